@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+// The command-line mode: the same executable scans, reports disk usage, lists
+// installed applications and prints its usage and version without a window.
+namespace CLI {
+
+// Where the mode writes; each call is one write.
+struct Output {
+    std::function<void(const QByteArray&)> out;
+    std::function<void(const QByteArray&)> err;
+
+    // The process's standard output and standard error.
+    static Output standard();
+};
+
+// The first arguments that select the command-line mode (exact, case-sensitive).
+const QSet<QString>& knownCommands();
+
+// True when `arguments` (without the program path) select the command-line mode.
+bool selectsCommandLine(const QStringList& arguments);
+
+// Runs one command from `arguments` (without the program path) and returns
+// the exit status: 0 after a completed command, 1 after an unknown command.
+int run(const QStringList& arguments, const Output& output = Output::standard());
+
+}  // namespace CLI

@@ -1,0 +1,18 @@
+#include "logic/utilities/AppIdentity.h"
+
+#include "platform/AppBundle.h"
+
+namespace AppIdentity {
+
+QString name()
+{
+    static const QString value = [] {
+        const QVariant bundleName = AppBundle::main().infoValue(QStringLiteral("CFBundleName"));
+        if (bundleName.typeId() == QMetaType::QString)
+            return bundleName.toString();
+        return QStringLiteral("Dravik Cleaner");
+    }();
+    return value;
+}
+
+}  // namespace AppIdentity

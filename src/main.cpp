@@ -1,0 +1,27 @@
+#include "cli/CLI.h"
+#include "logic/utilities/AppIdentity.h"
+#include "platform/AppBundle.h"
+#include "views/MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    // The command-line mode is chosen before any application object exists,
+    // so that it needs no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (CLI::selectsCommandLine(arguments))
+        return CLI::run(arguments);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AppIdentity::name());
+    QApplication::setOrganizationDomain(QStringLiteral("sorvane.com"));
+    QApplication::setApplicationVersion(
+        AppBundle::main().infoValue(QStringLiteral("CFBundleShortVersionString")).toString());
+
+    MainWindow window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,12 @@
+#include "models/CleanableItem.h"
+
+std::optional<QString> CleanableItem::simctlRuntimeIdentifier() const
+{
+    const QLatin1String prefix(simctlRuntimePrefix);
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    QString rest = path.mid(prefix.size());
+    if (rest.isEmpty())
+        return std::nullopt;
+    return rest;
+}

@@ -1,0 +1,208 @@
+#include "platform/FileOperations.h"
+
+#include "platform/Paths.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+struct RemovalState {
+    QString topPath;
+    std::optional<FileError> firstError;
+
+    void fail(int err, const QString& path)
+    {
+        if (!firstError)
+            firstError = FileError::fromErrno(err, FileError::Operation::remove, path);
+    }
+};
+
+// Names in the folder open at `dirFd`, read in full before any is removed.
+bool readNames(int dirFd, std::vector<QByteArray>& names, int& err)
+{
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) {
+        err = errno;
+        return false;
+    }
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        err = errno;
+        ::close(listFd);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        names.emplace_back(name);
+        errno = 0;
+    }
+    err = errno;
+    ::closedir(dir);
+    return err == 0;
+}
+
+// Removes the folder `name` inside the folder open at `parentFd`, everything
+// below it first. `device` is the file system the removal may touch.
+void removeFolder(int parentFd, const QByteArray& name, dev_t device, const QString& path,
+                  RemovalState& state)
+{
+    Fd fd(::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int err = errno;
+        if (err == ELOOP || err == ENOTDIR) {
+            // Swapped for a link or a file since it was looked at: unlink the entry itself.
+            if (::unlinkat(parentFd, name.constData(), 0) != 0 && errno != ENOENT)
+                state.fail(errno, path);
+        } else if (err != ENOENT) {
+            state.fail(err, path);
+        }
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) {
+        state.fail(errno, path);
+        return;
+    }
+    if (st.st_dev != device) {
+        // A mount point: leave the other file system alone.
+        state.fail(EXDEV, path);
+        return;
+    }
+
+    std::vector<QByteArray> names;
+    int err = 0;
+    if (!readNames(fd.get(), names, err))
+        state.fail(err, path);
+
+    for (const QByteArray& child : names) {
+        const QString childPath = path + QLatin1Char('/') + QString::fromUtf8(child);
+        struct stat childStat;
+        if (::fstatat(fd.get(), child.constData(), &childStat, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                state.fail(errno, childPath);
+            continue;
+        }
+        if (S_ISDIR(childStat.st_mode)) {
+            removeFolder(fd.get(), child, device, childPath, state);
+        } else if (::unlinkat(fd.get(), child.constData(), 0) != 0 && errno != ENOENT) {
+            state.fail(errno, childPath);
+        }
+    }
+    fd.reset();
+    if (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        state.fail(errno, path);
+}
+
+}  // namespace
+
+FileOperations& FileOperations::standard()
+{
+    static FileOperations instance;
+    return instance;
+}
+
+std::optional<FileError> FileOperations::removeItem(const QString& input)
+{
+    QString path = input;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QString last = Paths::lastComponent(path);
+    if (!path.startsWith(QLatin1Char('/')) || path == QLatin1String("/") || last == QLatin1String(".") ||
+        last == QLatin1String(".."))
+        return FileError::fromErrno(EINVAL, FileError::Operation::remove, input);
+
+    const QByteArray parent = Paths::encode(Paths::deletingLastComponent(path));
+    const QByteArray name = Paths::encode(last);
+    Fd parentFd(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parentFd.get() < 0)
+        return FileError::fromErrno(errno, FileError::Operation::remove, input);
+
+    struct stat st;
+    if (::fstatat(parentFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileError::fromErrno(errno, FileError::Operation::remove, input);
+
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(parentFd.get(), name.constData(), 0) != 0)
+            return FileError::fromErrno(errno, FileError::Operation::remove, input);
+        return std::nullopt;
+    }
+    RemovalState state{input, std::nullopt};
+    removeFolder(parentFd.get(), name, st.st_dev, input, state);
+    return state.firstError;
+}
+
+std::optional<FileError> FileOperations::moveItem(const QString& from, const QString& to)
+{
+    if (::renameat2(AT_FDCWD, Paths::encode(from).constData(), AT_FDCWD, Paths::encode(to).constData(),
+                    RENAME_NOREPLACE) != 0)
+        return FileError::fromErrno(errno, FileError::Operation::move, from);
+    return std::nullopt;
+}
+
+std::optional<FileError> FileOperations::contentsOfDirectory(const QString& path, QStringList& names)
+{
+    names.clear();
+    DIR* dir = ::opendir(Paths::encode(path).constData());
+    if (!dir)
+        return FileError::fromErrno(errno, FileError::Operation::read, path);
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (auto decoded = Paths::decodeFileName(name, std::strlen(name)))
+            names.append(*decoded);
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0)
+        return FileError::fromErrno(err, FileError::Operation::read, path);
+    return std::nullopt;
+}
+
+std::optional<FileError> FileOperations::createDirectory(const QString& path, mode_t mode)
+{
+    if (::mkdir(Paths::encode(path).constData(), mode) != 0)
+        return FileError::fromErrno(errno, FileError::Operation::create, path);
+    // mkdir honours the umask; the caller asked for exactly this mode.
+    Fd fd(::open(Paths::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0 || ::fchmod(fd.get(), mode) != 0)
+        return FileError::fromErrno(errno, FileError::Operation::create, path);
+    return std::nullopt;
+}

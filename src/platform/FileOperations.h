@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/FileError.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <sys/types.h>
+
+// Removal, moving, listing and folder creation. Every service that changes or
+// lists the file system for a user-visible result goes through an instance of
+// this class, so that tests can substitute one that fails with a chosen error.
+class FileOperations {
+public:
+    virtual ~FileOperations() = default;
+
+    // The real file system.
+    static FileOperations& standard();
+
+    // Removes the entry at the absolute `path` itself: a file or link by
+    // unlinking it, a folder with everything below it. The removal works
+    // relative to open folder descriptors and never follows a symbolic link
+    // (a folder swapped for a link mid-way is unlinked as a link) and never
+    // descends into another file system mounted inside the folder. After a
+    // failure below the top it removes what else it can and reports the first
+    // failure.
+    virtual std::optional<FileError> removeItem(const QString& path);
+
+    // Renames `from` to `to` only when nothing exists at `to`; never copies.
+    virtual std::optional<FileError> moveItem(const QString& from, const QString& to);
+
+    // One level of entry names in listing order, hidden names included. Names
+    // that are not valid UTF-8 cannot be addressed as text and are left out.
+    virtual std::optional<FileError> contentsOfDirectory(const QString& path, QStringList& names);
+
+    // Creates one folder with `mode`; an existing folder is an EEXIST error.
+    virtual std::optional<FileError> createDirectory(const QString& path, mode_t mode);
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The order in which the file manager lists names: numbers by value ("file 2"
+// before "file 10"), letters without regard to case, in the user's language.
+namespace NameOrder {
+
+int compare(const QString& a, const QString& b);
+inline bool lessThan(const QString& a, const QString& b) { return compare(a, b) < 0; }
+
+}  // namespace NameOrder

@@ -1,0 +1,7 @@
+#include "platform/Notifier.h"
+
+Notifier& Notifier::shared()
+{
+    static Notifier* instance = new Notifier();
+    return *instance;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Path strings as the rest of the program handles them: absolute, "/"-separated,
+// UTF-8 on disk.
+namespace Paths {
+
+using ExistsCheck = std::function<bool(const QString&)>;
+
+// True when something exists at the path, following links.
+bool exists(const QString& path);
+// True when an entry exists at the path itself, a dangling link included.
+bool entryExists(const QString& path);
+bool isDirectory(const QString& path);  // follows links
+bool isSymlink(const QString& path);    // the entry itself
+
+// The standard form of a path: a leading "~" expanded, "." components and
+// redundant or trailing "/" removed, ".." resolved lexically, and a leading
+// "/private" dropped when the shorter path names an existing item. Symbolic
+// links are not resolved. `exists` replaces the existence test.
+QString standardize(const QString& path, const ExistsCheck& exists = {});
+
+// The standardized path with every symbolic link along it resolved, as far as
+// the path exists; the part that does not exist is appended unchanged.
+QString resolvingSymlinks(const QString& path);
+
+// True when `path` begins with `folder` followed by "/".
+bool isInside(const QString& path, const QString& folder);
+// True when `path` equals `folder` or lies inside it.
+bool isAtOrInside(const QString& path, const QString& folder);
+
+// Names compared after canonical (NFC) normalisation.
+bool equivalentNames(const QString& a, const QString& b);
+
+// The extension of the last component without its dot; empty when there is
+// none (".DS_Store" has none, "archive.tar.gz" has "gz").
+QString extension(const QString& path);
+QString lastComponent(const QString& path);
+QString deletingLastComponent(const QString& path);
+QString appendingComponent(const QString& folder, const QString& name);
+
+// File-system bytes of a path.
+QByteArray encode(const QString& path);
+// A file name read from disk; absent when the bytes are not valid UTF-8 and
+// so cannot name the file again once turned into text.
+std::optional<QString> decodeFileName(const char* name, size_t length);
+
+}  // namespace Paths

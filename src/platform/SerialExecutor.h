@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/CancelToken.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+#include <QThreadPool>
+#include <QRunnable>
+
+#include <stop_token>
+#include <type_traits>
+
+// Runs a service's work one item at a time, in submission order, on a thread
+// of its own. Each submission returns a QFuture; callers continue on the GUI
+// thread with `future.then(context, ...)`.
+//
+// Cancellation: the work receives a CancelToken that reports true once the
+// future is cancelled (QFuture::cancel, after which no result is delivered) or
+// once the optional stop token is requested (the work then returns a normal,
+// partial result, which is delivered).
+class SerialExecutor {
+public:
+    explicit SerialExecutor(const QString& name);
+    ~SerialExecutor();  // waits for submitted work to finish
+
+    SerialExecutor(const SerialExecutor&) = delete;
+    SerialExecutor& operator=(const SerialExecutor&) = delete;
+
+    // `work(const CancelToken&)` runs on the executor; its result completes the future.
+    template <typename Work>
+    auto run(Work&& work, std::stop_token stop = {})
+        -> QFuture<std::invoke_result_t<std::decay_t<Work>&, const CancelToken&>>
+    {
+        using Result = std::invoke_result_t<std::decay_t<Work>&, const CancelToken&>;
+        auto* task = new Task<std::decay_t<Work>, Result>(std::forward<Work>(work), std::move(stop));
+        QFuture<Result> future = task->promise.future();
+        pool_.start(task);
+        return future;
+    }
+
+    // Blocks until everything submitted so far has run.
+    void waitForIdle();
+
+private:
+    // The future is not tied to the runnable: a thread that waits for the
+    // result can never take the work over and run it beside the executor's
+    // own thread, as QtConcurrent's futures allow.
+    template <typename Work, typename Result>
+    class Task : public QRunnable {
+    public:
+        Task(Work work, std::stop_token stop) : work_(std::move(work)), stop_(std::move(stop))
+        {
+            promise.start();
+        }
+
+        void run() override
+        {
+            if (!promise.isCanceled()) {
+                CancelToken token = CancelToken([this] { return promise.isCanceled(); });
+                if (stop_.stop_possible())
+                    token = token.combinedWith(CancelToken(stop_));
+                if constexpr (std::is_void_v<Result>) {
+                    work_(token);
+                } else {
+                    promise.addResult(work_(token));
+                }
+            }
+            promise.finish();
+        }
+
+        QPromise<Result> promise;
+
+    private:
+        Work work_;
+        std::stop_token stop_;
+    };
+
+    QThreadPool pool_;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Every absolute system location the program reads or removes, and every
+// outside tool it starts, resolves through one root: "/" by default, or the
+// folder named by SORVANE_SYSTEM_ROOT, read once when first needed.
+namespace SystemRoot {
+
+// The root folder, without a trailing "/" unless it is "/" itself.
+QString path();
+
+// `absolutePath` (for example "/Library/Caches") placed under the root.
+QString resolve(const QString& absolutePath);
+
+}  // namespace SystemRoot

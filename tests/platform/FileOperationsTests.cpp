@@ -1,0 +1,219 @@
+#include "platform/FileOperations.h"
+#include "platform/Trash.h"
+#include "support/FaultInjectingFileOperations.h"
+#include "support/Fixture.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using Fixture::exists;
+
+class FileOperationsTest : public FixtureTest {};
+
+TEST_F(FileOperationsTest, RemovesAFileAFolderTreeAndALinkItself)
+{
+    const QString base = scratch();
+    Fixture::writeFile(base + QStringLiteral("/file"), 10);
+    Fixture::writeFile(base + QStringLiteral("/tree/a/b/c.txt"), 100);
+    Fixture::writeFile(base + QStringLiteral("/tree/.hidden"), 1);
+    Fixture::makeDir(base + QStringLiteral("/tree/empty"));
+    Fixture::writeFile(base + QStringLiteral("/outside/keep.txt"), 5);
+    // Links inside the tree to things outside it: the links go, the targets stay.
+    Fixture::makeLink(base + QStringLiteral("/outside"), base + QStringLiteral("/tree/a/to-outside"));
+    Fixture::makeLink(base + QStringLiteral("/outside/keep.txt"), base + QStringLiteral("/tree/file-link"));
+    Fixture::makeLink(base + QStringLiteral("/outside"), base + QStringLiteral("/top-link"));
+
+    auto& files = FileOperations::standard();
+    EXPECT_FALSE(files.removeItem(base + QStringLiteral("/file")));
+    EXPECT_FALSE(files.removeItem(base + QStringLiteral("/tree/")));
+    EXPECT_FALSE(files.removeItem(base + QStringLiteral("/top-link")));
+
+    EXPECT_FALSE(exists(base + QStringLiteral("/file")));
+    EXPECT_FALSE(exists(base + QStringLiteral("/tree")));
+    EXPECT_FALSE(exists(base + QStringLiteral("/top-link")));
+    EXPECT_TRUE(exists(base + QStringLiteral("/outside/keep.txt")));
+}
+
+TEST_F(FileOperationsTest, RefusesPathsThatDoNotNameOneEntry)
+{
+    for (const char* path : {"/", "", "relative/path", "/a/..", "/a/."}) {
+        const auto error = FileOperations::standard().removeItem(QString::fromUtf8(path));
+        ASSERT_TRUE(error.has_value()) << path;
+        EXPECT_EQ(error->posixErrno, EINVAL) << path;
+    }
+}
+
+TEST_F(FileOperationsTest, MissingItemIsNoSuchFile)
+{
+    const auto error = FileOperations::standard().removeItem(scratch() + QStringLiteral("/missing"));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->isNoSuchFile());
+    EXPECT_EQ(error->domain, QStringLiteral("NSCocoaErrorDomain"));
+    EXPECT_EQ(error->code, FileError::noSuchFile);
+}
+
+TEST_F(FileOperationsTest, ListingKeepsHiddenNamesAndSkipsUndecodableOnes)
+{
+    const QString dir = scratch() + QStringLiteral("/list");
+    Fixture::writeFile(dir + QStringLiteral("/.DS_Store"), 1);
+    Fixture::writeFile(dir + QStringLiteral("/visible"), 1);
+    const QByteArray bad = (dir + QStringLiteral("/bad")).toUtf8() + "\xff";
+    const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    QStringList names;
+    EXPECT_FALSE(FileOperations::standard().contentsOfDirectory(dir, names));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral(".DS_Store"), QStringLiteral("visible")}));
+
+    const auto error = FileOperations::standard().contentsOfDirectory(dir + QStringLiteral("/nope"), names);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, FileError::readNoSuchFile);
+}
+
+TEST_F(FileOperationsTest, MoveNeverReplaces)
+{
+    Fixture::writeFile(scratch() + QStringLiteral("/a"), QByteArray("a"));
+    Fixture::writeFile(scratch() + QStringLiteral("/b"), QByteArray("b"));
+    const auto error = FileOperations::standard().moveItem(scratch() + QStringLiteral("/a"), scratch() + QStringLiteral("/b"));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->posixErrno, EEXIST);
+    EXPECT_EQ(Fixture::readFile(scratch() + QStringLiteral("/b")), QByteArray("b"));
+}
+
+TEST_F(FileOperationsTest, CreateDirectoryAppliesTheModeDespiteTheUmask)
+{
+    const mode_t old = ::umask(0077);
+    const auto error = FileOperations::standard().createDirectory(scratch() + QStringLiteral("/d"), 0755);
+    ::umask(old);
+    ASSERT_FALSE(error.has_value());
+    struct stat st;
+    ASSERT_EQ(::stat((scratch() + QStringLiteral("/d")).toUtf8().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+TEST(FileError, ErrnoMapsToThePlatformForm)
+{
+    const struct {
+        int err;
+        FileError::Operation op;
+        int code;
+        bool permission;
+    } cases[] = {
+        {EACCES, FileError::Operation::remove, 513, true},
+        {EPERM, FileError::Operation::remove, 513, true},
+        {EACCES, FileError::Operation::read, 257, true},
+        {ENOENT, FileError::Operation::remove, 4, false},
+        {ENOENT, FileError::Operation::read, 260, false},
+        {EEXIST, FileError::Operation::move, 516, false},
+        {EROFS, FileError::Operation::remove, 642, false},
+        {EBUSY, FileError::Operation::remove, 512, false},
+        {EIO, FileError::Operation::read, 256, false},
+    };
+    for (const auto& c : cases) {
+        const FileError error = FileError::fromErrno(c.err, c.op, QStringLiteral("/x/name"));
+        EXPECT_EQ(error.domain, QStringLiteral("NSCocoaErrorDomain"));
+        EXPECT_EQ(error.code, c.code) << c.err;
+        EXPECT_EQ(error.posixErrno, c.err);
+        EXPECT_EQ(error.isPermissionFailure(), c.permission) << c.err;
+        EXPECT_TRUE(error.description.contains(QStringLiteral("name")));
+    }
+    EXPECT_TRUE(FileError::posix(EACCES, {}).isPermissionFailure());
+    EXPECT_TRUE(FileError::posix(EPERM, {}).isPermissionFailure());
+    EXPECT_FALSE(FileError::posix(ENOENT, {}).isPermissionFailure());
+    EXPECT_EQ(FileError::fromErrno(EACCES, FileError::Operation::remove, QStringLiteral("/x/f")).description,
+              QStringLiteral("“f” couldn’t be removed because you don’t have permission to access it."));
+}
+
+TEST_F(FileOperationsTest, InjectedFaultsReplaceTheRealOperation)
+{
+    FaultInjectingFileOperations files;
+    const QString path = scratch() + QStringLiteral("/locked");
+    Fixture::writeFile(path, 1);
+    files.failOn(FaultInjectingFileOperations::Op::remove, path, EACCES);
+    const auto error = files.removeItem(path);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->isPermissionFailure());
+    EXPECT_TRUE(exists(path));
+    files.clear();
+    EXPECT_FALSE(files.removeItem(path));
+    EXPECT_FALSE(exists(path));
+}
+
+class TrashTest : public FixtureTest {};
+
+TEST_F(TrashTest, MovesIntoAPrivateTrashWithNumberedNamesOnCollision)
+{
+    const Trash trash(home());
+    Fixture::writeFile(scratch() + QStringLiteral("/one/report.pdf"), QByteArray("1"));
+    Fixture::writeFile(scratch() + QStringLiteral("/two/report.pdf"), QByteArray("2"));
+    Fixture::writeFile(scratch() + QStringLiteral("/three/report.pdf"), QByteArray("3"));
+
+    const auto first = trash.moveToTrash(scratch() + QStringLiteral("/one/report.pdf"));
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(first.trashedPath, home() + QStringLiteral("/.Trash/report.pdf"));
+    struct stat st;
+    ASSERT_EQ(::stat((home() + QStringLiteral("/.Trash")).toUtf8().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const auto second = trash.moveToTrash(scratch() + QStringLiteral("/two/report.pdf"));
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.trashedPath, home() + QStringLiteral("/.Trash/report 2.pdf"));
+    const auto third = trash.moveToTrash(scratch() + QStringLiteral("/three/report.pdf"));
+    EXPECT_EQ(third.trashedPath, home() + QStringLiteral("/.Trash/report 3.pdf"));
+
+    EXPECT_EQ(Fixture::readFile(home() + QStringLiteral("/.Trash/report.pdf")), QByteArray("1"));
+    EXPECT_EQ(Fixture::readFile(home() + QStringLiteral("/.Trash/report 2.pdf")), QByteArray("2"));
+    EXPECT_FALSE(exists(scratch() + QStringLiteral("/one/report.pdf")));
+}
+
+TEST_F(TrashTest, MovesALinkAsALinkAndFolders)
+{
+    const Trash trash(home());
+    Fixture::writeFile(scratch() + QStringLiteral("/target"), QByteArray("t"));
+    Fixture::makeLink(scratch() + QStringLiteral("/target"), scratch() + QStringLiteral("/link"));
+    Fixture::writeFile(scratch() + QStringLiteral("/Foo.app/Contents/x"), 3);
+    const auto link = trash.moveToTrash(scratch() + QStringLiteral("/link"));
+    ASSERT_TRUE(link.ok());
+    EXPECT_TRUE(Fixture::exists(scratch() + QStringLiteral("/target")));
+    const auto app = trash.moveToTrash(scratch() + QStringLiteral("/Foo.app"));
+    ASSERT_TRUE(app.ok());
+    EXPECT_TRUE(Fixture::exists(home() + QStringLiteral("/.Trash/Foo.app/Contents/x")));
+}
+
+TEST_F(TrashTest, RefusesATrashThatIsALinkAndReportsFailures)
+{
+    Fixture::makeDir(scratch() + QStringLiteral("/elsewhere"));
+    Fixture::makeLink(scratch() + QStringLiteral("/elsewhere"), home() + QStringLiteral("/.Trash"));
+    Fixture::writeFile(scratch() + QStringLiteral("/f"), 1);
+    const auto result = Trash(home()).moveToTrash(scratch() + QStringLiteral("/f"));
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(Fixture::exists(scratch() + QStringLiteral("/f")));
+
+    ::unlink((home() + QStringLiteral("/.Trash")).toUtf8().constData());
+    FaultInjectingFileOperations files;
+    files.failOn(FaultInjectingFileOperations::Op::move, scratch() + QStringLiteral("/f"), EACCES);
+    const auto denied = Trash(home(), files).moveToTrash(scratch() + QStringLiteral("/f"));
+    ASSERT_FALSE(denied.ok());
+    EXPECT_TRUE(denied.error->isPermissionFailure());
+    EXPECT_TRUE(Fixture::exists(scratch() + QStringLiteral("/f")));
+
+    const auto missing = Trash(home()).moveToTrash(scratch() + QStringLiteral("/missing"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error->isNoSuchFile());
+}
+
+TEST(Trash, NumberedNames)
+{
+    EXPECT_EQ(Trash::numberedName(QStringLiteral("report.pdf"), 2), QStringLiteral("report 2.pdf"));
+    EXPECT_EQ(Trash::numberedName(QStringLiteral("Foo.app"), 3), QStringLiteral("Foo 3.app"));
+    EXPECT_EQ(Trash::numberedName(QStringLiteral("folder"), 2), QStringLiteral("folder 2"));
+    EXPECT_EQ(Trash::numberedName(QStringLiteral(".hidden"), 2), QStringLiteral(".hidden 2"));
+    EXPECT_EQ(Trash::numberedName(QStringLiteral("a.tar.gz"), 2), QStringLiteral("a.tar 2.gz"));
+}

@@ -1,0 +1,41 @@
+#include "support/FaultInjectingFileOperations.h"
+
+std::optional<int> FaultInjectingFileOperations::fault(Op op, const QString& path) const
+{
+    const auto it = faults_.constFind(key(op, path));
+    if (it == faults_.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<FileError> FaultInjectingFileOperations::removeItem(const QString& path)
+{
+    removed_.append(path);
+    if (auto err = fault(Op::remove, path))
+        return FileError::fromErrno(*err, FileError::Operation::remove, path);
+    return FileOperations::removeItem(path);
+}
+
+std::optional<FileError> FaultInjectingFileOperations::moveItem(const QString& from, const QString& to)
+{
+    if (auto err = fault(Op::move, from))
+        return FileError::fromErrno(*err, FileError::Operation::move, from);
+    return FileOperations::moveItem(from, to);
+}
+
+std::optional<FileError> FaultInjectingFileOperations::contentsOfDirectory(const QString& path,
+                                                                           QStringList& names)
+{
+    if (auto err = fault(Op::list, path)) {
+        names.clear();
+        return FileError::fromErrno(*err, FileError::Operation::read, path);
+    }
+    return FileOperations::contentsOfDirectory(path, names);
+}
+
+std::optional<FileError> FaultInjectingFileOperations::createDirectory(const QString& path, mode_t mode)
+{
+    if (auto err = fault(Op::create, path))
+        return FileError::fromErrno(*err, FileError::Operation::create, path);
+    return FileOperations::createDirectory(path, mode);
+}

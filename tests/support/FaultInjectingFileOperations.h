@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/FileOperations.h"
+
+#include <QHash>
+#include <QSet>
+
+// File operations that fail with a chosen errno for chosen paths, and
+// otherwise act on the real file system. Lets tests produce permission
+// failures even when they run as root.
+class FaultInjectingFileOperations : public FileOperations {
+public:
+    enum class Op { remove, move, list, create };
+
+    void failOn(Op op, const QString& path, int err) { faults_[key(op, path)] = err; }
+    void clear() { faults_.clear(); }
+    // Paths passed to removeItem, in call order.
+    const QStringList& removed() const { return removed_; }
+
+    std::optional<FileError> removeItem(const QString& path) override;
+    std::optional<FileError> moveItem(const QString& from, const QString& to) override;
+    std::optional<FileError> contentsOfDirectory(const QString& path, QStringList& names) override;
+    std::optional<FileError> createDirectory(const QString& path, mode_t mode) override;
+
+private:
+    static QString key(Op op, const QString& path) { return QString::number(int(op)) + QLatin1Char(':') + path; }
+    std::optional<int> fault(Op op, const QString& path) const;
+
+    QHash<QString, int> faults_;
+    QStringList removed_;
+};

@@ -1,0 +1,81 @@
+#include "support/Fixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include "platform/FileOperations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Fixture {
+
+void makeDir(const QString& path)
+{
+    ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+}
+
+void writeFile(const QString& path, qint64 size)
+{
+    makeDir(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    const QByteArray chunk(64 * 1024, 'x');
+    qint64 left = size;
+    while (left > 0) {
+        const qint64 n = std::min<qint64>(left, chunk.size());
+        ASSERT_EQ(file.write(chunk.constData(), n), n);
+        left -= n;
+    }
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    makeDir(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+void makeLink(const QString& target, const QString& link)
+{
+    makeDir(QFileInfo(link).absolutePath());
+    ASSERT_EQ(::symlink(target.toUtf8().constData(), link.toUtf8().constData()), 0) << link.toStdString();
+}
+
+void resetDir(const QString& path)
+{
+    // Byte-exact removal: fixtures hold names that are not valid UTF-8.
+    FileOperations::standard().removeItem(path);
+    makeDir(path);
+}
+
+bool exists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(path.toUtf8().constData(), &st) == 0;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+}  // namespace Fixture
+
+void FixtureTest::SetUp()
+{
+    Fixture::resetDir(home());
+    Fixture::resetDir(systemRoot());
+    Fixture::resetDir(scratch());
+}
+
+QString FixtureTest::home() const { return TestEnvironment::home(); }
+QString FixtureTest::systemRoot() const { return TestEnvironment::systemRoot(); }
+QString FixtureTest::scratch() const { return TestEnvironment::processFolder() + QStringLiteral("/scratch"); }

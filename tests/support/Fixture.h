@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+// Small helpers to build file trees for a test. Paths are absolute.
+namespace Fixture {
+
+// Creates the folder and its parents.
+void makeDir(const QString& path);
+// Creates or replaces a file holding `size` bytes (parents created).
+void writeFile(const QString& path, qint64 size);
+void writeFile(const QString& path, const QByteArray& content);
+// Creates a symbolic link at `link` pointing to `target` (parents created).
+void makeLink(const QString& target, const QString& link);
+// Empties the folder (or creates it).
+void resetDir(const QString& path);
+bool exists(const QString& path);  // the entry itself, a dangling link included
+QByteArray readFile(const QString& path);
+
+}  // namespace Fixture
+
+// A test with a fresh, empty home and system root under the build tree.
+class FixtureTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    QString home() const;
+    QString systemRoot() const;
+    // A scratch folder of this test, outside home and the system root.
+    QString scratch() const;
+};

@@ -1,0 +1,39 @@
+#include "support/TestEnvironment.h"
+
+#include "platform/FileOperations.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace TestEnvironment {
+
+namespace {
+QString g_processFolder;
+}
+
+void setUp(const char* programName)
+{
+    const QString program = QFileInfo(QString::fromLocal8Bit(programName)).fileName();
+    g_processFolder = QStringLiteral(SORVANE_FIXTURE_ROOT "/%1-%2").arg(program).arg(::getpid());
+    FileOperations::standard().removeItem(g_processFolder);
+    for (const QString& folder : {home(), systemRoot(), configFolder()})
+        QDir().mkpath(folder);
+    qputenv("HOME", home().toUtf8());
+    qputenv("XDG_CONFIG_HOME", configFolder().toUtf8());
+    qputenv("SORVANE_SYSTEM_ROOT", systemRoot().toUtf8());
+}
+
+void tearDown()
+{
+    if (!g_processFolder.isEmpty())
+        FileOperations::standard().removeItem(g_processFolder);
+}
+
+QString processFolder() { return g_processFolder; }
+QString home() { return g_processFolder + QStringLiteral("/home"); }
+QString systemRoot() { return g_processFolder + QStringLiteral("/system"); }
+QString configFolder() { return g_processFolder + QStringLiteral("/config"); }
+
+}  // namespace TestEnvironment

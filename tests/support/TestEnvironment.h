@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The folders a test program runs in, all under the build tree: one folder per
+// process holding the fixture home, system root and configuration folder.
+// HOME, XDG_CONFIG_HOME and SORVANE_SYSTEM_ROOT point at them.
+namespace TestEnvironment {
+
+// Called by the test entry before anything reads the environment.
+void setUp(const char* programName);
+void tearDown();
+
+QString processFolder();
+QString home();
+QString systemRoot();
+QString configFolder();
+
+}  // namespace TestEnvironment
