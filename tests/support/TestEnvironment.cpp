@@ -23,6 +23,9 @@ void setUp(const char* programName)
     qputenv("HOME", home().toUtf8());
     qputenv("XDG_CONFIG_HOME", configFolder().toUtf8());
     qputenv("SORVANE_SYSTEM_ROOT", systemRoot().toUtf8());
+    // No test reaches the desktop's session bus: the default one is a socket
+    // that does not exist. Tests that need a bus start their own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", absentSessionBusAddress().toUtf8());
 }
 
 void tearDown()
@@ -35,5 +38,9 @@ QString processFolder() { return g_processFolder; }
 QString home() { return g_processFolder + QStringLiteral("/home"); }
 QString systemRoot() { return g_processFolder + QStringLiteral("/system"); }
 QString configFolder() { return g_processFolder + QStringLiteral("/config"); }
+QString absentSessionBusAddress()
+{
+    return QStringLiteral("unix:path=") + g_processFolder + QStringLiteral("/no-session-bus");
+}
 
 }  // namespace TestEnvironment

@@ -4,7 +4,8 @@
 
 // The folders a test program runs in, all under the build tree: one folder per
 // process holding the fixture home, system root and configuration folder.
-// HOME, XDG_CONFIG_HOME and SORVANE_SYSTEM_ROOT point at them.
+// HOME, XDG_CONFIG_HOME and SORVANE_SYSTEM_ROOT point at them;
+// DBUS_SESSION_BUS_ADDRESS points at a socket that does not exist.
 namespace TestEnvironment {
 
 // Called by the test entry before anything reads the environment.
@@ -15,5 +16,7 @@ QString processFolder();
 QString home();
 QString systemRoot();
 QString configFolder();
+// The session bus address every test program starts with: nothing listens there.
+QString absentSessionBusAddress();
 
 }  // namespace TestEnvironment

@@ -1,0 +1,277 @@
+#include "platform/DBusUserNotifications.h"
+
+#include "support/Fixture.h"
+#include "support/TestEnvironment.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A message bus of the test's own, listening under the test's scratch folder.
+class PrivateSessionBus {
+public:
+    ~PrivateSessionBus()
+    {
+        if (daemon_.state() != QProcess::NotRunning) {
+            daemon_.terminate();
+            if (!daemon_.waitForFinished(5000))
+                daemon_.kill();
+            daemon_.waitForFinished(5000);
+        }
+    }
+
+    // Starts the bus; false when there is no dbus-daemon to start.
+    bool start(const QString& folder)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (program.isEmpty())
+            return false;
+        Fixture::makeDir(folder);
+        // Socket paths are short on Linux; a long build path falls back to an abstract socket.
+        const QString socket = folder + QStringLiteral("/bus");
+        const QString listen = socket.toUtf8().size() < 100
+                                   ? QStringLiteral("unix:path=") + socket
+                                   : QStringLiteral("unix:abstract=sorvane-tests-%1").arg(QCoreApplication::applicationPid());
+        const QString config = folder + QStringLiteral("/bus.conf");
+        const char* configText =
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig>\n"
+            "  <type>session</type>\n"
+            "  <listen>%1</listen>\n"
+            "  <auth>EXTERNAL</auth>\n"
+            "  <policy context=\"default\">\n"
+            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+            "    <allow eavesdrop=\"true\"/>\n"
+            "    <allow own=\"*\"/>\n"
+            "  </policy>\n"
+            "</busconfig>\n";
+        Fixture::writeFile(config, QString::fromLatin1(configText).arg(listen).toUtf8());
+        daemon_.setProgram(program);
+        daemon_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        daemon_.setProcessChannelMode(QProcess::SeparateChannels);
+        daemon_.start();
+        if (!daemon_.waitForStarted(5000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!daemon_.canReadLine() && clock.elapsed() < 10000)
+            daemon_.waitForReadyRead(500);
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        return !address_.isEmpty();
+    }
+
+    QString address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+// A stand-in for the desktop's notification service.
+class FakeNotificationServer : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    enum class Behaviour { answer, neverAnswerCapabilities, neverAnswerNotify, refuseNotify };
+
+    struct Call {
+        QString appName;
+        uint replacesId;
+        QString appIcon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int expireTimeout;
+    };
+
+    QStringList capabilities{QStringLiteral("body")};
+    Behaviour behaviour = Behaviour::answer;
+    QList<Call> calls;
+
+public Q_SLOTS:
+    QStringList GetCapabilities()
+    {
+        if (behaviour == Behaviour::neverAnswerCapabilities)
+            setDelayedReply(true);
+        return capabilities;
+    }
+
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
+    {
+        calls.append({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
+        if (behaviour == Behaviour::neverAnswerNotify)
+            setDelayedReply(true);
+        if (behaviour == Behaviour::refuseNotify)
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("notifications are off"));
+        return uint(calls.size());
+    }
+};
+
+}  // namespace
+
+class DBusUserNotificationsTest : public FixtureTest {
+protected:
+    void SetUp() override
+    {
+        FixtureTest::SetUp();
+        if (!bus.start(scratch() + QStringLiteral("/dbus")))
+            GTEST_SKIP() << "no dbus-daemon here";
+        serverConnection = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("notification-server")));
+        clientConnection = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("notification-client")));
+        ASSERT_TRUE(serverConnection->isConnected()) << serverConnection->lastError().message().toStdString();
+        ASSERT_TRUE(clientConnection->isConnected());
+    }
+
+    void TearDown() override
+    {
+        if (serverConnection) {
+            serverConnection->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+            serverConnection.reset();
+            QDBusConnection::disconnectFromBus(QStringLiteral("notification-server"));
+        }
+        if (clientConnection) {
+            clientConnection.reset();
+            QDBusConnection::disconnectFromBus(QStringLiteral("notification-client"));
+        }
+    }
+
+    void serve()
+    {
+        ASSERT_TRUE(serverConnection->registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                                     QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(serverConnection->registerService(QStringLiteral("org.freedesktop.Notifications")));
+    }
+
+    PrivateSessionBus bus;
+    std::unique_ptr<QDBusConnection> serverConnection;
+    std::unique_ptr<QDBusConnection> clientConnection;
+    FakeNotificationServer server;
+};
+
+TEST_F(DBusUserNotificationsTest, PostsTheNoticeAsPlainText)
+{
+    serve();
+    const QString body = QStringLiteral("Found 1.5 MB of <b>junk</b> files & more.");
+    struct Case {
+        const char* name;
+        QStringList capabilities;
+        bool playsSound;
+        QString expectedBody;
+        QVariantMap expectedHints;
+    };
+    const QVariantMap withSound{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
+    const Case cases[] = {
+        {"server without markup", {QStringLiteral("body"), QStringLiteral("sound")}, true, body, withSound},
+        {"server reading markup", {QStringLiteral("body"), QStringLiteral("body-markup")}, true,
+         QStringLiteral("Found 1.5 MB of &lt;b&gt;junk&lt;/b&gt; files &amp; more."), withSound},
+        {"silent notice", {}, false, body, {}},
+    };
+    DBusUserNotifications notifications(QStringLiteral("Sorvane"), *clientConnection, 5000);
+    QSignalSpy undelivered(&notifications, &DBusUserNotifications::undelivered);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.calls.clear();
+        server.capabilities = c.capabilities;
+        notifications.post({QStringLiteral("Sorvane <&>"), body, c.playsSound});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server.calls.isEmpty(); }, 10000));
+        const FakeNotificationServer::Call& call = server.calls.first();
+        EXPECT_EQ(call.appName, QStringLiteral("Sorvane"));
+        EXPECT_EQ(call.replacesId, 0u);
+        EXPECT_EQ(call.appIcon, QString());
+        EXPECT_EQ(call.summary, QStringLiteral("Sorvane <&>")) << "the summary is never markup";
+        EXPECT_EQ(call.body, c.expectedBody);
+        EXPECT_EQ(call.actions, QStringList());
+        EXPECT_EQ(call.hints, c.expectedHints);
+        EXPECT_EQ(call.expireTimeout, -1);
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(undelivered.count(), 0);
+    EXPECT_EQ(server.calls.size(), 1) << "one call per notice";
+}
+
+TEST_F(DBusUserNotificationsTest, ANoticeNoServiceTakesIsDroppedWithoutWaiting)
+{
+    struct Case {
+        const char* name;
+        bool served;
+        FakeNotificationServer::Behaviour behaviour;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no one owns the name", false, FakeNotificationServer::Behaviour::answer,
+         "org.freedesktop.DBus.Error.ServiceUnknown"},
+        {"capabilities never answered", true, FakeNotificationServer::Behaviour::neverAnswerCapabilities,
+         "org.freedesktop.DBus.Error.NoReply"},
+        {"notice never answered", true, FakeNotificationServer::Behaviour::neverAnswerNotify,
+         "org.freedesktop.DBus.Error.NoReply"},
+        {"notice refused", true, FakeNotificationServer::Behaviour::refuseNotify,
+         "org.freedesktop.DBus.Error.AccessDenied"},
+    };
+    bool serving = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.served && !serving) {
+            serve();
+            serving = true;
+        }
+        server.behaviour = c.behaviour;
+        DBusUserNotifications notifications(QStringLiteral("Sorvane"), *clientConnection, 200);
+        QSignalSpy undelivered(&notifications, &DBusUserNotifications::undelivered);
+        notifications.post({QStringLiteral("Sorvane"), QStringLiteral("Found 2 KB of junk files.")});
+        EXPECT_EQ(undelivered.count(), 0) << "posting returns before the service answers";
+        ASSERT_TRUE(undelivered.wait(10000));
+        ASSERT_EQ(undelivered.count(), 1);
+        EXPECT_EQ(undelivered.first().at(0).toString(), QStringLiteral("Sorvane"));
+        EXPECT_TRUE(undelivered.first().at(1).toString().contains(QLatin1String(c.reason)))
+            << undelivered.first().at(1).toString().toStdString();
+    }
+}
+
+TEST(DBusUserNotifications, WithoutABusTheNoticeIsDroppedAtOnce)
+{
+    const QString name = QStringLiteral("nowhere");
+    {
+        const QDBusConnection nowhere =
+            QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=") + TestEnvironment::processFolder() + QStringLiteral("/no-bus-here"), name);
+        DBusUserNotifications notifications(QStringLiteral("Sorvane"), nowhere);
+        QSignalSpy undelivered(&notifications, &DBusUserNotifications::undelivered);
+        notifications.post({QStringLiteral("Sorvane"), QStringLiteral("Found 2 KB of junk files.")});
+        ASSERT_EQ(undelivered.count(), 1);
+        EXPECT_TRUE(undelivered.first().at(1).toString().startsWith(QLatin1String("no session bus")));
+    }
+    QDBusConnection::disconnectFromBus(name);
+}
+
+TEST(DBusUserNotifications, MarkupCharactersBecomeEntities)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("12.3 MB"), QStringLiteral("12.3 MB")},
+        {QStringLiteral("a < b > c & d"), QStringLiteral("a &lt; b &gt; c &amp; d")},
+        {QStringLiteral("&amp;"), QStringLiteral("&amp;amp;")},
+        {QStringLiteral("\"quoted\" 'text'"), QStringLiteral("\"quoted\" 'text'")},
+    };
+    for (const auto& [text, escaped] : cases)
+        EXPECT_EQ(DBusUserNotifications::escapedForMarkup(text), escaped);
+}
+
+#include "DBusUserNotificationsTests.moc"
