@@ -1,0 +1,75 @@
+#include "logic/utilities/ProviderPaths.h"
+
+#include "platform/Paths.h"
+
+namespace ProviderPaths {
+
+namespace {
+
+QString nfc(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+// `suffix` (beginning with "/") below `home`; a home of "/" adds no second slash.
+QString below(const QString& home, const QString& suffix)
+{
+    return home == QLatin1String("/") ? suffix : home + suffix;
+}
+
+const QStringList& deniedRootSuffixes()
+{
+    static const QStringList suffixes{
+        QStringLiteral("/Library/Mobile Documents"),
+        QStringLiteral("/Library/CloudStorage"),
+        QStringLiteral("/Library/Application Support/FileProvider"),
+        QStringLiteral("/Library/Application Support/CloudDocs"),
+        QStringLiteral("/Library/Daemon Containers"),
+        QStringLiteral("/Library/Caches/CloudKit"),
+        QStringLiteral("/Library/Caches/com.apple.bird"),
+        QStringLiteral("/Library/Caches/com.apple.cloudkit"),
+        QStringLiteral("/Library/Caches/com.apple.cloudd"),
+        QStringLiteral("/Library/Caches/com.apple.FileProvider"),
+    };
+    return suffixes;
+}
+
+}  // namespace
+
+QStringList deniedRoots(const QString& homeDirectory)
+{
+    const QString resolved = Paths::resolvingSymlinks(homeDirectory);
+    QStringList forms;
+    for (const QString& form : {Paths::standardize(homeDirectory), resolved, Paths::standardize(resolved)}) {
+        bool seen = false;
+        for (const QString& earlier : forms)
+            seen = seen || Paths::equivalentNames(earlier, form);
+        if (!seen)
+            forms.append(form);
+    }
+    QStringList roots;
+    for (const QString& form : forms) {
+        for (const QString& suffix : deniedRootSuffixes())
+            roots.append(below(form, suffix));
+    }
+    return roots;
+}
+
+bool isProviderOwned(const QString& path, const QString& homeDirectory)
+{
+    QStringList roots = deniedRoots(homeDirectory);
+    for (QString& root : roots)
+        root = nfc(root);
+    for (const QString& form : {Paths::standardize(path), Paths::resolvingSymlinks(path)}) {
+        if (form.contains(QLatin1String("com~apple~")))
+            return true;
+        const QString normalized = nfc(form);
+        for (const QString& root : roots) {
+            if (Paths::isAtOrInside(normalized, root))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace ProviderPaths
