@@ -40,6 +40,12 @@ void writeFile(const QString& path, const QByteArray& content)
     ASSERT_EQ(file.write(content), content.size());
 }
 
+void writeExecutable(const QString& path, const QByteArray& script)
+{
+    writeFile(path, script.startsWith("#!") ? script : "#!/bin/sh\n" + script);
+    ASSERT_EQ(::chmod(path.toUtf8().constData(), 0755), 0) << path.toStdString();
+}
+
 void makeLink(const QString& target, const QString& link)
 {
     makeDir(QFileInfo(link).absolutePath());

@@ -15,6 +15,11 @@ void writeFile(const QString& path, qint64 size);
 void writeFile(const QString& path, const QByteArray& content);
 // Creates a symbolic link at `link` pointing to `target` (parents created).
 void makeLink(const QString& target, const QString& link);
+// Creates or replaces a small executable (mode 0755, parents created), the
+// stand-in for an outside tool. A `script` without its own "#!" line runs
+// under /bin/sh. Write every fake before starting runs on other threads: a
+// process started while the file is still open for writing fails with ETXTBSY.
+void writeExecutable(const QString& path, const QByteArray& script);
 // Empties the folder (or creates it).
 void resetDir(const QString& path);
 bool exists(const QString& path);  // the entry itself, a dangling link included

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/CancelToken.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+// The child could not be started: the errno that posix_spawn reported
+// (ENOENT for a missing executable, interpreter or working directory, EACCES
+// for a file that may not be executed, ENOEXEC for one without an interpreter
+// line, EINVAL for an argument, path or variable holding a NUL character).
+struct ProcessLaunchError {
+    int code = 0;
+
+    // The system's text for the code ("No such file or directory").
+    QString description() const;
+
+    friend bool operator==(const ProcessLaunchError&, const ProcessLaunchError&) = default;
+};
+
+// Runs one program as a child process and supervises it to the end, on the
+// caller's thread. This is the only place in the program that starts
+// processes; everything else goes through it (see docs/ARCHITECTURE.md).
+//
+// - The executable is started directly with posix_spawn, never through a
+//   shell; argv[0] is its path.
+// - The child runs in a process group of its own. Termination signals go to
+//   the whole group, so helpers that the child started end with it.
+// - Every descriptor the run creates is close-on-exec, and the child gets
+//   only its standard input, output and error (every higher descriptor is
+//   closed in it), so runs on other threads never inherit each other's pipes.
+// - One poll loop writes the input, drains standard output and standard
+//   error concurrently, watches for the child's end, the time-out and the
+//   cancel token (at least every `cancelPollInterval`).
+// - Termination: SIGTERM to the group at the time-out, at an overflow (when
+//   asked) or at cancellation; SIGKILL `killAfter` later; at the latest
+//   `giveUpAfter` after termination began the run stops reading, even when
+//   something outside the group still holds a pipe open.
+// - The child is always reaped before `run` returns; the only exception is a
+//   child that SIGKILL has not ended by the give-up point (stuck in the
+//   kernel), which a detached thread reaps when it finally ends.
+namespace ChildProcess {
+
+// How long a child has after SIGTERM before SIGKILL, and how long after
+// SIGTERM the run stops waiting for the pipes to close.
+struct TerminationGrace {
+    std::chrono::milliseconds killAfter{2000};
+    std::chrono::milliseconds giveUpAfter{2500};
+};
+
+// The longest the loop goes without looking at the cancel token.
+inline constexpr std::chrono::milliseconds cancelPollInterval{50};
+
+struct Request {
+    // Absolute path of the program.
+    QString executable;
+    // argv[1...], passed as they are (UTF-8).
+    QStringList arguments;
+    // Exactly the environment the child gets, as "NAME=value" entries.
+    QList<QByteArray> environment;
+    // Empty: the program's own working directory.
+    QString workingDirectory;
+    // Absent: the child inherits the program's standard input. Present: the
+    // child reads these bytes from a pipe, then end of file. A child that
+    // closes its input early is not an error; the rest is dropped.
+    std::optional<QByteArray> input;
+    // Absent: no time-out.
+    std::optional<std::chrono::nanoseconds> timeout;
+    // The most bytes kept of each output stream; absent: no cap. Bytes past
+    // the cap are read and dropped, so the child never blocks on a full pipe.
+    std::optional<qsizetype> outputLimit;
+    // Whether passing the cap terminates the child.
+    bool terminateOnOverflow = true;
+    CancelToken cancel;
+    TerminationGrace grace;
+};
+
+struct Result {
+    // Non-zero: the child never started and nothing else below is set.
+    int launchError = 0;
+    bool launched = false;
+
+    QByteArray standardOutput;  // at most `outputLimit` bytes
+    QByteArray standardError;   // at most `outputLimit` bytes
+    bool standardOutputOverflowed = false;
+    bool standardErrorOverflowed = false;
+
+    // Why the child was terminated; several can hold. `cancelled` without
+    // `launched`: the token was set before the launch, nothing was started.
+    bool timedOut = false;
+    bool cancelled = false;
+    bool outputLimitExceeded = false;  // an overflow that terminated the child
+    // Reading stopped at the give-up point while a pipe was still open.
+    bool abandoned = false;
+
+    // The child ended within the run and was reaped; `status` is its exit
+    // status, or the number of the signal that ended it when `signalled`.
+    bool exited = false;
+    int status = -1;
+    bool signalled = false;
+};
+
+Result run(const Request& request);
+
+}  // namespace ChildProcess
