@@ -1,0 +1,242 @@
+#include "CleaningEngineTestSupport.h"
+
+#include "platform/ChildProcess.h"
+
+#include <QMutex>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+using Fixture::exists;
+
+namespace {
+
+CleanableItem dockerPrune(qint64 size = 0)
+{
+    return CleanableItem::make(QStringLiteral("Docker"), QString(), size, CleaningCategory::dockerCache, true);
+}
+
+CleanableItem purgeable(qint64 size = 0)
+{
+    return CleanableItem::make(QStringLiteral("APFS Purgeable Space"), QString(), size,
+                               CleaningCategory::purgeableSpace, true);
+}
+
+}  // namespace
+
+TEST(CleaningEngineDockerBytes, ReadsDecimalUnitsWithoutASpace)
+{
+    const struct {
+        const char* text;
+        std::optional<qint64> bytes;
+    } cases[] = {
+        {"1.5GB", 1500000000},
+        {"512kB", 512000},
+        {"512KB", 512000},
+        {"0B", 0},
+        {"1.9B", 1},
+        {"2TB", 2000000000000},
+        {"3.2MB", 3200000},
+        {" \t1.5GB\t ", 1500000000},
+        {"1e3B", 1000},
+        {".5kB", 500},
+        {"3.2 MB", std::nullopt},
+        {"3.2MiB", std::nullopt},
+        {"MB", std::nullopt},
+        {"", std::nullopt},
+        {"-1GB", std::nullopt},
+        {"infGB", std::nullopt},
+        {"0x10B", std::nullopt},
+        {"1.5gb", std::nullopt},
+        {"99999999999TB", std::nullopt},  // does not fit in 64 bits
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CleaningEngine::parseDockerBytes(QString::fromUtf8(c.text)), c.bytes) << c.text;
+}
+
+class CleaningEngineDockerTest : public CleaningEngineTest {
+protected:
+    QString docker() const { return sys("/usr/local/bin/docker"); }
+};
+
+TEST_F(CleaningEngineDockerTest, ReportsTheLastReclaimedSpaceLine)
+{
+    const QString arguments = scratch() + QStringLiteral("/arguments");
+    Fixture::writeExecutable(docker(), "echo \"$@\" > '" + arguments.toUtf8() +
+                                           "'\n"
+                                           "printf 'Deleted Containers:\\nabc\\n\\nTotal reclaimed space: 1.2GB\\n'\n"
+                                           "printf 'Deleted build cache objects:\\nxyz\\n\\nTotal reclaimed space: 1.5GB\\n\\n'\n");
+    const auto result = clean({dockerPrune(42)});
+    EXPECT_EQ(Fixture::readFile(arguments), QByteArray("system prune -f\n"));
+    EXPECT_EQ(result.freedSpace, 1500000000) << "the reported bytes, not the scanned size";
+    EXPECT_EQ(result.itemsCleaned, 1);
+    EXPECT_EQ(result.cleanedPaths, QSet<QString>{QString()});
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_EQ(systemLog.messages(LogLevel::info),
+              QStringList{QStringLiteral("docker system prune reclaimed 1500000000 bytes")});
+}
+
+TEST_F(CleaningEngineDockerTest, NothingReadableCountsZeroWithoutAnError)
+{
+    for (const QByteArray& output : {QByteArray("Total reclaimed space: 3.2 MB\n"), QByteArray("nothing to prune\n"),
+                                     QByteArray("Total reclaimed space: 0B\n"), QByteArray("\xff\xfe\n")}) {
+        Fixture::writeExecutable(docker(), "printf '" + output + "'\n");
+        const auto result = clean({dockerPrune(42)});
+        EXPECT_EQ(result.freedSpace, 0) << output.constData();
+        EXPECT_EQ(result.itemsCleaned, 0) << output.constData();
+        EXPECT_EQ(result.cleanedPaths, QSet<QString>{QString()}) << "the prune item counts as handled";
+        EXPECT_TRUE(result.errors.isEmpty()) << output.constData();
+    }
+}
+
+TEST_F(CleaningEngineDockerTest, FailureTexts)
+{
+    const QString marker = scratch() + QStringLiteral("/ran");
+    const struct {
+        const char* name;
+        QByteArray script;
+        QString error;
+        QStringList errorLog;
+    } cases[] = {
+        {"daemon not reachable", "echo 'error during connect: dial unix /var/run/docker.sock' >&2\nexit 1\n",
+         QStringLiteral("Docker isn't running — start Docker Desktop or OrbStack, then clean again"),
+         {}},
+        {"daemon named", "echo 'Is the docker daemon running?' >&2\nexit 1\n",
+         QStringLiteral("Docker isn't running — start Docker Desktop or OrbStack, then clean again"),
+         {}},
+        {"other failure", "echo boom >&2\nexit 3\n", QStringLiteral("docker system prune failed (exit 3)"),
+         {QStringLiteral("docker system prune exited 3: boom\n")}},
+        {"cannot start", "#!/nonexistent/interpreter\n",
+         QStringLiteral("Couldn't run docker system prune: ") + ProcessLaunchError{ENOENT}.description(),
+         {QStringLiteral("docker system prune failed to launch: ") + ProcessLaunchError{ENOENT}.description()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture::writeExecutable(docker(), c.script);
+        const auto before = systemLog.messages(LogLevel::error).size();
+        const auto result = clean({dockerPrune(42)});
+        EXPECT_EQ(result.errors, QStringList{c.error});
+        EXPECT_EQ(result.freedSpace, 0);
+        EXPECT_EQ(result.itemsCleaned, 0);
+        EXPECT_EQ(result.cleanedPaths, QSet<QString>{QString()});
+        EXPECT_EQ(systemLog.messages(LogLevel::error).mid(before), c.errorLog);
+    }
+}
+
+TEST_F(CleaningEngineDockerTest, FindsTheSecondLocationAndNeedsAnExecutable)
+{
+    Fixture::writeFile(docker(), QByteArray("#!/bin/sh\necho 'Total reclaimed space: 1kB'\n"));  // not executable
+    auto result = clean({dockerPrune()});
+    EXPECT_EQ(result.errors, QStringList{QStringLiteral("Docker CLI not found — install Docker Desktop or OrbStack")});
+    EXPECT_TRUE(systemLog.records().isEmpty());
+
+    Fixture::writeExecutable(sys("/opt/homebrew/bin/docker"), "echo 'Total reclaimed space: 2kB'\n");
+    result = clean({dockerPrune()});
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_EQ(result.freedSpace, 2000);
+}
+
+// Fault: a hung docker held the engine, and every later clean, for ever.
+TEST_F(CleaningEngineDockerTest, AHungToolIsStoppedAtItsTimeOut)
+{
+    Fixture::writeExecutable(docker(), "exec sleep 30\n");
+    auto options = this->options();
+    options.timeouts.dockerPrune = 0.3;
+    CleaningEngine engine(home(), FileOperations::standard(), options);
+    Fixture::writeFile(h("/Library/Caches/after"), 1);
+
+    const auto result = clean(engine, {dockerPrune(), item(h("/Library/Caches/after"))});
+    const QString text =
+        QStringLiteral("Couldn't run docker system prune: it did not finish within 0.3 seconds and was stopped");
+    EXPECT_EQ(result.errors, QStringList{text});
+    EXPECT_EQ(systemLog.messages(LogLevel::error),
+              QStringList{QStringLiteral("docker system prune failed: it did not finish within 0.3 seconds and was stopped")});
+    EXPECT_EQ(result.itemsCleaned, 1) << "the next item still runs";
+    EXPECT_FALSE(exists(h("/Library/Caches/after")));
+    EXPECT_EQ(progress, (std::vector<double>{0.5, 1.0}));
+}
+
+class CleaningEnginePurgeTest : public CleaningEngineTest {
+protected:
+    // An engine whose free-space readings are `readings`, one per call (the
+    // last repeats); each call is counted.
+    std::unique_ptr<CleaningEngine> engineReading(std::vector<CleaningEngine::FreeSpaceReading> readings)
+    {
+        auto options = this->options();
+        options.freeSpace = [this, readings](const QString& volume) {
+            QMutexLocker lock(&mutex);
+            volumes.append(volume);
+            const size_t index = std::min<size_t>(size_t(volumes.size() - 1), readings.size() - 1);
+            return readings[index];
+        };
+        return std::make_unique<CleaningEngine>(home(), FileOperations::standard(), options);
+    }
+
+    void fakeDiskutil(const QByteArray& extra = {})
+    {
+        Fixture::writeExecutable(sys("/usr/sbin/diskutil"), "echo \"$@\" >> '" + calls().toUtf8() + "'\n" + extra);
+    }
+    QString calls() const { return scratch() + QStringLiteral("/diskutil-calls"); }
+
+    QMutex mutex;
+    QStringList volumes;
+};
+
+TEST_F(CleaningEnginePurgeTest, ReportsTheGrowthOfFreeSpace)
+{
+    fakeDiskutil("echo 'purged' ; exit 1\n");  // the status is not looked at
+    auto engine = engineReading({{1000, {}}, {5000, {}}});
+    const auto result = clean(*engine, {purgeable(123)});
+    EXPECT_EQ(result.freedSpace, 4000);
+    EXPECT_EQ(result.itemsCleaned, 1);
+    EXPECT_EQ(result.cleanedPaths, QSet<QString>{QString()});
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_EQ(Fixture::readFile(calls()), QByteArray("apfs purgePurgeable ") + systemRoot().toUtf8() + "\n");
+    EXPECT_EQ(volumes, (QStringList{systemRoot(), systemRoot()}));
+}
+
+TEST_F(CleaningEnginePurgeTest, ShrinkingOrUnreadableFreeSpaceCountsZero)
+{
+    fakeDiskutil();
+    auto shrinking = engineReading({{5000, {}}, {1000, {}}});
+    auto result = clean(*shrinking, {purgeable(), purgeable()});
+    EXPECT_EQ(result.freedSpace, 0) << "never negative";
+    EXPECT_EQ(result.itemsCleaned, 0);
+    EXPECT_EQ(result.cleanedPaths, QSet<QString>{QString()});
+    EXPECT_EQ(Fixture::readFile(calls()).count('\n'), 2) << "every purgeable item purges once";
+
+    auto failing = engineReading({{std::nullopt, QStringLiteral("Input/output error")}});
+    result = clean(*failing, {purgeable()});
+    EXPECT_EQ(result.freedSpace, 0);
+    EXPECT_EQ(systemLog.messages(LogLevel::warning),
+              (QStringList{QStringLiteral("Cannot read filesystem attributes: Input/output error"),
+                           QStringLiteral("Cannot read filesystem attributes: Input/output error")}));
+
+    // The real reading of the system root's volume works and logs nothing.
+    CleaningEngine real(home(), FileOperations::standard(), options());
+    result = clean(real, {purgeable()});
+    EXPECT_GE(result.freedSpace, 0);
+    EXPECT_EQ(systemLog.messages(LogLevel::warning).size(), 2);
+}
+
+TEST_F(CleaningEnginePurgeTest, AToolThatCannotRunOrHangsFreesNothing)
+{
+    auto engine = engineReading({{1000, {}}, {9000, {}}});
+    auto result = clean(*engine, {purgeable()});
+    EXPECT_EQ(result.freedSpace, 0);
+    EXPECT_EQ(result.cleanedPaths, QSet<QString>{QString()});
+    EXPECT_TRUE(result.errors.isEmpty()) << "the purge reports nothing to the user";
+    EXPECT_EQ(systemLog.messages(LogLevel::error),
+              QStringList{QStringLiteral("diskutil purge failed: ") + ProcessLaunchError{ENOENT}.description()});
+
+    fakeDiskutil("exec sleep 30\n");
+    auto options = this->options();
+    options.timeouts.purge = 0.3;
+    options.freeSpace = [](const QString&) { return CleaningEngine::FreeSpaceReading{1000, {}}; };
+    CleaningEngine hung(home(), FileOperations::standard(), options);
+    result = clean(hung, {purgeable()});
+    EXPECT_EQ(result.freedSpace, 0);
+    EXPECT_EQ(systemLog.messages(LogLevel::error).last(),
+              QStringLiteral("diskutil purge failed: it did not finish within 0.3 seconds and was stopped"));
+}
