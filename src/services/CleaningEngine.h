@@ -5,6 +5,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileOperations.h"
 #include "platform/SerialExecutor.h"
+#include "platform/VolumeSpace.h"
 
 #include <QFuture>
 #include <QList>
@@ -55,12 +56,9 @@ public:
 
     using ProgressHandler = std::function<void(double)>;
 
-    // Free space of a volume in bytes, or why it could not be read.
-    struct FreeSpaceReading {
-        std::optional<qint64> bytes;  // absent without an error: no figure
-        QString error;                // not empty: the reading failed
-    };
-    using FreeSpaceReader = std::function<FreeSpaceReading(const QString& volumePath)>;
+    // The file-system sizes of the volume that holds a path.
+    using FreeSpaceReader =
+        std::function<VolumeSpace::Reading<VolumeSpace::FileSystemSize>(const QString& volumePath)>;
 
     // Limits on the outside tools, in seconds. They are generous: they only
     // keep one hung tool from blocking every later clean.
@@ -75,7 +73,7 @@ public:
         Preferences* preferences = nullptr;
         // Where log lines go; the shared logger when null.
         Logger* logger = nullptr;
-        // The free-space reading of the purge; statvfs when empty.
+        // The free-space reading of the purge; VolumeSpace when empty.
         FreeSpaceReader freeSpace;
         ToolTimeouts timeouts;
         ChildProcess::TerminationGrace grace;

@@ -14,12 +14,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -74,14 +71,6 @@ QString stoppedDescription(const BrewProcessResult& run, double timeoutSeconds)
     return run.errorDescription();
 }
 
-CleaningEngine::FreeSpaceReading statvfsFreeSpace(const QString& volumePath)
-{
-    struct statvfs info;
-    if (::statvfs(Paths::encode(volumePath).constData(), &info) != 0)
-        return {std::nullopt, QString::fromLocal8Bit(std::strerror(errno))};
-    return {qint64(info.f_bavail) * qint64(info.f_frsize), QString()};
-}
-
 }  // namespace
 
 // ---- Purgeable space
@@ -89,13 +78,14 @@ CleaningEngine::FreeSpaceReading statvfsFreeSpace(const QString& volumePath)
 qint64 CleaningEngine::getCurrentFreeSpace()
 {
     const QString volume = SystemRoot::resolve(QStringLiteral("/"));
-    const FreeSpaceReading reading = freeSpace_ ? freeSpace_(volume) : statvfsFreeSpace(volume);
-    if (!reading.error.isEmpty()) {
+    const VolumeSpace::Reading<VolumeSpace::FileSystemSize> reading =
+        freeSpace_ ? freeSpace_(volume) : VolumeSpace::fileSystemSize(volume);
+    if (!reading.value) {
         log(QStringLiteral("Cannot read filesystem attributes: ") + reading.error, LogLevel::warning,
             "getCurrentFreeSpace()");
         return 0;
     }
-    return reading.bytes.value_or(0);
+    return reading.value->freeSize.value_or(0);
 }
 
 qint64 CleaningEngine::purgePurgeableSpace()

@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -229,7 +230,11 @@ TEST_F(CleaningEngineLoopTest, SnapshotItemsAreRefusedAndDoNotRunThePurge)
     Fixture::writeExecutable(sys("/usr/sbin/diskutil"), "echo \"$@\" >> '" + counter.toUtf8() + "'\n");
     const QString snapshot = QStringLiteral("com.apple.TimeMachine.2024-01-15-123456.local");
     auto options = this->options();
-    options.freeSpace = [](const QString&) { return CleaningEngine::FreeSpaceReading{1000, {}}; };
+    options.freeSpace = [](const QString&) {
+        VolumeSpace::Reading<VolumeSpace::FileSystemSize> reading;
+        reading.value = VolumeSpace::FileSystemSize{2000, 1000};
+        return reading;
+    };
     CleaningEngine engine(home(), FileOperations::standard(), options);
 
     const auto result = clean(engine, {CleanableItem::make(QStringLiteral("TM Snapshot: ") + snapshot, snapshot,
@@ -241,6 +246,49 @@ TEST_F(CleaningEngineLoopTest, SnapshotItemsAreRefusedAndDoNotRunThePurge)
     EXPECT_EQ(result.itemsCleaned, 0);
     EXPECT_EQ(result.freedSpace, 0);
     EXPECT_FALSE(exists(counter));
+}
+
+// Runs `beforeRemoval` once, right before the first removal goes ahead: after
+// every check of the engine.
+class LateSwapFileOperations : public FileOperations {
+public:
+    std::function<void()> beforeRemoval;
+
+    std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
+                                                             const QStringList& permittedLinks) override
+    {
+        if (beforeRemoval)
+            std::exchange(beforeRemoval, nullptr)();
+        return FileOperations::removeItemWithoutFollowingLinks(path, permittedLinks);
+    }
+};
+
+TEST_F(CleaningEngineLoopTest, AFolderSwappedForALinkAfterTheChecksIsNotFollowed)
+{
+    const QString folder = h("/Library/Caches/app");
+    Fixture::writeFile(folder + QStringLiteral("/data"), 10);
+    Fixture::writeFile(h("/Documents/data"), 10);
+    LateSwapFileOperations files;
+    files.beforeRemoval = [&] {
+        ASSERT_EQ(::rename(folder.toUtf8().constData(), (folder + QStringLiteral(".real")).toUtf8().constData()), 0);
+        Fixture::makeLink(h("/Documents"), folder);
+    };
+    const auto result = clean({item(folder + QStringLiteral("/data"), CleaningCategory::userCache, 10,
+                                    QStringLiteral("Data"))},
+                              files);
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors.first().startsWith(QStringLiteral("Data at ") + folder + QStringLiteral("/data: ")));
+    EXPECT_EQ(result.itemsCleaned, 0);
+    EXPECT_TRUE(exists(h("/Documents/data")));
+    EXPECT_TRUE(exists(folder + QStringLiteral(".real/data")));
+
+    // The system's own "/tmp" link is entered.
+    Fixture::writeFile(sys("/private/tmp/cache.db"), 10);
+    Fixture::makeLink(QStringLiteral("private/tmp"), sys("/tmp"));
+    const auto viaTmp = clean({item(sys("/tmp/cache.db"), CleaningCategory::systemJunk, 10)}, files);
+    EXPECT_TRUE(viaTmp.errors.isEmpty()) << viaTmp.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(viaTmp.itemsCleaned, 1);
+    EXPECT_FALSE(exists(sys("/private/tmp/cache.db")));
 }
 
 TEST_F(CleaningEngineLoopTest, PermissionFailuresGoToTheAdministratorPassOrProtectedPaths)

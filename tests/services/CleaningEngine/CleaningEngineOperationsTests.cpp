@@ -17,6 +17,16 @@ CleanableItem dockerPrune(qint64 size = 0)
     return CleanableItem::make(QStringLiteral("Docker"), QString(), size, CleaningCategory::dockerCache, true);
 }
 
+// A free-space reading of `bytes`, or a failed one with `error`.
+VolumeSpace::Reading<VolumeSpace::FileSystemSize> freeSpace(std::optional<qint64> bytes, const QString& error = {})
+{
+    VolumeSpace::Reading<VolumeSpace::FileSystemSize> reading;
+    if (error.isEmpty())
+        reading.value = VolumeSpace::FileSystemSize{qint64(1) << 40, bytes};
+    reading.error = error;
+    return reading;
+}
+
 CleanableItem purgeable(qint64 size = 0)
 {
     return CleanableItem::make(QStringLiteral("APFS Purgeable Space"), QString(), size,
@@ -161,7 +171,7 @@ class CleaningEnginePurgeTest : public CleaningEngineTest {
 protected:
     // An engine whose free-space readings are `readings`, one per call (the
     // last repeats); each call is counted.
-    std::unique_ptr<CleaningEngine> engineReading(std::vector<CleaningEngine::FreeSpaceReading> readings)
+    std::unique_ptr<CleaningEngine> engineReading(std::vector<VolumeSpace::Reading<VolumeSpace::FileSystemSize>> readings)
     {
         auto options = this->options();
         options.freeSpace = [this, readings](const QString& volume) {
@@ -186,7 +196,7 @@ protected:
 TEST_F(CleaningEnginePurgeTest, ReportsTheGrowthOfFreeSpace)
 {
     fakeDiskutil("echo 'purged' ; exit 1\n");  // the status is not looked at
-    auto engine = engineReading({{1000, {}}, {5000, {}}});
+    auto engine = engineReading({freeSpace(1000), freeSpace(5000)});
     const auto result = clean(*engine, {purgeable(123)});
     EXPECT_EQ(result.freedSpace, 4000);
     EXPECT_EQ(result.itemsCleaned, 1);
@@ -199,19 +209,25 @@ TEST_F(CleaningEnginePurgeTest, ReportsTheGrowthOfFreeSpace)
 TEST_F(CleaningEnginePurgeTest, ShrinkingOrUnreadableFreeSpaceCountsZero)
 {
     fakeDiskutil();
-    auto shrinking = engineReading({{5000, {}}, {1000, {}}});
+    auto shrinking = engineReading({freeSpace(5000), freeSpace(1000)});
     auto result = clean(*shrinking, {purgeable(), purgeable()});
     EXPECT_EQ(result.freedSpace, 0) << "never negative";
     EXPECT_EQ(result.itemsCleaned, 0);
     EXPECT_EQ(result.cleanedPaths, QSet<QString>{QString()});
     EXPECT_EQ(Fixture::readFile(calls()).count('\n'), 2) << "every purgeable item purges once";
 
-    auto failing = engineReading({{std::nullopt, QStringLiteral("Input/output error")}});
+    auto failing = engineReading({freeSpace(std::nullopt, QStringLiteral("Input/output error"))});
     result = clean(*failing, {purgeable()});
     EXPECT_EQ(result.freedSpace, 0);
     EXPECT_EQ(systemLog.messages(LogLevel::warning),
               (QStringList{QStringLiteral("Cannot read filesystem attributes: Input/output error"),
                            QStringLiteral("Cannot read filesystem attributes: Input/output error")}));
+
+    // A reading without a free-size figure counts 0 and is not logged.
+    auto figureless = engineReading({freeSpace(std::nullopt)});
+    result = clean(*figureless, {purgeable()});
+    EXPECT_EQ(result.freedSpace, 0);
+    EXPECT_EQ(systemLog.messages(LogLevel::warning).size(), 2);
 
     // The real reading of the system root's volume works and logs nothing.
     CleaningEngine real(home(), FileOperations::standard(), options());
@@ -222,7 +238,7 @@ TEST_F(CleaningEnginePurgeTest, ShrinkingOrUnreadableFreeSpaceCountsZero)
 
 TEST_F(CleaningEnginePurgeTest, AToolThatCannotRunOrHangsFreesNothing)
 {
-    auto engine = engineReading({{1000, {}}, {9000, {}}});
+    auto engine = engineReading({freeSpace(1000), freeSpace(9000)});
     auto result = clean(*engine, {purgeable()});
     EXPECT_EQ(result.freedSpace, 0);
     EXPECT_EQ(result.cleanedPaths, QSet<QString>{QString()});
@@ -233,7 +249,7 @@ TEST_F(CleaningEnginePurgeTest, AToolThatCannotRunOrHangsFreesNothing)
     fakeDiskutil("exec sleep 30\n");
     auto options = this->options();
     options.timeouts.purge = 0.3;
-    options.freeSpace = [](const QString&) { return CleaningEngine::FreeSpaceReading{1000, {}}; };
+    options.freeSpace = [](const QString&) { return freeSpace(1000); };
     CleaningEngine hung(home(), FileOperations::standard(), options);
     result = clean(hung, {purgeable()});
     EXPECT_EQ(result.freedSpace, 0);
