@@ -24,9 +24,9 @@ namespace {
 
 const QString xcrunSource = QStringLiteral("runXcrun(_:availabilityCheck:)");
 
-QString seconds(std::chrono::milliseconds duration)
+QString timedOut(const QString& command, std::chrono::milliseconds timeout)
 {
-    return QString::number(double(duration.count()) / 1000.0);
+    return command + QStringLiteral(" timed out after %1 s").arg(double(timeout.count()) / 1000.0);
 }
 
 // Strict UTF-8: bytes that are not valid UTF-8 give the empty text.
@@ -114,7 +114,7 @@ qint32 runStatus(const QString& executable, const QStringList& arguments, const 
     if (result.launchError != 0 || !result.launched)
         return -1;
     if (result.timedOut) {
-        Logger::shared().log((QStringList{executable} + arguments).join(u' ') + QStringLiteral(" timed out after ") + seconds(limits.timeout) + QStringLiteral(" s"),
+        Logger::shared().log(timedOut((QStringList{executable} + arguments).join(u' '), limits.timeout),
                              LogLevel::warning, QStringLiteral("runStatus(_:_:)"));
         return -1;
     }
@@ -152,7 +152,7 @@ XcrunResult runXcrun(const QStringList& arguments, const AvailabilityCheck& avai
         return failure(command + QStringLiteral(" failed to launch: ") + description, description);
     }
     if (result.timedOut) {
-        const QString text = command + QStringLiteral(" timed out after ") + seconds(limits.timeout) + QStringLiteral(" s");
+        const QString text = timedOut(command, limits.timeout);
         return failure(text, text);
     }
     if (result.cancelled) {

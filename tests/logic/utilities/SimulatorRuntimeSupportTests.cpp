@@ -1,10 +1,9 @@
 #include "logic/utilities/SimulatorRuntimeSupport.h"
 
-#include "logic/utilities/Logger.h"
 #include "platform/SystemRoot.h"
 #include "support/Fixture.h"
+#include "support/LogCapture.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -30,29 +29,6 @@ void PrintTo(const XcrunResult& value, std::ostream* os)
 namespace {
 
 constexpr ChildProcess::TerminationGrace quickGrace{300ms, 2000ms};
-
-// The log lines written from the moment it was made.
-class LogCapture {
-public:
-    // Earlier lines still on their way to the list are let in first.
-    LogCapture() : start_((QCoreApplication::processEvents(), Logger::shared().entries().size())) {}
-
-    QList<LogEntry> entries() const
-    {
-        QCoreApplication::processEvents();
-        return Logger::shared().entries().mid(start_);
-    }
-    QStringList messages() const
-    {
-        QStringList result;
-        for (const LogEntry& entry : entries())
-            result.append(entry.message);
-        return result;
-    }
-
-private:
-    qsizetype start_;
-};
 
 std::optional<QList<Support::RuntimeInfo>> parse(const char* json)
 {
