@@ -6,6 +6,7 @@
 #include "models/DiskInfo.h"
 #include "platform/CancelToken.h"
 #include "platform/FileOperations.h"
+#include "platform/Preferences.h"
 #include "platform/SerialExecutor.h"
 #include "platform/VolumeSpace.h"
 
@@ -27,16 +28,19 @@
 //
 // The scanners of the categories are members (see scanSystemJunk() and the
 // others below). They run on the executor and build on the scanner toolkit:
-// scanDirectory, directorySize, fileModDate, deduplicatedItems, sortBySize,
-// reportPath, scanCancel() and home(). The toolkit and the scanners are
+// scanDirectory, directorySize, measureFixedPath, fileModDate,
+// deduplicatedItems, sortBySize, reportPath, scanCancel(), preferences() and
+// home(). The toolkit and the scanners are
 // protected; tests reach them through a subclass that makes them public.
 class ScanEngine {
 public:
     using PathCallback = std::function<void(const QString&)>;
 
     // `homeDirectory` is the user's home folder; it is kept with its links
-    // resolved, standardized, without a trailing "/". `files` lists folders.
-    explicit ScanEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard());
+    // resolved, standardized, without a trailing "/". `files` lists folders;
+    // `preferences` holds the settings that scans read (afresh at every scan).
+    explicit ScanEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard(),
+                        Preferences& preferences = Preferences::standard());
     virtual ~ScanEngine();
 
     ScanEngine(const ScanEngine&) = delete;
@@ -106,6 +110,16 @@ protected:
     static QList<CleanableItem> deduplicatedItems(const QList<CleanableItem>& items);
     // Stable: larger size first, equal sizes in the order given.
     static void sortBySize(QList<CleanableItem>& items);
+    // What is at a fixed location, measured as the checks of fixed paths do:
+    // absent when nothing exists there (links followed) or it is not
+    // readable; a folder by directorySize and fileModDate; anything else by
+    // its own attributes (a link is not followed): its length and
+    // modification date.
+    struct MeasuredPath {
+        qint64 size = 0;
+        std::optional<QDateTime> lastModified;
+    };
+    std::optional<MeasuredPath> measureFixedPath(const QString& path);
     // Offers `path` to the scan's path callback (throttled to one per 0.1 s
     // over the life of the engine).
     void reportPath(const QString& path) { reporter_.report(path); }
@@ -113,6 +127,7 @@ protected:
     // The cancellation of the scan in progress; never set outside a scan.
     const CancelToken& scanCancel() const { return cancel_; }
     FileOperations& files() const { return files_; }
+    Preferences& preferences() const { return preferences_; }
 
     // ---- scanners, one per category ----
     CategoryResult scanSystemJunk();
@@ -170,6 +185,7 @@ private:
 
     const QString home_;
     FileOperations& files_;
+    Preferences& preferences_;
     PathReporter reporter_;
     CancelToken cancel_;
     ToolLimits toolLimits_;
