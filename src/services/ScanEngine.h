@@ -1,10 +1,12 @@
 #pragma once
 
 #include "logic/utilities/PathReporter.h"
+#include "logic/utilities/SimulatorRuntimeSupport.h"
 #include "models/CategoryResult.h"
 #include "models/DiskInfo.h"
 #include "platform/CancelToken.h"
 #include "platform/FileOperations.h"
+#include "platform/Preferences.h"
 #include "platform/SerialExecutor.h"
 #include "platform/VolumeSpace.h"
 
@@ -14,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -25,16 +28,19 @@
 //
 // The scanners of the categories are members (see scanSystemJunk() and the
 // others below). They run on the executor and build on the scanner toolkit:
-// scanDirectory, directorySize, fileModDate, deduplicatedItems, sortBySize,
-// reportPath, scanCancel() and home(). The toolkit and the scanners are
+// scanDirectory, directorySize, measureFixedPath, fileModDate,
+// deduplicatedItems, sortBySize, reportPath, scanCancel(), preferences() and
+// home(). The toolkit and the scanners are
 // protected; tests reach them through a subclass that makes them public.
 class ScanEngine {
 public:
     using PathCallback = std::function<void(const QString&)>;
 
     // `homeDirectory` is the user's home folder; it is kept with its links
-    // resolved, standardized, without a trailing "/". `files` lists folders.
-    explicit ScanEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard());
+    // resolved, standardized, without a trailing "/". `files` lists folders;
+    // `preferences` holds the settings that scans read (afresh at every scan).
+    explicit ScanEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard(),
+                        Preferences& preferences = Preferences::standard());
     virtual ~ScanEngine();
 
     ScanEngine(const ScanEngine&) = delete;
@@ -61,6 +67,25 @@ public:
 
     const QString& home() const { return home_; }
 
+    // One local Time Machine snapshot.
+    struct SnapshotInfo {
+        QString name;  // the full name as the snapshot list prints it
+        qint64 size = 0;
+        std::optional<QDateTime> date;  // read from the name, in local time
+
+        friend bool operator==(const SnapshotInfo&, const SnapshotInfo&) = default;
+    };
+
+    // How long the outside tools of a scan (tmutil, diskutil, xcode-select,
+    // xcrun) may run before they are stopped, and how they are stopped. A
+    // tool that passes its time-out gives what a failed tool gives: nothing.
+    struct ToolLimits {
+        std::chrono::milliseconds snapshotTimeout{60'000};  // tmutil, diskutil
+        std::chrono::milliseconds statusTimeout = SimulatorRuntimeSupport::statusTimeout;
+        std::chrono::milliseconds xcrunTimeout = SimulatorRuntimeSupport::xcrunTimeout;
+        ChildProcess::TerminationGrace grace = {};
+    };
+
 protected:
     // ---- scanner toolkit (called on the engine's executor) ----
 
@@ -85,6 +110,16 @@ protected:
     static QList<CleanableItem> deduplicatedItems(const QList<CleanableItem>& items);
     // Stable: larger size first, equal sizes in the order given.
     static void sortBySize(QList<CleanableItem>& items);
+    // What is at a fixed location, measured as the checks of fixed paths do:
+    // absent when nothing exists there (links followed) or it is not
+    // readable; a folder by directorySize and fileModDate; anything else by
+    // its own attributes (a link is not followed): its length and
+    // modification date.
+    struct MeasuredPath {
+        qint64 size = 0;
+        std::optional<QDateTime> lastModified;
+    };
+    std::optional<MeasuredPath> measureFixedPath(const QString& path);
     // Offers `path` to the scan's path callback (throttled to one per 0.1 s
     // over the life of the engine).
     void reportPath(const QString& path) { reporter_.report(path); }
@@ -92,6 +127,7 @@ protected:
     // The cancellation of the scan in progress; never set outside a scan.
     const CancelToken& scanCancel() const { return cancel_; }
     FileOperations& files() const { return files_; }
+    Preferences& preferences() const { return preferences_; }
 
     // ---- scanners, one per category ----
     CategoryResult scanSystemJunk();
@@ -108,6 +144,34 @@ protected:
     CategoryResult scanUniversalBinaries();
     CategoryResult scanLanguageFiles();
 
+    // ---- purgeable space and local snapshots ----
+
+    // The local Time Machine snapshots of "/" (`tmutil listlocalsnapshots /`)
+    // of a size above 0, in the tool's order; empty on any failure.
+    QList<SnapshotInfo> getLocalSnapshots();
+    // The "DataSize" of the snapshot `name` in `diskutil apfs listSnapshots /
+    // -plist`; 0 when it cannot be found.
+    qint64 getSnapshotSize(const QString& name);
+    // The Purgeable Space result: the purgeable item when `purgeableBytes` is
+    // at least 1, then one unselected item per snapshot of a size above 0.
+    // The total is the purgeable amount alone: snapshots are listed, never
+    // counted.
+    static CategoryResult purgeableSpaceResult(qint64 purgeableBytes, const QList<SnapshotInfo>& snapshots);
+    // The date in a snapshot name: the first "."-separated piece of the form
+    // "yyyy-MM-dd-HHmmss", in local time.
+    static std::optional<QDateTime> snapshotDate(const QString& name);
+
+    // ---- Xcode junk ----
+
+    // The installed simulator runtimes as unselected Xcode Junk items; empty
+    // without the developer tools or a readable runtime list.
+    QList<CleanableItem> scanSimulatorRuntimes();
+    // The simulator tool's runtime list; absent on failure.
+    std::optional<QList<SimulatorRuntimeSupport::RuntimeInfo>> listSimulatorRuntimes();
+
+    const ToolLimits& toolLimits() const { return toolLimits_; }
+    void setToolLimits(const ToolLimits& limits) { toolLimits_ = limits; }
+
     // Runs the category's scanner on the calling thread with `cancel` as the
     // scan's cancellation and `onPath` as its callback.
     CategoryResult runScan(CleaningCategory category, const PathCallback& onPath, const CancelToken& cancel);
@@ -121,8 +185,10 @@ private:
 
     const QString home_;
     FileOperations& files_;
+    Preferences& preferences_;
     PathReporter reporter_;
     CancelToken cancel_;
+    ToolLimits toolLimits_;
     // Last: destroyed first, so submitted work finishes while the rest lives.
     SerialExecutor executor_;
 };

@@ -5,46 +5,6 @@
 
 #include "services/ScanEngine.h"
 
-CategoryResult ScanEngine::scanSystemJunk()
-{
-    return CategoryResult::make(CleaningCategory::systemJunk, {}, 0);
-}
-
-CategoryResult ScanEngine::scanUserCache()
-{
-    return CategoryResult::make(CleaningCategory::userCache, {}, 0);
-}
-
-CategoryResult ScanEngine::scanAIApps()
-{
-    return CategoryResult::make(CleaningCategory::aiApps, {}, 0);
-}
-
-CategoryResult ScanEngine::scanMailAttachments()
-{
-    return CategoryResult::make(CleaningCategory::mailAttachments, {}, 0);
-}
-
-CategoryResult ScanEngine::scanTrash()
-{
-    return CategoryResult::make(CleaningCategory::trashBins, {}, 0);
-}
-
-CategoryResult ScanEngine::scanLargeFiles()
-{
-    return CategoryResult::make(CleaningCategory::largeFiles, {}, 0);
-}
-
-CategoryResult ScanEngine::scanPurgeableSpace()
-{
-    return CategoryResult::make(CleaningCategory::purgeableSpace, {}, 0);
-}
-
-CategoryResult ScanEngine::scanXcodeJunk()
-{
-    return CategoryResult::make(CleaningCategory::xcodeJunk, {}, 0);
-}
-
 CategoryResult ScanEngine::scanBrewCache()
 {
     return CategoryResult::make(CleaningCategory::brewCache, {}, 0);
