@@ -105,8 +105,8 @@ void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& excl
         // items of this category list local snapshots by name: they are shown
         // for information, and cleaning must neither purge for them again nor
         // report them as removed.
-        if (!path.isEmpty()) {
-            refuse(tr("Local snapshots are not removed by cleaning: %1").arg(path));
+        if (const std::optional<QString> snapshot = item.localSnapshotName()) {
+            refuse(tr("Local snapshots are not removed by cleaning: %1").arg(*snapshot));
             return;
         }
         const qint64 freed = purgePurgeableSpace();

@@ -65,7 +65,8 @@ public:
     struct ToolTimeouts {
         double dockerPrune = 30 * 60;
         double purge = 15 * 60;
-        double runtimeDelete = 30 * 60;
+        double runtimeDelete = 15 * 60;
+        double developerToolsCheck = 60;
     };
 
     struct Options {
@@ -173,6 +174,10 @@ private:
     OperationOutcome thinUniversalBinaryItem(const CleanableItem& item);
     OperationOutcome removeLanguageFileItem(const CleanableItem& item);
 
+    // Runs an outside tool under `timeoutSeconds`, both outputs read (and
+    // capped), no input, in the program's environment.
+    ChildProcess::Result runTool(const QString& executable, const QStringList& arguments,
+                                 double timeoutSeconds) const;
     void log(const QString& message, LogLevel level, const char* source) const;
 
     const QString home_;

@@ -6,14 +6,16 @@
 #include "services/CleaningEngine.h"
 
 #include "logic/utilities/Logger.h"
+#include "logic/utilities/SimulatorRuntimeSupport.h"
+#include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "platform/SystemRoot.h"
-#include "services/ApplicationUpdater/BrewProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <chrono>
 #include <cmath>
 
 #include <sys/stat.h>
@@ -53,12 +55,15 @@ bool isExecutableFile(const QString& path)
     return ::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(encoded.constData(), X_OK) == 0;
 }
 
-// Why a supervised run produced no output: its time-out passed, or it wrote
-// more than the runner keeps. The launch error is handled by the callers.
-QString stoppedDescription(const BrewProcessResult& run, double timeoutSeconds)
+// What each output stream of a tool may hold; more is read and dropped, so a
+// chatty tool is never stopped or blocked for it.
+constexpr qsizetype kToolOutputLimit = 16 * 1024 * 1024;
+
+// Why a tool run did not end on its own, worded for a failure text; empty
+// when it did. The launch error is told apart by the callers.
+QString stopReason(const ChildProcess::Result& result, double timeoutSeconds)
 {
-    const ApplicationUpdaterError* error = run.updaterError();
-    if (error && error->kind() == ApplicationUpdaterError::Kind::timedOut) {
+    if (result.timedOut) {
         if (timeoutSeconds >= 60 && std::fmod(timeoutSeconds, 60) == 0) {
             const int minutes = int(timeoutSeconds / 60);
             return minutes == 1 ? tr("it did not finish within 1 minute and was stopped")
@@ -66,9 +71,9 @@ QString stoppedDescription(const BrewProcessResult& run, double timeoutSeconds)
         }
         return tr("it did not finish within %1 seconds and was stopped").arg(timeoutSeconds);
     }
-    if (error && error->kind() == ApplicationUpdaterError::Kind::outputLimitExceeded)
-        return tr("it wrote more output than can be kept and was stopped");
-    return run.errorDescription();
+    if (!result.exited)
+        return tr("it did not end");
+    return {};
 }
 
 }  // namespace
@@ -88,17 +93,36 @@ qint64 CleaningEngine::getCurrentFreeSpace()
     return reading.value->freeSize.value_or(0);
 }
 
+ChildProcess::Result CleaningEngine::runTool(const QString& executable, const QStringList& arguments,
+                                             double timeoutSeconds) const
+{
+    ChildProcess::Request request;
+    request.executable = executable;
+    request.arguments = arguments;
+    request.environment = ChildProcess::programEnvironment();
+    request.input = QByteArray();  // never waits on the program's own input
+    request.timeout = std::chrono::nanoseconds(std::llround(timeoutSeconds * 1e9));
+    request.outputLimit = kToolOutputLimit;
+    request.terminateOnOverflow = false;
+    request.grace = grace_;
+    return ChildProcess::run(request);
+}
+
 qint64 CleaningEngine::purgePurgeableSpace()
 {
+    const char* source = "purgePurgeableSpace()";
     const qint64 before = getCurrentFreeSpace();
-    const BrewProcessResult run = BrewProcessRunner::run(
-        SystemRoot::resolve(QStringLiteral("/usr/sbin/diskutil")),
-        {QStringLiteral("apfs"), QStringLiteral("purgePurgeable"), SystemRoot::resolve(QStringLiteral("/"))},
-        timeouts_.purge, std::nullopt, {}, grace_);
-    if (!run.succeeded()) {
-        const QString description =
-            run.launchError() ? run.launchError()->description() : stoppedDescription(run, timeouts_.purge);
-        log(QStringLiteral("diskutil purge failed: ") + description, LogLevel::error, "purgePurgeableSpace()");
+    const ChildProcess::Result run =
+        runTool(SystemRoot::resolve(QStringLiteral("/usr/sbin/diskutil")),
+                {QStringLiteral("apfs"), QStringLiteral("purgePurgeable"), SystemRoot::resolve(QStringLiteral("/"))},
+                timeouts_.purge);
+    if (run.launchError != 0) {
+        log(QStringLiteral("diskutil purge failed: ") + ProcessLaunchError{run.launchError}.description(),
+            LogLevel::error, source);
+        return 0;
+    }
+    if (const QString reason = stopReason(run, timeouts_.purge); !reason.isEmpty()) {
+        log(QStringLiteral("diskutil purge failed: ") + reason, LogLevel::error, source);
         return 0;
     }
     // The tool's status says nothing reliable about what it freed: measure.
@@ -155,32 +179,30 @@ CleaningEngine::DockerOutcome CleaningEngine::pruneDockerSystem()
     if (docker.isEmpty())
         return {0, tr("Docker CLI not found — install Docker Desktop or OrbStack")};
 
-    const BrewProcessResult run = BrewProcessRunner::run(
-        docker, {QStringLiteral("system"), QStringLiteral("prune"), QStringLiteral("-f")}, timeouts_.dockerPrune,
-        std::nullopt, {}, grace_);
-    if (const ProcessLaunchError* launch = run.launchError()) {
-        log(QStringLiteral("docker system prune failed to launch: ") + launch->description(), LogLevel::error, source);
-        return {0, tr("Couldn't run docker system prune: %1").arg(launch->description())};
-    }
-    if (!run.succeeded()) {
-        const QString description = stoppedDescription(run, timeouts_.dockerPrune);
-        log(QStringLiteral("docker system prune failed: ") + description, LogLevel::error, source);
+    const ChildProcess::Result run =
+        runTool(docker, {QStringLiteral("system"), QStringLiteral("prune"), QStringLiteral("-f")}, timeouts_.dockerPrune);
+    if (run.launchError != 0) {
+        const QString description = ProcessLaunchError{run.launchError}.description();
+        log(QStringLiteral("docker system prune failed to launch: ") + description, LogLevel::error, source);
         return {0, tr("Couldn't run docker system prune: %1").arg(description)};
     }
+    if (const QString reason = stopReason(run, timeouts_.dockerPrune); !reason.isEmpty()) {
+        log(QStringLiteral("docker system prune failed: ") + reason, LogLevel::error, source);
+        return {0, tr("Couldn't run docker system prune: %1").arg(reason)};
+    }
 
-    const BrewProcessOutput& output = run.output();
-    if (output.status != 0) {
-        const QString standardError = decodeUtf8(output.stderr);
+    if (run.status != 0) {
+        const QString standardError = decodeUtf8(run.standardError);
         if (standardError.contains(QLatin1String("Cannot connect")) ||
             standardError.contains(QLatin1String("dial unix")) || standardError.contains(QLatin1String("daemon")))
             return {0, tr("Docker isn't running — start Docker Desktop or OrbStack, then clean again")};
-        log(QStringLiteral("docker system prune exited %1: %2").arg(QString::number(output.status), standardError),
+        log(QStringLiteral("docker system prune exited %1: %2").arg(QString::number(run.status), standardError),
             LogLevel::error, source);
-        return {0, tr("docker system prune failed (exit %1)").arg(output.status)};
+        return {0, tr("docker system prune failed (exit %1)").arg(run.status)};
     }
 
     // Only the last "Total reclaimed space:" line counts.
-    const QStringList lines = decodeUtf8(output.stdout).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = decodeUtf8(run.standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         if (!line->contains(QLatin1String("Total reclaimed space:")))
             continue;
@@ -196,9 +218,47 @@ CleaningEngine::DockerOutcome CleaningEngine::pruneDockerSystem()
 
 // ---- Simulator runtimes and app slimming
 
-CleaningEngine::OperationOutcome CleaningEngine::deleteSimulatorRuntime(const QString& identifier, qint64)
+CleaningEngine::OperationOutcome CleaningEngine::deleteSimulatorRuntime(const QString& identifier,
+                                                                        qint64 reportedSize)
 {
-    return {0, false, tr("Simulator runtime deletion is not available: %1").arg(identifier)};
+    namespace Simulators = SimulatorRuntimeSupport;
+    const char* source = "deleteSimulatorRuntime(identifier:reportedSize:)";
+    const auto milliseconds = [](double seconds) { return std::chrono::milliseconds(std::llround(seconds * 1000)); };
+    const Simulators::RunLimits checkLimits{milliseconds(timeouts_.developerToolsCheck), {}, grace_};
+    if (Simulators::runStatus(QStringLiteral("/usr/bin/xcode-select"), {QStringLiteral("-p")}, checkLimits) != 0)
+        return {0, false, Simulators::developerToolsMissingMessage()};
+
+    const QString failed = tr("Couldn't delete simulator runtime %1").arg(identifier);
+    // The identifier is one argument; one that reads as an option would
+    // change what the tool does.
+    if (identifier.startsWith(QLatin1Char('-'))) {
+        log(QStringLiteral("Refusing simulator runtime identifier that reads as an option: ") + identifier,
+            LogLevel::error, source);
+        return {0, false, failed};
+    }
+
+    const Simulators::XcrunResult run = Simulators::runXcrun(
+        {QStringLiteral("simctl"), QStringLiteral("runtime"), QStringLiteral("delete"), identifier},
+        [checkLimits] {
+            return SimulatorRuntimeSupport::runStatus(QStringLiteral("/usr/bin/xcode-select"),
+                                                      {QStringLiteral("-p")}, checkLimits) == 0;
+        },
+        {milliseconds(timeouts_.runtimeDelete), {}, grace_});
+    if (run.status == 0) {
+        log(QStringLiteral("Deleted simulator runtime %1 (~%2 bytes)").arg(identifier, QString::number(reportedSize)),
+            LogLevel::info, source);
+        return {reportedSize, true, std::nullopt};
+    }
+
+    const QString detail = run.standardError.isEmpty() ? run.standardOutput : run.standardError;
+    if (detail == Simulators::developerToolsMissingMessage())
+        return {0, false, detail};
+    if (detail.contains(QLatin1String("CoreSimulator"), Qt::CaseInsensitive) ||
+        detail.contains(QLatin1String("simdiskimaged"), Qt::CaseInsensitive))
+        return {0, false, tr("Simulator services unavailable — open Xcode once, then try again")};
+    log(QStringLiteral("simctl runtime delete %1 exited %2: %3").arg(identifier, QString::number(run.status), detail),
+        LogLevel::error, source);
+    return {0, false, failed};
 }
 
 CleaningEngine::OperationOutcome CleaningEngine::thinUniversalBinaryItem(const CleanableItem& item)

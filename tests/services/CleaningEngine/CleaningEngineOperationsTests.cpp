@@ -256,3 +256,103 @@ TEST_F(CleaningEnginePurgeTest, AToolThatCannotRunOrHangsFreesNothing)
     EXPECT_EQ(systemLog.messages(LogLevel::error).last(),
               QStringLiteral("diskutil purge failed: it did not finish within 0.3 seconds and was stopped"));
 }
+
+class CleaningEngineSimulatorTest : public CleaningEngineTest {
+protected:
+    void SetUp() override
+    {
+        CleaningEngineTest::SetUp();
+        calls = scratch() + QStringLiteral("/xcrun-calls");
+    }
+
+    void fakeTools(const QByteArray& xcodeSelect, const QByteArray& xcrun)
+    {
+        Fixture::writeExecutable(sys("/usr/bin/xcode-select"), xcodeSelect);
+        Fixture::writeExecutable(sys("/usr/bin/xcrun"), "echo \"$@\" >> '" + calls.toUtf8() + "'\n" + xcrun);
+    }
+
+    static CleanableItem runtime(const QString& identifier, qint64 size = 5000,
+                                 CleaningCategory category = CleaningCategory::xcodeJunk)
+    {
+        return CleanableItem::make(QStringLiteral("iOS 17.5 (21F79)"), QStringLiteral("simctl-runtime:") + identifier,
+                                   size, category, false);
+    }
+
+    QString calls;
+};
+
+TEST_F(CleaningEngineSimulatorTest, DeletesThroughTheToolAndCountsTheReportedSize)
+{
+    fakeTools("echo /Applications/Xcode.app/Contents/Developer\n", "exit 0\n");
+    const QString id = QStringLiteral("0A1B2C3D-4E5F-6789-ABCD-EF0123456789");
+    // Any category with a runtime path goes to the tool.
+    const auto result = clean({runtime(id), runtime(QStringLiteral("SECOND"), 70, CleaningCategory::systemJunk)});
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(result.freedSpace, 5070);
+    EXPECT_EQ(result.itemsCleaned, 2);
+    EXPECT_EQ(result.cleanedPaths,
+              (QSet<QString>{QStringLiteral("simctl-runtime:") + id, QStringLiteral("simctl-runtime:SECOND")}));
+    EXPECT_EQ(Fixture::readFile(calls), "simctl runtime delete " + id.toUtf8() + "\nsimctl runtime delete SECOND\n");
+    EXPECT_EQ(systemLog.messages(LogLevel::info),
+              (QStringList{QStringLiteral("Deleted simulator runtime ") + id + QStringLiteral(" (~5000 bytes)"),
+                           QStringLiteral("Deleted simulator runtime SECOND (~70 bytes)")}));
+}
+
+TEST_F(CleaningEngineSimulatorTest, FailureTexts)
+{
+    const QString missing = QStringLiteral("Xcode command-line tools not found — install Xcode or run xcode-select --install");
+    const QString servicesDown = QStringLiteral("Simulator services unavailable — open Xcode once, then try again");
+    const QString generic = QStringLiteral("Couldn't delete simulator runtime RT");
+    const QString counter = scratch() + QStringLiteral("/checks");
+    const struct {
+        const char* name;
+        QByteArray xcodeSelect;
+        QByteArray xcrun;
+        QString error;
+        QStringList errorLog;
+        bool xcrunRuns;
+    } cases[] = {
+        {"no developer tools", "exit 2\n", "exit 0\n", missing, {}, false},
+        // The runner checks again; tools gone by then give the same text.
+        {"tools gone at the second check",
+         "if [ -e '" + counter.toUtf8() + "' ]; then exit 1; fi\ntouch '" + counter.toUtf8() + "'\n", "exit 0\n",
+         missing, {}, false},
+        {"services down, named on standard output", "exit 0\n", "echo 'unable to reach coresimulator service'\nexit 1\n",
+         servicesDown, {}, true},
+        {"disk image helper down", "exit 0\n", "echo 'simdiskimaged crashed' >&2\nexit 1\n", servicesDown, {}, true},
+        {"other failure", "exit 0\n", "echo 'Runtime not found' >&2\nexit 4\n", generic,
+         {QStringLiteral("simctl runtime delete RT exited 4: Runtime not found\n")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileOperations::standard().removeItem(calls);
+        FileOperations::standard().removeItem(counter);
+        fakeTools(c.xcodeSelect, c.xcrun);
+        const auto before = systemLog.messages(LogLevel::error).size();
+        const auto result = clean({runtime(QStringLiteral("RT"))});
+        EXPECT_EQ(result.errors, QStringList{c.error});
+        EXPECT_EQ(result.freedSpace, 0);
+        EXPECT_EQ(result.itemsCleaned, 0);
+        EXPECT_TRUE(result.cleanedPaths.isEmpty());
+        EXPECT_EQ(systemLog.messages(LogLevel::error).mid(before), c.errorLog);
+        EXPECT_EQ(exists(calls), c.xcrunRuns);
+    }
+}
+
+// Fault: a hung simulator tool held the engine, and every later clean, for ever.
+TEST_F(CleaningEngineSimulatorTest, AHungToolIsStoppedAndAnOptionLikeIdentifierIsNeverPassed)
+{
+    fakeTools("exit 0\n", "exec sleep 30\n");
+    auto options = this->options();
+    options.timeouts.runtimeDelete = 0.3;
+    CleaningEngine engine(home(), FileOperations::standard(), options);
+    auto result = clean(engine, {runtime(QStringLiteral("RT"))});
+    EXPECT_EQ(result.errors, QStringList{QStringLiteral("Couldn't delete simulator runtime RT")});
+    ASSERT_EQ(systemLog.messages(LogLevel::error).size(), 1);
+    EXPECT_TRUE(systemLog.messages(LogLevel::error).first().startsWith(QStringLiteral("simctl runtime delete RT exited -1: ")));
+
+    FileOperations::standard().removeItem(calls);
+    result = clean(engine, {runtime(QStringLiteral("--all"))});
+    EXPECT_EQ(result.errors, QStringList{QStringLiteral("Couldn't delete simulator runtime --all")});
+    EXPECT_FALSE(exists(calls));
+}
