@@ -107,4 +107,8 @@ struct Result {
 
 Result run(const Request& request);
 
+// The program's own environment as "NAME=value" entries, byte for byte (values
+// that are not UTF-8 pass unchanged).
+QList<QByteArray> currentEnvironment();
+
 }  // namespace ChildProcess
