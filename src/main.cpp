@@ -1,5 +1,6 @@
 #include "cli/CLI.h"
 #include "logic/utilities/AppIdentity.h"
+#include "logic/utilities/AppLanguage.h"
 #include "platform/AppBundle.h"
 #include "views/MainWindow.h"
 
@@ -20,6 +21,9 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationDomain(QStringLiteral("sorvane.com"));
     QApplication::setApplicationVersion(
         AppBundle::main().infoValue(QStringLiteral("CFBundleShortVersionString")).toString());
+
+    // The interface language chosen in the settings, before any text is shown.
+    AppLanguages::applyAtLaunch(app);
 
     MainWindow window;
     window.show();

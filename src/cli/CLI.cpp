@@ -3,6 +3,9 @@
 #include "logic/utilities/AppIdentity.h"
 #include "models/CleaningCategory.h"
 #include "platform/AppBundle.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/Home.h"
+#include "services/ScanEngine.h"
 
 #include <QString>
 
@@ -78,6 +81,14 @@ void printVersion(const Output& output)
     print(output, AppIdentity::name() + QLatin1Char(' ') + text);
 }
 
+void handleDiskInfo(const Output& output)
+{
+    // The engine's executor does the work; this thread only waits for it.
+    ScanEngine engine(Home::path());
+    const DiskInfo info = engine.getDiskInfo().result();
+    print(output, diskInfoLines(info).join(QLatin1Char('\n')));
+}
+
 void printNotAvailable(const Output& output, const QString& command)
 {
     printError(output, QStringLiteral("The command \"") + command +
@@ -102,6 +113,19 @@ const QSet<QString>& knownCommands()
     return commands;
 }
 
+QStringList diskInfoLines(const DiskInfo& info)
+{
+    QStringList lines{
+        QStringLiteral("Disk Usage:"),
+        QStringLiteral("  Total:     ") + ByteCountFormatter::string(info.totalSpace),
+        QStringLiteral("  Used:      ") + ByteCountFormatter::string(info.usedSpace),
+        QStringLiteral("  Free:      ") + ByteCountFormatter::string(info.freeSpace),
+    };
+    if (info.purgeableSpace > 0)
+        lines.append(QStringLiteral("  Purgeable: ") + ByteCountFormatter::string(info.purgeableSpace));
+    return lines;
+}
+
 bool selectsCommandLine(const QStringList& arguments)
 {
     return !arguments.isEmpty() && knownCommands().contains(arguments.first());
@@ -123,8 +147,11 @@ int run(const QStringList& arguments, const Output& output)
         printVersion(output);
         return 0;
     }
-    if (command == QLatin1String("scan") || command == QLatin1String("disk-info") ||
-        command == QLatin1String("list")) {
+    if (command == QLatin1String("disk-info")) {
+        handleDiskInfo(output);
+        return 0;
+    }
+    if (command == QLatin1String("scan") || command == QLatin1String("list")) {
         printNotAvailable(output, command);
         return 1;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/DiskInfo.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QStringList>
@@ -24,6 +26,10 @@ const QSet<QString>& knownCommands();
 
 // True when `arguments` (without the program path) select the command-line mode.
 bool selectsCommandLine(const QStringList& arguments);
+
+// The lines that "disk-info" prints for `info`: a heading, then total, used
+// and free space, and purgeable space only when there is some.
+QStringList diskInfoLines(const DiskInfo& info);
 
 // Runs one command from `arguments` (without the program path) and returns
 // the exit status: 0 after a completed command, 1 after an unknown command.

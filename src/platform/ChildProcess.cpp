@@ -528,7 +528,7 @@ Result run(const Request& request)
     return result;
 }
 
-QList<QByteArray> currentEnvironment()
+QList<QByteArray> programEnvironment()
 {
     QList<QByteArray> entries;
     for (char** entry = environ; *entry; ++entry)

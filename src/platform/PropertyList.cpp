@@ -2,19 +2,24 @@
 
 #include "platform/Paths.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QTime>
 #include <QVariantList>
+#include <QVariantMap>
 
-#include <plist/plist.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <plist/plist.h>
 
 namespace PropertyList {
 
@@ -278,31 +283,74 @@ bool xmlNestingWithinLimit(QByteArrayView data)
     return true;
 }
 
-// ---- conversion --------------------------------------------------------------
+// ---- conversion ------------------------------------------------------------
 
-struct PlistHolder {
-    plist_t node = nullptr;
-    ~PlistHolder()
-    {
-        if (node)
-            plist_free(node);
-    }
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using OwnedPlist = std::unique_ptr<void, PlistDeleter>;
+
+struct MallocDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
 };
 
-std::optional<QVariant> toVariant(plist_t node, int depth)
+// Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
+QDateTime referenceDate()
 {
-    if (!node || depth > maxDepth + 1)
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+std::optional<QVariant> convert(plist_t node, int depth)
+{
+    if (depth > maxDepth)
         return std::nullopt;
+
     switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return QVariant(value != 0);
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter rawIterator = nullptr;
+        plist_dict_new_iter(node, &rawIterator);
+        std::unique_ptr<void, MallocDeleter> iterator(rawIterator);
+        if (!iterator)
+            return std::nullopt;
+        for (;;) {
+            char* rawKey = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iterator.get(), &rawKey, &value);
+            std::unique_ptr<char, MallocDeleter> key(rawKey);
+            if (!key || !value)
+                break;
+            std::optional<QVariant> converted = convert(value, depth + 1);
+            if (!converted)
+                return std::nullopt;
+            map.insert(QString::fromUtf8(key.get()), std::move(*converted));
+        }
+        return QVariant(std::move(map));
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t size = plist_array_get_size(node);
+        list.reserve(qsizetype(size));
+        for (uint32_t i = 0; i < size; ++i) {
+            std::optional<QVariant> converted = convert(plist_array_get_item(node, i), depth + 1);
+            if (!converted)
+                return std::nullopt;
+            list.append(std::move(*converted));
+        }
+        return QVariant(std::move(list));
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        if (!text || length > uint64_t(std::numeric_limits<qsizetype>::max()))
+            return QVariant(QString());
+        return QVariant(QString::fromUtf8(text, qsizetype(length)));
     }
     case PLIST_UINT: {
+        // Integers are kept as 64-bit patterns; negative values come back as
+        // their two's complement.
         uint64_t value = 0;
         plist_get_uint_val(node, &value);
-        // Stored as the 64-bit pattern; negative integers come back as such.
         return QVariant(qint64(value));
     }
     case PLIST_REAL: {
@@ -310,93 +358,51 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
         plist_get_real_val(node, &value);
         return QVariant(value);
     }
-    case PLIST_STRING: {
-        uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return QVariant(QString::fromUtf8(text ? text : "", text ? qsizetype(length) : 0));
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(node, &length);
-        return QVariant(QByteArray(bytes ? bytes : "", bytes ? qsizetype(length) : 0));
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return QVariant(value != 0);
     }
     case PLIST_DATE: {
         int32_t seconds = 0;
         int32_t microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
-        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-        return QVariant(reference.addSecs(seconds).addMSecs(microseconds / 1000));
+        return QVariant(referenceDate().addSecs(seconds).addMSecs(microseconds / 1000));
     }
-    case PLIST_UID: {
-        uint64_t value = 0;
-        plist_get_uid_val(node, &value);
-        return QVariant(quint64(value));
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        list.reserve(qsizetype(count));
-        for (uint32_t i = 0; i < count; ++i) {
-            std::optional<QVariant> item = toVariant(plist_array_get_item(node, i), depth + 1);
-            if (!item)
-                return std::nullopt;
-            list.append(std::move(*item));
-        }
-        return QVariant(list);
-    }
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(node, &iterator);
-        if (!iterator)
-            return std::nullopt;
-        bool ok = true;
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, iterator, &key, &value);
-            if (!key || !value) {
-                std::free(key);
-                break;
-            }
-            std::optional<QVariant> converted = toVariant(value, depth + 1);
-            if (converted)
-                map.insert(QString::fromUtf8(key), std::move(*converted));
-            std::free(key);
-            if (!converted) {
-                ok = false;
-                break;
-            }
-        }
-        std::free(iterator);
-        if (!ok)
-            return std::nullopt;
-        return QVariant(map);
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* data = plist_get_data_ptr(node, &length);
+        if (!data || length > uint64_t(std::numeric_limits<qsizetype>::max()))
+            return QVariant(QByteArray());
+        return QVariant(QByteArray(data, qsizetype(length)));
     }
     default:
-        return std::nullopt;
+        return QVariant();
     }
 }
 
 }  // namespace
 
-std::optional<QVariant> parse(QByteArrayView data)
+std::optional<QVariant> parse(const QByteArray& bytes)
 {
-    if (data.isEmpty() || data.size() > maxFileSize)
+    if (bytes.isEmpty() || quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
-    PlistHolder root;
-    if (data.startsWith(kBinaryMagic)) {
-        if (!BinaryCheck(data).passes())
+    plist_t raw = nullptr;
+    if (bytes.startsWith(kBinaryMagic)) {
+        if (!BinaryCheck(bytes).passes())
             return std::nullopt;
-        plist_from_bin(data.data(), uint32_t(data.size()), &root.node);
-    } else if (data.startsWith("bplist")) {
-        return std::nullopt;  // a binary format this reader does not know
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &raw);
+    } else if (bytes.startsWith("bplist")) {
+        return std::nullopt;  // a binary version this reader does not know
     } else {
-        if (!xmlNestingWithinLimit(data))
+        if (!xmlNestingWithinLimit(bytes))
             return std::nullopt;
-        plist_from_xml(data.data(), uint32_t(data.size()), &root.node);
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &raw);
     }
-    return toVariant(root.node, 0);
+    OwnedPlist root(raw);
+    if (!root)
+        return std::nullopt;
+    return convert(root.get(), 0);
 }
 
 std::optional<QVariant> readFile(const QString& path)

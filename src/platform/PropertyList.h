@@ -1,44 +1,40 @@
 #pragma once
 
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <optional>
 
-// Reads property lists, XML or binary ("bplist00"), into Qt values:
+// Reads property lists, the XML or binary files and tool outputs that carry
+// structured values ("-plist" answers of the system tools, bundle information
+// lists, other programs' preference files).
 //
-// | property list | QVariant                                       |
-// |---------------|------------------------------------------------|
-// | dict          | QVariantMap                                    |
-// | array         | QVariantList                                   |
-// | string        | QString (invalid UTF-8 replaced)               |
-// | integer       | qint64                                         |
-// | real          | double                                         |
-// | true / false  | bool                                           |
-// | date          | QDateTime (UTC)                                |
-// | data          | QByteArray                                     |
-// | uid           | quint64                                        |
-//
-// Property lists come from other programs' bundles and preference files, so
-// nothing in them is trusted: files larger than `maxFileSize`, nesting deeper
-// than `maxDepth`, and binary lists whose references loop, point outside the
-// file or unfold into more than `maxNodes` values are refused before the
-// parser sees them. A refused or malformed list reads as absent.
+// Property lists often come from other programs, so nothing in them is
+// trusted: nesting deeper than `maxDepth`, and binary lists whose references
+// loop, point outside the data or unfold into more than `maxNodes` values,
+// are refused before the parser sees them (the parser follows references
+// recursively and copies shared values). A refused list reads as absent.
 namespace PropertyList {
 
-inline constexpr qint64 maxFileSize = 8 * 1024 * 1024;
 inline constexpr int maxDepth = 256;
 inline constexpr qint64 maxNodes = 1'000'000;
+// The largest file `readFile` reads.
+inline constexpr qint64 maxFileSize = 8 * 1024 * 1024;
 
-// The value of a property list held in memory; absent when it is neither a
-// well-formed XML nor binary property list, or breaks a limit above.
-std::optional<QVariant> parse(QByteArrayView data);
+// The value that `bytes` hold, XML or binary ("bplist00") form. Each value
+// keeps its kind: a dictionary is a QVariantMap, an array a QVariantList, a
+// string a QString (invalid UTF-8 replaced), an integer a qint64 (an
+// unsigned value above the signed range reads as negative), a real a double,
+// a boolean a bool, a date a QDateTime in UTC, data a QByteArray. Keys and
+// other kinds are an invalid QVariant. Absent when the bytes are not a
+// property list or break a limit above.
+std::optional<QVariant> parse(const QByteArray& bytes);
 
 // The property list in the file at `path` (links followed). Absent when the
-// file is missing, unreadable, not a regular file, larger than
-// `maxFileSize`, or not a property list.
+// file is missing, unreadable, not a regular file (a named pipe is never
+// opened), larger than `maxFileSize`, or not a property list.
 std::optional<QVariant> readFile(const QString& path);
 
 // `readFile` when the top value is a dictionary; absent otherwise.

@@ -1,5 +1,9 @@
 #include "cli/CLI.h"
 
+#include "platform/ByteCountFormatter.h"
+#include "platform/SystemRoot.h"
+#include "platform/VolumeSpace.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -113,4 +117,53 @@ TEST(CLI, TheBuiltProgramAnswersWithoutADisplay)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(process.readAllStandardOutput(), QByteArray("Sorvane " SORVANE_TEST_VERSION "\n"));
+}
+
+TEST(CLI, DiskInfoPrintsTheHeadingAndThreeLinesWithoutPurgeableSpace)
+{
+    const auto result = runCli({QStringLiteral("disk-info"), QStringLiteral("ignored")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.err.isEmpty());
+    const QStringList lines = QString::fromUtf8(result.out).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5) << result.out.toStdString();  // four lines and the final line feed
+    EXPECT_EQ(lines[0], QStringLiteral("Disk Usage:"));
+    const auto volume = VolumeSpace::fileSystemSize(SystemRoot::resolve(QStringLiteral("/")));
+    ASSERT_TRUE(volume.value.has_value());
+    EXPECT_EQ(lines[1], QStringLiteral("  Total:     ") + ByteCountFormatter::string(*volume.value->size));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("  Used:      ")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("  Free:      ")));
+    EXPECT_GT(lines[2].size(), 13);
+    EXPECT_GT(lines[3].size(), 13);
+    EXPECT_EQ(lines[4], QString());
+}
+
+TEST(CLI, DiskInfoAddsPurgeableSpaceOnlyWhenThereIsSome)
+{
+    DiskInfo info;
+    info.totalSpace = 500'000'000'000;
+    info.freeSpace = 123'456'789'000;
+    info.usedSpace = info.totalSpace - info.freeSpace;
+    EXPECT_EQ(CLI::diskInfoLines(info),
+              (QStringList{"Disk Usage:", "  Total:     500 GB", "  Used:      376.54 GB", "  Free:      123.46 GB"}));
+    info.purgeableSpace = 10'485'761;
+    const QStringList lines = CLI::diskInfoLines(info);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[4], QStringLiteral("  Purgeable: 10.5 MB"));
+}
+
+TEST(CLI, TheBuiltProgramReportsDiskUsageWithoutADisplay)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(SORVANE_EXECUTABLE), {QStringLiteral("disk-info")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QByteArray("Disk Usage:"));
+    EXPECT_TRUE(lines[1].startsWith("  Total:     "));
 }

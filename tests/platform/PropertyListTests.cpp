@@ -1,8 +1,10 @@
 #include "platform/PropertyList.h"
 
-#include "support/Fixture.h"
-
 #include <QDateTime>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "support/Fixture.h"
 
 #include <plist/plist.h>
 
@@ -12,6 +14,14 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+QByteArray xmlPlist(const QByteArray& body)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+)" + body + "\n</plist>\n";
+}
 
 // A binary list built object by object: `objects` are the encoded objects,
 // references are `refSize` bytes wide, the top object is the first.
@@ -61,38 +71,68 @@ class PropertyListFileTest : public FixtureTest {};
 
 }  // namespace
 
-TEST(PropertyList, ReadsXmlValues)
+TEST(PropertyList, XmlValuesKeepTheirKinds)
 {
-    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-  <!-- a comment <dict> that opens nothing -->
-  <key>CFBundleExecutable</key><string>Foo &amp; Bar</string>
-  <key>Languages</key><array><string>de</string><string>fr</string></array>
-  <key>Count</key><integer>-42</integer>
-  <key>Ratio</key><real>1.5</real>
-  <key>Flag</key><true/>
-  <key>Blob</key><data>AAEC</data>
-  <key>When</key><date>2001-01-02T00:00:00Z</date>
-  <key>Empty</key><dict/>
-</dict>
-</plist>
-)";
-    const std::optional<QVariant> value = PropertyList::parse(xml);
-    ASSERT_TRUE(value);
-    const QVariantMap map = value->toMap();
-    EXPECT_EQ(map.value("CFBundleExecutable"), QVariant(QStringLiteral("Foo & Bar")));
-    EXPECT_EQ(map.value("Languages").toList(), (QVariantList{QStringLiteral("de"), QStringLiteral("fr")}));
-    EXPECT_EQ(map.value("Count"), QVariant(qint64(-42)));
-    EXPECT_EQ(map.value("Ratio"), QVariant(1.5));
-    EXPECT_EQ(map.value("Flag"), QVariant(true));
-    EXPECT_EQ(map.value("Blob"), QVariant(QByteArray("\x00\x01\x02", 3)));
-    EXPECT_EQ(map.value("When").toDateTime(), QDateTime(QDate(2001, 1, 2), QTime(0, 0), Qt::UTC));
-    EXPECT_EQ(map.value("Empty"), QVariant(QVariantMap()));
+    const auto value = PropertyList::parse(xmlPlist(R"(<dict>
+    <key>Snapshots</key>
+    <array>
+        <dict>
+            <key>SnapshotName</key><string>com.apple.TimeMachine.2024-01-15-123456.local</string>
+            <key>DataSize</key><integer>1073741824</integer>
+            <key>Negative</key><integer>-5</integer>
+            <key>Purgeable</key><true/>
+            <key>Ratio</key><real>0.5</real>
+            <key>Created</key><date>2024-01-15T12:34:56Z</date>
+            <key>Blob</key><data>AAEC</data>
+            <key>Text</key><string>caf&#233; &lt;x&gt;</string>
+        </dict>
+    </array>
+</dict>)"));
+    ASSERT_TRUE(value.has_value());
+    ASSERT_EQ(value->metaType().id(), QMetaType::QVariantMap);
+    const QVariant snapshots = value->toMap().value(QStringLiteral("Snapshots"));
+    ASSERT_EQ(snapshots.metaType().id(), QMetaType::QVariantList);
+    ASSERT_EQ(snapshots.toList().size(), 1);
+    const QVariantMap entry = snapshots.toList().first().toMap();
+
+    auto kind = [&](const char* key) { return entry.value(QString::fromLatin1(key)).metaType().id(); };
+    EXPECT_EQ(kind("SnapshotName"), QMetaType::QString);
+    EXPECT_EQ(entry.value(QStringLiteral("SnapshotName")).toString(),
+              QStringLiteral("com.apple.TimeMachine.2024-01-15-123456.local"));
+    EXPECT_EQ(kind("DataSize"), QMetaType::LongLong);
+    EXPECT_EQ(entry.value(QStringLiteral("DataSize")).toLongLong(), 1073741824);
+    EXPECT_EQ(entry.value(QStringLiteral("Negative")).toLongLong(), -5);
+    EXPECT_EQ(kind("Purgeable"), QMetaType::Bool);
+    EXPECT_TRUE(entry.value(QStringLiteral("Purgeable")).toBool());
+    EXPECT_EQ(kind("Ratio"), QMetaType::Double);
+    EXPECT_EQ(kind("Created"), QMetaType::QDateTime);
+    EXPECT_EQ(entry.value(QStringLiteral("Created")).toDateTime(),
+              QDateTime(QDate(2024, 1, 15), QTime(12, 34, 56), Qt::UTC));
+    EXPECT_EQ(kind("Blob"), QMetaType::QByteArray);
+    EXPECT_EQ(entry.value(QStringLiteral("Blob")).toByteArray(), QByteArray("\x00\x01\x02", 3));
+    EXPECT_EQ(entry.value(QStringLiteral("Text")).toString(), QString::fromUtf8("caf\u00e9 <x>"));
 }
 
-TEST(PropertyList, ReadsBinaryLists)
+TEST(PropertyList, BinaryFormIsRead)
+{
+    // bplist00 holding the dictionary {"a": 1, "n": "x"}.
+    const auto value = PropertyList::parse(QByteArray::fromHex(
+        "62706c6973743030d2010203045161516e10015178080d0f11130000000000000101000000000000000500000000000000000000"
+        "000000000015"));
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->toMap().value(QStringLiteral("a")).toLongLong(), 1);
+    EXPECT_EQ(value->toMap().value(QStringLiteral("n")).toString(), QStringLiteral("x"));
+}
+
+TEST(PropertyList, AnythingElseIsAbsent)
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("not a plist"), QByteArray("{\"a\": 1}"),
+                                    xmlPlist("<dict><key>a</key>"), QByteArray("bplist00\x01\x02", 10)}) {
+        EXPECT_FALSE(PropertyList::parse(bytes).has_value()) << bytes.toStdString();
+    }
+}
+
+TEST(PropertyList, BinaryListsFromTheLibraryAndSharedValues)
 {
     plist_t dict = plist_new_dict();
     plist_dict_set_item(dict, "CFBundleDevelopmentRegion", plist_new_string("ja"));

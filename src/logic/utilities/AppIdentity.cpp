@@ -15,4 +15,10 @@ QString name()
     return value;
 }
 
+QUrl upstreamURL()
+{
+    static const QUrl value(QStringLiteral("https://github.com/sorvane/sorvane"));
+    return value;
+}
+
 }  // namespace AppIdentity

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // How the program names itself to the user.
 namespace AppIdentity {
 
 // The bundle's "CFBundleName" when it is text (even empty), else the fixed fallback.
 QString name();
+
+// The address of the program's public source page.
+QUrl upstreamURL();
+
 }  // namespace AppIdentity

@@ -36,7 +36,7 @@ std::optional<ProcessOutput> runProcess(const QString& executable, const QString
     ChildProcess::Request request;
     request.executable = executable;
     request.arguments = arguments;
-    request.environment = ChildProcess::currentEnvironment();
+    request.environment = ChildProcess::programEnvironment();
     request.input = QByteArray();  // nothing to read: end of input at once
     request.timeout = timeout;
     request.outputLimit = kOutputLimit;

@@ -1,19 +1,15 @@
 #include "logic/scanning/conditions/HighRiskHomeDotPaths.h"
 
-#include "platform/Home.h"
+#include "logic/scanning/Locations.h"
 
 namespace {
 
-// The process-wide home path: read once, without a trailing "/".
+// The process-wide home path as a prefix: "/" itself becomes "", so that the
+// entries of a root home read "/.ssh" rather than "//.ssh".
 QString processHome()
 {
-    static const QString home = [] {
-        QString path = Home::path();
-        while (path.endsWith(QLatin1Char('/')))
-            path.chop(1);
-        return path;  // "/" itself becomes "", so entries read "/.ssh"
-    }();
-    return home;
+    const QString& home = Locations::home();
+    return home == QLatin1String("/") ? QString() : home;
 }
 
 }  // namespace

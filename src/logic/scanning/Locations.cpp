@@ -1,0 +1,181 @@
+#include "logic/scanning/Locations.h"
+
+#include "platform/FileOperations.h"
+#include "platform/Home.h"
+#include "platform/Paths.h"
+#include "platform/SystemRoot.h"
+
+namespace {
+
+// Home-relative entries of the application search, in order.
+const char* const kAppSearchHome[] = {
+    "/.config",
+    "/Documents",
+    "/Desktop",
+    "/Applications",
+    "/Library",
+    "/Library/Application Scripts",
+    "/Library/Application Support",
+    "/Library/Application Support/CrashReporter",
+    "/Library/Application Support/com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments",
+    "/Library/Containers",
+    "/Library/Caches",
+    "/Library/Caches/com.apple.helpd/Generated",
+    "/Library/Caches/com.crashlytics",
+    "/Library/Caches/com.google.SoftwareUpdate",
+    "/Library/Caches/com.google.Keystone",
+    "/Library/Caches/org.sparkle-project.Sparkle",
+    "/Library/Caches/com.segment.analytics",
+    "/Library/Caches/SentryCrash",
+    "/Library/Caches/Rollbar",
+    "/Library/Caches/Amplitude",
+    "/Library/Caches/Realm",
+    "/Library/Caches/Parse",
+    "/Library/Group Containers",
+    "/Library/HTTPStorages",
+    "/Library/Internet Plug-Ins",
+    "/Library/LaunchAgents",
+    "/Library/Logs",
+    "/Library/Logs/DiagnosticReports",
+    "/Library/Preferences",
+    "/Library/PreferencePanes",
+    "/Library/Preferences/ByHost",
+    "/Library/Saved Application State",
+    "/Library/Services",
+    "/Library/WebKit",
+};
+
+// System entries of the application search, in order (under the system root).
+const char* const kAppSearchSystem[] = {
+    "/Applications",
+    "/Users/Shared",
+    "/Users/Shared/Library/Application Support",
+    "/Library",
+    "/Library/Application Support",
+    "/Library/Application Support/CrashReporter",
+    "/Library/Caches",
+    "/Library/Extensions",
+    "/Library/Internet Plug-Ins",
+    "/Library/LaunchAgents",
+    "/Library/LaunchDaemons",
+    "/Library/Logs",
+    "/Library/Logs/DiagnosticReports",
+    "/Library/Preferences",
+    "/Library/PrivilegedHelperTools",
+    "/private/var/db/receipts",
+    "/private/tmp",
+    "/usr/local/bin",
+    "/usr/local/etc",
+    "/usr/local/opt",
+    "/usr/local/sbin",
+    "/usr/local/share",
+    "/usr/local/var",
+};
+
+const char* const kReverseSearchHome[] = {
+    "/Library/Application Scripts",
+    "/Library/Application Support",
+    "/Library/Application Support/Caches",
+    "/Library/Application Support/com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments",
+    "/Library/Containers",
+    "/Library/Caches",
+    "/Library/HTTPStorages",
+    "/Library/Internet Plug-Ins",
+    "/Library/LaunchAgents",
+    "/Library/Logs",
+    "/Library/Preferences",
+    "/Library/PreferencePanes",
+    "/Library/Preferences/ByHost",
+    "/Library/Saved Application State",
+    "/Library/WebKit",
+};
+
+const char* const kReverseSearchSystem[] = {
+    "/Users/Shared/Library/Application Support",
+    "/Library/Application Support",
+    "/Library/Application Support/CrashReporter",
+    "/Library/Internet Plug-Ins",
+    "/Library/LaunchAgents",
+    "/Library/LaunchDaemons",
+    "/Library/PrivilegedHelperTools",
+};
+
+void appendHome(QStringList& paths, const QString& home, const auto& suffixes)
+{
+    for (const char* suffix : suffixes)
+        paths.append(home + QString::fromUtf8(suffix));
+}
+
+void appendSystem(QStringList& paths, const auto& locations)
+{
+    for (const char* location : locations)
+        paths.append(SystemRoot::resolve(QString::fromUtf8(location)));
+}
+
+}  // namespace
+
+const QString& Locations::home()
+{
+    static const QString value = [] {
+        QString path = Home::path();
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        return path;
+    }();
+    return value;
+}
+
+const QSet<QString>& Locations::standardLibrarySubdirectories()
+{
+    static const QSet<QString> names{
+        QStringLiteral("Application Scripts"),   QStringLiteral("Application Support"),
+        QStringLiteral("Caches"),                QStringLiteral("Containers"),
+        QStringLiteral("Group Containers"),      QStringLiteral("HTTPStorages"),
+        QStringLiteral("Internet Plug-Ins"),     QStringLiteral("LaunchAgents"),
+        QStringLiteral("LaunchDaemons"),         QStringLiteral("Logs"),
+        QStringLiteral("Preferences"),           QStringLiteral("PreferencePanes"),
+        QStringLiteral("PrivilegedHelperTools"), QStringLiteral("Saved Application State"),
+        QStringLiteral("Services"),              QStringLiteral("WebKit"),
+        QStringLiteral("Extensions"),            QStringLiteral("Frameworks"),
+    };
+    return names;
+}
+
+std::pair<QString, QString> Locations::darwinCT()
+{
+    return {home() + QStringLiteral("/Library/Caches"), qEnvironmentVariable("TMPDIR")};
+}
+
+QStringList Locations::listAppSupportDirectories()
+{
+    const QString folder = home() + QStringLiteral("/Library/Application Support");
+    QStringList names;
+    if (FileOperations::standard().contentsOfDirectory(folder, names))
+        return {};
+    QStringList folders;
+    for (const QString& name : names) {
+        if (Paths::isDirectory(folder + QLatin1Char('/') + name))
+            folders.append(name);
+    }
+    return folders;
+}
+
+Locations::Locations()
+{
+    const auto [caches, temporary] = darwinCT();
+    cacheDir = caches;
+    tempDir = temporary;
+
+    const QString& h = home();
+    appSearch.name = QStringLiteral("Apps");
+    appendHome(appSearch.paths, h, kAppSearchHome);
+    appendSystem(appSearch.paths, kAppSearchSystem);
+    appSearch.paths.append(cacheDir);
+    appSearch.paths.append(tempDir);
+    for (const QString& name : listAppSupportDirectories())
+        appSearch.paths.append(h + QStringLiteral("/Library/Application Support/") + name);
+
+    reverseSearch.name = QStringLiteral("Reverse");
+    appendHome(reverseSearch.paths, h, kReverseSearchHome);
+    appendSystem(reverseSearch.paths, kReverseSearchSystem);
+}

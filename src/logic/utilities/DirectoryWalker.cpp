@@ -1,0 +1,742 @@
+#include "logic/utilities/DirectoryWalker.h"
+
+#include "logic/utilities/Packages.h"
+#include "logic/utilities/PathReporter.h"
+#include "platform/Paths.h"
+
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace DirectoryWalker {
+
+namespace {
+
+// Bytes read from a folder per listing call.
+constexpr size_t kListingBuffer = 64 * 1024;
+// Folder descriptors one walking thread keeps open along its current branch.
+// Deeper branches close the descriptors nearest the top and reopen them,
+// checked against their identity, when the walk comes back up.
+constexpr size_t kOpenFoldersPerThread = 48;
+// Folders the calling thread walks before it asks for another thread.
+constexpr int kFoldersPerRecruit = 8;
+
+constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+// A listing type for anything but files, folders and links.
+constexpr unsigned char kOtherType = 255;
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+unsigned char typeFromMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return DT_REG;
+    if (S_ISDIR(mode))
+        return DT_DIR;
+    if (S_ISLNK(mode))
+        return DT_LNK;
+    return kOtherType;
+}
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Reads every entry of the folder open at `fd` (not "." and ".."), calling
+// `onEntry(name, length, type)`; a false answer ends the listing early.
+// Returns 0, or the errno that ended the listing.
+template <typename OnEntry>
+int listFolder(int fd, std::vector<char>& buffer, OnEntry&& onEntry)
+{
+    for (;;) {
+        const ssize_t read = ::getdents64(fd, buffer.data(), buffer.size());
+        if (read == 0)
+            return 0;
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t offset = 0; offset < read;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
+            offset += entry->d_reclen;
+            if (isDotOrDotDot(entry->d_name))
+                continue;
+            if (!onEntry(entry->d_name, std::strlen(entry->d_name), entry->d_type))
+                return 0;
+        }
+    }
+}
+
+// One folder on a walking thread's current branch.
+struct Frame {
+    int fd = -1;
+    // Length of this folder's path in the thread's path buffer.
+    size_t pathLength = 0;
+    // Identity, recorded when the descriptor is closed early, so that a
+    // reopened folder is known to be the same one.
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Entries still to handle: offsets into `names`, name lengths and types.
+    std::string names;
+    struct Child {
+        uint32_t offset;
+        uint32_t length;
+        unsigned char type;
+    };
+    std::vector<Child> children;
+    size_t next = 0;
+
+    const char* nameOf(const Child& child) const { return names.data() + child.offset; }
+    void add(const char* name, size_t length, unsigned char type)
+    {
+        children.push_back(Child{uint32_t(names.size()), uint32_t(length), type});
+        names.append(name, length);
+        names.push_back('\0');
+    }
+};
+
+// The current branch of one walking thread: its frames and the path of the
+// deepest folder (the paths of the others are prefixes of it).
+class Branch {
+public:
+    std::vector<Frame> frames;
+    std::string path;
+    size_t openCount = 0;
+
+    void reset(const std::string& rootPath)
+    {
+        for (Frame& frame : frames)
+            closeFd(frame.fd);
+        frames.clear();
+        path = rootPath;
+        openCount = 0;
+    }
+
+    ~Branch() { reset({}); }
+
+    // Enters the child folder already opened at `fd`.
+    void push(int fd, const char* name, size_t length)
+    {
+        path.resize(frames.back().pathLength);
+        path.push_back('/');
+        path.append(name, length);
+        Frame frame;
+        frame.fd = fd;
+        frame.pathLength = path.size();
+        frames.push_back(std::move(frame));
+        ++openCount;
+        limitOpenFolders();
+    }
+
+    void pushRoot(int fd)
+    {
+        Frame frame;
+        frame.fd = fd;
+        frame.pathLength = path.size();
+        frames.push_back(std::move(frame));
+        ++openCount;
+    }
+
+    void pop()
+    {
+        Frame& frame = frames.back();
+        if (frame.fd >= 0) {
+            closeFd(frame.fd);
+            --openCount;
+        }
+        frames.pop_back();
+        if (!frames.empty())
+            path.resize(frames.back().pathLength);
+    }
+
+    // The descriptor of frame `index`, reopened from the nearest open
+    // ancestor when it was closed; -1 when that fails or the folder found is
+    // not the one left (it was moved or replaced meanwhile).
+    int descriptor(size_t index)
+    {
+        if (frames[index].fd >= 0)
+            return frames[index].fd;
+        size_t open = index;
+        while (open > 0 && frames[open].fd < 0)
+            --open;
+        int current = frames[open].fd;
+        bool ownsCurrent = false;
+        for (size_t k = open + 1; k <= index; ++k) {
+            const size_t start = frames[k - 1].pathLength + 1;
+            const std::string name = path.substr(start, frames[k].pathLength - start);
+            const int next = ::openat(current, name.c_str(), kOpenFolderFlags);
+            if (ownsCurrent)
+                ::close(current);
+            if (next < 0)
+                return -1;
+            struct stat st;
+            if (::fstat(next, &st) != 0 || st.st_dev != frames[k].device || st.st_ino != frames[k].inode) {
+                ::close(next);
+                return -1;
+            }
+            current = next;
+            ownsCurrent = true;
+        }
+        frames[index].fd = current;
+        ++openCount;
+        limitOpenFolders(index);
+        return current;
+    }
+
+private:
+    // Closes the descriptors nearest the top (never the root's, never `keep`)
+    // while too many are open.
+    void limitOpenFolders(size_t keep = SIZE_MAX)
+    {
+        for (size_t i = 1; openCount > kOpenFoldersPerThread && i + 1 < frames.size(); ++i) {
+            Frame& frame = frames[i];
+            if (frame.fd < 0 || i == keep)
+                continue;
+            struct stat st;
+            if (::fstat(frame.fd, &st) == 0) {
+                frame.device = st.st_dev;
+                frame.inode = st.st_ino;
+            } else {
+                // Unknown identity: it cannot be reopened safely.
+                frame.device = dev_t(-1);
+                frame.inode = ino_t(-1);
+            }
+            closeFd(frame.fd);
+            --openCount;
+        }
+    }
+};
+
+QString reportPathOf(const std::string& folder, size_t folderLength, const char* name, size_t length)
+{
+    std::string full;
+    full.reserve(folderLength + 1 + length);
+    full.append(folder, 0, folderLength);
+    full.push_back('/');
+    full.append(name, length);
+    return QString::fromUtf8(full.data(), qsizetype(full.size()));
+}
+
+// ---- measuring -------------------------------------------------------------
+
+// A folder waiting for a thread: a root (by path) or a subfolder handed over
+// by a busy thread (already open).
+struct Task {
+    int fd = -1;
+    std::string path;
+    size_t root = 0;
+};
+
+struct Walk {
+    Walk(const Options& o, size_t roots) : options(o), results(roots) {}
+
+    const Options options;
+    bool reporting = false;
+    int maxThreads = 1;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Task> queue;
+    std::vector<Measurement> results;
+    std::vector<bool> started;
+    int working = 0;       // threads holding a task
+    int helpersRunning = 0;
+    int helpersStarted = 0;
+    bool finished = false;
+    std::atomic<int> waiting{0};  // threads waiting for a task
+    std::atomic<bool> stopped{false};
+
+    bool cancelled()
+    {
+        if (stopped.load(std::memory_order_relaxed))
+            return true;
+        if (options.cancel.isCancelled()) {
+            stopped.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    }
+};
+
+class Measurer {
+public:
+    explicit Measurer(std::shared_ptr<Walk> walk) : owner_(std::move(walk)), walk_(*owner_), buffer_(kListingBuffer) {}
+
+    // Takes tasks until the walk is finished.
+    void work(bool recruits)
+    {
+        recruits_ = recruits;
+        std::unique_lock lock(walk_.mutex);
+        for (;;) {
+            if (!walk_.queue.empty()) {
+                Task task = std::move(walk_.queue.front());
+                walk_.queue.pop_front();
+                ++walk_.working;
+                if (task.fd < 0)
+                    walk_.started[task.root] = true;
+                lock.unlock();
+                Measurement local;
+                run(std::move(task), local);
+                lock.lock();
+                merge(local);
+                --walk_.working;
+                continue;
+            }
+            if (walk_.working == 0 || walk_.finished) {
+                walk_.finished = true;
+                walk_.changed.notify_all();
+                return;
+            }
+            walk_.waiting.fetch_add(1, std::memory_order_relaxed);
+            walk_.changed.wait(lock, [&] { return walk_.finished || !walk_.queue.empty() || walk_.working == 0; });
+            walk_.waiting.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+
+private:
+    void merge(const Measurement& local)
+    {
+        Measurement& total = walk_.results[root_];
+        total.bytes += local.bytes;
+        total.files += local.files;
+        total.folders += local.folders;
+        total.unreadable += local.unreadable;
+        total.opened = total.opened || local.opened;
+        if (walk_.stopped.load(std::memory_order_relaxed))
+            total.cancelled = true;
+    }
+
+    void run(Task task, Measurement& local)
+    {
+        root_ = task.root;
+        if (walk_.cancelled()) {
+            closeFd(task.fd);
+            return;
+        }
+        int fd = task.fd;
+        if (fd < 0) {
+            // A root: its final component may be a link.
+            fd = ::open(task.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+            if (fd < 0)
+                return;
+            local.opened = true;
+            ++local.folders;
+        }
+        branch_.reset(task.path);
+        branch_.pushRoot(fd);
+        list(local);
+        while (!branch_.frames.empty()) {
+            if (walk_.cancelled())
+                break;
+            maybeShare(local);
+            Frame& frame = branch_.frames.back();
+            if (frame.next >= frame.children.size()) {
+                branch_.pop();
+                continue;
+            }
+            const Frame::Child child = frame.children[frame.next++];
+            const size_t index = branch_.frames.size() - 1;
+            const int parent = branch_.descriptor(index);
+            if (parent < 0) {
+                ++local.unreadable;
+                branch_.frames[index].next = branch_.frames[index].children.size();
+                continue;
+            }
+            const char* name = branch_.frames[index].nameOf(child);
+            const int fd = openChild(parent, name, local);
+            if (fd < 0)
+                continue;
+            ++local.folders;
+            branch_.push(fd, name, child.length);
+            list(local);
+        }
+        branch_.reset({});
+    }
+
+    int openChild(int parent, const char* name, Measurement& local)
+    {
+        for (int attempt = 0;; ++attempt) {
+            const int fd = ::openat(parent, name, kOpenFolderFlags);
+            if (fd >= 0)
+                return fd;
+            const int err = errno;
+            if (err == EINTR)
+                continue;
+            // Gone, or replaced by a link or a file since it was listed.
+            if (err == ENOENT || err == ENOTDIR || err == ELOOP)
+                return -1;
+            ++local.unreadable;
+            return -1;
+        }
+    }
+
+    // Lists the deepest folder: counts its files, keeps its subfolders.
+    void list(Measurement& local)
+    {
+        Frame& frame = branch_.frames.back();
+        const int fd = frame.fd;
+        const Options& options = walk_.options;
+        const std::string& path = branch_.path;
+        const size_t pathLength = frame.pathLength;
+        bool stoppedHere = false;
+        const int err = listFolder(fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
+            if (walk_.cancelled()) {
+                stoppedHere = true;
+                return false;
+            }
+            if (options.skipHidden && name[0] == '.')
+                return true;
+            if (walk_.reporting && options.reporter->claim())
+                options.reporter->deliver(reportPathOf(path, pathLength, name, length));
+            if (type == DT_UNKNOWN) {
+                struct stat st;
+                if (::fstatat(fd, name, &st, kStatFlags) != 0)
+                    return true;
+                type = typeFromMode(st.st_mode);
+            }
+            if (type == DT_REG) {
+                struct statx attributes;
+                if (::statx(fd, name, kStatFlags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE | STATX_BLOCKS,
+                            &attributes) == 0 &&
+                    S_ISREG(attributes.stx_mode)) {
+                    local.bytes += fileBytes(attributes, options.sizeRule);
+                    ++local.files;
+                }
+            } else if (type == DT_DIR) {
+                if (options.enterPackages || !Packages::hasPackageExtension(QByteArrayView(name, qsizetype(length))))
+                    frame.add(name, length, type);
+            }
+            return true;
+        });
+        if (err != 0 && !stoppedHere)
+            ++local.unreadable;
+        // Once listed, a folder's descriptor is only needed to open its
+        // subfolders.
+        if (frame.children.empty() && branch_.frames.size() > 1)
+            branch_.pop();
+        if (recruits_ && ++foldersSinceRecruit_ >= kFoldersPerRecruit) {
+            foldersSinceRecruit_ = 0;
+            recruit();
+        }
+    }
+
+public:
+    // Asks the walk threads for one more helper; false when none is free.
+    bool recruit();
+
+private:
+
+    // Hands subfolders to threads that wait for work, from the shallowest
+    // folder that has some left (the largest pieces).
+    void maybeShare(Measurement& local)
+    {
+        const int waiting = walk_.waiting.load(std::memory_order_relaxed);
+        if (waiting == 0)
+            return;
+        int given = 0;
+        for (size_t i = 0; i < branch_.frames.size() && given < waiting; ++i) {
+            Frame& frame = branch_.frames[i];
+            // Leave the folder its next subfolder, which this thread takes.
+            while (frame.fd >= 0 && frame.children.size() > frame.next + 1 && given < waiting) {
+                const Frame::Child child = frame.children.back();
+                frame.children.pop_back();
+                const char* name = frame.nameOf(child);
+                const int fd = openChild(frame.fd, name, local);
+                if (fd < 0)
+                    continue;
+                ++local.folders;
+                Task task;
+                task.fd = fd;
+                task.root = root_;
+                task.path.reserve(frame.pathLength + 1 + child.length);
+                task.path.append(branch_.path, 0, frame.pathLength);
+                task.path.push_back('/');
+                task.path.append(name, child.length);
+                {
+                    std::lock_guard lock(walk_.mutex);
+                    walk_.queue.push_back(std::move(task));
+                }
+                walk_.changed.notify_one();
+                ++given;
+            }
+        }
+    }
+
+    std::shared_ptr<Walk> owner_;
+    Walk& walk_;
+    std::vector<char> buffer_;
+    Branch branch_;
+    size_t root_ = 0;
+    bool recruits_ = false;
+    int foldersSinceRecruit_ = 0;
+};
+
+QThreadPool& walkThreads()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setObjectName(QStringLiteral("DirectoryWalker"));
+        p->setMaxThreadCount(std::max(1, availableProcessors() - 1));
+        return p;
+    }();
+    return *pool;
+}
+
+class Helper : public QRunnable {
+public:
+    explicit Helper(std::shared_ptr<Walk> walk) : walk_(std::move(walk)) { setAutoDelete(true); }
+    void run() override
+    {
+        {
+            Measurer measurer(walk_);
+            measurer.work(false);
+        }
+        std::lock_guard lock(walk_->mutex);
+        --walk_->helpersRunning;
+        walk_->changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<Walk> walk_;
+};
+
+bool Measurer::recruit()
+{
+    {
+        std::lock_guard lock(walk_.mutex);
+        if (walk_.helpersStarted >= walk_.maxThreads - 1 || walk_.finished ||
+            walk_.stopped.load(std::memory_order_relaxed))
+            return false;
+        ++walk_.helpersRunning;
+    }
+    // The pool's threads are shared by every walk in the process: a walk
+    // only takes a thread that is free now and never waits for one.
+    auto* helper = new Helper(owner_);
+    if (walkThreads().tryStart(helper)) {
+        std::lock_guard lock(walk_.mutex);
+        ++walk_.helpersStarted;
+        return true;
+    }
+    delete helper;
+    std::lock_guard lock(walk_.mutex);
+    --walk_.helpersRunning;
+    walk_.changed.notify_all();
+    return false;
+}
+
+}  // namespace
+
+// ---- public ----------------------------------------------------------------
+
+int availableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(::sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+qint64 fileBytes(const struct statx& attributes, SizeRule rule)
+{
+    if (rule == SizeRule::allocated && (attributes.stx_mask & STATX_BLOCKS))
+        return qint64(attributes.stx_blocks) * 512;
+    if (attributes.stx_mask & STATX_SIZE)
+        return qint64(attributes.stx_size);
+    return 0;
+}
+
+QList<Measurement> measureEach(const QStringList& roots, const Options& options)
+{
+    auto walk = std::make_shared<Walk>(options, size_t(roots.size()));
+    walk->reporting = options.reporter && options.reporter->hasCallback();
+    walk->maxThreads = options.maxThreads > 0 ? options.maxThreads : availableProcessors();
+    walk->started.assign(size_t(roots.size()), false);
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        Task task;
+        task.path = Paths::encode(roots[i]).toStdString();
+        task.root = size_t(i);
+        walk->queue.push_back(std::move(task));
+    }
+    {
+        Measurer caller(walk);
+        // Several roots: helpers at once, one per root while threads are free.
+        for (qsizetype i = 1; i < roots.size() && caller.recruit(); ++i) {
+        }
+        caller.work(true);
+    }
+    std::unique_lock lock(walk->mutex);
+    walk->changed.wait(lock, [&] { return walk->helpersRunning == 0; });
+    // Roots whose tasks never ran (the walk was cancelled first).
+    for (size_t i = 0; i < walk->results.size(); ++i) {
+        if (!walk->started[i] && walk->stopped.load())
+            walk->results[i].cancelled = true;
+    }
+    for (Task& task : walk->queue)
+        closeFd(task.fd);
+    walk->queue.clear();
+    return QList<Measurement>(walk->results.begin(), walk->results.end());
+}
+
+Measurement measure(const QString& root, const Options& options)
+{
+    return measureEach(QStringList{root}, options).constFirst();
+}
+
+// ---- visiting --------------------------------------------------------------
+
+class Visiting {
+public:
+    Visiting(const VisitOptions& options, const Visitor& visitor)
+        : options_(options), visitor_(visitor), buffer_(kListingBuffer)
+    {
+    }
+
+    bool run(const QString& root)
+    {
+        const std::string rootPath = Paths::encode(root).toStdString();
+        const int fd = ::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return false;
+        branch_.reset(rootPath);
+        branch_.pushRoot(fd);
+        list();
+        while (!branch_.frames.empty()) {
+            Frame& frame = branch_.frames.back();
+            if (frame.next >= frame.children.size()) {
+                branch_.pop();
+                continue;
+            }
+            if (options_.cancel.isCancelled())
+                break;
+            const size_t index = branch_.frames.size() - 1;
+            const Frame::Child child = frame.children[frame.next++];
+            const char* name = frame.nameOf(child);
+
+            Entry entry;
+            entry.name_ = QByteArrayView(name, qsizetype(child.length));
+            entry.folderPath_ = &branch_.path;
+            entry.folderPathLength_ = frame.pathLength;
+            entry.depth_ = int(index) + 1;
+            unsigned char type = child.type;
+            if (options_.readAttributes || type == DT_UNKNOWN) {
+                const int parent = branch_.descriptor(index);
+                if (parent < 0) {
+                    // The folder went away or was replaced: nothing more to see in it.
+                    branch_.frames[index].next = branch_.frames[index].children.size();
+                    continue;
+                }
+                struct statx attributes;
+                if (::statx(parent, name, kStatFlags | AT_STATX_DONT_SYNC,
+                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME, &attributes) != 0)
+                    continue;  // vanished since it was listed
+                type = typeFromMode(attributes.stx_mode);
+                if (options_.readAttributes) {
+                    entry.hasAttributes_ = true;
+                    entry.logicalSize_ = fileBytes(attributes, SizeRule::logical);
+                    entry.allocatedSize_ = fileBytes(attributes, SizeRule::allocated);
+                    if (attributes.stx_mask & STATX_MTIME) {
+                        entry.hasModified_ = true;
+                        entry.modifiedNanoseconds_ =
+                            qint64(attributes.stx_mtime.tv_sec) * 1'000'000'000 + attributes.stx_mtime.tv_nsec;
+                    }
+                }
+            }
+            entry.kind_ = type == DT_REG   ? EntryKind::regularFile
+                          : type == DT_DIR ? EntryKind::directory
+                          : type == DT_LNK ? EntryKind::symbolicLink
+                                           : EntryKind::other;
+            const Visit decision = visitor_(entry);
+            if (decision == Visit::stop)
+                break;
+            if (entry.kind_ != EntryKind::directory || decision == Visit::skipDescendants)
+                continue;
+            if (!options_.enterPackages && entry.isPackage())
+                continue;
+            const int parent = branch_.descriptor(index);
+            if (parent < 0) {
+                branch_.frames[index].next = branch_.frames[index].children.size();
+                continue;
+            }
+            const int fd = ::openat(parent, name, kOpenFolderFlags);
+            if (fd < 0)
+                continue;  // gone, unreadable, or replaced by a link
+            branch_.push(fd, name, child.length);
+            list();
+        }
+        branch_.reset({});
+        return true;
+    }
+
+private:
+    void list()
+    {
+        Frame& frame = branch_.frames.back();
+        listFolder(frame.fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
+            if (!(options_.skipHidden && name[0] == '.'))
+                frame.add(name, length, type);
+            return true;
+        });
+    }
+
+    const VisitOptions& options_;
+    const Visitor& visitor_;
+    std::vector<char> buffer_;
+    Branch branch_;
+};
+
+bool Entry::isPackage() const
+{
+    return kind_ == EntryKind::directory && Packages::hasPackageExtension(name_);
+}
+
+std::optional<QDateTime> Entry::modificationDate() const
+{
+    if (!hasModified_)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(modifiedNanoseconds_ / 1'000'000, Qt::UTC);
+}
+
+std::optional<QString> Entry::path() const
+{
+    if (!folderPath_)
+        return std::nullopt;
+    std::string full;
+    full.reserve(folderPathLength_ + 1 + size_t(name_.size()));
+    full.append(*folderPath_, 0, folderPathLength_);
+    full.push_back('/');
+    full.append(name_.data(), size_t(name_.size()));
+    return Paths::decodeFileName(full.data(), full.size());
+}
+
+bool visit(const QString& root, const VisitOptions& options, const Visitor& visitor)
+{
+    Visiting visiting(options, visitor);
+    return visiting.run(root);
+}
+
+}  // namespace DirectoryWalker

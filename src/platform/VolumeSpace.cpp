@@ -1,0 +1,61 @@
+#include "platform/VolumeSpace.h"
+
+#include "platform/FileError.h"
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <limits>
+
+#include <sys/statvfs.h>
+
+namespace VolumeSpace {
+
+namespace {
+
+std::optional<qint64> bytes(unsigned long long blocks, unsigned long blockSize)
+{
+    if (blockSize != 0 && blocks > (unsigned long long)(std::numeric_limits<qint64>::max()) / blockSize)
+        return std::nullopt;
+    return qint64(blocks * blockSize);
+}
+
+bool read(const QString& path, struct statvfs& info, QString& error)
+{
+    if (::statvfs(Paths::encode(path).constData(), &info) == 0)
+        return true;
+    error = FileError::fromErrno(errno, FileError::Operation::read, path).description;
+    return false;
+}
+
+}  // namespace
+
+Reading<FileSystemSize> fileSystemSize(const QString& path)
+{
+    Reading<FileSystemSize> reading;
+    struct statvfs info;
+    if (!read(path, info, reading.error))
+        return reading;
+    reading.value = FileSystemSize{bytes(info.f_blocks, info.f_frsize), bytes(info.f_bavail, info.f_frsize)};
+    return reading;
+}
+
+Reading<Capacities> capacities(const QString& path)
+{
+    Reading<Capacities> reading;
+    struct statvfs info;
+    if (!read(path, info, reading.error))
+        return reading;
+    const std::optional<qint64> available = bytes(info.f_bavail, info.f_frsize);
+    std::optional<qint64> important;
+    if (available)
+        important = *available + purgeableBytes(path);
+    reading.value = Capacities{important, available};
+    return reading;
+}
+
+qint64 purgeableBytes(const QString&)
+{
+    return 0;
+}
+
+}  // namespace VolumeSpace

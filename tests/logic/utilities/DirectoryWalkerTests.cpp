@@ -1,0 +1,351 @@
+#include "logic/utilities/DirectoryWalker.h"
+#include "logic/utilities/PathReporter.h"
+#include "platform/FileOperations.h"
+#include "support/Fixture.h"
+
+#include <QDir>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace DirectoryWalker;
+
+namespace {
+
+qint64 allocated(const QString& path)
+{
+    struct stat st;
+    EXPECT_EQ(::lstat(path.toUtf8().constData(), &st), 0) << path.toStdString();
+    return qint64(st.st_blocks) * 512;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+// A token that turns to cancelled after `checks` reads.
+CancelToken cancelAfter(int checks)
+{
+    auto count = std::make_shared<std::atomic<int>>(0);
+    return CancelToken([count, checks] { return ++*count > checks; });
+}
+
+class DirectoryWalkerTest : public FixtureTest {
+protected:
+    QString root() const { return scratch() + QStringLiteral("/root"); }
+};
+
+}  // namespace
+
+TEST_F(DirectoryWalkerTest, CountsAllocatedSizeOfVisibleRegularFilesOnly)
+{
+    Fixture::writeFile(root() + "/a.bin", 10000);
+    Fixture::writeFile(root() + "/sub/b.bin", 5000);
+    Fixture::writeFile(root() + "/Tool.app/Contents/MacOS/tool", 9000);
+    Fixture::writeFile(root() + "/.hidden", 100000);
+    Fixture::writeFile(root() + "/.hiddenFolder/inside.bin", 100000);
+    Fixture::writeFile(scratch() + "/outside/big.bin", 300000);
+    Fixture::makeLink(scratch() + "/outside/big.bin", root() + "/link-to-file");
+    Fixture::makeLink(scratch() + "/outside", root() + "/link-to-folder");
+    Fixture::makeLink(root(), root() + "/sub/link-to-root");
+    Fixture::makeLink(root() + "/nothing", root() + "/dangling");
+    ASSERT_EQ(::mkfifo((root() + "/fifo").toUtf8().constData(), 0600), 0);
+
+    const qint64 visible = allocated(root() + "/a.bin") + allocated(root() + "/sub/b.bin") +
+                           allocated(root() + "/Tool.app/Contents/MacOS/tool");
+    for (int threads : {1, 4}) {
+        Options options;
+        options.maxThreads = threads;
+        const Measurement m = measure(root(), options);
+        EXPECT_TRUE(m.opened);
+        EXPECT_FALSE(m.cancelled);
+        EXPECT_EQ(m.bytes, visible) << threads;
+        EXPECT_EQ(m.files, 3);
+        EXPECT_EQ(m.folders, 5);  // root, sub, Tool.app, Contents, MacOS
+    }
+
+    Options withHidden;
+    withHidden.skipHidden = false;
+    EXPECT_EQ(measure(root(), withHidden).bytes,
+              visible + allocated(root() + "/.hidden") + allocated(root() + "/.hiddenFolder/inside.bin"));
+
+    Options noPackages;
+    noPackages.enterPackages = false;
+    EXPECT_EQ(measure(root(), noPackages).bytes, visible - allocated(root() + "/Tool.app/Contents/MacOS/tool"));
+
+    Options logical;
+    logical.sizeRule = SizeRule::logical;
+    EXPECT_EQ(measure(root(), logical).bytes, 10000 + 5000 + 9000);
+}
+
+TEST_F(DirectoryWalkerTest, ARootThatIsNoFolderMeasuresZero)
+{
+    Fixture::writeFile(root() + "/file", 5000);
+    for (const QString& path : {root() + "/missing", root() + "/file"}) {
+        const Measurement m = measure(path);
+        EXPECT_FALSE(m.opened);
+        EXPECT_EQ(m.bytes, 0);
+    }
+    // A root given as a link is followed; links below it are not.
+    Fixture::makeLink(root(), scratch() + "/root-link");
+    EXPECT_EQ(measure(scratch() + "/root-link").bytes, allocated(root() + "/file"));
+}
+
+TEST_F(DirectoryWalkerTest, FileBytesFallsBackToTheLengthWithoutABlockCount)
+{
+    struct statx attributes {};
+    attributes.stx_mask = STATX_SIZE;
+    attributes.stx_size = 1234;
+    attributes.stx_blocks = 99;
+    EXPECT_EQ(fileBytes(attributes, SizeRule::allocated), 1234);
+    attributes.stx_mask = STATX_SIZE | STATX_BLOCKS;
+    EXPECT_EQ(fileBytes(attributes, SizeRule::allocated), 99 * 512);
+    EXPECT_EQ(fileBytes(attributes, SizeRule::logical), 1234);
+    attributes.stx_mask = 0;
+    EXPECT_EQ(fileBytes(attributes, SizeRule::allocated), 0);
+}
+
+TEST_F(DirectoryWalkerTest, WideTreesGiveTheSameSumOnAnyNumberOfThreads)
+{
+    qint64 expected = 0;
+    for (int i = 0; i < 40; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            const QString file = root() + QStringLiteral("/d%1/e%2/f.bin").arg(i).arg(j);
+            Fixture::writeFile(file, 100 * (i + 1) + j);
+            expected += allocated(file);
+        }
+    }
+    for (int threads : {1, 2, 8}) {
+        Options options;
+        options.maxThreads = threads;
+        for (int run = 0; run < 3; ++run) {
+            const Measurement m = measure(root(), options);
+            EXPECT_EQ(m.bytes, expected) << threads;
+            EXPECT_EQ(m.files, 200);
+            EXPECT_EQ(m.folders, 1 + 40 + 200);
+        }
+    }
+}
+
+TEST_F(DirectoryWalkerTest, MeasureEachKeepsTheOrderOfItsRoots)
+{
+    QStringList roots;
+    QList<qint64> expected;
+    for (int i = 0; i < 12; ++i) {
+        const QString folder = root() + QStringLiteral("/r%1").arg(i);
+        qint64 sum = 0;
+        for (int j = 0; j <= i; ++j) {
+            Fixture::writeFile(folder + QStringLiteral("/sub%1/f").arg(j), 5000);
+            sum += allocated(folder + QStringLiteral("/sub%1/f").arg(j));
+        }
+        roots.append(folder);
+        expected.append(sum);
+    }
+    roots.insert(3, root() + "/missing");
+    expected.insert(3, 0);
+    const QList<Measurement> results = measureEach(roots);
+    ASSERT_EQ(results.size(), roots.size());
+    for (qsizetype i = 0; i < roots.size(); ++i)
+        EXPECT_EQ(results[i].bytes, expected[i]) << roots[i].toStdString();
+    EXPECT_FALSE(results[3].opened);
+}
+
+TEST_F(DirectoryWalkerTest, DeepTreesNeitherLeakNorRunOutOfDescriptors)
+{
+    // Deeper than the descriptors one thread keeps open, with files and
+    // side folders at every level so that closed folders must be reopened.
+    QString folder = root();
+    qint64 expected = 0;
+    const int depth = 150;
+    for (int level = 0; level < depth; ++level) {
+        folder += QStringLiteral("/d");
+        Fixture::writeFile(folder + "/f", 100);
+        Fixture::writeFile(folder + "/side/g", 100);
+        expected += allocated(folder + "/f") + allocated(folder + "/side/g");
+    }
+    const int before = openDescriptors();
+    Options options;
+    options.maxThreads = 1;
+    const Measurement m = measure(root(), options);
+    EXPECT_EQ(m.bytes, expected);
+    EXPECT_EQ(m.files, 2 * depth);
+    EXPECT_EQ(m.unreadable, 0);
+
+    int visited = 0;
+    int deepest = 0;
+    VisitOptions visitOptions;
+    visit(root(), visitOptions, [&](const Entry& entry) {
+        ++visited;
+        deepest = std::max(deepest, entry.depth());
+        return Visit::proceed;
+    });
+    EXPECT_EQ(visited, 4 * depth);  // d, f, side, side/g per level
+    EXPECT_EQ(deepest, depth + 2);  // the last level's side/g
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(DirectoryWalkerTest, CancellationEndsWithAPartialSum)
+{
+    for (int i = 0; i < 50; ++i)
+        Fixture::writeFile(root() + QStringLiteral("/f%1").arg(i), 5000);
+    const qint64 full = measure(root()).bytes;
+
+    Options options;
+    options.maxThreads = 1;
+    options.cancel = cancelAfter(10);
+    const Measurement partial = measure(root(), options);
+    EXPECT_TRUE(partial.cancelled);
+    EXPECT_GT(partial.bytes, 0);
+    EXPECT_LT(partial.bytes, full);
+
+    options.cancel = cancelAfter(0);
+    const Measurement none = measure(root(), options);
+    EXPECT_EQ(none.bytes, 0);
+    EXPECT_TRUE(none.cancelled);
+
+    options.cancel = cancelAfter(0);
+    const QList<Measurement> each = measureEach({root(), root()}, options);
+    EXPECT_EQ(each[0].bytes + each[1].bytes, 0);
+    EXPECT_TRUE(each[1].cancelled);
+}
+
+TEST_F(DirectoryWalkerTest, NamesThatAreNotTextAreCountedButHaveNoPath)
+{
+    Fixture::makeDir(root());
+    const QByteArray bad = root().toUtf8() + "/caf\xe9";
+    ASSERT_EQ(::mkdir(bad.constData(), 0755), 0);
+    const int fd = ::open((bad + "/data").constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "0123456789", 10), 10);
+    ::close(fd);
+
+    Options options;
+    options.sizeRule = SizeRule::logical;
+    EXPECT_EQ(measure(root(), options).bytes, 10);
+
+    QList<std::optional<QString>> paths;
+    visit(root(), {}, [&](const Entry& entry) {
+        paths.append(entry.path());
+        return Visit::proceed;
+    });
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_FALSE(paths[0].has_value());
+    EXPECT_FALSE(paths[1].has_value());
+}
+
+TEST_F(DirectoryWalkerTest, NeverFollowsAFolderSwappedForALinkDuringTheWalk)
+{
+    Fixture::writeFile(root() + "/a/f", 100);
+    Fixture::writeFile(root() + "/b/f", 100);
+    Fixture::writeFile(scratch() + "/outside/big", 500000);
+
+    // When the walk first reports a path inside one folder, the other (not
+    // yet entered) is swapped for a link to a large folder outside.
+    std::atomic<qint64> fakeTime{0};
+    PathReporter fast(std::chrono::nanoseconds(0), [&] { return ++fakeTime; });
+    bool swapped = false;
+    fast.setCallback([&](const QString& path) {
+        if (swapped)
+            return;
+        for (const char* name : {"/a/", "/b/"}) {
+            if (path.startsWith(root() + QLatin1String(name))) {
+                const QString other = root() + (QLatin1String(name) == QLatin1String("/a/") ? "/b" : "/a");
+                ASSERT_FALSE(FileOperations::standard().removeItem(other).has_value());
+                Fixture::makeLink(scratch() + "/outside", other);
+                swapped = true;
+            }
+        }
+    });
+    Options options;
+    options.maxThreads = 1;
+    options.reporter = &fast;
+    options.sizeRule = SizeRule::logical;
+    const Measurement m = measure(root(), options);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(m.bytes, 100);
+}
+
+TEST_F(DirectoryWalkerTest, SurvivesFoldersThatVanishWhileItWalks)
+{
+    for (const char* name : {"one", "two", "three", "four"})
+        Fixture::writeFile(root() + "/" + name + "/x/f", 100);
+    QStringList seen;
+    VisitOptions options;
+    options.readAttributes = false;
+    const bool opened = visit(root(), options, [&](const Entry& entry) {
+        if (entry.depth() == 1) {
+            seen.append(QString::fromUtf8(entry.name()));
+            // The first folder met removes every other one.
+            if (seen.size() == 1) {
+                for (const char* name : {"one", "two", "three", "four"}) {
+                    if (QString::fromUtf8(entry.name()) != QLatin1String(name))
+                        FileOperations::standard().removeItem(root() + "/" + name);
+                }
+            }
+        }
+        return Visit::proceed;
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(seen.size(), 4) << "listed before they vanished";
+    EXPECT_EQ(measure(root()).files, 1);
+}
+
+TEST_F(DirectoryWalkerTest, VisitGoesDepthFirstAndLetsTheVisitorDecide)
+{
+    Fixture::writeFile(root() + "/keep/file.txt", 2000);
+    Fixture::writeFile(root() + "/skip/inner.txt", 10);
+    Fixture::writeFile(root() + "/Viewer.app/Contents/Info.plist", 10);
+    Fixture::writeFile(root() + "/.hidden/secret", 10);
+    Fixture::makeLink(root() + "/keep", root() + "/link");
+    const QString file = root() + "/keep/file.txt";
+    struct timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.toUtf8().constData(), times, 0), 0);
+
+    QStringList visited;
+    VisitOptions options;
+    options.enterPackages = false;
+    visit(root(), options, [&](const Entry& entry) {
+        const QString path = entry.path().value_or(QString()).mid(root().size());
+        visited.append(path);
+        if (path == QLatin1String("/keep/file.txt")) {
+            EXPECT_TRUE(entry.isRegularFile());
+            EXPECT_TRUE(entry.hasAttributes());
+            EXPECT_EQ(entry.logicalSize(), 2000);
+            EXPECT_EQ(entry.allocatedSize(), allocated(file));
+            EXPECT_EQ(entry.modificationDate(), QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC));
+            EXPECT_EQ(entry.depth(), 2);
+        }
+        if (path == QLatin1String("/link")) {
+            EXPECT_EQ(entry.kind(), EntryKind::symbolicLink);
+        }
+        if (path == QLatin1String("/Viewer.app")) {
+            EXPECT_TRUE(entry.isPackage());
+        }
+        return path == QLatin1String("/skip") ? Visit::skipDescendants : Visit::proceed;
+    });
+    visited.sort();
+    EXPECT_EQ(visited, (QStringList{"/Viewer.app", "/keep", "/keep/file.txt", "/link", "/skip"}));
+
+    // Depth first: a folder's entries come right after it.
+    QStringList order;
+    visit(root(), {}, [&](const Entry& entry) {
+        order.append(entry.path().value_or(QString()).mid(root().size()));
+        return Visit::proceed;
+    });
+    const qsizetype keep = order.indexOf("/keep");
+    ASSERT_GE(keep, 0);
+    EXPECT_EQ(order.value(keep + 1), QStringLiteral("/keep/file.txt"));
+
+    int calls = 0;
+    visit(root(), {}, [&](const Entry&) {
+        ++calls;
+        return Visit::stop;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(visit(root() + "/missing", {}, [](const Entry&) { return Visit::proceed; }));
+}
