@@ -28,7 +28,14 @@ QStringList list()
         QMutexLocker lock(&testMutex());
         test = currentTest();
     }
-    return test ? test() : QLocale::system().uiLanguages();
+    if (test)
+        return test();
+    QStringList languages = QLocale::system().uiLanguages();
+    // The C and POSIX locales name no language.
+    languages.removeIf([](const QString& language) {
+        return language == QLatin1String("C") || language == QLatin1String("POSIX");
+    });
+    return languages;
 }
 
 Test setTest(Test test)

@@ -7,7 +7,7 @@
 // The user's preferred languages, most preferred first, as language tags
 // ("de-DE", "zh-Hans-CN"). Here they are the interface languages of the
 // system locale (QLocale::system().uiLanguages(), which follows LANGUAGE,
-// LC_ALL, LC_MESSAGES and LANG).
+// LC_ALL, LC_MESSAGES and LANG); the C locale has none.
 namespace PreferredLanguages {
 
 // Read afresh on every call, unless a test answer is in place.

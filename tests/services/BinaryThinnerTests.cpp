@@ -1,9 +1,8 @@
 #include "services/BinaryThinner.h"
 
-#include "logic/utilities/Logger.h"
 #include "support/Fixture.h"
+#include "support/LogCapture.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
 
 #include <gtest/gtest.h>
@@ -15,12 +14,9 @@ using ThinningError = BinaryThinner::ThinningError;
 template <typename Work>
 QList<LogEntry> logged(Work&& work)
 {
-    QCoreApplication::processEvents();
-    const qsizetype before = Logger::shared().entries().size();
+    const LogCapture capture;
     work();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    return Logger::shared().entries().mid(before);
+    return capture.entries();
 }
 
 UniversalBinaryFinding findingFor(const QString& appPath, const QString& appName, QList<FatBinary> binaries)

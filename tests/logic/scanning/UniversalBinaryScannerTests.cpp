@@ -1,13 +1,12 @@
 #include "logic/scanning/UniversalBinaryScanner.h"
 
-#include "logic/utilities/Logger.h"
 #include "platform/HostArchitecture.h"
 #include "platform/Paths.h"
 #include "support/BundleFixture.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "support/Fixture.h"
+#include "support/LogCapture.h"
 
-#include <QCoreApplication>
 
 #include <sys/stat.h>
 
@@ -25,12 +24,9 @@ namespace {
 template <typename Work>
 QList<LogEntry> logged(Work&& work)
 {
-    QCoreApplication::processEvents();
-    const qsizetype before = Logger::shared().entries().size();
+    const LogCapture capture;
     work();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    return Logger::shared().entries().mid(before);
+    return capture.entries();
 }
 
 class HostOverride {
