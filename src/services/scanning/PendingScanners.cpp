@@ -19,13 +19,3 @@ CategoryResult ScanEngine::scanDockerCache()
 {
     return CategoryResult::make(CleaningCategory::dockerCache, {}, 0);
 }
-
-CategoryResult ScanEngine::scanUniversalBinaries()
-{
-    return CategoryResult::make(CleaningCategory::universalBinaries, {}, 0);
-}
-
-CategoryResult ScanEngine::scanLanguageFiles()
-{
-    return CategoryResult::make(CleaningCategory::languageFiles, {}, 0);
-}
