@@ -5,21 +5,6 @@
 
 #include "services/ScanEngine.h"
 
-CategoryResult ScanEngine::scanBrewCache()
-{
-    return CategoryResult::make(CleaningCategory::brewCache, {}, 0);
-}
-
-CategoryResult ScanEngine::scanNodeCache()
-{
-    return CategoryResult::make(CleaningCategory::nodeCache, {}, 0);
-}
-
-CategoryResult ScanEngine::scanDockerCache()
-{
-    return CategoryResult::make(CleaningCategory::dockerCache, {}, 0);
-}
-
 CategoryResult ScanEngine::scanUniversalBinaries()
 {
     return CategoryResult::make(CleaningCategory::universalBinaries, {}, 0);
