@@ -1,20 +1,289 @@
 #include "platform/PropertyList.h"
 
+#include "platform/Paths.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <plist/plist.h>
 
 namespace PropertyList {
 
 namespace {
+
+// ---- binary lists ----------------------------------------------------------
+//
+// The parser of the library follows references recursively and copies every
+// value that is referenced more than once, so a small file whose references
+// loop, nest deeply or fan out can exhaust the stack or the memory. The walk
+// below reads the object table itself, without recursion, and lets a list
+// through only when every reachable object lies inside the file and the
+// unfolded tree keeps within the limits.
+
+constexpr QByteArrayView kBinaryMagic("bplist00");
+constexpr qsizetype kTrailerSize = 32;
+
+quint64 bigEndian(const uchar* bytes, int width)
+{
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+class BinaryCheck {
+public:
+    explicit BinaryCheck(QByteArrayView data)
+        : data_(reinterpret_cast<const uchar*>(data.data())), size_(quint64(data.size()))
+    {
+    }
+
+    bool passes()
+    {
+        if (size_ < quint64(kBinaryMagic.size() + kTrailerSize))
+            return false;
+        const uchar* trailer = data_ + size_ - kTrailerSize;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        objectCount_ = bigEndian(trailer + 8, 8);
+        const quint64 root = bigEndian(trailer + 16, 8);
+        tableOffset_ = bigEndian(trailer + 24, 8);
+        const quint64 tableEnd = size_ - kTrailerSize;
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
+            return false;
+        if (objectCount_ == 0 || root >= objectCount_)
+            return false;
+        if (tableOffset_ < quint64(kBinaryMagic.size()) || tableOffset_ > tableEnd)
+            return false;
+        if (objectCount_ > (tableEnd - tableOffset_) / offsetSize_)
+            return false;
+
+        state_.assign(size_t(objectCount_), State::unvisited);
+        depth_.assign(size_t(objectCount_), 0);
+        nodes_.assign(size_t(objectCount_), 0);
+        if (!walk(root))
+            return false;
+        return depth_[root] <= maxDepth && nodes_[root] <= maxNodes;
+    }
+
+private:
+    enum class State : uchar { unvisited, open, done };
+
+    struct Object {
+        bool container = false;
+        quint64 refsAt = 0;    // offset of the first reference
+        quint64 refCount = 0;  // references that follow
+    };
+
+    struct Frame {
+        quint64 index;
+        Object object;
+        quint64 next = 0;
+        int childDepth = 0;
+        qint64 childNodes = 0;
+    };
+
+    // The object's bytes, checked to lie between the header and the offset table.
+    bool readObject(quint64 index, Object& object) const
+    {
+        const quint64 offset = bigEndian(data_ + tableOffset_ + index * offsetSize_, offsetSize_);
+        const quint64 end = tableOffset_;
+        if (offset < quint64(kBinaryMagic.size()) || offset >= end)
+            return false;
+        const uchar marker = data_[offset];
+        const int type = marker >> 4;
+        const int low = marker & 0x0F;
+        quint64 at = offset + 1;
+
+        auto fits = [&](quint64 length) { return length <= end - at; };
+        // A length in the marker, or an integer object after it.
+        auto length = [&](quint64& out) {
+            if (low != 0x0F) {
+                out = quint64(low);
+                return true;
+            }
+            if (!fits(1) || (data_[at] >> 4) != 0x1)
+                return false;
+            const int width = 1 << (data_[at] & 0x0F);
+            if (width > 8 || !fits(1 + quint64(width)))
+                return false;
+            out = bigEndian(data_ + at + 1, width);
+            at += 1 + quint64(width);
+            return true;
+        };
+
+        quint64 count = 0;
+        switch (type) {
+        case 0x0:  // null, false, true, fill
+            return low == 0x0 || low == 0x8 || low == 0x9 || low == 0xF;
+        case 0x1:  // integer of 2^n bytes
+            return low <= 4 && fits(quint64(1) << low);
+        case 0x2:  // real of 2^n bytes
+            return low <= 3 && fits(quint64(1) << low);
+        case 0x3:  // date
+            return low == 0x3 && fits(8);
+        case 0x4:  // data
+        case 0x5:  // ASCII string
+            return length(count) && fits(count);
+        case 0x6:  // UTF-16 string
+            return length(count) && count <= (end - at) / 2;
+        case 0x8:  // uid of n + 1 bytes
+            return fits(quint64(low) + 1);
+        case 0xA:  // array
+        case 0xC:  // set
+        case 0xD:  // dictionary: the keys, then the values
+            if (!length(count))
+                return false;
+            if (type == 0xD) {
+                if (count > (end - at) / 2)
+                    return false;
+                count *= 2;
+            }
+            if (count > (end - at) / refSize_)
+                return false;
+            object.container = true;
+            object.refsAt = at;
+            object.refCount = count;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Depth-first over the reachable objects with an explicit stack; a loop
+    // fails, shared objects are measured once and counted at every use.
+    bool walk(quint64 root)
+    {
+        std::vector<Frame> stack;
+        auto enter = [&](quint64 index) {
+            Object object;
+            if (!readObject(index, object))
+                return false;
+            if (!object.container) {
+                state_[index] = State::done;
+                depth_[index] = 1;
+                nodes_[index] = 1;
+                return true;
+            }
+            if (stack.size() >= size_t(maxDepth))
+                return false;
+            state_[index] = State::open;
+            stack.push_back(Frame{index, object});
+            return true;
+        };
+        auto addChild = [&](Frame& frame, quint64 child) {
+            frame.childDepth = std::max(frame.childDepth, depth_[child]);
+            frame.childNodes = std::min(frame.childNodes + nodes_[child], maxNodes + 1);
+        };
+
+        if (!enter(root))
+            return false;
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next < frame.object.refCount) {
+                const quint64 child = bigEndian(data_ + frame.object.refsAt + frame.next * refSize_, refSize_);
+                ++frame.next;
+                if (child >= objectCount_)
+                    return false;
+                switch (state_[child]) {
+                case State::open:
+                    return false;
+                case State::done:
+                    addChild(frame, child);
+                    break;
+                case State::unvisited:
+                    if (!enter(child))
+                        return false;
+                    if (state_[child] == State::done)
+                        addChild(stack.back(), child);
+                    break;
+                }
+                continue;
+            }
+            const quint64 index = frame.index;
+            depth_[index] = std::min(frame.childDepth + 1, maxDepth + 1);
+            nodes_[index] = std::min(frame.childNodes + 1, maxNodes + 1);
+            state_[index] = State::done;
+            stack.pop_back();
+            if (!stack.empty())
+                addChild(stack.back(), index);
+        }
+        return true;
+    }
+
+    const uchar* data_;
+    quint64 size_;
+    int offsetSize_ = 0;
+    int refSize_ = 0;
+    quint64 objectCount_ = 0;
+    quint64 tableOffset_ = 0;
+    std::vector<State> state_;
+    std::vector<int> depth_;
+    std::vector<qint64> nodes_;
+};
+
+// ---- XML lists -------------------------------------------------------------
+//
+// The library parses XML without recursion but frees and converts the tree
+// recursively, so the element nesting is measured first. Comments,
+// processing instructions, declarations and CDATA sections are passed over
+// up to the first place they can end; every other "<name" that does not
+// close itself opens a level, every "</" closes one.
+
+bool xmlNestingWithinLimit(QByteArrayView data)
+{
+    int depth = 0;
+    qsizetype at = 0;
+    const qsizetype size = data.size();
+    auto skipPast = [&](QByteArrayView terminator) {
+        const qsizetype found = data.indexOf(terminator, at);
+        at = found < 0 ? size : found + terminator.size();
+    };
+    while (at < size) {
+        const qsizetype open = data.indexOf('<', at);
+        if (open < 0)
+            break;
+        at = open + 1;
+        const QByteArrayView rest = data.sliced(at);
+        if (rest.startsWith("!--")) {
+            at += 3;
+            skipPast("-->");
+        } else if (rest.startsWith("![CDATA[")) {
+            at += 8;
+            skipPast("]]>");
+        } else if (rest.startsWith("?")) {
+            skipPast("?>");
+        } else if (rest.startsWith("!")) {
+            skipPast(">");
+        } else if (rest.startsWith("/")) {
+            depth = std::max(0, depth - 1);
+            skipPast(">");
+        } else {
+            const qsizetype close = data.indexOf('>', at);
+            const bool selfClosing = close > at && data[close - 1] == '/';
+            at = close < 0 ? size : close + 1;
+            if (!selfClosing && ++depth > maxDepth)
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- conversion ------------------------------------------------------------
 
 struct PlistDeleter {
     void operator()(plist_t node) const { plist_free(node); }
@@ -119,11 +388,68 @@ std::optional<QVariant> parse(const QByteArray& bytes)
     if (bytes.isEmpty() || quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
     plist_t raw = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);
+    if (bytes.startsWith(kBinaryMagic)) {
+        if (!BinaryCheck(bytes).passes())
+            return std::nullopt;
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &raw);
+    } else if (bytes.startsWith("bplist")) {
+        return std::nullopt;  // a binary version this reader does not know
+    } else {
+        if (!xmlNestingWithinLimit(bytes))
+            return std::nullopt;
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &raw);
+    }
     OwnedPlist root(raw);
     if (!root)
         return std::nullopt;
     return convert(root.get(), 0);
+}
+
+std::optional<QVariant> readFile(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const QByteArray encoded = Paths::encode(path);
+    // Only regular files are opened, so a named pipe or a device never blocks
+    // or answers the read.
+    struct stat st;
+    if (::stat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray data;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxFileSize;
+    if (ok) {
+        // Read to the end, one byte past the limit at most, so that a file
+        // that grew since it was looked at is noticed.
+        data.reserve(qsizetype(st.st_size) + 1);
+        char chunk[64 * 1024];
+        while (data.size() <= maxFileSize) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            data.append(chunk, qsizetype(n));
+        }
+    }
+    ::close(fd);
+    if (!ok || data.size() > maxFileSize)
+        return std::nullopt;
+    return parse(data);
+}
+
+std::optional<QVariantMap> readDictionary(const QString& path)
+{
+    std::optional<QVariant> value = readFile(path);
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value->toMap();
 }
 
 }  // namespace PropertyList
