@@ -6,6 +6,7 @@
 #include "platform/FileOperations.h"
 #include "platform/SerialExecutor.h"
 #include "platform/VolumeSpace.h"
+#include "services/BinaryThinner.h"
 
 #include <QFuture>
 #include <QList>
@@ -117,6 +118,11 @@ public:
     // a receipt directly in the receipts folders, or a property list directly
     // in the system's launch folders.
     bool isSafeUninstallEscalationPath(const QString& path) const;
+    // A localization folder that may go: "<name>.lproj" directly in
+    // "Contents/Resources" of an application bundle under either Applications
+    // folder, for a language that is neither kept (LanguageFilesScanner::
+    // keepLanguages) nor the bundle's development region or its base.
+    bool isRemovableLprojPath(const QString& path) const;
     // True when the path, or a folder on its way up (not "/"), is a symbolic
     // link other than the system's "/tmp" and "/var". A path that is not
     // absolute, or holds a NUL character, cannot be judged and answers true.
@@ -135,6 +141,9 @@ public:
     static QStringList worldWritableRoots();
     // The standardized path equals a world-writable root or lies below one.
     static bool isUnderWorldWritableRoot(const QString& path);
+
+    // The user's own Applications folder.
+    static QString userApplicationsFolder();
 
     // Path helpers of the rules; roots are standardized, paths are not.
     static bool isInside(const QString& path, const QString& root);
@@ -187,6 +196,7 @@ private:
     FreeSpaceReader freeSpace_;
     ToolTimeouts timeouts_;
     ChildProcess::TerminationGrace grace_;
+    BinaryThinner thinner_;
     // Last: destroyed first, so submitted work finishes while the rest lives.
     SerialExecutor executor_;
 };

@@ -5,6 +5,7 @@
 
 #include "services/CleaningEngine.h"
 
+#include "logic/scanning/UniversalBinaryScanner.h"
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/SimulatorRuntimeSupport.h"
 #include "platform/ChildProcess.h"
@@ -263,10 +264,62 @@ CleaningEngine::OperationOutcome CleaningEngine::deleteSimulatorRuntime(const QS
 
 CleaningEngine::OperationOutcome CleaningEngine::thinUniversalBinaryItem(const CleanableItem& item)
 {
-    return {0, false, tr("Couldn't thin %1: not available").arg(item.name)};
+    const char* source = "thinUniversalBinaryItem(_:)";
+    const QString resolved = Paths::resolvingSymlinks(item.path);
+    const QString standardized = Paths::standardize(resolved);
+    if (!isAppBundlePath(standardized, SystemRoot::resolve(QStringLiteral("/Applications"))) &&
+        !isAppBundlePath(standardized, userApplicationsFolder())) {
+        const QString text = tr("Skipped unsafe path for thinning: %1 -> %2").arg(item.path, resolved);
+        log(text, LogLevel::warning, source);
+        return {0, false, text};
+    }
+
+    // Looked at afresh: what the scan saw may have changed since.
+    const std::optional<UniversalBinaryFinding> finding = UniversalBinaryScanner(files_).finding(resolved);
+    if (!finding) {
+        log(QStringLiteral("No removable slices left in %1; marking handled").arg(item.path), LogLevel::info, source);
+        return {0, true, std::nullopt};
+    }
+    const BinaryThinner::ThinResult thinned = thinner_.thin(*finding).result();
+    if (thinned.succeeded())
+        return {thinned.value(), true, std::nullopt};
+    const BinaryThinner::ThinningError& error = *thinned.error();
+    if (error.kind() == BinaryThinner::ThinningError::Kind::needsAdmin) {
+        const QString text = tr("%1: needs administrator access to thin; skipped").arg(item.name);
+        log(text, LogLevel::warning, source);
+        return {0, false, text};
+    }
+    const QString text = tr("Couldn't thin %1: %2").arg(item.name, error.errorDescription());
+    log(text, LogLevel::error, source);
+    return {0, false, text};
 }
 
 CleaningEngine::OperationOutcome CleaningEngine::removeLanguageFileItem(const CleanableItem& item)
 {
-    return {0, false, tr("Couldn't remove localization %1: not available").arg(item.name)};
+    const char* source = "removeLanguageFileItem(_:)";
+    const QString resolved = Paths::resolvingSymlinks(item.path);
+    const QString standardized = Paths::standardize(resolved);
+    if (!isRemovableLprojPath(standardized)) {
+        const QString text = tr("Skipped symlink or unsafe path: %1 -> %2").arg(item.path, resolved);
+        log(text, LogLevel::warning, source);
+        return {0, false, text};
+    }
+    if (!Paths::entryExists(standardized))
+        return {0, true, std::nullopt};
+
+    // The bundle: the folder above "Contents/Resources/<language>.lproj".
+    const QString bundle =
+        Paths::deletingLastComponent(Paths::deletingLastComponent(Paths::deletingLastComponent(standardized)));
+    const BinaryThinner::RemovalResult removed = thinner_.removeLproj(standardized, bundle).result();
+    if (removed.succeeded())
+        return {item.size, true, std::nullopt};
+    const BinaryThinner::ThinningError& error = *removed.error();
+    if (error.kind() == BinaryThinner::ThinningError::Kind::needsAdmin) {
+        const QString text = tr("%1: needs administrator access to modify the app; skipped").arg(item.name);
+        log(text, LogLevel::warning, source);
+        return {0, false, text};
+    }
+    const QString text = tr("Couldn't remove localization %1: %2").arg(item.name, error.errorDescription());
+    log(text, LogLevel::error, source);
+    return {0, false, text};
 }

@@ -4,12 +4,14 @@
 
 #include "services/CleaningEngine.h"
 
+#include "logic/scanning/LanguageFilesScanner.h"
+#include "logic/scanning/Locations.h"
 #include "logic/scanning/conditions/HighRiskHomeDotPaths.h"
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/ProviderPaths.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
-#include "platform/Home.h"
 #include "platform/Paths.h"
+#include "platform/PropertyList.h"
 #include "platform/SystemRoot.h"
 
 #include <sys/stat.h>
@@ -196,12 +198,16 @@ bool CleaningEngine::isExplicitSingleFileDeletable(const QString& resolvedPath) 
     return false;
 }
 
+QString CleaningEngine::userApplicationsFolder()
+{
+    return below(Locations::home(), "/Applications");
+}
+
 bool CleaningEngine::isSafeUninstallEscalationPath(const QString& path) const
 {
     const QString standardized = Paths::standardize(path);
-    const QString userApplications = below(Paths::standardize(Home::path()), "/Applications");
     return isAppBundlePath(standardized, SystemRoot::resolve(QStringLiteral("/Applications"))) ||
-           isAppBundlePath(standardized, userApplications) ||
+           isAppBundlePath(standardized, userApplicationsFolder()) ||
            isReceiptPath(standardized, SystemRoot::resolve(QStringLiteral("/private/var/db/receipts"))) ||
            isReceiptPath(standardized, SystemRoot::resolve(QStringLiteral("/var/db/receipts"))) ||
            isPlistUnder(standardized, SystemRoot::resolve(QStringLiteral("/Library/LaunchDaemons"))) ||
@@ -228,6 +234,40 @@ bool CleaningEngine::hasUnexpectedSymlink(const QString& path) const
             return false;
         current = parent;
     }
+}
+
+bool CleaningEngine::isRemovableLprojPath(const QString& path) const
+{
+    const QString standardized = Paths::standardize(path);
+    if (Paths::extension(standardized).toLower() != QLatin1String("lproj"))
+        return false;
+    if (!isInside(standardized, SystemRoot::resolve(QStringLiteral("/Applications"))) &&
+        !isInside(standardized, userApplicationsFolder()))
+        return false;
+    const QString resources = Paths::deletingLastComponent(standardized);
+    const QString contents = Paths::deletingLastComponent(resources);
+    const QString bundle = Paths::deletingLastComponent(contents);
+    if (Paths::lastComponent(resources) != QLatin1String("Resources") ||
+        Paths::lastComponent(contents) != QLatin1String("Contents") ||
+        !Paths::lastComponent(bundle).toLower().endsWith(QLatin1String(".app")))
+        return false;
+
+    const QString name = Paths::lastComponent(standardized);
+    const QString language = LanguageFilesScanner::normalizedCode(name.left(name.size() - 6));
+    if (LanguageFilesScanner::keepLanguages().contains(language))
+        return false;
+
+    // The application's own language stays, and so does its base.
+    const std::optional<QVariantMap> info =
+        PropertyList::readDictionary(bundle + QStringLiteral("/Contents/Info.plist"));
+    const QVariant region = info ? info->value(QStringLiteral("CFBundleDevelopmentRegion")) : QVariant();
+    if (region.metaType().id() != QMetaType::QString)
+        return true;
+    const QString development = LanguageFilesScanner::normalizedCode(region.toString());
+    if (development == language)
+        return false;
+    const QStringList pieces = development.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    return pieces.isEmpty() || pieces.first() != language;
 }
 
 bool CleaningEngine::isInside(const QString& path, const QString& root)
