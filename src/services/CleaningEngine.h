@@ -50,8 +50,8 @@ public:
         // Items whose removal failed for lack of permission, to retry with
         // administrator rights.
         QList<CleanableItem> requiresAdmin;
-        // Items that failed for lack of permission because the system itself
-        // protects them; skipped, not errors.
+        // The paths of items that failed for lack of permission because the
+        // system itself protects them; skipped, not errors.
         QSet<QString> protectedPaths;
     };
 

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -356,6 +357,28 @@ TEST_F(CleaningEngineLoopTest, AFolderThatCannotBeRemovedWhollyIsDeferredWithWha
     EXPECT_TRUE(exists(locked));
     EXPECT_TRUE(exists(frozen));
     EXPECT_TRUE(exists(h("/outside/kept")));
+}
+
+TEST_F(CleaningEngineLoopTest, ARemovalStopsAtAnotherFileSystemAndSaysSo)
+{
+    const QString folder = h("/Library/Caches/app");
+    const QString mountPoint = folder + QStringLiteral("/mounted");
+    Fixture::writeFile(folder + QStringLiteral("/a"), 10);
+    Fixture::makeDir(mountPoint);
+    if (::mount("none", mountPoint.toUtf8().constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a file system here";
+    Fixture::writeFile(mountPoint + QStringLiteral("/other-volume"), 10);
+    const auto result = clean({item(folder, CleaningCategory::userCache, 10, QStringLiteral("App cache"))});
+    const bool otherVolumeKept = exists(mountPoint + QStringLiteral("/other-volume"));
+    ::umount(mountPoint.toUtf8().constData());
+
+    EXPECT_TRUE(otherVolumeKept);
+    EXPECT_FALSE(exists(folder + QStringLiteral("/a")));
+    EXPECT_EQ(result.errors,
+              QStringList{QStringLiteral("App cache at ") + folder + QStringLiteral(": ") +
+                          FileError::fromErrno(EXDEV, FileError::Operation::remove, mountPoint).description});
+    EXPECT_EQ(result.itemsCleaned, 0);
+    EXPECT_TRUE(result.requiresAdmin.isEmpty());
 }
 
 TEST_F(CleaningEngineLoopTest, PermissionFailuresOfAIAppDataAreNeverEscalated)
