@@ -1,10 +1,12 @@
 #include "cli/CLI.h"
 
+#include "logic/scanning/AppInfoFetcher.h"
 #include "logic/utilities/AppIdentity.h"
 #include "models/CleaningCategory.h"
 #include "platform/AppBundle.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Home.h"
+#include "platform/TextMetrics.h"
 #include "services/ScanEngine.h"
 
 #include <QString>
@@ -89,6 +91,22 @@ void handleDiskInfo(const Output& output)
     print(output, diskInfoLines(info).join(QLatin1Char('\n')));
 }
 
+void handleList(const Output& output)
+{
+    const QList<InstalledApp> apps = AppInfoFetcher::shared().fetchInstalledApps();
+    print(output, installedAppLines(apps).join(QLatin1Char('\n')));
+}
+
+// Outside text on one line of a terminal: control characters become "?".
+QString printable(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
 void printNotAvailable(const Output& output, const QString& command)
 {
     printError(output, QStringLiteral("The command \"") + command +
@@ -126,6 +144,17 @@ QStringList diskInfoLines(const DiskInfo& info)
     return lines;
 }
 
+QStringList installedAppLines(const QList<InstalledApp>& apps)
+{
+    QStringList lines{QStringLiteral("Installed Apps (%1):").arg(apps.size())};
+    for (const InstalledApp& app : apps) {
+        lines.append(QStringLiteral("  ") + TextMetrics::fitted(printable(app.appName), 35) + QLatin1Char(' ') +
+                     TextMetrics::fitted(ByteCountFormatter::string(app.size), 12) + QLatin1Char(' ') +
+                     printable(app.bundleIdentifier));
+    }
+    return lines;
+}
+
 bool selectsCommandLine(const QStringList& arguments)
 {
     return !arguments.isEmpty() && knownCommands().contains(arguments.first());
@@ -151,7 +180,11 @@ int run(const QStringList& arguments, const Output& output)
         handleDiskInfo(output);
         return 0;
     }
-    if (command == QLatin1String("scan") || command == QLatin1String("list")) {
+    if (command == QLatin1String("list")) {
+        handleList(output);
+        return 0;
+    }
+    if (command == QLatin1String("scan")) {
         printNotAvailable(output, command);
         return 1;
     }
