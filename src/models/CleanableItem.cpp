@@ -10,3 +10,10 @@ std::optional<QString> CleanableItem::simctlRuntimeIdentifier() const
         return std::nullopt;
     return rest;
 }
+
+std::optional<QString> CleanableItem::localSnapshotName() const
+{
+    if (category != CleaningCategory::purgeableSpace || path.isEmpty())
+        return std::nullopt;
+    return path;
+}

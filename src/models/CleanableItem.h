@@ -16,7 +16,8 @@ struct CleanableItem {
     QUuid id;
     QString name;
     // An absolute path; "simctl-runtime:<identifier>" for a simulator runtime;
-    // the snapshot's name for a local snapshot; empty for an operation item.
+    // the snapshot's name for a local snapshot (see localSnapshotName()); empty
+    // for an operation item.
     QString path;
     qint64 size = 0;
     CleaningCategory category = CleaningCategory::systemJunk;
@@ -42,6 +43,12 @@ struct CleanableItem {
     // The runtime identifier when the path is "simctl-runtime:" followed by a
     // non-empty rest; absent otherwise.
     std::optional<QString> simctlRuntimeIdentifier() const;
+
+    // The snapshot's name when the item stands for a local snapshot: a
+    // Purgeable Space item with a non-empty path. That path is a snapshot
+    // name, never a file path (it holds no "/"); the purgeable-space item
+    // itself has an empty path. Absent for every other item.
+    std::optional<QString> localSnapshotName() const;
 
     friend bool operator==(const CleanableItem& a, const CleanableItem& b) { return a.id == b.id; }
 };

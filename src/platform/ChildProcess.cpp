@@ -528,4 +528,12 @@ Result run(const Request& request)
     return result;
 }
 
+QList<QByteArray> programEnvironment()
+{
+    QList<QByteArray> entries;
+    for (char** entry = environ; *entry; ++entry)
+        entries.append(QByteArray(*entry));
+    return entries;
+}
+
 }  // namespace ChildProcess

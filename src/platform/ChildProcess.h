@@ -107,4 +107,9 @@ struct Result {
 
 Result run(const Request& request);
 
+// The program's own environment as "NAME=value" entries, taken as bytes so
+// that values that are not UTF-8 pass unchanged: what a child gets that is
+// meant to run in the program's environment.
+QList<QByteArray> programEnvironment();
+
 }  // namespace ChildProcess

@@ -1,16 +1,22 @@
 #include "platform/PropertyList.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QVariantList>
+#include <QVariantMap>
+
 #include "platform/Paths.h"
 
-#include <QDateTime>
 #include <QStringDecoder>
-#include <QVariantList>
-
-#include <plist/plist.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <vector>
+
+#include <plist/plist.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,13 +26,20 @@ namespace PropertyList {
 
 namespace {
 
-// Seconds between the Unix epoch and the property-list epoch (2001-01-01 UTC).
-constexpr qint64 kReferenceDateOffset = 978307200;
-
 struct PlistDeleter {
     void operator()(plist_t node) const { plist_free(node); }
 };
-using PlistHandle = std::unique_ptr<void, PlistDeleter>;
+using OwnedPlist = std::unique_ptr<void, PlistDeleter>;
+
+struct MallocDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+
+// Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
+QDateTime referenceDate()
+{
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+}
 
 quint64 readBigEndian(const uchar* bytes, int count)
 {
@@ -63,7 +76,7 @@ bool binaryListIsBounded(const QByteArray& data)
         quint64 object;
         int depth;
     };
-    std::vector<Pending> pending{{topObject, 1}};
+    std::vector<Pending> pending{{topObject, 0}};
     qint64 nodes = 1;
     while (!pending.empty()) {
         const Pending current = pending.back();
@@ -167,68 +180,55 @@ bool xmlListIsBounded(const QByteArray& data)
 
 std::optional<QVariant> convert(plist_t node, int depth)
 {
-    if (!node || depth > maxDepth)
+    if (depth > maxDepth)
         return std::nullopt;
+
     switch (plist_get_node_type(node)) {
     case PLIST_DICT: {
         QVariantMap map;
-        plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(node, &iterator);
+        plist_dict_iter rawIterator = nullptr;
+        plist_dict_new_iter(node, &rawIterator);
+        std::unique_ptr<void, MallocDeleter> iterator(rawIterator);
         if (!iterator)
             return std::nullopt;
         for (;;) {
-            char* key = nullptr;
+            char* rawKey = nullptr;
             plist_t value = nullptr;
-            plist_dict_next_item(node, iterator, &key, &value);
-            if (!value) {
-                std::free(key);
+            plist_dict_next_item(node, iterator.get(), &rawKey, &value);
+            std::unique_ptr<char, MallocDeleter> key(rawKey);
+            if (!key || !value)
                 break;
-            }
-            const QString name = QString::fromUtf8(key ? key : "");
-            std::free(key);
-            auto converted = convert(value, depth + 1);
-            if (!converted) {
-                std::free(iterator);
+            std::optional<QVariant> converted = convert(value, depth + 1);
+            if (!converted)
                 return std::nullopt;
-            }
-            map.insert(name, std::move(*converted));
+            map.insert(QString::fromUtf8(key.get()), std::move(*converted));
         }
-        std::free(iterator);
-        return QVariant(map);
+        return QVariant(std::move(map));
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        list.reserve(qsizetype(count));
-        for (uint32_t i = 0; i < count; ++i) {
-            auto converted = convert(plist_array_get_item(node, i), depth + 1);
+        const uint32_t size = plist_array_get_size(node);
+        list.reserve(qsizetype(size));
+        for (uint32_t i = 0; i < size; ++i) {
+            std::optional<QVariant> converted = convert(plist_array_get_item(node, i), depth + 1);
             if (!converted)
                 return std::nullopt;
             list.append(std::move(*converted));
         }
-        return QVariant(list);
+        return QVariant(std::move(list));
     }
     case PLIST_STRING: {
         uint64_t length = 0;
-        const char* value = plist_get_string_ptr(node, &length);
-        return QVariant(QString::fromUtf8(value ? value : "", value ? qsizetype(length) : 0));
-    }
-    case PLIST_KEY: {
-        char* value = nullptr;
-        plist_get_key_val(node, &value);
-        const QString text = QString::fromUtf8(value ? value : "");
-        std::free(value);
-        return QVariant(text);
+        const char* text = plist_get_string_ptr(node, &length);
+        if (!text || length > uint64_t(std::numeric_limits<qsizetype>::max()))
+            return QVariant(QString());
+        return QVariant(QString::fromUtf8(text, qsizetype(length)));
     }
     case PLIST_UINT: {
-        // Stored as 64 bits; negative integers come back in two's complement.
+        // Integers are kept as 64-bit patterns; negative values come back as
+        // their two's complement.
         uint64_t value = 0;
         plist_get_uint_val(node, &value);
-        return QVariant(qint64(value));
-    }
-    case PLIST_UID: {
-        uint64_t value = 0;
-        plist_get_uid_val(node, &value);
         return QVariant(qint64(value));
     }
     case PLIST_REAL: {
@@ -245,16 +245,17 @@ std::optional<QVariant> convert(plist_t node, int depth)
         int32_t seconds = 0;
         int32_t microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
-        const qint64 milliseconds = (kReferenceDateOffset + qint64(seconds)) * 1000 + microseconds / 1000;
-        return QVariant(QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC));
+        return QVariant(referenceDate().addSecs(seconds).addMSecs(microseconds / 1000));
     }
     case PLIST_DATA: {
         uint64_t length = 0;
-        const char* value = plist_get_data_ptr(node, &length);
-        return QVariant(QByteArray(value, value ? qsizetype(length) : 0));
+        const char* data = plist_get_data_ptr(node, &length);
+        if (!data || length > uint64_t(std::numeric_limits<qsizetype>::max()))
+            return QVariant(QByteArray());
+        return QVariant(QByteArray(data, qsizetype(length)));
     }
     default:
-        return std::nullopt;
+        return QVariant();
     }
 }
 
@@ -450,36 +451,41 @@ std::optional<QString> decodeStringsText(const QByteArray& data)
 
 }  // namespace
 
-std::optional<QVariant> fromData(const QByteArray& data)
+std::optional<QVariant> parse(const QByteArray& bytes)
 {
-    if (data.isEmpty() || data.size() > maxFileSize)
+    if (bytes.isEmpty() || quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
-    const bool binary = data.startsWith("bplist00");
-    if (binary ? !binaryListIsBounded(data) : !xmlListIsBounded(data))
+    const bool binary = bytes.startsWith("bplist00");
+    if (binary ? !binaryListIsBounded(bytes) : !xmlListIsBounded(bytes))
         return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
-    const PlistHandle handle(root);
-    return convert(root, 1);
+    plist_t raw = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);
+    OwnedPlist root(raw);
+    if (!root)
+        return std::nullopt;
+    return convert(root.get(), 0);
 }
+
 
 std::optional<QVariant> readFile(const QString& path)
 {
-    const auto data = readRegularFile(path);
-    if (!data)
+    const auto bytes = readRegularFile(path);
+    if (!bytes)
         return std::nullopt;
-    return fromData(*data);
+    return parse(*bytes);
 }
 
-std::optional<QVariantMap> stringsFromData(const QByteArray& data)
+std::optional<QVariantMap> parseStrings(const QByteArray& bytes)
 {
-    if (data.startsWith("bplist00") || data.trimmed().startsWith("<?xml") || data.trimmed().startsWith("<plist")) {
-        const auto list = fromData(data);
+    const QByteArray start = bytes.left(64).trimmed();
+    if (bytes.startsWith("bplist00") || start.startsWith("<?xml") || start.startsWith("<plist") ||
+        start.startsWith("<!DOCTYPE")) {
+        const auto list = parse(bytes);
         if (!list || list->typeId() != QMetaType::QVariantMap)
             return std::nullopt;
         return list->toMap();
     }
-    const auto text = decodeStringsText(data);
+    const auto text = decodeStringsText(bytes);
     if (!text)
         return std::nullopt;
     return StringsParser(*text).parse();
@@ -487,10 +493,10 @@ std::optional<QVariantMap> stringsFromData(const QByteArray& data)
 
 std::optional<QVariantMap> readStringsFile(const QString& path)
 {
-    const auto data = readRegularFile(path);
-    if (!data)
+    const auto bytes = readRegularFile(path);
+    if (!bytes)
         return std::nullopt;
-    return stringsFromData(*data);
+    return parseStrings(*bytes);
 }
 
 }  // namespace PropertyList

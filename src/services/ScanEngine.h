@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/utilities/PathReporter.h"
+#include "logic/utilities/SimulatorRuntimeSupport.h"
 #include "models/CategoryResult.h"
 #include "models/DiskInfo.h"
 #include "platform/CancelToken.h"
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -60,6 +62,25 @@ public:
     static constexpr qint64 purgeableThreshold = 10 * 1024 * 1024;
 
     const QString& home() const { return home_; }
+
+    // One local Time Machine snapshot.
+    struct SnapshotInfo {
+        QString name;  // the full name as the snapshot list prints it
+        qint64 size = 0;
+        std::optional<QDateTime> date;  // read from the name, in local time
+
+        friend bool operator==(const SnapshotInfo&, const SnapshotInfo&) = default;
+    };
+
+    // How long the outside tools of a scan (tmutil, diskutil, xcode-select,
+    // xcrun) may run before they are stopped, and how they are stopped. A
+    // tool that passes its time-out gives what a failed tool gives: nothing.
+    struct ToolLimits {
+        std::chrono::milliseconds snapshotTimeout{60'000};  // tmutil, diskutil
+        std::chrono::milliseconds statusTimeout = SimulatorRuntimeSupport::statusTimeout;
+        std::chrono::milliseconds xcrunTimeout = SimulatorRuntimeSupport::xcrunTimeout;
+        ChildProcess::TerminationGrace grace = {};
+    };
 
 protected:
     // ---- scanner toolkit (called on the engine's executor) ----
@@ -108,6 +129,34 @@ protected:
     CategoryResult scanUniversalBinaries();
     CategoryResult scanLanguageFiles();
 
+    // ---- purgeable space and local snapshots ----
+
+    // The local Time Machine snapshots of "/" (`tmutil listlocalsnapshots /`)
+    // of a size above 0, in the tool's order; empty on any failure.
+    QList<SnapshotInfo> getLocalSnapshots();
+    // The "DataSize" of the snapshot `name` in `diskutil apfs listSnapshots /
+    // -plist`; 0 when it cannot be found.
+    qint64 getSnapshotSize(const QString& name);
+    // The Purgeable Space result: the purgeable item when `purgeableBytes` is
+    // at least 1, then one unselected item per snapshot of a size above 0.
+    // The total is the purgeable amount alone: snapshots are listed, never
+    // counted.
+    static CategoryResult purgeableSpaceResult(qint64 purgeableBytes, const QList<SnapshotInfo>& snapshots);
+    // The date in a snapshot name: the first "."-separated piece of the form
+    // "yyyy-MM-dd-HHmmss", in local time.
+    static std::optional<QDateTime> snapshotDate(const QString& name);
+
+    // ---- Xcode junk ----
+
+    // The installed simulator runtimes as unselected Xcode Junk items; empty
+    // without the developer tools or a readable runtime list.
+    QList<CleanableItem> scanSimulatorRuntimes();
+    // The simulator tool's runtime list; absent on failure.
+    std::optional<QList<SimulatorRuntimeSupport::RuntimeInfo>> listSimulatorRuntimes();
+
+    const ToolLimits& toolLimits() const { return toolLimits_; }
+    void setToolLimits(const ToolLimits& limits) { toolLimits_ = limits; }
+
     // Runs the category's scanner on the calling thread with `cancel` as the
     // scan's cancellation and `onPath` as its callback.
     CategoryResult runScan(CleaningCategory category, const PathCallback& onPath, const CancelToken& cancel);
@@ -123,6 +172,7 @@ private:
     FileOperations& files_;
     PathReporter reporter_;
     CancelToken cancel_;
+    ToolLimits toolLimits_;
     // Last: destroyed first, so submitted work finishes while the rest lives.
     SerialExecutor executor_;
 };

@@ -60,6 +60,25 @@ TEST(CleanableItem, SimulatorRuntimeIdentifier)
     }
 }
 
+TEST(CleanableItem, LocalSnapshotNameOnlyForPurgeableItemsWithAPath)
+{
+    const struct {
+        CleaningCategory category;
+        const char* path;
+        std::optional<QString> expected;
+    } cases[] = {
+        {CleaningCategory::purgeableSpace, "com.apple.TimeMachine.2024-01-15-123456.local",
+         QStringLiteral("com.apple.TimeMachine.2024-01-15-123456.local")},
+        {CleaningCategory::purgeableSpace, "", std::nullopt},  // the purge itself
+        {CleaningCategory::userCache, "com.apple.TimeMachine.2024-01-15-123456.local", std::nullopt},
+        {CleaningCategory::xcodeJunk, "simctl-runtime:X", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        CleanableItem item = CleanableItem::make(QStringLiteral("n"), QString::fromUtf8(c.path), 1, c.category, false);
+        EXPECT_EQ(item.localSnapshotName(), c.expected) << c.path;
+    }
+}
+
 TEST(CleanableItem, EqualityAndHashUseTheIdAlone)
 {
     const QUuid id = QUuid::createUuid();

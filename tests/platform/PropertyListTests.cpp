@@ -4,6 +4,8 @@
 #include "support/Fixture.h"
 
 #include <QDateTime>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtEndian>
 
 #include <sys/stat.h>
@@ -12,6 +14,79 @@
 #include <gtest/gtest.h>
 
 using AppBundleFixture::Format;
+
+namespace {
+
+QByteArray xmlPlist(const QByteArray& body)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+)" + body + "\n</plist>\n";
+}
+
+}  // namespace
+
+TEST(PropertyList, XmlValuesKeepTheirKinds)
+{
+    const auto value = PropertyList::parse(xmlPlist(R"(<dict>
+    <key>Snapshots</key>
+    <array>
+        <dict>
+            <key>SnapshotName</key><string>com.apple.TimeMachine.2024-01-15-123456.local</string>
+            <key>DataSize</key><integer>1073741824</integer>
+            <key>Negative</key><integer>-5</integer>
+            <key>Purgeable</key><true/>
+            <key>Ratio</key><real>0.5</real>
+            <key>Created</key><date>2024-01-15T12:34:56Z</date>
+            <key>Blob</key><data>AAEC</data>
+            <key>Text</key><string>caf&#233; &lt;x&gt;</string>
+        </dict>
+    </array>
+</dict>)"));
+    ASSERT_TRUE(value.has_value());
+    ASSERT_EQ(value->metaType().id(), QMetaType::QVariantMap);
+    const QVariant snapshots = value->toMap().value(QStringLiteral("Snapshots"));
+    ASSERT_EQ(snapshots.metaType().id(), QMetaType::QVariantList);
+    ASSERT_EQ(snapshots.toList().size(), 1);
+    const QVariantMap entry = snapshots.toList().first().toMap();
+
+    auto kind = [&](const char* key) { return entry.value(QString::fromLatin1(key)).metaType().id(); };
+    EXPECT_EQ(kind("SnapshotName"), QMetaType::QString);
+    EXPECT_EQ(entry.value(QStringLiteral("SnapshotName")).toString(),
+              QStringLiteral("com.apple.TimeMachine.2024-01-15-123456.local"));
+    EXPECT_EQ(kind("DataSize"), QMetaType::LongLong);
+    EXPECT_EQ(entry.value(QStringLiteral("DataSize")).toLongLong(), 1073741824);
+    EXPECT_EQ(entry.value(QStringLiteral("Negative")).toLongLong(), -5);
+    EXPECT_EQ(kind("Purgeable"), QMetaType::Bool);
+    EXPECT_TRUE(entry.value(QStringLiteral("Purgeable")).toBool());
+    EXPECT_EQ(kind("Ratio"), QMetaType::Double);
+    EXPECT_EQ(kind("Created"), QMetaType::QDateTime);
+    EXPECT_EQ(entry.value(QStringLiteral("Created")).toDateTime(),
+              QDateTime(QDate(2024, 1, 15), QTime(12, 34, 56), Qt::UTC));
+    EXPECT_EQ(kind("Blob"), QMetaType::QByteArray);
+    EXPECT_EQ(entry.value(QStringLiteral("Blob")).toByteArray(), QByteArray("\x00\x01\x02", 3));
+    EXPECT_EQ(entry.value(QStringLiteral("Text")).toString(), QString::fromUtf8("caf\u00e9 <x>"));
+}
+
+TEST(PropertyList, BinaryFormIsRead)
+{
+    // bplist00 holding the dictionary {"a": 1, "n": "x"}.
+    const auto value = PropertyList::parse(QByteArray::fromHex(
+        "62706c6973743030d2010203045161516e10015178080d0f11130000000000000101000000000000000500000000000000000000"
+        "000000000015"));
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->toMap().value(QStringLiteral("a")).toLongLong(), 1);
+    EXPECT_EQ(value->toMap().value(QStringLiteral("n")).toString(), QStringLiteral("x"));
+}
+
+TEST(PropertyList, AnythingElseIsAbsent)
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("not a plist"), QByteArray("{\"a\": 1}"),
+                                    xmlPlist("<dict><key>a</key>"), QByteArray("bplist00\x01\x02", 10)}) {
+        EXPECT_FALSE(PropertyList::parse(bytes).has_value()) << bytes.toStdString();
+    }
+}
 
 namespace {
 
@@ -72,10 +147,10 @@ QByteArray reference(quint64 object, int size)
 
 }  // namespace
 
-TEST(PropertyList, XmlAndBinaryReadIntoQtValues)
+TEST(PropertyList, WrittenXmlAndBinaryListsReadBack)
 {
     for (Format format : {Format::xml, Format::binary}) {
-        const auto read = PropertyList::fromData(AppBundleFixture::propertyList(everyKind(), format));
+        const auto read = PropertyList::parse(AppBundleFixture::propertyList(everyKind(), format));
         ASSERT_TRUE(read.has_value()) << int(format);
         const QVariantMap map = read->toMap();
         EXPECT_EQ(map.value("text").typeId(), QMetaType::QString);
@@ -111,7 +186,7 @@ TEST(PropertyList, MalformedInputIsAbsent)
         binaryList({QByteArray("\xA1") + reference(7, 1), QByteArray("\x08")}),
     };
     for (const QByteArray& data : cases)
-        EXPECT_FALSE(PropertyList::fromData(data).has_value()) << data.left(60).toStdString();
+        EXPECT_FALSE(PropertyList::parse(data).has_value()) << data.left(60).toStdString();
 }
 
 TEST(PropertyList, NestingAndSharedReferencesAreBounded)
@@ -119,18 +194,18 @@ TEST(PropertyList, NestingAndSharedReferencesAreBounded)
     // Nesting the parsers would follow until the stack runs out.
     QByteArray deepXml("<?xml version=\"1.0\"?><plist version=\"1.0\">");
     deepXml += QByteArray("<array>").repeated(100000) + QByteArray("</array>").repeated(100000) + "</plist>";
-    EXPECT_FALSE(PropertyList::fromData(deepXml).has_value());
+    EXPECT_FALSE(PropertyList::parse(deepXml).has_value());
 
     QByteArray fineXml("<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- <array><array> -->");
     fineXml += QByteArray("<array>").repeated(100) + "<array/><dict/>" + QByteArray("</array>").repeated(100) +
                "</plist>";
-    EXPECT_TRUE(PropertyList::fromData(fineXml).has_value());
+    EXPECT_TRUE(PropertyList::parse(fineXml).has_value());
 
     QList<QByteArray> chain;
     for (int i = 0; i < 100000; ++i)
         chain.append(QByteArray("\xA1") + reference(quint64(i + 1), 4));
     chain.append(QByteArray("\x08"));
-    EXPECT_FALSE(PropertyList::fromData(binaryList(chain, 4)).has_value());
+    EXPECT_FALSE(PropertyList::parse(binaryList(chain, 4)).has_value());
 
     // Every array holds its successor twice: 40 objects expand to 2^40 values.
     auto fanOut = [](int levels) {
@@ -140,8 +215,8 @@ TEST(PropertyList, NestingAndSharedReferencesAreBounded)
         objects.append(QByteArray("\x09"));
         return binaryList(objects);
     };
-    EXPECT_FALSE(PropertyList::fromData(fanOut(40)).has_value());
-    const auto small = PropertyList::fromData(fanOut(3));
+    EXPECT_FALSE(PropertyList::parse(fanOut(40)).has_value());
+    const auto small = PropertyList::parse(fanOut(3));
     ASSERT_TRUE(small.has_value());
     EXPECT_EQ(small->toList().value(1).toList().value(0).toList().value(1), QVariant(true));
 }
@@ -177,7 +252,7 @@ TEST(PropertyList, StringsTablesInTextAndListForm)
         "// a comment\n"
         "\"CFBundleDisplayName\" = \"Vue \\\"Pro\\\"\\n\\U00e9\";\n"
         "\"Same\";\n";
-    const auto table = PropertyList::stringsFromData(text);
+    const auto table = PropertyList::parseStrings(text);
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(table->value("CFBundleName"), QVariant(QStringLiteral("Vue")));
     EXPECT_EQ(table->value("CFBundleDisplayName"), QVariant(QStringLiteral("Vue \"Pro\"\n\u00e9")));
@@ -186,16 +261,16 @@ TEST(PropertyList, StringsTablesInTextAndListForm)
     const QString utf16Source = QStringLiteral("\"CFBundleName\" = \"\u30d3\u30e5\u30fc\";");
     QByteArray utf16("\xFF\xFE");
     utf16.append(reinterpret_cast<const char*>(utf16Source.utf16()), utf16Source.size() * 2);
-    EXPECT_EQ(PropertyList::stringsFromData(utf16)->value("CFBundleName"), QVariant(QStringLiteral("\u30d3\u30e5\u30fc")));
+    EXPECT_EQ(PropertyList::parseStrings(utf16)->value("CFBundleName"), QVariant(QStringLiteral("\u30d3\u30e5\u30fc")));
 
     const QVariantMap map{{QStringLiteral("CFBundleName"), QStringLiteral("Bin")}};
-    EXPECT_EQ(PropertyList::stringsFromData(AppBundleFixture::propertyList(map, Format::binary)), map);
-    EXPECT_EQ(PropertyList::stringsFromData(QByteArray()), QVariantMap());
+    EXPECT_EQ(PropertyList::parseStrings(AppBundleFixture::propertyList(map, Format::binary)), map);
+    EXPECT_EQ(PropertyList::parseStrings(QByteArray()), QVariantMap());
 
     for (const QByteArray& bad : {QByteArray("\"a\" = \"b\""), QByteArray("\"a\" = \"b"), QByteArray("a = ;"),
                                   QByteArray("/* open"), QByteArray("\xff\xfe\x41", 3),
                                   AppBundleFixture::propertyList(QVariantList{}, Format::binary)})
-        EXPECT_FALSE(PropertyList::stringsFromData(bad).has_value()) << bad.toStdString();
+        EXPECT_FALSE(PropertyList::parseStrings(bad).has_value()) << bad.toStdString();
 }
 
 TEST_F(PropertyListTest, BundlesOpenFromFoldersWithOrWithoutAnInformationList)

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cmath>
 
-#include <unistd.h>
-
 BrewProcessResult::BrewProcessResult(Error error)
 {
     std::visit([this](auto&& e) { value_ = std::move(e); }, std::move(error));
@@ -71,9 +69,7 @@ QList<QByteArray> environment(const std::optional<QMap<QString, QString>>& given
         for (auto it = given->cbegin(); it != given->cend(); ++it)
             entries.append(it.key().toUtf8() + '=' + it.value().toUtf8());
     } else {
-        // Taken as bytes, so that values that are not UTF-8 pass unchanged.
-        for (char** entry = environ; *entry; ++entry)
-            entries.append(QByteArray(*entry));
+        entries = ChildProcess::programEnvironment();
     }
     for (const char* name : {"HOMEBREW_NO_ANALYTICS", "HOMEBREW_NO_ENV_HINTS", "HOMEBREW_NO_ASK", "HOMEBREW_NO_COLOR"})
         setVariable(entries, name, "1");

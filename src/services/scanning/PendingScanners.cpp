@@ -35,16 +35,6 @@ CategoryResult ScanEngine::scanLargeFiles()
     return CategoryResult::make(CleaningCategory::largeFiles, {}, 0);
 }
 
-CategoryResult ScanEngine::scanPurgeableSpace()
-{
-    return CategoryResult::make(CleaningCategory::purgeableSpace, {}, 0);
-}
-
-CategoryResult ScanEngine::scanXcodeJunk()
-{
-    return CategoryResult::make(CleaningCategory::xcodeJunk, {}, 0);
-}
-
 CategoryResult ScanEngine::scanBrewCache()
 {
     return CategoryResult::make(CleaningCategory::brewCache, {}, 0);
