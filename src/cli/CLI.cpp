@@ -9,7 +9,12 @@
 #include "platform/TextMetrics.h"
 #include "services/ScanEngine.h"
 
+#include <QFuture>
+#include <QMutex>
 #include <QString>
+
+#include <algorithm>
+#include <optional>
 
 #include <cerrno>
 
@@ -107,10 +112,63 @@ QString printable(QString text)
     return text;
 }
 
-void printNotAvailable(const Output& output, const QString& command)
+// The argument that follows the first `option`; absent when the option is
+// missing or last. The value is taken as it is, even when it looks like an
+// option itself.
+std::optional<QString> extractValue(const QString& option, const QStringList& arguments)
 {
-    printError(output, QStringLiteral("The command \"") + command +
-                           QStringLiteral("\" is not available in this build yet."));
+    const qsizetype index = arguments.indexOf(option);
+    if (index < 0 || index + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments.at(index + 1);
+}
+
+// Category names match without regard to case and blanks: "system junk",
+// "SystemJunk" and "SYSTEM JUNK" all name System Junk.
+QString normalizedCategoryName(const QString& name)
+{
+    QString normalized = name.toLower();
+    normalized.remove(QLatin1Char(' '));
+    return normalized.normalized(QString::NormalizationForm_C);
+}
+
+int handleScan(const QStringList& arguments, const Output& output)
+{
+    const bool json = arguments.contains(QStringLiteral("--json"));
+    QList<CleaningCategory> categories = CleaningCategories::scannable();
+    if (const std::optional<QString> name = extractValue(QStringLiteral("--category"), arguments)) {
+        const QString wanted = normalizedCategoryName(*name);
+        const auto match = std::find_if(categories.cbegin(), categories.cend(), [&](CleaningCategory category) {
+            return normalizedCategoryName(CleaningCategories::rawValue(category)) == wanted;
+        });
+        if (match == categories.cend()) {
+            printError(output, QStringLiteral("Unknown category: ") + *name);
+            print(output, QStringLiteral("Available: ") + scannableNames());
+            return 1;
+        }
+        categories = {*match};
+    }
+
+    // One engine for the command. Its executor runs the scans; each row is
+    // added when its scan finishes, on the thread that finished it, so rows
+    // come in the order the scans end. This thread only waits: nothing here
+    // needs an event loop.
+    ScanEngine engine(Home::path());
+    QMutex mutex;
+    QList<ScanRow> rows;
+    QList<QFuture<void>> added;
+    for (CleaningCategory category : categories) {
+        added.append(engine.scanCategory(category).then(QtFuture::Launch::Sync, [&](const CategoryResult& result) {
+            const QMutexLocker locker(&mutex);
+            rows.append(ScanRow{CleaningCategories::rawValue(result.category), qint64(result.items.size()),
+                                result.totalSize});
+        }));
+    }
+    for (QFuture<void>& future : added)
+        future.waitForFinished();
+
+    print(output, json ? scanJson(rows) : scanTableLines(rows).join(QLatin1Char('\n')));
+    return 0;
 }
 
 }  // namespace
@@ -155,6 +213,40 @@ QStringList installedAppLines(const QList<InstalledApp>& apps)
     return lines;
 }
 
+QStringList scanTableLines(const QList<ScanRow>& rows)
+{
+    const QString separator = QStringLiteral("----------------------  -----     --------");
+    const auto line = [](const QString& label, int labelWidth, qint64 items, qint64 bytes) {
+        return TextMetrics::paddedRight(label, labelWidth) + QString(24 - labelWidth, QLatin1Char(' ')) +
+               TextMetrics::paddedRight(QString::number(items), 5) + QStringLiteral("     ") +
+               ByteCountFormatter::string(bytes);
+    };
+    QStringList lines{QStringLiteral("Category                Items     Size"), separator};
+    qint64 totalItems = 0;
+    qint64 totalBytes = 0;
+    for (const ScanRow& row : rows) {
+        lines.append(line(row.category, 22, row.items, row.bytes));
+        totalItems += row.items;
+        totalBytes += row.bytes;
+    }
+    lines.append(separator);
+    lines.append(line(QStringLiteral("Total"), 24, totalItems, totalBytes));
+    return lines;
+}
+
+QString scanJson(const QList<ScanRow>& rows)
+{
+    QStringList lines{QStringLiteral("[")};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ScanRow& row = rows.at(i);
+        lines.append(QStringLiteral("    {\"category\": \"%1\", \"items\": %2, \"bytes\": %3}%4")
+                         .arg(row.category, QString::number(row.items), QString::number(row.bytes),
+                              i + 1 < rows.size() ? QStringLiteral(",") : QString()));
+    }
+    lines.append(QStringLiteral("]"));
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool selectsCommandLine(const QStringList& arguments)
 {
     return !arguments.isEmpty() && knownCommands().contains(arguments.first());
@@ -180,13 +272,11 @@ int run(const QStringList& arguments, const Output& output)
         handleDiskInfo(output);
         return 0;
     }
+    if (command == QLatin1String("scan"))
+        return handleScan(arguments.mid(1), output);
     if (command == QLatin1String("list")) {
         handleList(output);
         return 0;
-    }
-    if (command == QLatin1String("scan")) {
-        printNotAvailable(output, command);
-        return 1;
     }
     printError(output, QStringLiteral("Unknown command: ") + command);
     printUsage(output);

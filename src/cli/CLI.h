@@ -4,6 +4,7 @@
 #include "models/InstalledApp.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QStringList>
 
@@ -38,8 +39,26 @@ QStringList diskInfoLines(const DiskInfo& info);
 // bundle's name can neither break a line nor steer the terminal.
 QStringList installedAppLines(const QList<InstalledApp>& apps);
 
+// One line of a scan report: a category's display name, the number of its
+// items and their total size in bytes.
+struct ScanRow {
+    QString category;
+    qint64 items = 0;
+    qint64 bytes = 0;
+
+    friend bool operator==(const ScanRow&, const ScanRow&) = default;
+};
+
+// The scan report as a table: header, separator, one line per row,
+// separator, total.
+QStringList scanTableLines(const QList<ScanRow>& rows);
+
+// The scan report as a JSON array, one row object per line (no final line feed).
+QString scanJson(const QList<ScanRow>& rows);
+
 // Runs one command from `arguments` (without the program path) and returns
-// the exit status: 0 after a completed command, 1 after an unknown command.
+// the exit status: 0 after a completed command, 1 after an unknown command
+// or category.
 int run(const QStringList& arguments, const Output& output = Output::standard());
 
 }  // namespace CLI

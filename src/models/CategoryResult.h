@@ -5,6 +5,8 @@
 #include <QList>
 #include <QUuid>
 
+#include <limits>
+
 // The result of scanning one category.
 struct CategoryResult {
     QUuid id;
@@ -24,12 +26,15 @@ struct CategoryResult {
         return CategoryResult(QUuid::createUuid(), category, std::move(items), totalSize);
     }
 
-    // A new result whose total is the sum of its items' sizes.
+    // A new result whose total is the sum of its items' sizes, held at the
+    // largest (or smallest) 64-bit value where the true sum lies beyond it.
     static CategoryResult summing(CleaningCategory category, QList<CleanableItem> items)
     {
         qint64 total = 0;
-        for (const auto& item : items)
-            total += item.size;
+        for (const auto& item : items) {
+            if (__builtin_add_overflow(total, item.size, &total))
+                total = item.size > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        }
         return make(category, std::move(items), total);
     }
 };

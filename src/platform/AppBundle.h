@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLocale>
+#include "platform/PreferredLanguages.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -23,7 +24,7 @@ public:
     // or by its language part), else its development region, picks the
     // "InfoPlist.strings" whose entries `localizedInfoValue` prefers.
     static std::optional<AppBundle> open(const QString& path,
-                                         const QStringList& preferredLanguages = QLocale().uiLanguages());
+                                         const QStringList& preferredLanguages = PreferredLanguages::list());
 
     AppBundle(QVariantMap info, QString bundlePath, QVariantMap localizedInfo = {});
 

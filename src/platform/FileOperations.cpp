@@ -33,6 +33,11 @@ public:
             ::close(fd_);
         fd_ = -1;
     }
+    void adopt(int fd)
+    {
+        reset();
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -136,34 +141,95 @@ FileOperations& FileOperations::standard()
     return instance;
 }
 
-std::optional<FileError> FileOperations::removeItem(const QString& input)
+namespace {
+
+// The path without trailing "/", or absent when it does not name one entry
+// below "/" (relative, "/" itself, ending in "." or "..", or holding a NUL).
+std::optional<QString> removablePath(const QString& input)
 {
     QString path = input;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     const QString last = Paths::lastComponent(path);
     if (!path.startsWith(QLatin1Char('/')) || path == QLatin1String("/") || last == QLatin1String(".") ||
-        last == QLatin1String(".."))
-        return FileError::fromErrno(EINVAL, FileError::Operation::remove, input);
+        last == QLatin1String("..") || path.contains(QChar(u'\0')))
+        return std::nullopt;
+    return path;
+}
 
-    const QByteArray parent = Paths::encode(Paths::deletingLastComponent(path));
-    const QByteArray name = Paths::encode(last);
-    Fd parentFd(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (parentFd.get() < 0)
-        return FileError::fromErrno(errno, FileError::Operation::remove, input);
-
+// Removes the entry `name` of the folder open at `parentFd`: a file or link by
+// unlinking it, a folder with everything below it.
+std::optional<FileError> removeEntry(int parentFd, const QByteArray& name, const QString& input)
+{
     struct stat st;
-    if (::fstatat(parentFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return FileError::fromErrno(errno, FileError::Operation::remove, input);
 
     if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(parentFd.get(), name.constData(), 0) != 0)
+        if (::unlinkat(parentFd, name.constData(), 0) != 0)
             return FileError::fromErrno(errno, FileError::Operation::remove, input);
         return std::nullopt;
     }
     RemovalState state{input, std::nullopt};
-    removeFolder(parentFd.get(), name, st.st_dev, input, state);
+    removeFolder(parentFd, name, st.st_dev, input, state);
     return state.firstError;
+}
+
+}  // namespace
+
+std::optional<FileError> FileOperations::removeItem(const QString& input)
+{
+    const std::optional<QString> path = removablePath(input);
+    if (!path)
+        return FileError::fromErrno(EINVAL, FileError::Operation::remove, input);
+
+    const QByteArray parent = Paths::encode(Paths::deletingLastComponent(*path));
+    Fd parentFd(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parentFd.get() < 0)
+        return FileError::fromErrno(errno, FileError::Operation::remove, input);
+    return removeEntry(parentFd.get(), Paths::encode(Paths::lastComponent(*path)), input);
+}
+
+std::optional<FileError> FileOperations::removeItemWithoutFollowingLinks(const QString& input,
+                                                                         const QStringList& permittedLinks)
+{
+    const std::optional<QString> path = removablePath(input);
+    if (!path)
+        return FileError::fromErrno(EINVAL, FileError::Operation::remove, input);
+    const QStringList folders =
+        Paths::deletingLastComponent(*path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& folder : folders) {
+        if (folder == QLatin1String(".") || folder == QLatin1String(".."))
+            return FileError::fromErrno(EINVAL, FileError::Operation::remove, input);
+    }
+
+    // Enter the folders one at a time, each relative to the one before, so
+    // that what is opened is exactly the chain of entries named by the path.
+    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (current.get() < 0)
+        return FileError::fromErrno(errno, FileError::Operation::remove, input);
+    QString walked;
+    for (const QString& folder : folders) {
+        walked += QLatin1Char('/') + folder;
+        const QByteArray name = Paths::encode(folder);
+        int next = ::openat(current.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int err = errno;
+            struct stat st;
+            const bool isLink = (err == ELOOP || err == ENOTDIR) &&
+                                ::fstatat(current.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISLNK(st.st_mode);
+            if (!isLink)
+                return FileError::fromErrno(err, FileError::Operation::remove, input);
+            if (!permittedLinks.contains(walked))
+                return FileError::fromErrno(ELOOP, FileError::Operation::remove, input);
+            next = ::openat(current.get(), name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0)
+                return FileError::fromErrno(errno, FileError::Operation::remove, input);
+        }
+        current.adopt(next);
+    }
+    return removeEntry(current.get(), Paths::encode(Paths::lastComponent(*path)), input);
 }
 
 std::optional<FileError> FileOperations::moveItem(const QString& from, const QString& to)

@@ -26,6 +26,16 @@ public:
     // failure.
     virtual std::optional<FileError> removeItem(const QString& path);
 
+    // removeItem, with the folders that lead to the item entered one at a
+    // time from "/" without following a symbolic link, except at the paths
+    // listed in `permittedLinks` (absolute, compared whole). A folder on the
+    // way that is, or has been swapped for, any other link fails the call with
+    // ELOOP before anything is removed, so the removal acts on exactly the
+    // chain of entries the path names. A path holding "." or ".." components
+    // fails with EINVAL.
+    virtual std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
+                                                                     const QStringList& permittedLinks);
+
     // Renames `from` to `to` only when nothing exists at `to`; never copies.
     virtual std::optional<FileError> moveItem(const QString& from, const QString& to);
 

@@ -1,30 +1,290 @@
 #include "platform/PropertyList.h"
 
+#include "platform/Paths.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTime>
 #include <QVariantList>
 #include <QVariantMap>
 
-#include "platform/Paths.h"
-
-#include <QStringDecoder>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <vector>
 
-#include <plist/plist.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <plist/plist.h>
+
 namespace PropertyList {
 
 namespace {
+
+// ---- binary lists ----------------------------------------------------------
+//
+// The parser of the library follows references recursively and copies every
+// value that is referenced more than once, so a small file whose references
+// loop, nest deeply or fan out can exhaust the stack or the memory. The walk
+// below reads the object table itself, without recursion, and lets a list
+// through only when every reachable object lies inside the file and the
+// unfolded tree keeps within the limits.
+
+constexpr QByteArrayView kBinaryMagic("bplist00");
+constexpr qsizetype kTrailerSize = 32;
+
+quint64 bigEndian(const uchar* bytes, int width)
+{
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+class BinaryCheck {
+public:
+    explicit BinaryCheck(QByteArrayView data)
+        : data_(reinterpret_cast<const uchar*>(data.data())), size_(quint64(data.size()))
+    {
+    }
+
+    bool passes()
+    {
+        if (size_ < quint64(kBinaryMagic.size() + kTrailerSize))
+            return false;
+        const uchar* trailer = data_ + size_ - kTrailerSize;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        objectCount_ = bigEndian(trailer + 8, 8);
+        const quint64 root = bigEndian(trailer + 16, 8);
+        tableOffset_ = bigEndian(trailer + 24, 8);
+        const quint64 tableEnd = size_ - kTrailerSize;
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
+            return false;
+        if (objectCount_ == 0 || root >= objectCount_)
+            return false;
+        if (tableOffset_ < quint64(kBinaryMagic.size()) || tableOffset_ > tableEnd)
+            return false;
+        if (objectCount_ > (tableEnd - tableOffset_) / offsetSize_)
+            return false;
+
+        state_.assign(size_t(objectCount_), State::unvisited);
+        depth_.assign(size_t(objectCount_), 0);
+        nodes_.assign(size_t(objectCount_), 0);
+        if (!walk(root))
+            return false;
+        return depth_[root] <= maxDepth && nodes_[root] <= maxNodes;
+    }
+
+private:
+    enum class State : uchar { unvisited, open, done };
+
+    struct Object {
+        bool container = false;
+        quint64 refsAt = 0;    // offset of the first reference
+        quint64 refCount = 0;  // references that follow
+    };
+
+    struct Frame {
+        quint64 index;
+        Object object;
+        quint64 next = 0;
+        int childDepth = 0;
+        qint64 childNodes = 0;
+    };
+
+    // The object's bytes, checked to lie between the header and the offset table.
+    bool readObject(quint64 index, Object& object) const
+    {
+        const quint64 offset = bigEndian(data_ + tableOffset_ + index * offsetSize_, offsetSize_);
+        const quint64 end = tableOffset_;
+        if (offset < quint64(kBinaryMagic.size()) || offset >= end)
+            return false;
+        const uchar marker = data_[offset];
+        const int type = marker >> 4;
+        const int low = marker & 0x0F;
+        quint64 at = offset + 1;
+
+        auto fits = [&](quint64 length) { return length <= end - at; };
+        // A length in the marker, or an integer object after it.
+        auto length = [&](quint64& out) {
+            if (low != 0x0F) {
+                out = quint64(low);
+                return true;
+            }
+            if (!fits(1) || (data_[at] >> 4) != 0x1)
+                return false;
+            const int width = 1 << (data_[at] & 0x0F);
+            if (width > 8 || !fits(1 + quint64(width)))
+                return false;
+            out = bigEndian(data_ + at + 1, width);
+            at += 1 + quint64(width);
+            return true;
+        };
+
+        quint64 count = 0;
+        switch (type) {
+        case 0x0:  // null, false, true, fill
+            return low == 0x0 || low == 0x8 || low == 0x9 || low == 0xF;
+        case 0x1:  // integer of 2^n bytes
+            return low <= 4 && fits(quint64(1) << low);
+        case 0x2:  // real of 2^n bytes
+            return low <= 3 && fits(quint64(1) << low);
+        case 0x3:  // date
+            return low == 0x3 && fits(8);
+        case 0x4:  // data
+        case 0x5:  // ASCII string
+            return length(count) && fits(count);
+        case 0x6:  // UTF-16 string
+            return length(count) && count <= (end - at) / 2;
+        case 0x8:  // uid of n + 1 bytes
+            return fits(quint64(low) + 1);
+        case 0xA:  // array
+        case 0xC:  // set
+        case 0xD:  // dictionary: the keys, then the values
+            if (!length(count))
+                return false;
+            if (type == 0xD) {
+                if (count > (end - at) / 2)
+                    return false;
+                count *= 2;
+            }
+            if (count > (end - at) / refSize_)
+                return false;
+            object.container = true;
+            object.refsAt = at;
+            object.refCount = count;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Depth-first over the reachable objects with an explicit stack; a loop
+    // fails, shared objects are measured once and counted at every use.
+    bool walk(quint64 root)
+    {
+        std::vector<Frame> stack;
+        auto enter = [&](quint64 index) {
+            Object object;
+            if (!readObject(index, object))
+                return false;
+            if (!object.container) {
+                state_[index] = State::done;
+                depth_[index] = 1;
+                nodes_[index] = 1;
+                return true;
+            }
+            if (stack.size() >= size_t(maxDepth))
+                return false;
+            state_[index] = State::open;
+            stack.push_back(Frame{index, object});
+            return true;
+        };
+        auto addChild = [&](Frame& frame, quint64 child) {
+            frame.childDepth = std::max(frame.childDepth, depth_[child]);
+            frame.childNodes = std::min(frame.childNodes + nodes_[child], maxNodes + 1);
+        };
+
+        if (!enter(root))
+            return false;
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next < frame.object.refCount) {
+                const quint64 child = bigEndian(data_ + frame.object.refsAt + frame.next * refSize_, refSize_);
+                ++frame.next;
+                if (child >= objectCount_)
+                    return false;
+                switch (state_[child]) {
+                case State::open:
+                    return false;
+                case State::done:
+                    addChild(frame, child);
+                    break;
+                case State::unvisited:
+                    if (!enter(child))
+                        return false;
+                    if (state_[child] == State::done)
+                        addChild(stack.back(), child);
+                    break;
+                }
+                continue;
+            }
+            const quint64 index = frame.index;
+            depth_[index] = std::min(frame.childDepth + 1, maxDepth + 1);
+            nodes_[index] = std::min(frame.childNodes + 1, maxNodes + 1);
+            state_[index] = State::done;
+            stack.pop_back();
+            if (!stack.empty())
+                addChild(stack.back(), index);
+        }
+        return true;
+    }
+
+    const uchar* data_;
+    quint64 size_;
+    int offsetSize_ = 0;
+    int refSize_ = 0;
+    quint64 objectCount_ = 0;
+    quint64 tableOffset_ = 0;
+    std::vector<State> state_;
+    std::vector<int> depth_;
+    std::vector<qint64> nodes_;
+};
+
+// ---- XML lists -------------------------------------------------------------
+//
+// The library parses XML without recursion but frees and converts the tree
+// recursively, so the element nesting is measured first. Comments,
+// processing instructions, declarations and CDATA sections are passed over
+// up to the first place they can end; every other "<name" that does not
+// close itself opens a level, every "</" closes one.
+
+bool xmlNestingWithinLimit(QByteArrayView data)
+{
+    int depth = 0;
+    qsizetype at = 0;
+    const qsizetype size = data.size();
+    auto skipPast = [&](QByteArrayView terminator) {
+        const qsizetype found = data.indexOf(terminator, at);
+        at = found < 0 ? size : found + terminator.size();
+    };
+    while (at < size) {
+        const qsizetype open = data.indexOf('<', at);
+        if (open < 0)
+            break;
+        at = open + 1;
+        const QByteArrayView rest = data.sliced(at);
+        if (rest.startsWith("!--")) {
+            at += 3;
+            skipPast("-->");
+        } else if (rest.startsWith("![CDATA[")) {
+            at += 8;
+            skipPast("]]>");
+        } else if (rest.startsWith("?")) {
+            skipPast("?>");
+        } else if (rest.startsWith("!")) {
+            skipPast(">");
+        } else if (rest.startsWith("/")) {
+            depth = std::max(0, depth - 1);
+            skipPast(">");
+        } else {
+            const qsizetype close = data.indexOf('>', at);
+            const bool selfClosing = close > at && data[close - 1] == '/';
+            at = close < 0 ? size : close + 1;
+            if (!selfClosing && ++depth > maxDepth)
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- conversion ------------------------------------------------------------
 
 struct PlistDeleter {
     void operator()(plist_t node) const { plist_free(node); }
@@ -39,143 +299,6 @@ struct MallocDeleter {
 QDateTime referenceDate()
 {
     return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-}
-
-quint64 readBigEndian(const uchar* bytes, int count)
-{
-    quint64 value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
-// The binary parser follows object references recursively and parses a
-// shared object once per reference. Walk the reference graph first, without
-// recursion, and refuse lists that nest too deep or expand too far.
-bool binaryListIsBounded(const QByteArray& data)
-{
-    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
-    const quint64 size = quint64(data.size());
-    if (size < 8 + 32)
-        return false;
-    const uchar* trailer = bytes + size - 32;
-    const int offsetSize = trailer[6];
-    const int referenceSize = trailer[7];
-    const quint64 objectCount = readBigEndian(trailer + 8, 8);
-    const quint64 topObject = readBigEndian(trailer + 16, 8);
-    const quint64 tableOffset = readBigEndian(trailer + 24, 8);
-    const quint64 tableEnd = size - 32;
-    if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8)
-        return false;
-    if (objectCount == 0 || topObject >= objectCount || tableOffset < 8 || tableOffset > tableEnd)
-        return false;
-    if (objectCount > (tableEnd - tableOffset) / quint64(offsetSize))
-        return false;
-
-    struct Pending {
-        quint64 object;
-        int depth;
-    };
-    std::vector<Pending> pending{{topObject, 0}};
-    qint64 nodes = 1;
-    while (!pending.empty()) {
-        const Pending current = pending.back();
-        pending.pop_back();
-        if (current.depth > maxDepth)
-            return false;
-        const quint64 offset = readBigEndian(bytes + tableOffset + current.object * quint64(offsetSize), offsetSize);
-        if (offset < 8 || offset >= tableOffset)
-            return false;
-        const uchar marker = bytes[offset];
-        const int type = marker >> 4;
-        const bool isArrayOrSet = type == 0xA || type == 0xB || type == 0xC;
-        const bool isDictionary = type == 0xD;
-        if (!isArrayOrSet && !isDictionary)
-            continue;
-        quint64 count = marker & 0x0F;
-        quint64 position = offset + 1;
-        if (count == 0x0F) {
-            if (position >= tableOffset)
-                return false;
-            const uchar countMarker = bytes[position];
-            if ((countMarker >> 4) != 0x1 || (countMarker & 0x0F) > 3)
-                return false;
-            const int countSize = 1 << (countMarker & 0x0F);
-            if (position + 1 + quint64(countSize) > tableOffset)
-                return false;
-            count = readBigEndian(bytes + position + 1, countSize);
-            position += 1 + quint64(countSize);
-        }
-        if (count > size)
-            return false;
-        const quint64 references = isDictionary ? 2 * count : count;
-        if (references > (tableOffset - position) / quint64(referenceSize))
-            return false;
-        nodes += qint64(references);
-        if (nodes > maxNodes)
-            return false;
-        for (quint64 i = 0; i < references; ++i) {
-            const quint64 object = readBigEndian(bytes + position + i * quint64(referenceSize), referenceSize);
-            if (object >= objectCount)
-                return false;
-            pending.push_back({object, current.depth + 1});
-        }
-    }
-    return true;
-}
-
-// The XML parser recurses once per nested array or dictionary: measure the
-// nesting first. Comments, CDATA sections, processing instructions and the
-// document type are passed over; "<array/>" and "<dict/>" open nothing.
-bool xmlListIsBounded(const QByteArray& data)
-{
-    const qsizetype size = data.size();
-    const char* text = data.constData();
-    int depth = 0;
-    auto skipPast = [&](qsizetype from, const char* terminator) {
-        const qsizetype at = data.indexOf(terminator, from);
-        return at < 0 ? size : at + qsizetype(qstrlen(terminator));
-    };
-    auto isNameChar = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-               c == ':' || c == '.';
-    };
-    qsizetype i = 0;
-    while (i < size) {
-        if (text[i] != '<') {
-            ++i;
-            continue;
-        }
-        const QByteArrayView rest(text + i, size - i);
-        if (rest.startsWith("<!--")) {
-            i = skipPast(i + 4, "-->");
-        } else if (rest.startsWith("<![CDATA[")) {
-            i = skipPast(i + 9, "]]>");
-        } else if (rest.startsWith("<?")) {
-            i = skipPast(i + 2, "?>");
-        } else if (rest.startsWith("<!")) {
-            i = skipPast(i + 2, ">");
-        } else {
-            const bool closing = rest.startsWith("</");
-            qsizetype nameStart = i + (closing ? 2 : 1);
-            qsizetype nameEnd = nameStart;
-            while (nameEnd < size && isNameChar(text[nameEnd]))
-                ++nameEnd;
-            const QByteArrayView name(text + nameStart, nameEnd - nameStart);
-            const qsizetype tagEnd = data.indexOf('>', nameEnd);
-            if (tagEnd < 0)
-                return false;
-            const bool container = name == "array" || name == "dict";
-            if (container && closing) {
-                --depth;
-            } else if (container && text[tagEnd - 1] != '/') {
-                if (++depth > maxDepth)
-                    return false;
-            }
-            i = tagEnd + 1;
-        }
-    }
-    return true;
 }
 
 std::optional<QVariant> convert(plist_t node, int depth)
@@ -259,35 +382,45 @@ std::optional<QVariant> convert(plist_t node, int depth)
     }
 }
 
+// ---- files and strings tables ----------------------------------------------
+
+// The bytes of the regular file at `path`, at most `maxFileSize` of them.
 std::optional<QByteArray> readRegularFile(const QString& path)
 {
-    // O_NONBLOCK: opening a pipe never waits for a writer; the type is checked
-    // on the open descriptor before anything is read.
-    const int fd = ::open(Paths::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (path.isEmpty())
+        return std::nullopt;
+    const QByteArray encoded = Paths::encode(path);
+    // Only regular files are opened, so a named pipe or a device never blocks
+    // or answers the read.
+    struct stat st;
+    if (::stat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxFileSize) {
-        ::close(fd);
-        return std::nullopt;
-    }
     QByteArray data;
-    data.resize(qsizetype(st.st_size));
-    qsizetype filled = 0;
-    while (filled < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + filled, size_t(data.size() - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxFileSize;
+    if (ok) {
+        // Read to the end, one byte past the limit at most, so that a file
+        // that grew since it was looked at is noticed.
+        data.reserve(qsizetype(st.st_size) + 1);
+        char chunk[64 * 1024];
+        while (data.size() <= maxFileSize) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            data.append(chunk, qsizetype(n));
         }
-        if (n == 0)
-            break;  // the file shrank while it was read
-        filled += n;
     }
     ::close(fd);
-    data.truncate(filled);
+    if (!ok || data.size() > maxFileSize)
+        return std::nullopt;
     return data;
 }
 
@@ -455,37 +588,51 @@ std::optional<QVariant> parse(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
-    const bool binary = bytes.startsWith("bplist00");
-    if (binary ? !binaryListIsBounded(bytes) : !xmlListIsBounded(bytes))
-        return std::nullopt;
     plist_t raw = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);
+    if (bytes.startsWith(kBinaryMagic)) {
+        if (!BinaryCheck(bytes).passes())
+            return std::nullopt;
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &raw);
+    } else if (bytes.startsWith("bplist")) {
+        return std::nullopt;  // a binary version this reader does not know
+    } else {
+        if (!xmlNestingWithinLimit(bytes))
+            return std::nullopt;
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &raw);
+    }
     OwnedPlist root(raw);
     if (!root)
         return std::nullopt;
     return convert(root.get(), 0);
 }
 
-
 std::optional<QVariant> readFile(const QString& path)
 {
-    const auto bytes = readRegularFile(path);
-    if (!bytes)
+    const std::optional<QByteArray> data = readRegularFile(path);
+    if (!data)
         return std::nullopt;
-    return parse(*bytes);
+    return parse(*data);
+}
+
+std::optional<QVariantMap> readDictionary(const QString& path)
+{
+    std::optional<QVariant> value = readFile(path);
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value->toMap();
 }
 
 std::optional<QVariantMap> parseStrings(const QByteArray& bytes)
 {
     const QByteArray start = bytes.left(64).trimmed();
-    if (bytes.startsWith("bplist00") || start.startsWith("<?xml") || start.startsWith("<plist") ||
+    if (bytes.startsWith("bplist") || start.startsWith("<?xml") || start.startsWith("<plist") ||
         start.startsWith("<!DOCTYPE")) {
-        const auto list = parse(bytes);
+        const std::optional<QVariant> list = parse(bytes);
         if (!list || list->typeId() != QMetaType::QVariantMap)
             return std::nullopt;
         return list->toMap();
     }
-    const auto text = decodeStringsText(bytes);
+    const std::optional<QString> text = decodeStringsText(bytes);
     if (!text)
         return std::nullopt;
     return StringsParser(*text).parse();
@@ -493,10 +640,10 @@ std::optional<QVariantMap> parseStrings(const QByteArray& bytes)
 
 std::optional<QVariantMap> readStringsFile(const QString& path)
 {
-    const auto bytes = readRegularFile(path);
-    if (!bytes)
+    const std::optional<QByteArray> data = readRegularFile(path);
+    if (!data)
         return std::nullopt;
-    return parseStrings(*bytes);
+    return parseStrings(*data);
 }
 
 }  // namespace PropertyList

@@ -22,8 +22,9 @@ std::optional<QDateTime> dateFrom(const struct timespec& time)
 
 }  // namespace
 
-ScanEngine::ScanEngine(const QString& homeDirectory, FileOperations& files)
-    : home_(Paths::resolvingSymlinks(homeDirectory)), files_(files), executor_(QStringLiteral("ScanEngine"))
+ScanEngine::ScanEngine(const QString& homeDirectory, FileOperations& files, Preferences& preferences)
+    : home_(Paths::resolvingSymlinks(homeDirectory)), files_(files), preferences_(preferences),
+      executor_(QStringLiteral("ScanEngine"))
 {
 }
 
@@ -188,6 +189,20 @@ QList<qint64> ScanEngine::directorySizes(const QStringList& paths)
 qint64 ScanEngine::directorySize(const QString& path)
 {
     return directorySizes({path}).constFirst();
+}
+
+std::optional<ScanEngine::MeasuredPath> ScanEngine::measureFixedPath(const QString& path)
+{
+    const QByteArray encoded = Paths::encode(path);
+    struct stat followed;
+    if (path.isEmpty() || ::stat(encoded.constData(), &followed) != 0 || ::access(encoded.constData(), R_OK) != 0)
+        return std::nullopt;
+    if (S_ISDIR(followed.st_mode))
+        return MeasuredPath{directorySize(path), fileModDate(path)};
+    struct stat own;
+    if (::lstat(encoded.constData(), &own) != 0)
+        return std::nullopt;
+    return MeasuredPath{own.st_size, dateFrom(own.st_mtim)};
 }
 
 std::optional<QDateTime> ScanEngine::fileModDate(const QString& path)

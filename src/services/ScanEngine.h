@@ -5,7 +5,9 @@
 #include "models/CategoryResult.h"
 #include "models/DiskInfo.h"
 #include "platform/CancelToken.h"
+#include "platform/ChildProcess.h"
 #include "platform/FileOperations.h"
+#include "platform/Preferences.h"
 #include "platform/SerialExecutor.h"
 #include "platform/VolumeSpace.h"
 
@@ -14,6 +16,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -27,16 +30,19 @@
 //
 // The scanners of the categories are members (see scanSystemJunk() and the
 // others below). They run on the executor and build on the scanner toolkit:
-// scanDirectory, directorySize, fileModDate, deduplicatedItems, sortBySize,
-// reportPath, scanCancel() and home(). The toolkit and the scanners are
+// scanDirectory, directorySize, measureFixedPath, fileModDate,
+// deduplicatedItems, sortBySize, reportPath, scanCancel(), preferences() and
+// home(). The toolkit and the scanners are
 // protected; tests reach them through a subclass that makes them public.
 class ScanEngine {
 public:
     using PathCallback = std::function<void(const QString&)>;
 
     // `homeDirectory` is the user's home folder; it is kept with its links
-    // resolved, standardized, without a trailing "/". `files` lists folders.
-    explicit ScanEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard());
+    // resolved, standardized, without a trailing "/". `files` lists folders;
+    // `preferences` holds the settings that scans read (afresh at every scan).
+    explicit ScanEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard(),
+                        Preferences& preferences = Preferences::standard());
     virtual ~ScanEngine();
 
     ScanEngine(const ScanEngine&) = delete;
@@ -73,14 +79,22 @@ public:
     };
 
     // How long the outside tools of a scan (tmutil, diskutil, xcode-select,
-    // xcrun) may run before they are stopped, and how they are stopped. A
-    // tool that passes its time-out gives what a failed tool gives: nothing.
+    // xcrun, brew, the Node package managers, docker) may run before they are
+    // stopped, and how they are stopped. A tool that passes its time-out
+    // gives what a failed tool gives: nothing.
     struct ToolLimits {
         std::chrono::milliseconds snapshotTimeout{60'000};  // tmutil, diskutil
         std::chrono::milliseconds statusTimeout = SimulatorRuntimeSupport::statusTimeout;
         std::chrono::milliseconds xcrunTimeout = SimulatorRuntimeSupport::xcrunTimeout;
+        std::chrono::milliseconds cacheToolTimeout{10'000};  // brew, npm, yarn, pnpm, docker
         ChildProcess::TerminationGrace grace = {};
     };
+
+    // The JavaScript package managers whose caches the Node scan measures,
+    // in the order they are scanned.
+    enum class NodeCacheManager { npm, yarn, pnpm };
+    // "npm", "yarn", "pnpm".
+    static QString rawValue(NodeCacheManager manager);
 
 protected:
     // ---- scanner toolkit (called on the engine's executor) ----
@@ -106,6 +120,16 @@ protected:
     static QList<CleanableItem> deduplicatedItems(const QList<CleanableItem>& items);
     // Stable: larger size first, equal sizes in the order given.
     static void sortBySize(QList<CleanableItem>& items);
+    // What is at a fixed location, measured as the checks of fixed paths do:
+    // absent when nothing exists there (links followed) or it is not
+    // readable; a folder by directorySize and fileModDate; anything else by
+    // its own attributes (a link is not followed): its length and
+    // modification date.
+    struct MeasuredPath {
+        qint64 size = 0;
+        std::optional<QDateTime> lastModified;
+    };
+    std::optional<MeasuredPath> measureFixedPath(const QString& path);
     // Offers `path` to the scan's path callback (throttled to one per 0.1 s
     // over the life of the engine).
     void reportPath(const QString& path) { reporter_.report(path); }
@@ -113,6 +137,42 @@ protected:
     // The cancellation of the scan in progress; never set outside a scan.
     const CancelToken& scanCancel() const { return cancel_; }
     FileOperations& files() const { return files_; }
+    Preferences& preferences() const { return preferences_; }
+
+    // ---- package-manager and container caches (scanning/CacheScanners.cpp) ----
+
+    // The first executable file called `name` in `searchPaths`, in order; a
+    // folder ending in "/.nvm/versions/node" is also searched one version
+    // deep (<folder>/<version>/bin/<name>, in listing order).
+    std::optional<QString> locateExecutable(const QString& name, const QStringList& searchPaths) const;
+    // Runs the tool under the scan's cancellation and the tool run limits and
+    // answers its standard output when it exits with status 0 and the output
+    // is valid UTF-8 (untrimmed). A failed run is logged, except a cancelled one.
+    std::optional<QString> runCommandReadingStdout(const QString& executable, const QStringList& args);
+    // Where `manager` may keep its cache below the standardized `home`.
+    static QStringList approvedNodeCacheRoots(NodeCacheManager manager, const QString& home);
+    // `candidate` (an answer of the tool, or an approved root) trimmed,
+    // absolute, free of control and format characters, standardized and with
+    // its links resolved, when that lies at or inside an approved root of
+    // `manager`; the resolved path. Absent otherwise. Logs nothing.
+    static std::optional<QString> validatedNodeCachePath(const QString& candidate, NodeCacheManager manager,
+                                                          const QString& home);
+    // Sorted shorter first (then in name order) without repeated paths and
+    // without paths inside another one of the list.
+    static QStringList prunedNodeCachePaths(const QStringList& paths);
+    // What `docker system df` says could be reclaimed, summed over its lines
+    // (a line whose size does not parse or is below zero adds nothing);
+    // absent when the tool fails, or when the sum would not fit 64 bits.
+    std::optional<qint64> reclaimableDockerSpace(const QString& dockerBin);
+    // A size such as "1.5GB", "512kB" or "0B" in bytes (decimal units,
+    // case-sensitive, no space before the unit). The number is read as the C
+    // library reads a floating-point number in the C locale; a product that
+    // is not finite or does not fit a signed 64-bit integer is unparsable.
+    static std::optional<qint64> parseHumanBytes(const QString& text);
+    // An item per path of `paths` that exists and measures more than 0 bytes,
+    // in order, preselected, named `name` or else the path's last component.
+    QList<CleanableItem> measuredItems(const QStringList& paths, CleaningCategory category,
+                                       const QString& name = QString());
 
     // ---- scanners, one per category ----
     CategoryResult scanSystemJunk();
@@ -170,6 +230,7 @@ private:
 
     const QString home_;
     FileOperations& files_;
+    Preferences& preferences_;
     PathReporter reporter_;
     CancelToken cancel_;
     ToolLimits toolLimits_;

@@ -4,7 +4,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/SystemRoot.h"
 #include "platform/VolumeSpace.h"
-#include "support/AppBundleFixture.h"
+#include "support/BundleFixture.h"
 #include "support/Fixture.h"
 #include "support/TestEnvironment.h"
 
@@ -241,22 +241,22 @@ TEST_F(CLIProgramTest, ListWithoutApplicationsPrintsOnlyTheHeading)
 
 TEST_F(CLIProgramTest, ListPrintsNameSizeAndIdentifierColumns)
 {
-    using AppBundleFixture::Format;
+    using Format = BundleFixture::PlistFormat;
     const QString applications = SystemRoot::resolve("/Applications");
     const QString homeApplications = Locations::home() + "/Applications";
     // 34 letters, an "e" with a combining accent (one character), then more:
     // the name is cut after the accent.
     const QString longName = QString(34, QLatin1Char('x')) + QStringLiteral("e\u0301") + QStringLiteral("tail");
-    QVariantMap longInfo = AppBundleFixture::info("com.example.long", "Bundle Name");
+    QVariantMap longInfo = BundleFixture::appInfo("com.example.long", "Bundle Name");
     longInfo.insert("CFBundleDisplayName", longName);
-    AppBundleFixture::makeApp(applications + "/Long.app", longInfo, Format::binary, 2'500'000);
-    AppBundleFixture::makeApp(homeApplications + "/Apfel.app",
-                              AppBundleFixture::info("org.example.apfel", QStringLiteral("\u00c4pfel")), Format::xml,
+    BundleFixture::makeApp(applications + "/Long.app", longInfo, Format::binary, 2'500'000);
+    BundleFixture::makeApp(homeApplications + "/Apfel.app",
+                              BundleFixture::appInfo("org.example.apfel", QStringLiteral("\u00c4pfel")), Format::xml,
                               1200);
-    AppBundleFixture::makeApp(applications + "/Esc.app",
-                              AppBundleFixture::info("net.example.esc\nx", QStringLiteral("Esc\x1b[31mRed")));
+    BundleFixture::makeApp(applications + "/Esc.app",
+                              BundleFixture::appInfo("net.example.esc\nx", QStringLiteral("Esc\x1b[31mRed")));
     Fixture::makeDir(SystemRoot::resolve("/Users/Shared") + "/Bare Tool.app");
-    AppBundleFixture::makeApp(applications + "/Safari.app", AppBundleFixture::info("com.apple.Safari", "Safari"));
+    BundleFixture::makeApp(applications + "/Safari.app", BundleFixture::appInfo("com.apple.Safari", "Safari"));
 
     auto size = [](const QString& bundle) {
         const QString text = ByteCountFormatter::string(allocated(bundle + "/Contents/Info.plist") +

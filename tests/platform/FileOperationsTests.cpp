@@ -57,6 +57,52 @@ TEST_F(FileOperationsTest, MissingItemIsNoSuchFile)
     EXPECT_EQ(error->code, FileError::noSuchFile);
 }
 
+TEST_F(FileOperationsTest, RemovalWithoutFollowingLinksRefusesALinkOnTheWay)
+{
+    const QString base = scratch();
+    Fixture::writeFile(base + QStringLiteral("/real/dir/item/file"), 4);
+    Fixture::writeFile(base + QStringLiteral("/outside/item/file"), 4);
+    // "via" leads to a folder outside; "allowed" is a link the caller accepts.
+    Fixture::makeLink(base + QStringLiteral("/outside"), base + QStringLiteral("/via"));
+    Fixture::makeLink(base + QStringLiteral("/real"), base + QStringLiteral("/allowed"));
+    auto& files = FileOperations::standard();
+
+    auto error = files.removeItemWithoutFollowingLinks(base + QStringLiteral("/via/item"), {});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->posixErrno, ELOOP);
+    EXPECT_FALSE(error->isPermissionFailure());
+    EXPECT_TRUE(exists(base + QStringLiteral("/outside/item/file")));
+
+    // A permitted link is entered; an unlisted one further down still is not.
+    Fixture::makeLink(base + QStringLiteral("/outside"), base + QStringLiteral("/real/dir/deeper"));
+    error = files.removeItemWithoutFollowingLinks(base + QStringLiteral("/allowed/dir/deeper/item"),
+                                                  {base + QStringLiteral("/allowed")});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->posixErrno, ELOOP);
+    EXPECT_TRUE(exists(base + QStringLiteral("/outside/item/file")));
+    EXPECT_FALSE(files.removeItemWithoutFollowingLinks(base + QStringLiteral("/allowed/dir/item"),
+                                                       {base + QStringLiteral("/allowed")}));
+    EXPECT_FALSE(exists(base + QStringLiteral("/real/dir/item")));
+
+    // The last component itself is never followed: a link goes as a link.
+    Fixture::makeLink(base + QStringLiteral("/outside"), base + QStringLiteral("/real/last-link"));
+    EXPECT_FALSE(files.removeItemWithoutFollowingLinks(base + QStringLiteral("/real/last-link"), {}));
+    EXPECT_FALSE(exists(base + QStringLiteral("/real/last-link")));
+    EXPECT_TRUE(exists(base + QStringLiteral("/outside/item/file")));
+
+    for (const QString& path : {base + QStringLiteral("/real/../outside/item"), base + QStringLiteral("/./real/x"),
+                                QStringLiteral("relative/item"), base + QStringLiteral("/real/a") + QChar(u'\0')}) {
+        error = files.removeItemWithoutFollowingLinks(path, {});
+        ASSERT_TRUE(error.has_value()) << path.toStdString();
+        EXPECT_EQ(error->posixErrno, EINVAL) << path.toStdString();
+    }
+    EXPECT_TRUE(exists(base + QStringLiteral("/outside/item/file")));
+
+    error = files.removeItemWithoutFollowingLinks(base + QStringLiteral("/real/missing"), {});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->isNoSuchFile());
+}
+
 TEST_F(FileOperationsTest, ListingKeepsHiddenNamesAndSkipsUndecodableOnes)
 {
     const QString dir = scratch() + QStringLiteral("/list");

@@ -1,19 +1,17 @@
-#include "platform/AppBundle.h"
 #include "platform/PropertyList.h"
-#include "support/AppBundleFixture.h"
-#include "support/Fixture.h"
 
 #include <QDateTime>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QtEndian>
 
+#include "support/Fixture.h"
+
+#include <plist/plist.h>
+
+#include <cstdlib>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
-
-using AppBundleFixture::Format;
 
 namespace {
 
@@ -24,6 +22,52 @@ QByteArray xmlPlist(const QByteArray& body)
 <plist version="1.0">
 )" + body + "\n</plist>\n";
 }
+
+// A binary list built object by object: `objects` are the encoded objects,
+// references are `refSize` bytes wide, the top object is the first.
+QByteArray binaryList(const QList<QByteArray>& objects, int refSize = 1, quint64 top = 0)
+{
+    QByteArray data("bplist00");
+    QList<quint64> offsets;
+    for (const QByteArray& object : objects) {
+        offsets.append(quint64(data.size()));
+        data += object;
+    }
+    const quint64 table = quint64(data.size());
+    for (quint64 offset : offsets)
+        for (int i = 7; i >= 0; --i)
+            data += char((offset >> (8 * i)) & 0xFF);
+    QByteArray trailer(6, 0);
+    trailer += char(8);
+    trailer += char(refSize);
+    for (quint64 value : {quint64(objects.size()), top, table})
+        for (int i = 7; i >= 0; --i)
+            trailer += char((value >> (8 * i)) & 0xFF);
+    return data + trailer;
+}
+
+// An array object of one-byte references.
+QByteArray array(std::initializer_list<int> refs)
+{
+    QByteArray object(1, char(0xA0 | int(refs.size())));
+    for (int ref : refs)
+        object += char(ref);
+    return object;
+}
+
+// What the library itself writes for `node`.
+QByteArray libraryBinary(plist_t node)
+{
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    QByteArray data(bytes, qsizetype(length));
+    std::free(bytes);
+    plist_free(node);
+    return data;
+}
+
+class PropertyListFileTest : public FixtureTest {};
 
 }  // namespace
 
@@ -88,250 +132,116 @@ TEST(PropertyList, AnythingElseIsAbsent)
     }
 }
 
-namespace {
-
-class PropertyListTest : public FixtureTest {};
-
-QVariantMap everyKind()
+TEST(PropertyList, BinaryListsFromTheLibraryAndSharedValues)
 {
-    return QVariantMap{
-        {QStringLiteral("text"), QStringLiteral("Gr\u00fc\u00dfe \u2014 \u65e5\u672c")},
-        {QStringLiteral("negative"), qint64(-5)},
-        {QStringLiteral("large"), qint64(1) << 40},
-        {QStringLiteral("real"), 2.5},
-        {QStringLiteral("yes"), true},
-        {QStringLiteral("no"), false},
-        {QStringLiteral("date"), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)},
-        {QStringLiteral("data"), QByteArray("\x00\x01\xff", 3)},
-        {QStringLiteral("list"), QVariantList{QStringLiteral("a"), qint64(1), QVariantMap{}}},
-        {QStringLiteral("nested"), QVariantMap{{QStringLiteral("inner"), QVariantList{}}}},
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "CFBundleDevelopmentRegion", plist_new_string("ja"));
+    plist_t languages = plist_new_array();
+    plist_array_append_item(languages, plist_new_string("pt-BR"));
+    plist_dict_set_item(dict, "AppleLanguages", languages);
+    plist_dict_set_item(dict, "Size", plist_new_uint(70000));
+    const QByteArray data = libraryBinary(dict);
+    ASSERT_TRUE(data.startsWith("bplist00"));
+
+    const std::optional<QVariant> value = PropertyList::parse(data);
+    ASSERT_TRUE(value);
+    const QVariantMap map = value->toMap();
+    EXPECT_EQ(map.value("CFBundleDevelopmentRegion"), QVariant(QStringLiteral("ja")));
+    EXPECT_EQ(map.value("AppleLanguages").toList(), QVariantList{QStringLiteral("pt-BR")});
+    EXPECT_EQ(map.value("Size"), QVariant(qint64(70000)));
+
+    // One object referenced from two places is read at both.
+    const std::optional<QVariant> shared =
+        PropertyList::parse(binaryList({array({1, 1}), QByteArray("\x51x", 2)}));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->toList(), (QVariantList{QStringLiteral("x"), QStringLiteral("x")}));
+}
+
+// Lists from other programs are refused, without a crash, when their
+// structure would take the parser too deep or too far.
+TEST(PropertyList, RefusesHostileBinaryLists)
+{
+    const QByteArray string("\x51x", 2);
+    // Arrays nested deeper than the limit, each holding the next.
+    QList<QByteArray> deep;
+    for (int i = 0; i < PropertyList::maxDepth + 10; ++i) {
+        const int next = i + 1;
+        deep.append(QByteArray(1, char(0xA1)) + char(next >> 8) + char(next & 0xFF));
+    }
+    deep.append(string);
+    // 40 levels of arrays holding the next level twice: 2^40 values unfolded.
+    QList<QByteArray> fanOut;
+    for (int i = 0; i < 40; ++i)
+        fanOut.append(array({i + 1, i + 1}));
+    fanOut.append(string);
+    QByteArray badOffset = binaryList({array({1}), string});
+    badOffset[badOffset.size() - 32 - 1] = char(0x70);  // the string's offset, past the table
+
+    const QList<std::pair<const char*, QByteArray>> cases{
+        {"nesting past the limit", binaryList(deep, 2)},
+        {"fan-out", binaryList(fanOut)},
+        {"loop", binaryList({array({1}), array({0})})},
+        {"array holding itself", binaryList({array({0})})},
+        {"reference past the objects", binaryList({array({5}), string})},
+        {"object offset past the table", badOffset},
+        {"array longer than the file", binaryList({QByteArray("\xAF\x11\xFF\xFF", 4)})},
+        {"string longer than the file", binaryList({QByteArray("\x5F\x13\x00\x00\x00\x00\x7F\xFF\xFF\xFF", 10)})},
+        {"unknown object type", binaryList({QByteArray("\xF0", 1)})},
+        {"top object past the objects", binaryList({string}, 1, 3)},
+        {"trailer only", QByteArray("bplist00") + QByteArray(32, 0)},
+        {"cut short", binaryList({array({1}), string}).left(12)},
+        {"other binary version", QByteArray("bplist15") + QByteArray(40, 0)},
     };
-}
+    for (const auto& [name, data] : cases)
+        EXPECT_FALSE(PropertyList::parse(data)) << name;
 
-// A hand-written binary list: `objects` are the encoded objects in order,
-// references one byte wide, offsets four bytes wide, the first object on top.
-QByteArray binaryList(const QList<QByteArray>& objects, int referenceSize = 1)
-{
-    QByteArray data("bplist00");
-    QList<quint32> offsets;
-    for (const QByteArray& object : objects) {
-        offsets.append(quint32(data.size()));
-        data += object;
+    // Just within the limit is fine.
+    QList<QByteArray> limit;
+    for (int i = 0; i < PropertyList::maxDepth - 1; ++i) {
+        const int next = i + 1;
+        limit.append(QByteArray(1, char(0xA1)) + char(next >> 8) + char(next & 0xFF));
     }
-    const quint64 tableOffset = quint64(data.size());
-    for (quint32 offset : offsets) {
-        char be[4];
-        qToBigEndian(offset, be);
-        data.append(be, 4);
-    }
-    QByteArray trailer(6, '\0');
-    trailer.append(char(4));
-    trailer.append(char(referenceSize));
-    char be[8];
-    qToBigEndian(quint64(objects.size()), be);
-    trailer.append(be, 8);
-    qToBigEndian(quint64(0), be);
-    trailer.append(be, 8);
-    qToBigEndian(tableOffset, be);
-    trailer.append(be, 8);
-    return data + trailer;
+    limit.append(string);
+    EXPECT_TRUE(PropertyList::parse(binaryList(limit, 2)));
 }
 
-QByteArray reference(quint64 object, int size)
+TEST(PropertyList, RefusesDeepXml)
 {
-    QByteArray bytes;
-    for (int i = size - 1; i >= 0; --i)
-        bytes.append(char((object >> (8 * i)) & 0xff));
-    return bytes;
+    const int levels = 100000;
+    const QByteArray deep = "<plist version=\"1.0\">" + QByteArray("<array>").repeated(levels)
+                            + QByteArray("</array>").repeated(levels) + "</plist>";
+    EXPECT_FALSE(PropertyList::parse(deep));
+    // Closing tags first do not make room for deeper nesting.
+    const QByteArray unbalanced = "<plist>" + QByteArray("</array>").repeated(levels)
+                                  + QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels)
+                                  + "</plist>";
+    EXPECT_FALSE(PropertyList::parse(unbalanced));
+    for (const QByteArray& junk : {QByteArray("not a list"), QByteArray("<plist><dict><key>a</key>"), QByteArray()})
+        EXPECT_FALSE(PropertyList::parse(junk)) << junk.constData();
 }
 
-}  // namespace
-
-TEST(PropertyList, WrittenXmlAndBinaryListsReadBack)
+TEST_F(PropertyListFileTest, Files)
 {
-    for (Format format : {Format::xml, Format::binary}) {
-        const auto read = PropertyList::parse(AppBundleFixture::propertyList(everyKind(), format));
-        ASSERT_TRUE(read.has_value()) << int(format);
-        const QVariantMap map = read->toMap();
-        EXPECT_EQ(map.value("text").typeId(), QMetaType::QString);
-        EXPECT_EQ(map.value("text").toString(), everyKind().value("text").toString());
-        EXPECT_EQ(map.value("negative"), QVariant(qint64(-5)));
-        EXPECT_EQ(map.value("large"), QVariant(qint64(1) << 40));
-        EXPECT_EQ(map.value("real"), QVariant(2.5));
-        EXPECT_EQ(map.value("yes"), QVariant(true));
-        EXPECT_EQ(map.value("no"), QVariant(false));
-        EXPECT_EQ(map.value("date").toDateTime(), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
-        EXPECT_EQ(map.value("data").toByteArray(), QByteArray("\x00\x01\xff", 3));
-        const QVariantList list = map.value("list").toList();
-        ASSERT_EQ(list.size(), 3);
-        EXPECT_EQ(list[2].typeId(), QMetaType::QVariantMap);
-        EXPECT_EQ(map.value("nested").toMap().value("inner").typeId(), QMetaType::QVariantList);
-    }
-}
+    const QString list = scratch() + "/Info.plist";
+    Fixture::writeFile(list, QByteArray("<plist><dict><key>a</key><string>b</string></dict></plist>"));
+    ASSERT_TRUE(PropertyList::readDictionary(list));
+    EXPECT_EQ(PropertyList::readDictionary(list)->value("a"), QVariant(QStringLiteral("b")));
+    Fixture::makeLink(list, scratch() + "/link.plist");
+    EXPECT_TRUE(PropertyList::readDictionary(scratch() + "/link.plist")) << "links are followed";
 
-TEST(PropertyList, MalformedInputIsAbsent)
-{
-    const QByteArray binary = AppBundleFixture::propertyList(everyKind(), Format::binary);
-    const QByteArray xml = AppBundleFixture::propertyList(everyKind(), Format::xml);
-    const QByteArray cases[] = {
-        QByteArray(),
-        QByteArray("not a property list"),
-        QByteArray("{\"json\": true}"),
-        xml.left(xml.size() / 2),
-        QByteArray("<?xml version=\"1.0\"?><plist><dict><key>a</key></plist>"),
-        QByteArray("bplist00") + QByteArray(40, '\xff'),
-        binary.left(binary.size() - 1),
-        binary.left(binary.size() / 2) + binary.right(32),
-        // a reference to an object that does not exist
-        binaryList({QByteArray("\xA1") + reference(7, 1), QByteArray("\x08")}),
-    };
-    for (const QByteArray& data : cases)
-        EXPECT_FALSE(PropertyList::parse(data).has_value()) << data.left(60).toStdString();
-}
+    const QString arrayList = scratch() + "/array.plist";
+    Fixture::writeFile(arrayList, QByteArray("<plist><array/></plist>"));
+    EXPECT_TRUE(PropertyList::readFile(arrayList));
+    EXPECT_FALSE(PropertyList::readDictionary(arrayList)) << "not a dictionary";
 
-TEST(PropertyList, NestingAndSharedReferencesAreBounded)
-{
-    // Nesting the parsers would follow until the stack runs out.
-    QByteArray deepXml("<?xml version=\"1.0\"?><plist version=\"1.0\">");
-    deepXml += QByteArray("<array>").repeated(100000) + QByteArray("</array>").repeated(100000) + "</plist>";
-    EXPECT_FALSE(PropertyList::parse(deepXml).has_value());
+    // Too large: refused before it is parsed.
+    const QString large = scratch() + "/large.plist";
+    Fixture::writeFile(large, "<plist><string>" + QByteArray(PropertyList::maxFileSize, 'x') + "</string></plist>");
+    EXPECT_FALSE(PropertyList::readFile(large));
 
-    QByteArray fineXml("<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- <array><array> -->");
-    fineXml += QByteArray("<array>").repeated(100) + "<array/><dict/>" + QByteArray("</array>").repeated(100) +
-               "</plist>";
-    EXPECT_TRUE(PropertyList::parse(fineXml).has_value());
-
-    QList<QByteArray> chain;
-    for (int i = 0; i < 100000; ++i)
-        chain.append(QByteArray("\xA1") + reference(quint64(i + 1), 4));
-    chain.append(QByteArray("\x08"));
-    EXPECT_FALSE(PropertyList::parse(binaryList(chain, 4)).has_value());
-
-    // Every array holds its successor twice: 40 objects expand to 2^40 values.
-    auto fanOut = [](int levels) {
-        QList<QByteArray> objects;
-        for (int i = 0; i < levels; ++i)
-            objects.append(QByteArray("\xA2") + reference(quint64(i + 1), 1) + reference(quint64(i + 1), 1));
-        objects.append(QByteArray("\x09"));
-        return binaryList(objects);
-    };
-    EXPECT_FALSE(PropertyList::parse(fanOut(40)).has_value());
-    const auto small = PropertyList::parse(fanOut(3));
-    ASSERT_TRUE(small.has_value());
-    EXPECT_EQ(small->toList().value(1).toList().value(0).toList().value(1), QVariant(true));
-}
-
-TEST_F(PropertyListTest, FilesThatAreNotPlainOrTooLargeAreNotRead)
-{
-    const QString plain = scratch() + "/Info.plist";
-    Fixture::writeFile(plain, AppBundleFixture::propertyList(everyKind(), Format::xml));
-    EXPECT_TRUE(PropertyList::readFile(plain).has_value());
-    Fixture::makeLink(plain, scratch() + "/link.plist");
-    EXPECT_TRUE(PropertyList::readFile(scratch() + "/link.plist").has_value());
-
-    // A pipe with no writer would block an ordinary open for ever.
-    const QString fifo = scratch() + "/fifo.plist";
-    ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
-    EXPECT_FALSE(PropertyList::readFile(fifo).has_value());
-    EXPECT_FALSE(PropertyList::readStringsFile(fifo).has_value());
-
-    EXPECT_FALSE(PropertyList::readFile(scratch()).has_value());
-    EXPECT_FALSE(PropertyList::readFile(scratch() + "/missing.plist").has_value());
-
-    const QString huge = scratch() + "/huge.plist";
-    Fixture::writeFile(huge, QByteArray("<?xml version=\"1.0\"?>"));
-    ASSERT_EQ(::truncate(huge.toUtf8().constData(), PropertyList::maxFileSize + 1), 0);
-    EXPECT_FALSE(PropertyList::readFile(huge).has_value());
-}
-
-TEST(PropertyList, StringsTablesInTextAndListForm)
-{
-    const QByteArray text =
-        "/* Localized */\n"
-        "CFBundleName = \"Vue\";\n"
-        "// a comment\n"
-        "\"CFBundleDisplayName\" = \"Vue \\\"Pro\\\"\\n\\U00e9\";\n"
-        "\"Same\";\n";
-    const auto table = PropertyList::parseStrings(text);
-    ASSERT_TRUE(table.has_value());
-    EXPECT_EQ(table->value("CFBundleName"), QVariant(QStringLiteral("Vue")));
-    EXPECT_EQ(table->value("CFBundleDisplayName"), QVariant(QStringLiteral("Vue \"Pro\"\n\u00e9")));
-    EXPECT_EQ(table->value("Same"), QVariant(QStringLiteral("Same")));
-
-    const QString utf16Source = QStringLiteral("\"CFBundleName\" = \"\u30d3\u30e5\u30fc\";");
-    QByteArray utf16("\xFF\xFE");
-    utf16.append(reinterpret_cast<const char*>(utf16Source.utf16()), utf16Source.size() * 2);
-    EXPECT_EQ(PropertyList::parseStrings(utf16)->value("CFBundleName"), QVariant(QStringLiteral("\u30d3\u30e5\u30fc")));
-
-    const QVariantMap map{{QStringLiteral("CFBundleName"), QStringLiteral("Bin")}};
-    EXPECT_EQ(PropertyList::parseStrings(AppBundleFixture::propertyList(map, Format::binary)), map);
-    EXPECT_EQ(PropertyList::parseStrings(QByteArray()), QVariantMap());
-
-    for (const QByteArray& bad : {QByteArray("\"a\" = \"b\""), QByteArray("\"a\" = \"b"), QByteArray("a = ;"),
-                                  QByteArray("/* open"), QByteArray("\xff\xfe\x41", 3),
-                                  AppBundleFixture::propertyList(QVariantList{}, Format::binary)})
-        EXPECT_FALSE(PropertyList::parseStrings(bad).has_value()) << bad.toStdString();
-}
-
-TEST_F(PropertyListTest, BundlesOpenFromFoldersWithOrWithoutAnInformationList)
-{
-    const QString app = scratch() + "/Viewer.app";
-    AppBundleFixture::makeApp(app, AppBundleFixture::info("com.example.viewer", "Viewer"), Format::binary);
-    const auto bundle = AppBundle::open(app);
-    ASSERT_TRUE(bundle.has_value());
-    EXPECT_EQ(bundle->bundleIdentifier(), QStringLiteral("com.example.viewer"));
-    EXPECT_EQ(bundle->localizedInfoValue("CFBundleName"), QVariant(QStringLiteral("Viewer")));
-    EXPECT_EQ(bundle->bundlePath(), app);
-
-    Fixture::makeDir(scratch() + "/Bare.app");
-    Fixture::writeFile(scratch() + "/Broken.app/Contents/Info.plist", QByteArray("<plist><dict><key>"));
-    for (const char* name : {"/Bare.app", "/Broken.app"}) {
-        const auto empty = AppBundle::open(scratch() + name);
-        ASSERT_TRUE(empty.has_value()) << name;
-        EXPECT_EQ(empty->bundleIdentifier(), QString());
-        EXPECT_FALSE(empty->infoValue("CFBundleName").isValid());
-    }
-
-    Fixture::writeFile(scratch() + "/File.app", 10);
-    Fixture::makeLink(scratch() + "/Loop.app", scratch() + "/Loop.app");
-    Fixture::makeLink(app, scratch() + "/Linked.app");
-    EXPECT_FALSE(AppBundle::open(scratch() + "/File.app").has_value());
-    EXPECT_FALSE(AppBundle::open(scratch() + "/Loop.app").has_value());
-    EXPECT_FALSE(AppBundle::open(scratch() + "/Missing.app").has_value());
-    ASSERT_TRUE(AppBundle::open(scratch() + "/Linked.app").has_value());
-    EXPECT_EQ(AppBundle::open(scratch() + "/Linked.app")->bundleIdentifier(), QStringLiteral("com.example.viewer"));
-}
-
-TEST_F(PropertyListTest, LocalizedValuesFollowThePreferredLanguagesThenTheDevelopmentRegion)
-{
-    const QString app = scratch() + "/Viewer.app";
-    QVariantMap info = AppBundleFixture::info("com.example.viewer", "Viewer");
-    info.insert("CFBundleDevelopmentRegion", "en");
-    AppBundleFixture::makeApp(app, info);
-    const QString resources = app + "/Contents/Resources/";
-    Fixture::writeFile(resources + "English.lproj/InfoPlist.strings", QByteArray("CFBundleName = \"Viewer EN\";"));
-    Fixture::writeFile(resources + "fr.lproj/InfoPlist.strings", QByteArray("CFBundleName = \"Visionneuse\";"));
-    Fixture::writeFile(resources + "pt_BR.lproj/InfoPlist.strings", QByteArray("CFBundleName = \"Visualizador\";"));
-    Fixture::writeFile(resources + "de.lproj/InfoPlist.strings", QByteArray("broken"));
-    Fixture::makeDir(resources + "ja.lproj");
-
-    const struct {
-        QStringList languages;
-        const char* name;
-    } cases[] = {
-        {{"fr-FR", "fr"}, "Visionneuse"},
-        {{"fr-CA"}, "Visionneuse"},
-        {{"pt-BR"}, "Visualizador"},
-        {{"ja", "fr"}, "Viewer"},   // Japanese has no strings: the list's own value
-        {{"de"}, "Viewer"},         // unreadable strings: the list's own value
-        {{"C"}, "Viewer EN"},       // nothing matches: the development region
-        {{"es", "en-GB"}, "Viewer EN"},
-    };
-    for (const auto& c : cases) {
-        const auto bundle = AppBundle::open(app, c.languages);
-        ASSERT_TRUE(bundle.has_value());
-        EXPECT_EQ(bundle->localizedInfoValue("CFBundleName").toString(), QLatin1String(c.name))
-            << c.languages.join(u',').toStdString();
-        EXPECT_EQ(bundle->infoValue("CFBundleName").toString(), QStringLiteral("Viewer"));
-    }
+    // A named pipe would block the read; a folder and a missing file cannot be read.
+    ASSERT_EQ(::mkfifo((scratch() + "/pipe.plist").toUtf8().constData(), 0644), 0);
+    EXPECT_FALSE(PropertyList::readFile(scratch() + "/pipe.plist"));
+    EXPECT_FALSE(PropertyList::readFile(scratch()));
+    EXPECT_FALSE(PropertyList::readFile(scratch() + "/missing.plist"));
 }

@@ -16,6 +16,15 @@ std::optional<FileError> FaultInjectingFileOperations::removeItem(const QString&
     return FileOperations::removeItem(path);
 }
 
+std::optional<FileError> FaultInjectingFileOperations::removeItemWithoutFollowingLinks(
+    const QString& path, const QStringList& permittedLinks)
+{
+    removed_.append(path);
+    if (auto err = fault(Op::remove, path))
+        return FileError::fromErrno(*err, FileError::Operation::remove, path);
+    return FileOperations::removeItemWithoutFollowingLinks(path, permittedLinks);
+}
+
 std::optional<FileError> FaultInjectingFileOperations::moveItem(const QString& from, const QString& to)
 {
     if (auto err = fault(Op::move, from))

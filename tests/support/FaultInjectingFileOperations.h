@@ -14,10 +14,12 @@ public:
 
     void failOn(Op op, const QString& path, int err) { faults_[key(op, path)] = err; }
     void clear() { faults_.clear(); }
-    // Paths passed to removeItem, in call order.
+    // Paths passed to either removal, in call order; the remove faults apply to both.
     const QStringList& removed() const { return removed_; }
 
     std::optional<FileError> removeItem(const QString& path) override;
+    std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
+                                                             const QStringList& permittedLinks) override;
     std::optional<FileError> moveItem(const QString& from, const QString& to) override;
     std::optional<FileError> contentsOfDirectory(const QString& path, QStringList& names) override;
     std::optional<FileError> createDirectory(const QString& path, mode_t mode) override;

@@ -1,7 +1,7 @@
 #include "logic/scanning/AppInfoFetcher.h"
 #include "logic/scanning/Locations.h"
 #include "platform/SystemRoot.h"
-#include "support/AppBundleFixture.h"
+#include "support/BundleFixture.h"
 #include "support/Fixture.h"
 
 #include <QStringList>
@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-using AppBundleFixture::Format;
-using AppBundleFixture::info;
-using AppBundleFixture::makeApp;
+using Format = BundleFixture::PlistFormat;
+using BundleFixture::appInfo;
+using BundleFixture::makeApp;
 
 namespace {
 
@@ -65,14 +65,14 @@ TEST_F(AppInfoFetcherTest, NoApplicationFoldersListNothing)
 
 TEST_F(AppInfoFetcherTest, FirstBundleOfAnIdentifierWinsAndProtectedOnesAreDropped)
 {
-    makeApp(applications() + "/Editor.app", info("com.example.editor", "Editor"), Format::binary);
-    makeApp(homeApplications() + "/Editor Copy.app", info("com.example.editor", "Editor Copy"));
-    makeApp(applications() + "/Safari.app", info("com.apple.Safari", "Safari"));
-    makeApp(homeApplications() + "/Browser.app", info("com.apple.Safari", "Browser"));
-    makeApp(shared() + "/Numbers.app", info("com.apple.iWork.Numbers", "Numbers"));
+    makeApp(applications() + "/Editor.app", appInfo("com.example.editor", "Editor"), Format::binary);
+    makeApp(homeApplications() + "/Editor Copy.app", appInfo("com.example.editor", "Editor Copy"));
+    makeApp(applications() + "/Safari.app", appInfo("com.apple.Safari", "Safari"));
+    makeApp(homeApplications() + "/Browser.app", appInfo("com.apple.Safari", "Browser"));
+    makeApp(shared() + "/Numbers.app", appInfo("com.apple.iWork.Numbers", "Numbers"));
     // No identifier: the file name stands in, also for the duplicate check.
-    makeApp(applications() + "/Plain.app", info(QString(), "Plain One"));
-    makeApp(shared() + "/Plain.app", info(QString(), "Plain Two"));
+    makeApp(applications() + "/Plain.app", appInfo(QString(), "Plain One"));
+    makeApp(shared() + "/Plain.app", appInfo(QString(), "Plain Two"));
 
     const QList<InstalledApp> apps = fetch();
     EXPECT_EQ(paths(apps), (QStringList{applications() + "/Editor.app", shared() + "/Numbers.app",
@@ -86,16 +86,16 @@ TEST_F(AppInfoFetcherTest, FirstBundleOfAnIdentifierWinsAndProtectedOnesAreDropp
 
 TEST_F(AppInfoFetcherTest, SearchDepthsHiddenFoldersAndPackagesBoundTheWalk)
 {
-    makeApp(nested(applications(), 8, "Deep8.app"), info("a.deep8"));
-    makeApp(nested(applications(), 9, "Deep9.app"), info("a.deep9"));
-    makeApp(nested(homeApplications(), 8, "HomeDeep8.app"), info("h.deep8"));
-    makeApp(nested(shared(), 6, "Shared6.app"), info("s.deep6"));
-    makeApp(nested(shared(), 7, "Shared7.app"), info("s.deep7"));
-    makeApp(applications() + "/.hidden/Hidden.app", info("a.hidden"));
-    makeApp(applications() + "/.Sneaky.app", info("a.sneaky"));
-    makeApp(applications() + "/Outer.app", info("a.outer"));
-    makeApp(applications() + "/Outer.app/Contents/Helpers/Helper.app", info("a.helper"));
-    makeApp(applications() + "/Tools/Kit.framework/Inner.app", info("a.inner"));
+    makeApp(nested(applications(), 8, "Deep8.app"), appInfo("a.deep8"));
+    makeApp(nested(applications(), 9, "Deep9.app"), appInfo("a.deep9"));
+    makeApp(nested(homeApplications(), 8, "HomeDeep8.app"), appInfo("h.deep8"));
+    makeApp(nested(shared(), 6, "Shared6.app"), appInfo("s.deep6"));
+    makeApp(nested(shared(), 7, "Shared7.app"), appInfo("s.deep7"));
+    makeApp(applications() + "/.hidden/Hidden.app", appInfo("a.hidden"));
+    makeApp(applications() + "/.Sneaky.app", appInfo("a.sneaky"));
+    makeApp(applications() + "/Outer.app", appInfo("a.outer"));
+    makeApp(applications() + "/Outer.app/Contents/Helpers/Helper.app", appInfo("a.helper"));
+    makeApp(applications() + "/Tools/Kit.framework/Inner.app", appInfo("a.inner"));
 
     QStringList identifiers;
     for (const InstalledApp& app : fetch())
@@ -106,15 +106,15 @@ TEST_F(AppInfoFetcherTest, SearchDepthsHiddenFoldersAndPackagesBoundTheWalk)
 
 TEST_F(AppInfoFetcherTest, NamesComeFromTheListThenTheFileName)
 {
-    QVariantMap display = info("n.display", "Bundle Name");
+    QVariantMap display = appInfo("n.display", "Bundle Name");
     display.insert("CFBundleDisplayName", "Shown Name");
     makeApp(applications() + "/One.app", display, Format::binary);
-    QVariantMap wrongType = info("n.wrong", "Fallback Name");
+    QVariantMap wrongType = appInfo("n.wrong", "Fallback Name");
     wrongType.insert("CFBundleDisplayName", qint64(7));
     makeApp(applications() + "/Two.app", wrongType);
-    makeApp(applications() + "/Nameless Tool.app", info("n.nameless"));
+    makeApp(applications() + "/Nameless Tool.app", appInfo("n.nameless"));
     // The development region's strings (the C locale matches no language).
-    QVariantMap localized = info("n.localized", "Lokal");
+    QVariantMap localized = appInfo("n.localized", "Lokal");
     localized.insert("CFBundleDevelopmentRegion", "fr");
     makeApp(applications() + "/Local.app", localized);
     Fixture::writeFile(applications() + "/Local.app/Contents/Resources/fr.lproj/InfoPlist.strings",
@@ -125,12 +125,12 @@ TEST_F(AppInfoFetcherTest, NamesComeFromTheListThenTheFileName)
 
 TEST_F(AppInfoFetcherTest, SortIgnoresCaseAndKeepsTheOrderFoundForEqualNames)
 {
-    makeApp(applications() + "/First.app", info("o.first", "zed"));
-    makeApp(homeApplications() + "/Second.app", info("o.second", "Zed"));
-    makeApp(shared() + "/Third.app", info("o.third", "ZED"));
-    makeApp(shared() + "/Other.app", info("o.other", "app 10"));
-    makeApp(homeApplications() + "/More.app", info("o.more", "App 2"));
-    makeApp(applications() + "/Last.app", info("o.last", "beta"));
+    makeApp(applications() + "/First.app", appInfo("o.first", "zed"));
+    makeApp(homeApplications() + "/Second.app", appInfo("o.second", "Zed"));
+    makeApp(shared() + "/Third.app", appInfo("o.third", "ZED"));
+    makeApp(shared() + "/Other.app", appInfo("o.other", "app 10"));
+    makeApp(homeApplications() + "/More.app", appInfo("o.more", "App 2"));
+    makeApp(applications() + "/Last.app", appInfo("o.last", "beta"));
 
     const QList<InstalledApp> apps = fetch();
     EXPECT_EQ(names(apps), (QStringList{"app 10", "App 2", "beta", "zed", "Zed", "ZED"}));
@@ -141,7 +141,7 @@ TEST_F(AppInfoFetcherTest, SizesAreTheBundlesAllocatedBytes)
     QStringList bundles;
     for (int i = 0; i < 6; ++i) {
         const QString bundle = applications() + QStringLiteral("/App%1.app").arg(i);
-        makeApp(bundle, info(QStringLiteral("s.app%1").arg(i)), Format::xml, 20000 * (i + 1));
+        makeApp(bundle, appInfo(QStringLiteral("s.app%1").arg(i)), Format::xml, 20000 * (i + 1));
         Fixture::writeFile(bundle + "/Contents/Frameworks/Kit.framework/Kit", 50000);
         Fixture::writeFile(bundle + "/Contents/.hidden", 90000);
         bundles.append(bundle);
@@ -175,7 +175,7 @@ TEST_F(AppInfoFetcherTest, BadBundlesAreSkippedOrListedUnderTheirFileName)
     ASSERT_EQ(::mkdir(QByteArray(root + "/Folder\xfe").constData(), 0755), 0);
     ASSERT_EQ(::mkdir(QByteArray(root + "/Folder\xfe/Inner.app").constData(), 0755), 0);
     // A linked bundle is read through its link and keeps the link's path.
-    makeApp(scratch() + "/Elsewhere/Real.app", info("l.real", "Real"), Format::binary, 300000);
+    makeApp(scratch() + "/Elsewhere/Real.app", appInfo("l.real", "Real"), Format::binary, 300000);
     Fixture::makeLink(scratch() + "/Elsewhere/Real.app", applications() + "/Linked.app");
 
     const QList<InstalledApp> apps = fetch();
@@ -202,7 +202,7 @@ TEST_F(AppInfoFetcherTest, IconIsTheNamedFileInTheResources)
         {"None", QVariant(), "AppIcon.icns", false},
     };
     for (const auto& c : cases) {
-        QVariantMap map = info(QStringLiteral("i.") + c.bundle);
+        QVariantMap map = appInfo(QStringLiteral("i.") + c.bundle);
         if (c.iconFile.isValid())
             map.insert("CFBundleIconFile", c.iconFile);
         const QString bundle = applications() + "/" + c.bundle + ".app";
@@ -225,10 +225,10 @@ TEST_F(AppInfoFetcherTest, IconIsTheNamedFileInTheResources)
 
 TEST_F(AppInfoFetcherTest, FetchAppReadsAnyBundleButRefusesTheExcludedOnes)
 {
-    makeApp(scratch() + "/Anywhere/Tool.app", info("f.tool", "Tool"), Format::binary, 1000);
-    makeApp(scratch() + "/Upper.APP", info("f.upper"));
-    makeApp(SystemRoot::resolve("/System/Applications/Maps2.app"), info("f.system"));
-    makeApp(scratch() + "/Safari.app", info("com.apple.Safari"));
+    makeApp(scratch() + "/Anywhere/Tool.app", appInfo("f.tool", "Tool"), Format::binary, 1000);
+    makeApp(scratch() + "/Upper.APP", appInfo("f.upper"));
+    makeApp(SystemRoot::resolve("/System/Applications/Maps2.app"), appInfo("f.system"));
+    makeApp(scratch() + "/Safari.app", appInfo("com.apple.Safari"));
 
     const auto tool = AppInfoFetcher::shared().fetchApp(scratch() + "/Anywhere/Tool.app");
     ASSERT_TRUE(tool.has_value());
@@ -251,7 +251,7 @@ TEST_F(AppInfoFetcherTest, ManyBundlesAreAllListedInNameOrder)
     const int count = 400;
     for (int i = 0; i < count; ++i)
         makeApp(applications() + QStringLiteral("/Group%1/App%2.app").arg(i % 7).arg(i),
-                info(QStringLiteral("m.%1").arg(i), QStringLiteral("App %1").arg(i, 4, 10, QLatin1Char('0'))));
+                appInfo(QStringLiteral("m.%1").arg(i), QStringLiteral("App %1").arg(i, 4, 10, QLatin1Char('0'))));
     const QList<InstalledApp> apps = fetch();
     ASSERT_EQ(apps.size(), count);
     for (int i = 0; i < count; ++i)

@@ -1,0 +1,250 @@
+#include "CleaningEngineTestSupport.h"
+
+#include "platform/SystemRoot.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PathCase {
+    QString path;
+    bool expected;
+};
+
+}  // namespace
+
+class CleaningEnginePolicyTest : public CleaningEngineTest {};
+
+TEST_F(CleaningEnginePolicyTest, GeneralRuleAllowsTheRootsAndRefusesTheDenyListsFirst)
+{
+    auto engine = makeEngine();
+    const PathCase cases[] = {
+        {h("/Library/Caches"), true},
+        {h("/Library/Caches/a/b"), true},
+        {h("/Library/Caches/"), true},
+        {h("/Library/CachesOld/x"), false},
+        {h("/Library"), false},
+        {home(), false},
+        {h("/Documents/report.pdf"), false},
+        {h("/.Trash/old"), true},
+        {h("/Library/Containers/com.docker.docker/Data/vms"), true},
+        // Lexical ".." is taken away before the rule looks.
+        {h("/Library/Caches/../../.ssh/id"), false},
+        {h("/Library/Caches/../Keychains/login.db"), false},
+        // High-risk entries win over the roots that cover them.
+        {h("/.local/share/pnpm/store/v3"), false},
+        {h("/.docker/buildx/cache/x"), false},
+        {h("/.docker/cli-plugins/.cache/x"), false},
+        {h("/.ssh"), false},
+        // System locations, under the system root.
+        {sys("/private/tmp/x"), true},
+        {sys("/tmp/x"), true},
+        {sys("/var/log/x"), true},
+        {sys("/usr/local/Homebrew/Library/Caches/x"), true},
+        {sys("/opt/homebrew/Library/Caches/Homebrew/y"), true},
+        {sys("/Library/Caches/com.example"), true},
+        {sys("/var/folders/x"), false},
+        {sys("/Library/Preferences/x"), false},
+        // The real system's folders are not the system root's.
+        {QStringLiteral("/tmp/x"), SystemRoot::path() == QLatin1String("/")},
+        {QString(), false},
+        {QStringLiteral("Library/Caches/x"), false},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(engine->isSafeToDelete(c.path), c.expected) << c.path.toStdString();
+    EXPECT_TRUE(systemLog.messages(LogLevel::warning).isEmpty());
+}
+
+TEST_F(CleaningEnginePolicyTest, EveryAllowedRootIsAcceptedUnlessAHighRiskEntryHoldsIt)
+{
+    auto engine = makeEngine();
+    const QStringList roots = engine->allowedRoots();
+    ASSERT_EQ(roots.size(), 40);
+    EXPECT_EQ(roots.first(), h("/Library/Caches"));
+    EXPECT_EQ(roots.at(29), h("/.orbstack/log"));
+    EXPECT_EQ(roots.at(30), sys("/Library/Caches"));
+    EXPECT_EQ(roots.last(), sys("/tmp"));
+    const QStringList heldByHighRisk{h("/.local/share/pnpm/store"), h("/.docker/cli-plugins/.cache"),
+                                     h("/.docker/buildx/cache")};
+    for (const QString& root : roots) {
+        EXPECT_EQ(engine->isSafeToDelete(root), !heldByHighRisk.contains(root)) << root.toStdString();
+        EXPECT_EQ(engine->isSafeToDelete(root + QStringLiteral("/child")), !heldByHighRisk.contains(root))
+            << root.toStdString();
+    }
+}
+
+TEST_F(CleaningEnginePolicyTest, CloudProviderStateIsRefusedWithAWarningEvenUnderAnAllowedRoot)
+{
+    auto engine = makeEngine();
+    const QString cloudContainer = h("/Library/Containers/com~apple~CloudDocs/Data/x");
+    const QString providerCache = h("/Library/Caches/CloudKit/records");
+    EXPECT_FALSE(engine->isSafeToDelete(cloudContainer));
+    EXPECT_FALSE(engine->isSafeToDelete(providerCache));
+    EXPECT_EQ(systemLog.messages(LogLevel::warning),
+              (QStringList{QStringLiteral("Refusing to delete cloud provider state: ") + cloudContainer,
+                           QStringLiteral("Refusing to delete cloud provider state: ") + providerCache}));
+}
+
+TEST_F(CleaningEnginePolicyTest, AIAppItemsOnlyAtTheirExactPaths)
+{
+    auto engine = makeEngine();
+    ASSERT_EQ(engine->supportedAIAppPaths().size(), 8);
+    const PathCase cases[] = {
+        {h("/.ollama/logs"), true},
+        {h("/.ollama/history"), true},
+        {h("/.lmstudio/server-logs"), true},
+        {h("/.lmstudio/conversations"), true},
+        {h("/Library/Caches/ollama"), true},
+        {h("/Library/Caches/com.electron.ollama"), true},
+        {h("/Library/WebKit/com.electron.ollama"), true},
+        {h("/Library/Saved Application State/com.electron.ollama.savedState"), true},
+        {h("/.ollama/logs/"), false},
+        {h("/.ollama/logs/server.log"), false},
+        {h("/.ollama//logs"), false},
+        {h("/.ollama/./logs"), false},
+        {h("/.ollama/models"), false},
+        {h("/.ollama/logs") + QChar(u'\0'), false},
+        {QStringLiteral("~/.ollama/logs"), false},
+    };
+    for (const PathCase& c : cases) {
+        EXPECT_EQ(engine->isSupportedAIAppPath(c.path), c.expected) << c.path.toStdString();
+        const CleanableItem ai = item(c.path, CleaningCategory::aiApps);
+        EXPECT_EQ(engine->isSafeToDelete(ai, c.path, false), c.expected) << c.path.toStdString();
+    }
+    // Resolving somewhere else through a link is refused even for a listed path.
+    const CleanableItem logs = item(h("/.ollama/logs"), CleaningCategory::aiApps);
+    EXPECT_FALSE(engine->isSafeToDelete(logs, h("/elsewhere/logs"), false));
+}
+
+TEST_F(CleaningEnginePolicyTest, LargeFilesOnlyBelowDownloadsDocumentsAndDesktop)
+{
+    auto engine = makeEngine();
+    const PathCase cases[] = {
+        {h("/Downloads/a/b.iso"), true},
+        {h("/Documents/big.mov"), true},
+        {h("/Desktop/x.zip"), true},
+        {h("/Downloads"), false},
+        {h("/Downloads/"), false},
+        {h("/Movies/c.mov"), false},
+        {h("/DownloadsOld/x"), false},
+        {h("/Library/Caches/x"), false},  // even an allowed root: large files have their own rule
+    };
+    for (const PathCase& c : cases) {
+        EXPECT_EQ(engine->isExplicitSingleFileDeletable(c.path), c.expected) << c.path.toStdString();
+        EXPECT_EQ(engine->isSafeToDelete(item(c.path, CleaningCategory::largeFiles), c.path, false), c.expected)
+            << c.path.toStdString();
+    }
+}
+
+TEST_F(CleaningEnginePolicyTest, ManagedBuildDataMustBeManagedOnBothSidesAndTheSamePath)
+{
+    auto engine = makeEngine();
+    const QString workspace = h("/Library/Developer/XcodeBuildMCP/workspaces/App-0123456789ab/DerivedData");
+    const QString legacy = h("/Library/Developer/MobileBuildMCP/DerivedData");
+    const QString other = h("/Library/Caches/DerivedData");
+    const struct {
+        CleaningCategory category;
+        QString path;
+        QString resolved;
+        bool expected;
+    } cases[] = {
+        {CleaningCategory::xcodeJunk, workspace, workspace, true},
+        {CleaningCategory::largeFiles, workspace, workspace, true},
+        {CleaningCategory::systemJunk, legacy, legacy, true},
+        {CleaningCategory::xcodeJunk, workspace + QStringLiteral("/"), workspace, true},
+        {CleaningCategory::xcodeJunk, workspace, other, false},
+        {CleaningCategory::xcodeJunk, other, workspace, false},
+        {CleaningCategory::xcodeJunk, workspace, legacy, false},
+        // An AI-app item never reaches the managed rule.
+        {CleaningCategory::aiApps, workspace, workspace, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine->isSafeToDelete(item(c.path, c.category), c.resolved, false), c.expected)
+            << c.path.toStdString() << " -> " << c.resolved.toStdString();
+}
+
+TEST_F(CleaningEnginePolicyTest, UninstallLocationsOnlyWhenAskedFor)
+{
+    auto engine = makeEngine();
+    const PathCase cases[] = {
+        {sys("/Applications/Tool.app"), true},
+        {sys("/Applications/Tool.app/Contents/Info.plist"), true},
+        {sys("/Applications/Utilities/Tool.app/Contents/MacOS/tool"), true},
+        {sys("/Applications/Tool.APP"), true},
+        {h("/Applications/Mine.app"), true},
+        {sys("/var/db/receipts/com.example.pkg.BOM"), true},
+        {sys("/private/var/db/receipts/com.example.pkg.plist"), true},
+        {sys("/Library/LaunchDaemons/com.example.helper.plist"), true},
+        {sys("/Library/LaunchAgents/com.example.agent.plist"), true},
+        {sys("/Applications"), false},
+        {sys("/Applications/readme.txt"), false},
+        {sys("/Library/LaunchDaemons/sub/y.plist"), false},
+        {sys("/var/db/receipts/x.txt"), false},
+        {sys("/Library/LaunchDaemons/y.bom"), false},
+        {sys("/ApplicationsOld/Tool.app"), false},
+    };
+    for (const PathCase& c : cases) {
+        const CleanableItem uninstall = item(c.path, CleaningCategory::systemJunk);
+        EXPECT_EQ(engine->isSafeUninstallEscalationPath(c.path), c.expected) << c.path.toStdString();
+        EXPECT_EQ(engine->isSafeToDelete(uninstall, c.path, true), c.expected) << c.path.toStdString();
+        EXPECT_FALSE(engine->isSafeToDelete(uninstall, c.path, false)) << c.path.toStdString();
+    }
+}
+
+TEST_F(CleaningEnginePolicyTest, SymlinkWalkAllowsOnlyTheSystemsTmpAndVar)
+{
+    auto engine = makeEngine();
+    Fixture::makeDir(sys("/private/tmp/x"));
+    Fixture::makeDir(sys("/private/var/log"));
+    Fixture::makeLink(sys("/private/tmp"), sys("/tmp"));
+    Fixture::makeLink(sys("/private/var"), sys("/var"));
+    Fixture::makeDir(sys("/private/etc/ssl"));
+    Fixture::makeLink(sys("/private/etc"), sys("/etc"));
+    Fixture::writeFile(h("/real/file"), 1);
+    Fixture::makeLink(h("/real/file"), h("/Library/Caches/last-link"));
+    Fixture::makeLink(h("/real"), h("/Library/Caches/dir-link"));
+
+    const PathCase cases[] = {
+        {sys("/tmp/x"), false},
+        {sys("/var/log/system.log"), false},
+        {sys("/etc/ssl/cert.pem"), true},
+        {sys("/etc"), true},
+        {h("/Library/Caches/last-link"), true},
+        {h("/Library/Caches/dir-link/file"), true},
+        {h("/Library/Caches/dir-link/missing/deeper"), true},
+        {h("/Library/Caches/missing/deeper"), false},
+        {h("/Library/Caches/dir-link/../x"), false},  // ".." is taken away before the walk
+        {QStringLiteral("/"), false},
+        {QString(), true},
+        {QStringLiteral("Library/Caches/x"), true},
+        {QStringLiteral("simctl-runtime:"), true},
+        {h("/Library/Caches/a") + QChar(u'\0') + QStringLiteral("b"), true},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(engine->hasUnexpectedSymlink(c.path), c.expected) << c.path.toStdString();
+}
+
+TEST_F(CleaningEnginePolicyTest, PathHelpers)
+{
+    EXPECT_TRUE(CleaningEngine::isInside(QStringLiteral("/Applications/A.app"), QStringLiteral("/Applications/")));
+    EXPECT_TRUE(CleaningEngine::isInside(QStringLiteral("/Applications"), QStringLiteral("/Applications//")));
+    EXPECT_FALSE(CleaningEngine::isInside(QStringLiteral("/ApplicationsX/A.app"), QStringLiteral("/Applications")));
+    EXPECT_TRUE(CleaningEngine::isAppBundlePath(QStringLiteral("/Applications/A.app"), QStringLiteral("/Applications")));
+    EXPECT_FALSE(CleaningEngine::isAppBundlePath(QStringLiteral("/Applications"), QStringLiteral("/Applications")));
+    EXPECT_FALSE(CleaningEngine::isAppBundlePath(QStringLiteral("/Applications/Dir/file"), QStringLiteral("/Applications")));
+    EXPECT_FALSE(CleaningEngine::isAppBundlePath(QStringLiteral("/Other/A.app"), QStringLiteral("/Applications")));
+    EXPECT_TRUE(CleaningEngine::isReceiptPath(QStringLiteral("/r/x.Plist"), QStringLiteral("/r/")));
+    EXPECT_FALSE(CleaningEngine::isReceiptPath(QStringLiteral("/r/s/x.bom"), QStringLiteral("/r")));
+    EXPECT_TRUE(CleaningEngine::isPlistUnder(QStringLiteral("/L/x.plist"), QStringLiteral("/L")));
+    EXPECT_FALSE(CleaningEngine::isPlistUnder(QStringLiteral("/L/x.bom"), QStringLiteral("/L")));
+
+    const PathCase worldWritable[] = {
+        {sys("/tmp"), true},
+        {sys("/private/var/tmp/x"), true},
+        {sys("/private/tmp/a/b"), true},
+        {sys("/tmpfiles/x"), false},
+        {sys("/var/log/x"), false},
+    };
+    for (const PathCase& c : worldWritable)
+        EXPECT_EQ(CleaningEngine::isUnderWorldWritableRoot(c.path), c.expected) << c.path.toStdString();
+}
