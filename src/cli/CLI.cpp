@@ -1,5 +1,6 @@
 #include "cli/CLI.h"
 
+#include "logic/scanning/AppInfoFetcher.h"
 #include "logic/utilities/AppIdentity.h"
 #include "models/CleaningCategory.h"
 #include "platform/AppBundle.h"
@@ -95,6 +96,22 @@ void handleDiskInfo(const Output& output)
     print(output, diskInfoLines(info).join(QLatin1Char('\n')));
 }
 
+void handleList(const Output& output)
+{
+    const QList<InstalledApp> apps = AppInfoFetcher::shared().fetchInstalledApps();
+    print(output, installedAppLines(apps).join(QLatin1Char('\n')));
+}
+
+// Outside text on one line of a terminal: control characters become "?".
+QString printable(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
 // The argument that follows the first `option`; absent when the option is
 // missing or last. The value is taken as it is, even when it looks like an
 // option itself.
@@ -154,12 +171,6 @@ int handleScan(const QStringList& arguments, const Output& output)
     return 0;
 }
 
-void printNotAvailable(const Output& output, const QString& command)
-{
-    printError(output, QStringLiteral("The command \"") + command +
-                           QStringLiteral("\" is not available in this build yet."));
-}
-
 }  // namespace
 
 Output Output::standard()
@@ -188,6 +199,17 @@ QStringList diskInfoLines(const DiskInfo& info)
     };
     if (info.purgeableSpace > 0)
         lines.append(QStringLiteral("  Purgeable: ") + ByteCountFormatter::string(info.purgeableSpace));
+    return lines;
+}
+
+QStringList installedAppLines(const QList<InstalledApp>& apps)
+{
+    QStringList lines{QStringLiteral("Installed Apps (%1):").arg(apps.size())};
+    for (const InstalledApp& app : apps) {
+        lines.append(QStringLiteral("  ") + TextMetrics::fitted(printable(app.appName), 35) + QLatin1Char(' ') +
+                     TextMetrics::fitted(ByteCountFormatter::string(app.size), 12) + QLatin1Char(' ') +
+                     printable(app.bundleIdentifier));
+    }
     return lines;
 }
 
@@ -253,8 +275,8 @@ int run(const QStringList& arguments, const Output& output)
     if (command == QLatin1String("scan"))
         return handleScan(arguments.mid(1), output);
     if (command == QLatin1String("list")) {
-        printNotAvailable(output, command);
-        return 1;
+        handleList(output);
+        return 0;
     }
     printError(output, QStringLiteral("Unknown command: ") + command);
     printUsage(output);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/DiskInfo.h"
+#include "models/InstalledApp.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,6 +32,12 @@ bool selectsCommandLine(const QStringList& arguments);
 // The lines that "disk-info" prints for `info`: a heading, then total, used
 // and free space, and purgeable space only when there is some.
 QStringList diskInfoLines(const DiskInfo& info);
+
+// The lines that "list" prints for `apps`: a heading with their number, then
+// one line per application (name cut or padded to 35 characters, size to 12,
+// identifier). Control characters in names are shown as "?", so that a
+// bundle's name can neither break a line nor steer the terminal.
+QStringList installedAppLines(const QList<InstalledApp>& apps);
 
 // One line of a scan report: a category's display name, the number of its
 // items and their total size in bytes.

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTime>
 #include <QVariantList>
 #include <QVariantMap>
@@ -381,31 +382,10 @@ std::optional<QVariant> convert(plist_t node, int depth)
     }
 }
 
-}  // namespace
+// ---- files and strings tables ----------------------------------------------
 
-std::optional<QVariant> parse(const QByteArray& bytes)
-{
-    if (bytes.isEmpty() || quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
-        return std::nullopt;
-    plist_t raw = nullptr;
-    if (bytes.startsWith(kBinaryMagic)) {
-        if (!BinaryCheck(bytes).passes())
-            return std::nullopt;
-        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &raw);
-    } else if (bytes.startsWith("bplist")) {
-        return std::nullopt;  // a binary version this reader does not know
-    } else {
-        if (!xmlNestingWithinLimit(bytes))
-            return std::nullopt;
-        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &raw);
-    }
-    OwnedPlist root(raw);
-    if (!root)
-        return std::nullopt;
-    return convert(root.get(), 0);
-}
-
-std::optional<QVariant> readFile(const QString& path)
+// The bytes of the regular file at `path`, at most `maxFileSize` of them.
+std::optional<QByteArray> readRegularFile(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
@@ -441,7 +421,197 @@ std::optional<QVariant> readFile(const QString& path)
     ::close(fd);
     if (!ok || data.size() > maxFileSize)
         return std::nullopt;
-    return parse(data);
+    return data;
+}
+
+// The text form of a strings table.
+class StringsParser {
+public:
+    explicit StringsParser(QString text) : text_(std::move(text)) {}
+
+    std::optional<QVariantMap> parse()
+    {
+        QVariantMap table;
+        for (;;) {
+            if (!skipSpaceAndComments())
+                return std::nullopt;
+            if (at_ >= text_.size())
+                return table;
+            auto key = readString();
+            if (!key || !skipSpaceAndComments() || at_ >= text_.size())
+                return std::nullopt;
+            QString value = *key;  // `"key";` maps the key to itself
+            if (text_[at_] == u'=') {
+                ++at_;
+                if (!skipSpaceAndComments())
+                    return std::nullopt;
+                auto read = readString();
+                if (!read || !skipSpaceAndComments() || at_ >= text_.size())
+                    return std::nullopt;
+                value = *read;
+            }
+            if (text_[at_] != u';')
+                return std::nullopt;
+            ++at_;
+            table.insert(*key, value);
+        }
+    }
+
+private:
+    bool skipSpaceAndComments()
+    {
+        while (at_ < text_.size()) {
+            const QChar c = text_[at_];
+            if (c.isSpace()) {
+                ++at_;
+            } else if (text_.mid(at_, 2) == QLatin1String("//")) {
+                while (at_ < text_.size() && text_[at_] != u'\n')
+                    ++at_;
+            } else if (text_.mid(at_, 2) == QLatin1String("/*")) {
+                const qsizetype end = text_.indexOf(QLatin1String("*/"), at_ + 2);
+                if (end < 0)
+                    return false;
+                at_ = end + 2;
+            } else {
+                break;
+            }
+        }
+        return true;
+    }
+
+    static bool isUnquotedChar(QChar c)
+    {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+               c == u'$' || c == u'+' || c == u'/' || c == u':' || c == u'.' || c == u'-';
+    }
+
+    std::optional<QString> readString()
+    {
+        if (at_ >= text_.size())
+            return std::nullopt;
+        const QChar quote = text_[at_];
+        if (quote != u'"' && quote != u'\'') {
+            const qsizetype start = at_;
+            while (at_ < text_.size() && isUnquotedChar(text_[at_]))
+                ++at_;
+            if (at_ == start)
+                return std::nullopt;
+            return text_.mid(start, at_ - start);
+        }
+        ++at_;
+        QString result;
+        while (at_ < text_.size()) {
+            const QChar c = text_[at_++];
+            if (c == quote)
+                return result;
+            if (c != u'\\') {
+                result.append(c);
+                continue;
+            }
+            if (at_ >= text_.size())
+                return std::nullopt;
+            const QChar e = text_[at_++];
+            switch (e.unicode()) {
+            case 'n': result.append(u'\n'); break;
+            case 't': result.append(u'\t'); break;
+            case 'r': result.append(u'\r'); break;
+            case 'a': result.append(u'\a'); break;
+            case 'b': result.append(u'\b'); break;
+            case 'f': result.append(u'\f'); break;
+            case 'v': result.append(u'\v'); break;
+            case 'U':
+            case 'u': {
+                char16_t code = 0;
+                int digits = 0;
+                while (digits < 4 && at_ < text_.size() && isHexDigit(text_[at_])) {
+                    code = char16_t(code * 16 + hexValue(text_[at_++]));
+                    ++digits;
+                }
+                if (digits == 0)
+                    return std::nullopt;
+                result.append(QChar(code));
+                break;
+            }
+            default:
+                if (e >= u'0' && e <= u'7') {
+                    int code = e.unicode() - '0';
+                    for (int digits = 1; digits < 3 && at_ < text_.size() && text_[at_] >= u'0' && text_[at_] <= u'7';
+                         ++digits)
+                        code = code * 8 + (text_[at_++].unicode() - '0');
+                    result.append(QChar(char16_t(code)));
+                } else {
+                    result.append(e);  // \" \' \\ and any other character stand for themselves
+                }
+            }
+        }
+        return std::nullopt;  // unterminated
+    }
+
+    static bool isHexDigit(QChar c)
+    {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    }
+    static int hexValue(QChar c)
+    {
+        if (c >= u'0' && c <= u'9')
+            return c.unicode() - '0';
+        if (c >= u'a' && c <= u'f')
+            return c.unicode() - 'a' + 10;
+        return c.unicode() - 'A' + 10;
+    }
+
+    QString text_;
+    qsizetype at_ = 0;
+};
+
+std::optional<QString> decodeStringsText(const QByteArray& data)
+{
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    if (data.startsWith("\xFF\xFE"))
+        encoding = QStringConverter::Utf16LE;
+    else if (data.startsWith("\xFE\xFF"))
+        encoding = QStringConverter::Utf16BE;
+    if (encoding != QStringConverter::Utf8 && data.size() % 2 != 0)
+        return std::nullopt;  // a unit cut in half
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<QVariant> parse(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    plist_t raw = nullptr;
+    if (bytes.startsWith(kBinaryMagic)) {
+        if (!BinaryCheck(bytes).passes())
+            return std::nullopt;
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &raw);
+    } else if (bytes.startsWith("bplist")) {
+        return std::nullopt;  // a binary version this reader does not know
+    } else {
+        if (!xmlNestingWithinLimit(bytes))
+            return std::nullopt;
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &raw);
+    }
+    OwnedPlist root(raw);
+    if (!root)
+        return std::nullopt;
+    return convert(root.get(), 0);
+}
+
+std::optional<QVariant> readFile(const QString& path)
+{
+    const std::optional<QByteArray> data = readRegularFile(path);
+    if (!data)
+        return std::nullopt;
+    return parse(*data);
 }
 
 std::optional<QVariantMap> readDictionary(const QString& path)
@@ -450,6 +620,30 @@ std::optional<QVariantMap> readDictionary(const QString& path)
     if (!value || value->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return value->toMap();
+}
+
+std::optional<QVariantMap> parseStrings(const QByteArray& bytes)
+{
+    const QByteArray start = bytes.left(64).trimmed();
+    if (bytes.startsWith("bplist") || start.startsWith("<?xml") || start.startsWith("<plist") ||
+        start.startsWith("<!DOCTYPE")) {
+        const std::optional<QVariant> list = parse(bytes);
+        if (!list || list->typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        return list->toMap();
+    }
+    const std::optional<QString> text = decodeStringsText(bytes);
+    if (!text)
+        return std::nullopt;
+    return StringsParser(*text).parse();
+}
+
+std::optional<QVariantMap> readStringsFile(const QString& path)
+{
+    const std::optional<QByteArray> data = readRegularFile(path);
+    if (!data)
+        return std::nullopt;
+    return parseStrings(*data);
 }
 
 }  // namespace PropertyList

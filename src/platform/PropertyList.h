@@ -40,4 +40,12 @@ std::optional<QVariant> readFile(const QString& path);
 // `readFile` when the top value is a dictionary; absent otherwise.
 std::optional<QVariantMap> readDictionary(const QString& path);
 
+// A strings table (a bundle's localized "InfoPlist.strings"): a property
+// list whose top value is a dictionary, or the text form `"key" = "value";`
+// (UTF-8, or UTF-16 with a byte-order mark; comments and unquoted words
+// allowed; `"key";` maps a key to itself). Absent when the file cannot be
+// read as by `readFile`, or the bytes are neither form.
+std::optional<QVariantMap> readStringsFile(const QString& path);
+std::optional<QVariantMap> parseStrings(const QByteArray& bytes);
+
 }  // namespace PropertyList

@@ -1,14 +1,61 @@
 #include "cli/CLI.h"
 
+#include "logic/scanning/Locations.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/SystemRoot.h"
 #include "platform/VolumeSpace.h"
+#include "support/BundleFixture.h"
+#include "support/Fixture.h"
+#include "support/TestEnvironment.h"
 
 #include <QProcess>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+struct ProgramRun {
+    QByteArray out;
+    QByteArray err;
+    int status = -1;
+};
+
+// The built program, without a display, on the fixture home and system root.
+ProgramRun runProgram(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("HOME"), TestEnvironment::home());
+    environment.insert(QStringLiteral("SORVANE_SYSTEM_ROOT"), TestEnvironment::systemRoot());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the program did not finish: " << arguments.join(u' ').toStdString();
+        return run;
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    run.status = process.exitCode();
+    return run;
+}
+
+qint64 allocated(const QString& path)
+{
+    struct stat st;
+    EXPECT_EQ(::lstat(path.toUtf8().constData(), &st), 0) << path.toStdString();
+    return qint64(st.st_blocks) * 512;
+}
+
+class CLIProgramTest : public FixtureTest {};
 
 struct Captured {
     QByteArray out;
@@ -166,4 +213,68 @@ TEST(CLI, TheBuiltProgramReportsDiskUsageWithoutADisplay)
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], QByteArray("Disk Usage:"));
     EXPECT_TRUE(lines[1].startsWith("  Total:     "));
+}
+
+TEST_F(CLIProgramTest, HelpAndVersionOfTheBuiltProgram)
+{
+    for (const char* word : {"help", "--help", "-h"}) {
+        const ProgramRun run = runProgram({QString::fromLatin1(word), QStringLiteral("--json")});
+        EXPECT_EQ(run.status, 0) << word;
+        EXPECT_EQ(run.out, QByteArray(kUsage)) << word;
+        EXPECT_TRUE(run.err.isEmpty()) << word;
+    }
+    for (const char* word : {"version", "--version", "-v"}) {
+        const ProgramRun run = runProgram({QString::fromLatin1(word)});
+        EXPECT_EQ(run.status, 0) << word;
+        EXPECT_EQ(run.out, QByteArray("Sorvane " SORVANE_TEST_VERSION "\n")) << word;
+        EXPECT_TRUE(run.err.isEmpty()) << word;
+    }
+}
+
+TEST_F(CLIProgramTest, ListWithoutApplicationsPrintsOnlyTheHeading)
+{
+    const ProgramRun run = runProgram({QStringLiteral("list"), QStringLiteral("ignored")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, QByteArray("Installed Apps (0):\n"));
+    EXPECT_TRUE(run.err.isEmpty());
+}
+
+TEST_F(CLIProgramTest, ListPrintsNameSizeAndIdentifierColumns)
+{
+    using Format = BundleFixture::PlistFormat;
+    const QString applications = SystemRoot::resolve("/Applications");
+    const QString homeApplications = Locations::home() + "/Applications";
+    // 34 letters, an "e" with a combining accent (one character), then more:
+    // the name is cut after the accent.
+    const QString longName = QString(34, QLatin1Char('x')) + QStringLiteral("e\u0301") + QStringLiteral("tail");
+    QVariantMap longInfo = BundleFixture::appInfo("com.example.long", "Bundle Name");
+    longInfo.insert("CFBundleDisplayName", longName);
+    BundleFixture::makeApp(applications + "/Long.app", longInfo, Format::binary, 2'500'000);
+    BundleFixture::makeApp(homeApplications + "/Apfel.app",
+                              BundleFixture::appInfo("org.example.apfel", QStringLiteral("\u00c4pfel")), Format::xml,
+                              1200);
+    BundleFixture::makeApp(applications + "/Esc.app",
+                              BundleFixture::appInfo("net.example.esc\nx", QStringLiteral("Esc\x1b[31mRed")));
+    Fixture::makeDir(SystemRoot::resolve("/Users/Shared") + "/Bare Tool.app");
+    BundleFixture::makeApp(applications + "/Safari.app", BundleFixture::appInfo("com.apple.Safari", "Safari"));
+
+    auto size = [](const QString& bundle) {
+        const QString text = ByteCountFormatter::string(allocated(bundle + "/Contents/Info.plist") +
+                                                        allocated(bundle + "/Contents/MacOS/main"));
+        return (text + QString(12, QLatin1Char(' '))).left(12);
+    };
+    const QString expected =
+        QStringLiteral("Installed Apps (4):\n") +
+        QStringLiteral("  \u00c4pfel") + QString(31, QLatin1Char(' ')) + size(homeApplications + "/Apfel.app") +
+        QStringLiteral(" org.example.apfel\n") +
+        QStringLiteral("  Bare Tool                           Zero KB      Bare Tool\n") +
+        QStringLiteral("  Esc?[31mRed                         ") + size(applications + "/Esc.app") +
+        QStringLiteral(" net.example.esc?x\n") +
+        QStringLiteral("  ") + QString(34, QLatin1Char('x')) + QStringLiteral("e\u0301 ") +
+        size(applications + "/Long.app") + QStringLiteral(" com.example.long\n");
+
+    const ProgramRun run = runProgram({QStringLiteral("list")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(QString::fromUtf8(run.out), expected);
+    EXPECT_TRUE(run.err.isEmpty());
 }

@@ -167,7 +167,7 @@ TEST_F(ScanCommandTest, CategoryNamesIgnoreCaseAndBlanksOnly)
          "Total                   1         48 KB\n"},
     };
     for (const auto& c : cases) {
-        const Captured result = runCli(c.arguments);
+        const Captured result = runProgram(c.arguments);
         EXPECT_EQ(result.status, 0) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.out, c.out) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.err, QByteArray());
@@ -189,12 +189,13 @@ TEST_F(ScanCommandTest, UnknownCategoriesEndWithStatusOneAndTheAvailableNames)
         {{"scan", "--category", ""}, ""},
     };
     for (const auto& c : cases) {
-        const Captured result = runCli(c.arguments);
+        const Captured result = runProgram(c.arguments);
         EXPECT_EQ(result.status, 1) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.err, "Error: Unknown category: " + c.name + "\n");
-        EXPECT_EQ(result.errWrites, 1);
         EXPECT_EQ(result.out, kAvailable);
     }
+    // The error line is one write.
+    EXPECT_EQ(runCli({"scan", "--category", "nothing"}).errWrites, 1);
 }
 
 TEST_F(ScanCommandTest, UnrecognisedOrIncompleteOptionsScanEverything)

@@ -46,6 +46,14 @@ TEST(NameOrder, NumbersByValueAndCaseInsensitive)
     EXPECT_NE(NameOrder::compare(QStringLiteral("a"), QStringLiteral("A")), 0);
 }
 
+TEST(NameOrder, CaseInsensitiveCompareKeepsDigitsAsTextAndCaseOnlyNamesEqual)
+{
+    EXPECT_EQ(NameOrder::caseInsensitiveCompare(QStringLiteral("Alpha"), QStringLiteral("alpha")), 0);
+    EXPECT_LT(NameOrder::caseInsensitiveCompare(QStringLiteral("alpha"), QStringLiteral("Beta")), 0);
+    EXPECT_LT(NameOrder::caseInsensitiveCompare(QStringLiteral("App 10"), QStringLiteral("App 2")), 0);
+    EXPECT_NE(NameOrder::caseInsensitiveCompare(QStringLiteral("Zoe"), QStringLiteral("Zo\u00eb")), 0);
+}
+
 TEST(TextMetrics, CountsAndCutsUserPerceivedCharacters)
 {
     const QString decomposed = QStringLiteral("e\u0301");  // one character, two code units

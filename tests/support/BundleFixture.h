@@ -46,6 +46,20 @@ QByteArray xmlPlist(const QMap<QString, QVariant>& values);
 // <bundle>/Contents/Info.plist with `values`.
 void writeInfoPlist(const QString& bundle, const QMap<QString, QVariant>& values);
 
+enum class PlistFormat { xml, binary };
+
+// `value` (maps, lists, text, integers, reals, booleans, dates, data) as a
+// property list written by libplist in `format`.
+QByteArray propertyList(const QVariant& value, PlistFormat format);
+
+// An application bundle: "<bundle>/Contents/Info.plist" holding `info` in
+// `format`, and an executable of `payloadBytes` bytes in "Contents/MacOS".
+void makeApp(const QString& bundle, const QMap<QString, QVariant>& info, PlistFormat format = PlistFormat::xml,
+             qint64 payloadBytes = 0);
+
+// The usual information keys: an identifier and a name, each left out when empty.
+QMap<QString, QVariant> appInfo(const QString& identifier, const QString& name = QString());
+
 // A fake code-signing tool under the system root that answers `output` on
 // standard error with exit status `status`.
 void writeCodesign(const QByteArray& output, int status = 0);

@@ -2,7 +2,9 @@
 
 #include "platform/CancelToken.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,5 +17,9 @@ namespace FileSizeCalculator {
 // there (a missing path is absent, not 0). A folder walk that sees `cancel`
 // set ends with the sum counted so far.
 std::optional<qint64> size(const QString& path, const CancelToken& cancel = {});
+
+// `size` of each path, the folders measured side by side over the walk
+// threads; results in the order of `paths`.
+QList<std::optional<qint64>> sizes(const QStringList& paths, const CancelToken& cancel = {});
 
 }  // namespace FileSizeCalculator

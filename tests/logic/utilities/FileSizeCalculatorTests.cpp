@@ -68,3 +68,21 @@ TEST_F(FileSizeCalculatorTest, CancellationGivesThePartialSum)
     EXPECT_GT(*partial, 0);
     EXPECT_LT(*partial, full);
 }
+
+TEST_F(FileSizeCalculatorTest, SeveralItemsMeasureAsEachAloneInTheirOrder)
+{
+    Fixture::writeFile(scratch() + "/a/one.bin", 70000);
+    Fixture::writeFile(scratch() + "/a/.hidden", 70000);
+    Fixture::writeFile(scratch() + "/b/deep/two.bin", 30000);
+    Fixture::writeFile(scratch() + "/file.bin", 5000);
+    Fixture::makeLink(scratch() + "/a", scratch() + "/link");
+    const QStringList paths{scratch() + "/a",    scratch() + "/missing", scratch() + "/file.bin",
+                            scratch() + "/link", scratch() + "/b",       QString()};
+    QList<std::optional<qint64>> alone;
+    for (const QString& path : paths)
+        alone.append(FileSizeCalculator::size(path));
+    EXPECT_EQ(FileSizeCalculator::sizes(paths), alone);
+    EXPECT_EQ(alone[0], allocated(scratch() + "/a/one.bin"));
+    EXPECT_EQ(alone[1], std::nullopt);
+    EXPECT_TRUE(FileSizeCalculator::sizes({}).isEmpty());
+}
