@@ -178,11 +178,20 @@ void AppState::prune(const CleanRun& run, const CleaningResult& result)
         categories.append(run.category);
     }
 
+    // An item is gone when its path is. Operation items all share the empty
+    // path, so one of them counts as gone only when this clean handled it.
+    QSet<QUuid> cleanedIds;
+    for (const CleanableItem& item : run.items)
+        cleanedIds.insert(item.id);
+    const auto isGone = [&](const CleanableItem& item) {
+        return result.cleanedPaths.contains(item.path) && (!item.path.isEmpty() || cleanedIds.contains(item.id));
+    };
+
     for (CleaningCategory category : categories) {
         QList<CleanableItem> remaining;
         QSet<QUuid> removed;
         for (const CleanableItem& item : categoryResults_.value(category).items) {
-            if (result.cleanedPaths.contains(item.path))
+            if (isGone(item))
                 removed.insert(item.id);
             else
                 remaining.append(item);

@@ -413,3 +413,19 @@ TEST_F(AppStateCleanTest, AScheduledCleanLeavesRecentManagedBuildDataAloneAConfi
     ASSERT_EQ(cleaner->cleanCalls.size(), 2u);
     EXPECT_EQ(paths(cleaner->cleanCalls[1].items), paths({recent}));
 }
+
+TEST_F(AppStateCleanTest, AnOperationItemIsPrunedOnlyWhenThisCleanHandledIt)
+{
+    AppState& s = *state;
+    // Operation items have no path: the Docker prune, and one that was not
+    // part of this clean.
+    const CleanableItem prune = makeItem(QString(), 900, CleaningCategory::dockerCache);
+    const CleanableItem other = makeItem(QString(), 800, CleaningCategory::xcodeJunk);
+    scanWith({{CleaningCategory::dockerCache, {prune}}, {CleaningCategory::xcodeJunk, {other}}});
+    cleaner->autoClean = [](const QList<CleanableItem>& items) { return removed(items); };
+    s.cleanAll(QSet<QUuid>{prune.id});
+    flushEvents();
+    EXPECT_FALSE(s.categoryResults().contains(CleaningCategory::dockerCache));
+    EXPECT_EQ(paths(s.categoryResults().value(CleaningCategory::xcodeJunk).items), paths({other}));
+    EXPECT_EQ(s.totalJunkSize(), 800);
+}
