@@ -272,3 +272,33 @@ std::optional<FileError> FileOperations::createDirectory(const QString& path, mo
         return FileError::fromErrno(errno, FileError::Operation::create, path);
     return std::nullopt;
 }
+
+std::optional<FileError> FileOperations::readFirstBytes(const QString& path, qsizetype maxBytes, QByteArray& data)
+{
+    data.clear();
+    Fd fd(::open(Paths::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return FileError::fromErrno(errno, FileError::Operation::read, path);
+    if (maxBytes <= 0)
+        return std::nullopt;
+    data.resize(maxBytes);
+    qsizetype filled = 0;
+    while (filled < maxBytes) {
+        const ssize_t count = ::read(fd.get(), data.data() + filled, size_t(maxBytes - filled));
+        if (count < 0 && errno == EINTR)
+            continue;
+        // A FIFO or device with nothing (more) to read yet gives what it had.
+        if (count < 0 && errno == EAGAIN)
+            break;
+        if (count < 0) {
+            const int err = errno;
+            data.clear();
+            return FileError::fromErrno(err, FileError::Operation::read, path);
+        }
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    data.truncate(filled);
+    return std::nullopt;
+}

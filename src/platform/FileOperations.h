@@ -45,4 +45,10 @@ public:
 
     // Creates one folder with `mode`; an existing folder is an EEXIST error.
     virtual std::optional<FileError> createDirectory(const QString& path, mode_t mode);
+
+    // Opens the file at `path` for reading (following links, never waiting on
+    // a FIFO or device that has no writer), reads at most `maxBytes` from its
+    // start into `data` and closes it. An empty `data` means the file had
+    // nothing to read.
+    virtual std::optional<FileError> readFirstBytes(const QString& path, qsizetype maxBytes, QByteArray& data);
 };

@@ -34,11 +34,16 @@ CleaningEngine::CleaningEngine(const QString& homeDirectory, FileOperations& fil
       freeSpace_(std::move(options.freeSpace)),
       timeouts_(options.timeouts),
       grace_(options.grace),
+      administrator_(options.administratorRunner ? *options.administratorRunner
+                                                 : AdministratorScriptRunner::standard()),
       executor_(QStringLiteral("CleaningEngine"))
 {
 }
 
-CleaningEngine::~CleaningEngine() = default;
+CleaningEngine::~CleaningEngine()
+{
+    stop_.request_stop();
+}
 
 void CleaningEngine::log(const QString& message, LogLevel level, const char* source) const
 {

@@ -2,6 +2,7 @@
 
 #include "models/CleanableItem.h"
 #include "models/LogEntry.h"
+#include "platform/AdministratorScriptRunner.h"
 #include "platform/ChildProcess.h"
 #include "platform/FileOperations.h"
 #include "platform/SerialExecutor.h"
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 class Logger;
 class Preferences;
@@ -29,10 +31,10 @@ class Preferences;
 // the Docker prune, simulator runtimes, universal binaries, localizations) run
 // their own operation instead.
 //
-// The engine never asks for administrator rights. Items whose removal fails for
-// lack of permission come back in `requiresAdmin`; every caller runs the
-// administrator pass over them. A batch never stops at a failing item: every
-// problem ends up in the result.
+// `cleanItems` never asks for administrator rights. Items whose removal fails
+// for lack of permission come back in `requiresAdmin`; every caller runs the
+// administrator pass (`cleanWithAdminPrivileges`) over them. A batch never
+// stops at a failing item: every problem ends up in the result.
 class CleaningEngine {
 public:
     struct CleaningResult {
@@ -79,6 +81,8 @@ public:
         FreeSpaceReader freeSpace;
         ToolTimeouts timeouts;
         ChildProcess::TerminationGrace grace;
+        // Runs the administrator command; the real one when null.
+        AdministratorScriptRunner* administratorRunner = nullptr;
     };
 
     // The `homeDirectory` is kept with its links resolved, standardized; it
@@ -98,6 +102,35 @@ public:
     // called for an empty list. The exclusion list is read once per call.
     // Never fails; has no cancellation (it visits every item).
     QFuture<CleaningResult> cleanItems(QList<CleanableItem> items, ProgressHandler progress = {});
+
+    // The second pass, with administrator rights, over items that the first
+    // could not remove for lack of permission (or that the uninstaller must
+    // remove from system locations). Every item is checked again (AI-app
+    // data, the exclusion list, links, managed build data, the path policy
+    // with the uninstall locations) and resolved twice; the survivors'
+    // resolved paths go, NUL-separated, into one list file
+    // "sorvane-rm-<UUID>" in the user's private temporary folder, and one
+    // fixed command (`administratorRemovalCommand`) removes them all after a
+    // single authorisation. No item path is ever part of the command.
+    // Afterwards each path is looked at again: gone or recreated by the
+    // system (a new file) counts as removed, a protected entry goes to
+    // `protectedPaths`, anything else is a survivor line in `errors`. A
+    // dismissed authorisation returns at once with nothing removed. The list
+    // file is always removed before the pass returns.
+    //
+    // The pass holds the engine's executor for its whole run, the prompt
+    // included: later calls wait behind it. Cancelling the future, or
+    // destroying the engine, closes a prompt that is still open.
+    QFuture<CleaningResult> cleanWithAdminPrivileges(QList<CleanableItem> items);
+
+    // The administrator command for the list at `listPath`:
+    // "/usr/bin/xargs -0 /bin/rm -rf --one-file-system -- < " and the quoted
+    // list path (the tools under the system root).
+    static QString administratorRemovalCommand(const QString& listPath);
+    // `text` in single quotes for the shell, each "'" written as "'\''".
+    static QString quotedForShell(const QString& text);
+    // The paths as UTF-8, one NUL byte between two of them, none at the end.
+    static QByteArray stagedPathList(const QStringList& paths);
 
     // ---- path policy: decides only, never changes anything ----
 
@@ -163,6 +196,7 @@ private:
     };
 
     CleaningResult runCleanItems(const QList<CleanableItem>& items, const ProgressHandler& progress);
+    CleaningResult runAdminPass(const QList<CleanableItem>& items, const CancelToken& cancel);
     void cleanOne(const CleanableItem& item, const QStringList& exclusions, CleaningResult& result);
     // Deletes `target` (the standardized path), or trashes `resolved` for
     // managed build data, and books the outcome.
@@ -197,6 +231,9 @@ private:
     ToolTimeouts timeouts_;
     ChildProcess::TerminationGrace grace_;
     BinaryThinner thinner_;
+    AdministratorScriptRunner& administrator_;
+    // Requested when the engine goes: an open authorisation prompt closes.
+    std::stop_source stop_;
     // Last: destroyed first, so submitted work finishes while the rest lives.
     SerialExecutor executor_;
 };

@@ -1,84 +1,20 @@
 #include "platform/DBusUserNotifications.h"
 
 #include "support/Fixture.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A message bus of the test's own, listening under the test's scratch folder.
-class PrivateSessionBus {
-public:
-    ~PrivateSessionBus()
-    {
-        if (daemon_.state() != QProcess::NotRunning) {
-            daemon_.terminate();
-            if (!daemon_.waitForFinished(5000))
-                daemon_.kill();
-            daemon_.waitForFinished(5000);
-        }
-    }
-
-    // Starts the bus; false when there is no dbus-daemon to start.
-    bool start(const QString& folder)
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty())
-            return false;
-        Fixture::makeDir(folder);
-        // Socket paths are short on Linux; a long build path falls back to an abstract socket.
-        const QString socket = folder + QStringLiteral("/bus");
-        const QString listen = socket.toUtf8().size() < 100
-                                   ? QStringLiteral("unix:path=") + socket
-                                   : QStringLiteral("unix:abstract=sorvane-tests-%1").arg(QCoreApplication::applicationPid());
-        const QString config = folder + QStringLiteral("/bus.conf");
-        const char* configText =
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig>\n"
-            "  <type>session</type>\n"
-            "  <listen>%1</listen>\n"
-            "  <auth>EXTERNAL</auth>\n"
-            "  <policy context=\"default\">\n"
-            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-            "    <allow eavesdrop=\"true\"/>\n"
-            "    <allow own=\"*\"/>\n"
-            "  </policy>\n"
-            "</busconfig>\n";
-        Fixture::writeFile(config, QString::fromLatin1(configText).arg(listen).toUtf8());
-        daemon_.setProgram(program);
-        daemon_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        daemon_.setProcessChannelMode(QProcess::SeparateChannels);
-        daemon_.start();
-        if (!daemon_.waitForStarted(5000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!daemon_.canReadLine() && clock.elapsed() < 10000)
-            daemon_.waitForReadyRead(500);
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        return !address_.isEmpty();
-    }
-
-    QString address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 // A stand-in for the desktop's notification service.
 class FakeNotificationServer : public QObject, protected QDBusContext {

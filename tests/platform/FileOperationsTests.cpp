@@ -192,6 +192,49 @@ TEST_F(FileOperationsTest, InjectedFaultsReplaceTheRealOperation)
     EXPECT_FALSE(exists(path));
 }
 
+TEST_F(FileOperationsTest, ReadsTheFirstBytesWithoutWaitingOnAFifo)
+{
+    const QString base = scratch();
+    Fixture::writeFile(base + QStringLiteral("/text"), QByteArray("hello"));
+    Fixture::writeFile(base + QStringLiteral("/empty"), QByteArray());
+    Fixture::makeDir(base + QStringLiteral("/folder"));
+    Fixture::makeLink(base + QStringLiteral("/text"), base + QStringLiteral("/link"));
+    ASSERT_EQ(::mkfifo((base + QStringLiteral("/fifo")).toUtf8().constData(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        qsizetype maxBytes;
+        QByteArray data;
+        int err;  // 0: no error
+    };
+    const Case cases[] = {
+        {"text", 1, "h", 0},
+        {"text", 100, "hello", 0},
+        {"empty", 1, "", 0},
+        {"link", 2, "he", 0},
+        {"fifo", 1, "", 0},
+        {"folder", 1, "", EISDIR},
+        {"missing", 1, "", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray data("stale");
+        const auto error = FileOperations::standard().readFirstBytes(base + QLatin1Char('/') + QLatin1String(c.name),
+                                                                     c.maxBytes, data);
+        EXPECT_EQ(error ? error->posixErrno : 0, c.err);
+        EXPECT_EQ(data, c.data);
+    }
+
+    FaultInjectingFileOperations files;
+    files.failOn(FaultInjectingFileOperations::Op::read, base + QStringLiteral("/text"), EACCES);
+    QByteArray data;
+    const auto error = files.readFirstBytes(base + QStringLiteral("/text"), 1, data);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->isPermissionFailure());
+    EXPECT_EQ(error->code, FileError::readNoPermission);
+    EXPECT_TRUE(data.isEmpty());
+}
+
 class TrashTest : public FixtureTest {};
 
 TEST_F(TrashTest, MovesIntoAPrivateTrashWithNumberedNamesOnCollision)

@@ -48,3 +48,13 @@ std::optional<FileError> FaultInjectingFileOperations::createDirectory(const QSt
         return FileError::fromErrno(*err, FileError::Operation::create, path);
     return FileOperations::createDirectory(path, mode);
 }
+
+std::optional<FileError> FaultInjectingFileOperations::readFirstBytes(const QString& path, qsizetype maxBytes,
+                                                                      QByteArray& data)
+{
+    if (auto err = fault(Op::read, path)) {
+        data.clear();
+        return FileError::fromErrno(*err, FileError::Operation::read, path);
+    }
+    return FileOperations::readFirstBytes(path, maxBytes, data);
+}

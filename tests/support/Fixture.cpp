@@ -80,6 +80,7 @@ void FixtureTest::SetUp()
     Fixture::resetDir(home());
     Fixture::resetDir(systemRoot());
     Fixture::resetDir(scratch());
+    TestEnvironment::resetRuntimeFolder();
 }
 
 QString FixtureTest::home() const { return TestEnvironment::home(); }

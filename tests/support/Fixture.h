@@ -27,7 +27,8 @@ QByteArray readFile(const QString& path);
 
 }  // namespace Fixture
 
-// A test with a fresh, empty home and system root under the build tree.
+// A test with a fresh, empty home, system root and runtime folder under the
+// build tree.
 class FixtureTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TestEnvironment {
@@ -23,6 +24,10 @@ void setUp(const char* programName)
     qputenv("HOME", home().toUtf8());
     qputenv("XDG_CONFIG_HOME", configFolder().toUtf8());
     qputenv("SORVANE_SYSTEM_ROOT", systemRoot().toUtf8());
+    // The user's runtime folder (private temporary files, and Qt's runtime
+    // location) is a fixture folder too, never the session's or one in /tmp.
+    resetRuntimeFolder();
+    qputenv("XDG_RUNTIME_DIR", runtimeFolder().toUtf8());
     // No test reaches the desktop's session bus: the default one is a socket
     // that does not exist. Tests that need a bus start their own.
     qputenv("DBUS_SESSION_BUS_ADDRESS", absentSessionBusAddress().toUtf8());
@@ -38,6 +43,14 @@ QString processFolder() { return g_processFolder; }
 QString home() { return g_processFolder + QStringLiteral("/home"); }
 QString systemRoot() { return g_processFolder + QStringLiteral("/system"); }
 QString configFolder() { return g_processFolder + QStringLiteral("/config"); }
+QString runtimeFolder() { return g_processFolder + QStringLiteral("/runtime"); }
+
+void resetRuntimeFolder()
+{
+    FileOperations::standard().removeItem(runtimeFolder());
+    ::mkdir(runtimeFolder().toUtf8().constData(), 0700);
+    ::chmod(runtimeFolder().toUtf8().constData(), 0700);
+}
 QString absentSessionBusAddress()
 {
     return QStringLiteral("unix:path=") + g_processFolder + QStringLiteral("/no-session-bus");

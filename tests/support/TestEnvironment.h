@@ -5,6 +5,7 @@
 // The folders a test program runs in, all under the build tree: one folder per
 // process holding the fixture home, system root and configuration folder.
 // HOME, XDG_CONFIG_HOME and SORVANE_SYSTEM_ROOT point at them;
+// XDG_RUNTIME_DIR points at a private (0700) runtime folder there;
 // DBUS_SESSION_BUS_ADDRESS points at a socket that does not exist.
 namespace TestEnvironment {
 
@@ -16,6 +17,9 @@ QString processFolder();
 QString home();
 QString systemRoot();
 QString configFolder();
+QString runtimeFolder();
+// Empties the runtime folder (or creates it), mode 0700.
+void resetRuntimeFolder();
 // The session bus address every test program starts with: nothing listens there.
 QString absentSessionBusAddress();
 

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,9 +23,17 @@ public:
 
     void write(LogLevel level, const QString&, const QString& message) override
     {
-        QMutexLocker lock(&mutex_);
-        records_.append({level, message});
+        {
+            QMutexLocker lock(&mutex_);
+            records_.append({level, message});
+        }
+        if (onWrite)
+            onWrite(message);
     }
+
+    // Called with every message as it is written, on the writer's thread;
+    // set it before the work starts.
+    std::function<void(const QString&)> onWrite;
 
     QList<Record> records() const
     {

@@ -1,0 +1,93 @@
+#include "platform/AdministratorScriptRunner.h"
+
+#include "platform/SystemRoot.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Localizable", text);
+}
+
+// What each output stream may hold; more is read and dropped.
+constexpr qsizetype kOutputLimit = 1024 * 1024;
+
+// pkexec's answers when the authorisation did not happen: 126 when the user
+// dismissed the prompt, 127 when it was refused or no agent could ask.
+constexpr int kPkexecDismissed = 126;
+constexpr int kPkexecNotAuthorized = 127;
+
+}  // namespace
+
+QString AdministratorScriptRunner::Error::description() const
+{
+    return QStringLiteral("%1 (%2)").arg(message, QString::number(number));
+}
+
+AdministratorScriptRunner& AdministratorScriptRunner::standard()
+{
+    static PkexecScriptRunner runner;
+    return runner;
+}
+
+AdministratorScriptRunner::Outcome PkexecScriptRunner::runShellCommand(const QString& command,
+                                                                       const CancelToken& cancel)
+{
+    ChildProcess::Request request;
+    request.executable = SystemRoot::resolve(QStringLiteral("/usr/bin/pkexec"));
+    request.arguments = {SystemRoot::resolve(QStringLiteral("/bin/sh")), QStringLiteral("-c"), command};
+    request.environment = ChildProcess::programEnvironment();
+    // Never the program's own input: pkexec would fall back to asking for the
+    // password on a terminal.
+    request.input = QByteArray();
+    request.timeout = limits_.timeout;
+    request.outputLimit = kOutputLimit;
+    request.terminateOnOverflow = false;
+    request.cancel = cancel;
+    request.grace = limits_.grace;
+    // Once authorised, pkexec becomes the root shell, which this process may
+    // no longer signal: a time-out then only stops waiting for it (the run
+    // gives up after the grace and the shell is reaped when it ends).
+    const ChildProcess::Result run = ChildProcess::run(request);
+
+    Outcome outcome;
+    outcome.output = QString::fromUtf8(run.standardOutput);
+    if (run.launchError != 0) {
+        outcome.error = Error{notCompletedNumber, tr("The administrator command could not be started: %1")
+                                                      .arg(ProcessLaunchError{run.launchError}.description())};
+        return outcome;
+    }
+    if (run.cancelled) {
+        outcome.error = Error{userCancelledNumber, tr("The administrator command was cancelled.")};
+        return outcome;
+    }
+    if (run.timedOut) {
+        const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(limits_.timeout).count();
+        const QString text =
+            minutes >= 1 && std::chrono::minutes(minutes) == limits_.timeout
+                ? (minutes == 1 ? tr("The administrator command did not finish within 1 minute and was stopped.")
+                                : tr("The administrator command did not finish within %1 minutes and was stopped.")
+                                      .arg(minutes))
+                : tr("The administrator command did not finish within %1 seconds and was stopped.")
+                      .arg(double(limits_.timeout.count()) / 1000.0);
+        outcome.error = Error{notCompletedNumber, text};
+        return outcome;
+    }
+    if (!run.exited || run.signalled) {
+        outcome.error = Error{notCompletedNumber, tr("The administrator command did not end normally.")};
+        return outcome;
+    }
+    if (run.status == kPkexecDismissed || run.status == kPkexecNotAuthorized) {
+        outcome.error = Error{userCancelledNumber, tr("User cancelled the administrator authorisation.")};
+        return outcome;
+    }
+    if (run.status != 0) {
+        QString message = QString::fromUtf8(run.standardError).trimmed();
+        if (message.isEmpty())
+            message = tr("The administrator command ended with status %1.").arg(run.status);
+        outcome.error = Error{run.status, message};
+    }
+    return outcome;
+}

@@ -1,0 +1,136 @@
+#include "platform/UserTemporaryFolder.h"
+
+#include "platform/Home.h"
+#include "platform/Paths.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace UserTemporaryFolder {
+
+namespace {
+
+constexpr mode_t kPrivateFolderMode = 0700;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool isPrivateFolder(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == kPrivateFolderMode;
+}
+
+// $XDG_RUNTIME_DIR when it passes the checks; empty otherwise.
+QString runtimeFolder()
+{
+    const QByteArray raw = qgetenv("XDG_RUNTIME_DIR");
+    if (!raw.startsWith('/'))
+        return {};
+    QString path = QString::fromUtf8(raw);
+    if (Paths::encode(path) != raw)
+        return {};  // not text that names the folder again
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    struct stat st;
+    if (::lstat(Paths::encode(path).constData(), &st) != 0 || !isPrivateFolder(st))
+        return {};
+    return path;
+}
+
+Location failure(int err, const QString& path)
+{
+    return {QString(), FileError::fromErrno(err, FileError::Operation::create, path)};
+}
+
+}  // namespace
+
+Location locate()
+{
+    if (const QString runtime = runtimeFolder(); !runtime.isEmpty())
+        return {runtime, std::nullopt};
+
+    QString path = Home::path();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    Descriptor folder(::open(Paths::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return failure(errno, path);
+    for (const char* name : {".cache", "sorvane", "tmp"}) {
+        path = Paths::appendingComponent(path, QString::fromLatin1(name));
+        if (::mkdirat(folder.get(), name, kPrivateFolderMode) != 0 && errno != EEXIST)
+            return failure(errno, path);
+        Descriptor next(::openat(folder.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0)
+            return failure(errno, path);
+        folder = std::move(next);
+    }
+
+    struct stat st;
+    if (::fstat(folder.get(), &st) != 0)
+        return failure(errno, path);
+    if (st.st_uid != ::geteuid())
+        return failure(EACCES, path);
+    if ((st.st_mode & 07777) != kPrivateFolderMode && ::fchmod(folder.get(), kPrivateFolderMode) != 0)
+        return failure(errno, path);
+    return {path, std::nullopt};
+}
+
+std::optional<FileError> writeNewFile(const QString& path, const QByteArray& content)
+{
+    const QByteArray encoded = Paths::encode(path);
+    Descriptor file(::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0)
+        return FileError::fromErrno(errno, FileError::Operation::create, path);
+
+    const auto fail = [&](int err) {
+        ::unlink(encoded.constData());
+        return FileError::fromErrno(err, FileError::Operation::create, path);
+    };
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(file.get(), content.constData() + written, size_t(content.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        written += n;
+    }
+    if (::close(file.release()) != 0)
+        return fail(errno);
+    return std::nullopt;
+}
+
+}  // namespace UserTemporaryFolder

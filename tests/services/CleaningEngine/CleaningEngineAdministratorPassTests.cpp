@@ -1,0 +1,542 @@
+#include "CleaningEngineTestSupport.h"
+
+#include "logic/utilities/CleanupExclusions.h"
+#include "platform/AdministratorScriptRunner.h"
+#include "platform/ChildProcess.h"
+#include "platform/FileOperations.h"
+#include "platform/Paths.h"
+#include "platform/UserTemporaryFolder.h"
+#include "support/FaultInjectingFileOperations.h"
+#include "support/TestEnvironment.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <gtest/gtest.h>
+
+using Fixture::exists;
+
+namespace {
+
+QSet<QString> paths(std::initializer_list<QString> list)
+{
+    return QSet<QString>(list);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(path.toUtf8().constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Stands in for the system's administrator runner. Unless a test answers
+// itself, it runs the command with /bin/sh as the current user, so the
+// fixture's stand-in tools remove the listed fixture paths. Every call is
+// recorded with the list files that exist at that moment.
+class FakeAdministratorRunner : public AdministratorScriptRunner {
+public:
+    using Answer = std::function<Outcome(const QString& command, const CancelToken& cancel)>;
+
+    struct Call {
+        QString command;
+        QStringList listFiles;
+        QByteArray list;  // the content of the one list file
+        mode_t listMode = 0;
+        mode_t folderMode = 0;
+    };
+
+    Outcome runShellCommand(const QString& command, const CancelToken& cancel) override
+    {
+        Call call;
+        call.command = command;
+        const QString folder = UserTemporaryFolder::locate().path;
+        QStringList names;
+        FileOperations::standard().contentsOfDirectory(folder, names);
+        for (const QString& name : names)
+            call.listFiles.append(folder + QLatin1Char('/') + name);
+        if (call.listFiles.size() == 1) {
+            call.list = Fixture::readFile(call.listFiles.first());
+            call.listMode = modeOf(call.listFiles.first());
+            call.folderMode = modeOf(folder);
+        }
+        calls.append(call);
+        return answer ? answer(command, cancel) : runAsCurrentUser(command);
+    }
+
+    static Outcome runAsCurrentUser(const QString& command)
+    {
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/sh");
+        request.arguments = {QStringLiteral("-c"), command};
+        request.environment = ChildProcess::programEnvironment();
+        request.input = QByteArray();
+        request.timeout = std::chrono::seconds(30);
+        const ChildProcess::Result run = ChildProcess::run(request);
+        Outcome outcome;
+        outcome.output = QString::fromUtf8(run.standardOutput);
+        if (!run.exited || run.status != 0)
+            outcome.error = Error{run.status, QString::fromUtf8(run.standardError).trimmed()};
+        return outcome;
+    }
+
+    Answer answer;
+    QList<Call> calls;
+};
+
+}  // namespace
+
+class CleaningEngineAdministratorPassTest : public CleaningEngineTest {
+protected:
+    void SetUp() override
+    {
+        CleaningEngineTest::SetUp();
+        // The tools of the command, under the fixture system root.
+        Fixture::writeExecutable(sys("/usr/bin/xargs"), "exec /usr/bin/xargs \"$@\"\n");
+        Fixture::writeExecutable(sys("/bin/rm"), "exec /bin/rm \"$@\"\n");
+    }
+
+    CleaningEngine::Options options()
+    {
+        CleaningEngine::Options o = CleaningEngineTest::options();
+        o.administratorRunner = &runner;
+        return o;
+    }
+
+    std::unique_ptr<CleaningEngine> makeEngine(FileOperations& files = FileOperations::standard())
+    {
+        return std::make_unique<CleaningEngine>(home(), files, options());
+    }
+
+    CleaningEngine::CleaningResult adminClean(const QList<CleanableItem>& items,
+                                              FileOperations& files = FileOperations::standard())
+    {
+        auto engine = makeEngine(files);
+        auto future = engine->cleanWithAdminPrivileges(items);
+        future.waitForFinished();
+        return future.result();
+    }
+
+    // XDG_RUNTIME_DIR: the test environment's private runtime folder.
+    QString listFolder() const { return TestEnvironment::runtimeFolder(); }
+    // List files still in the private temporary folder.
+    QStringList listFilesLeft() const
+    {
+        QStringList names;
+        FileOperations::standard().contentsOfDirectory(listFolder(), names);
+        return names;
+    }
+
+    QString command(const QString& listPath) const
+    {
+        return sys("/usr/bin/xargs") + QStringLiteral(" -0 ") + sys("/bin/rm") +
+               QStringLiteral(" -rf --one-file-system -- < '") + listPath + QLatin1Char('\'');
+    }
+
+    static QByteArray joined(const QStringList& list)
+    {
+        return CleaningEngine::stagedPathList(list);
+    }
+
+    static CleanableItem ai(const QString& path, const QString& name)
+    {
+        return CleanableItem::make(name, path, 10, CleaningCategory::aiApps, true);
+    }
+
+    FakeAdministratorRunner runner;
+};
+
+TEST(CleaningEngineAdministratorCommand, QuotesTheListPathAndJoinsThePaths)
+{
+    const struct {
+        const char* path;
+        const char* quoted;
+    } cases[] = {
+        {"/run/user/1000/sorvane-rm-1", "'/run/user/1000/sorvane-rm-1'"},
+        {"/home/o'brien/x", "'/home/o'\\''brien/x'"},
+        {"''", "''\\'''\\'''"},
+        {"/a b/$(x)`y`\"z\"", "'/a b/$(x)`y`\"z\"'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CleaningEngine::quotedForShell(QString::fromUtf8(c.path)), QString::fromUtf8(c.quoted)) << c.path;
+
+    // Two paths of 2 and 4 bytes: 7 bytes, one NUL between, none after.
+    EXPECT_EQ(CleaningEngine::stagedPathList({QStringLiteral("/a"), QStringLiteral("/bcd")}), QByteArray("/a\0/bcd", 7));
+    EXPECT_EQ(CleaningEngine::stagedPathList({QStringLiteral("/a")}), QByteArray("/a"));
+    EXPECT_EQ(CleaningEngine::stagedPathList({QStringLiteral("/caf\u00e9")}), QByteArray("/caf\xc3\xa9"));
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, RemovesTheStagedPathsWithOneCommand)
+{
+    const QString cache = h("/Library/Caches/com.example.app");
+    const QString odd = h("/Library/Logs/it's a \"name\" $(touch x)\n-rf");
+    const QString app = sys("/Applications/Old.app");
+    const QString receipt = sys("/private/var/db/receipts/com.example.old.bom");
+    const QString daemon = sys("/Library/LaunchDaemons/com.example.old.plist");
+    const QString systemCache = sys("/Library/Caches/com.example.system");
+    Fixture::writeFile(cache + QStringLiteral("/deep/data"), 5);
+    Fixture::writeFile(odd, 1);
+    Fixture::writeFile(app + QStringLiteral("/Contents/Info.plist"), 3);
+    Fixture::writeFile(receipt, 1);
+    Fixture::writeFile(daemon, 1);
+    Fixture::writeFile(systemCache, 1);
+    // Given with redundant parts: booked under the path as given.
+    const QString given = home() + QStringLiteral("/Library//Caches/./com.example.app");
+
+    const auto result = adminClean({item(given, CleaningCategory::userCache, 100, QStringLiteral("Cache")),
+                                    item(odd, CleaningCategory::userCache, 20),
+                                    item(app, CleaningCategory::systemJunk, 300),
+                                    item(receipt, CleaningCategory::systemJunk, 4),
+                                    item(daemon, CleaningCategory::systemJunk, 5),
+                                    item(systemCache, CleaningCategory::systemJunk, 6)});
+
+    ASSERT_EQ(runner.calls.size(), 1) << "one command, one authorisation";
+    const auto& call = runner.calls.first();
+    ASSERT_EQ(call.listFiles.size(), 1);
+    const QString listPath = call.listFiles.first();
+    EXPECT_TRUE(Paths::lastComponent(listPath).startsWith(QStringLiteral("sorvane-rm-")));
+    EXPECT_EQ(Paths::lastComponent(listPath).size(), 11 + 36);
+    EXPECT_EQ(call.command, command(listPath)) << "no item path in the command";
+    EXPECT_EQ(call.list, joined({cache, odd, app, receipt, daemon, systemCache}));
+    EXPECT_EQ(call.listMode, mode_t(0600));
+    EXPECT_EQ(call.folderMode, mode_t(0700));
+
+    for (const QString& path : {cache, odd, app, receipt, daemon, systemCache})
+        EXPECT_FALSE(exists(path)) << path.toStdString();
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(result.itemsCleaned, 6);
+    EXPECT_EQ(result.freedSpace, 435);
+    EXPECT_EQ(result.cleanedPaths, paths({given, odd, app, receipt, daemon, systemCache}));
+    EXPECT_TRUE(result.protectedPaths.isEmpty());
+    EXPECT_TRUE(result.trashedPaths.isEmpty());
+    EXPECT_TRUE(result.requiresAdmin.isEmpty());
+    EXPECT_TRUE(listFilesLeft().isEmpty()) << "the list file is removed";
+    EXPECT_EQ(systemLog.messages(LogLevel::info),
+              (QStringList{QStringLiteral("Admin pass starting with 6 item(s)"),
+                           QStringLiteral("Admin pass complete: 6 deleted, 0 survived, 0 protected")}));
+    EXPECT_TRUE(systemLog.messages(LogLevel::warning).isEmpty());
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, NothingToDoShowsNoPrompt)
+{
+    // Empty input.
+    auto result = adminClean({});
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_EQ(result.itemsCleaned, 0);
+    EXPECT_EQ(systemLog.messages(LogLevel::info), QStringList{QStringLiteral("Admin pass starting with 0 item(s)")});
+    EXPECT_EQ(systemLog.messages(LogLevel::warning),
+              QStringList{QStringLiteral("Admin pass: no items survived validation")});
+
+    // Only AI-app data: one line per item, and nothing else.
+    const QString ollama = h("/.ollama/logs");
+    Fixture::writeFile(ollama + QStringLiteral("/server.log"), 1);
+    result = adminClean({ai(ollama, QStringLiteral("Ollama logs")), ai(h("/.lmstudio/conversations"), QStringLiteral("LM Studio"))});
+    EXPECT_EQ(result.errors,
+              (QStringList{QStringLiteral("Administrator cleanup is unavailable for AI app data: Ollama logs"),
+                           QStringLiteral("Administrator cleanup is unavailable for AI app data: LM Studio")}));
+    EXPECT_EQ(result.itemsCleaned, 0);
+    EXPECT_TRUE(result.cleanedPaths.isEmpty());
+    EXPECT_TRUE(exists(ollama));
+    EXPECT_EQ(systemLog.messages(LogLevel::warning).size(), 2);
+
+    EXPECT_TRUE(runner.calls.isEmpty());
+    EXPECT_TRUE(listFilesLeft().isEmpty()) << "no list file was ever written";
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, ValidationDropsWhatItMayNotTouch)
+{
+    const QString kept = h("/Library/Caches/kept");
+    const QString target = scratch() + QStringLiteral("/target");
+    const QString linked = h("/Library/Caches/linked");
+    const QString managed = h("/Library/Developer/XcodeBuildMCP/workspaces/App-0123456789ab/DerivedData");
+    const QString outside = h("/Music/song.mp3");
+    const QString ssh = h("/.ssh");
+    const QString largeOutside = h("/Library/Caches/huge.iso");
+    const QString good = h("/Library/Caches/good");
+    for (const QString& path : {kept, target, managed, outside, ssh + QStringLiteral("/id_ed25519"), largeOutside, good})
+        Fixture::writeFile(path, 1);
+    Fixture::makeLink(target, linked);
+    preferences->setStringList(QLatin1String(CleanupExclusions::preferenceKey), {kept});
+
+    const QList<CleanableItem> items{
+        item(kept),
+        item(linked),
+        item(managed, CleaningCategory::xcodeJunk),
+        item(outside),
+        item(ssh),
+        item(largeOutside, CleaningCategory::largeFiles),
+        // Items that name no file are never handed to the command.
+        CleanableItem::make(QStringLiteral("Docker"), QString(), 0, CleaningCategory::dockerCache, true),
+        CleanableItem::make(QStringLiteral("iOS 17"), QStringLiteral("simctl-runtime:RT"), 0,
+                            CleaningCategory::xcodeJunk, true),
+        item(QStringLiteral("Library/Caches/relative")),
+        item(good),
+    };
+    const auto result = adminClean(items);
+
+    ASSERT_EQ(runner.calls.size(), 1);
+    EXPECT_EQ(runner.calls.first().list, joined({good}));
+    EXPECT_EQ(systemLog.messages(LogLevel::warning),
+              (QStringList{QStringLiteral("Refusing admin escalation for symlinked path: ") + linked,
+                           QStringLiteral("Refusing administrator escalation for XcodeBuildMCP DerivedData: ") + managed,
+                           QStringLiteral("Refusing admin escalation for unsafe path: ") + outside,
+                           QStringLiteral("Refusing admin escalation for unsafe path: ") + ssh,
+                           QStringLiteral("Refusing admin escalation for unsafe path: ") + largeOutside,
+                           QStringLiteral("Refusing admin escalation for symlinked path: "),
+                           QStringLiteral("Refusing admin escalation for symlinked path: simctl-runtime:RT"),
+                           QStringLiteral("Refusing admin escalation for symlinked path: Library/Caches/relative")}));
+    EXPECT_TRUE(result.errors.isEmpty()) << "refusals are logged, not reported";
+    EXPECT_EQ(result.cleanedPaths, paths({good}));
+    for (const QString& path : {kept, target, linked, managed, outside, ssh, largeOutside})
+        EXPECT_TRUE(exists(path)) << path.toStdString();
+    EXPECT_FALSE(exists(good));
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, AChangedResolutionDropsOnlyThatItem)
+{
+    const QString swapped = h("/Library/Caches/swapped");
+    const QString elsewhere = h("/Library/Caches/elsewhere");
+    const QString link = h("/Library/Caches/link");
+    const QString other = h("/Library/Logs/other.log");
+    Fixture::writeFile(swapped + QStringLiteral("/data"), 1);
+    Fixture::writeFile(elsewhere + QStringLiteral("/data"), 1);
+    Fixture::writeFile(other, 1);
+    Fixture::makeLink(elsewhere, link);
+    // While the second item is refused, after the first was validated, the
+    // first folder is swapped for a link.
+    systemLog.onWrite = [&](const QString& message) {
+        if (message == QStringLiteral("Refusing admin escalation for symlinked path: ") + link) {
+            ASSERT_EQ(::rename(swapped.toUtf8().constData(), (swapped + QStringLiteral(".moved")).toUtf8().constData()), 0);
+            Fixture::makeLink(elsewhere, swapped);
+        }
+    };
+
+    const auto result = adminClean({item(swapped), item(link), item(other)});
+    EXPECT_EQ(systemLog.messages(LogLevel::warning),
+              (QStringList{QStringLiteral("Refusing admin escalation for symlinked path: ") + link,
+                           QStringLiteral("Aborting admin delete: path resolution changed for ") + swapped}));
+    ASSERT_EQ(runner.calls.size(), 1);
+    EXPECT_EQ(runner.calls.first().list, joined({other}));
+    EXPECT_EQ(result.cleanedPaths, paths({other}));
+    EXPECT_FALSE(exists(other));
+    EXPECT_TRUE(exists(elsewhere + QStringLiteral("/data")));
+    EXPECT_TRUE(exists(swapped + QStringLiteral(".moved/data")));
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, WorldWritableRootsAreRefusedAtRevalidation)
+{
+    Fixture::makeDir(sys("/private/tmp"));
+    Fixture::makeLink(QStringLiteral("private/tmp"), sys("/tmp"));
+    Fixture::writeFile(sys("/private/tmp/through-link"), 1);
+    Fixture::writeFile(sys("/var/tmp/cache/data"), 1);
+    auto engine = makeEngine();
+    // The allowed roots admit all three.
+    for (const QString& path : {sys("/private/tmp"), sys("/var/tmp/cache"), sys("/tmp/through-link")})
+        EXPECT_TRUE(engine->isSafeToDelete(item(path, CleaningCategory::systemJunk), Paths::resolvingSymlinks(path), true));
+
+    const auto result = adminClean({item(sys("/private/tmp"), CleaningCategory::systemJunk),
+                                    item(sys("/var/tmp/cache"), CleaningCategory::systemJunk),
+                                    item(sys("/tmp/through-link"), CleaningCategory::systemJunk)});
+    const QString refusal = QStringLiteral("Refusing admin delete under world-writable root: ");
+    EXPECT_EQ(systemLog.messages(LogLevel::warning),
+              (QStringList{refusal + sys("/private/tmp"), refusal + sys("/var/tmp/cache"),
+                           refusal + sys("/tmp/through-link"),
+                           QStringLiteral("Admin pass: no items survived TOCTOU re-validation")}));
+    EXPECT_TRUE(runner.calls.isEmpty());
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_TRUE(result.cleanedPaths.isEmpty());
+    EXPECT_TRUE(exists(sys("/var/tmp/cache/data")));
+    EXPECT_TRUE(exists(sys("/private/tmp/through-link")));
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, AQuoteInTheListPathReachesTheShellQuoted)
+{
+    const QString folder = scratch() + QStringLiteral("/run/it's $(touch pwned) `touch pwned`");
+    Fixture::makeDir(folder);
+    ASSERT_EQ(::chmod(folder.toUtf8().constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", folder.toUtf8());
+    const QString cache = h("/Library/Caches/com.example");
+    Fixture::writeFile(cache, 1);
+
+    const auto result = adminClean({item(cache)});
+    qputenv("XDG_RUNTIME_DIR", listFolder().toUtf8());
+    ASSERT_EQ(runner.calls.size(), 1);
+    ASSERT_EQ(runner.calls.first().listFiles.size(), 1);
+    const QString listPath = runner.calls.first().listFiles.first();
+    EXPECT_TRUE(listPath.startsWith(folder + QLatin1Char('/')));
+    QString quoted = listPath;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    EXPECT_TRUE(runner.calls.first().command.endsWith(QStringLiteral(" -- < '") + quoted + QLatin1Char('\'')));
+    EXPECT_EQ(result.cleanedPaths, paths({cache}));
+    EXPECT_FALSE(exists(cache));
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_FALSE(exists(scratch() + QStringLiteral("/run/pwned")));
+    EXPECT_FALSE(exists(QStringLiteral("pwned")));
+    QStringList left;
+    FileOperations::standard().contentsOfDirectory(folder, left);
+    EXPECT_TRUE(left.isEmpty());
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, ACancelledPromptRemovesNothingAndReportsNothing)
+{
+    const QString cache = h("/Library/Caches/com.example");
+    Fixture::writeFile(cache, 1);
+    runner.answer = [](const QString&, const CancelToken&) {
+        AdministratorScriptRunner::Outcome outcome;
+        outcome.error = AdministratorScriptRunner::Error{AdministratorScriptRunner::userCancelledNumber,
+                                                         QStringLiteral("User cancelled.")};
+        return outcome;
+    };
+    const auto result = adminClean({item(cache), ai(h("/.ollama/logs"), QStringLiteral("Ollama"))});
+    ASSERT_EQ(runner.calls.size(), 1);
+    EXPECT_EQ(runner.calls.first().listFiles.size(), 1);
+    EXPECT_TRUE(exists(cache));
+    EXPECT_EQ(result.errors,
+              QStringList{QStringLiteral("Administrator cleanup is unavailable for AI app data: Ollama")})
+        << "what it held so far, no survivor line";
+    EXPECT_EQ(result.itemsCleaned, 0);
+    EXPECT_TRUE(result.cleanedPaths.isEmpty());
+    EXPECT_TRUE(listFilesLeft().isEmpty()) << "the list file is removed";
+    EXPECT_EQ(systemLog.records().size(), 1) << "only the start line";
+}
+
+// Fault: a failure whose text held "-128" (a path named so, in rm's error
+// output) was taken for a dismissed prompt, so the survivors went unreported.
+TEST_F(CleaningEngineAdministratorPassTest, OnlyTheCancelNumberMeansCancelled)
+{
+    const QString cache = h("/Library/Caches/cache-128");
+    Fixture::writeFile(cache, 1);
+    runner.answer = [&](const QString&, const CancelToken&) {
+        AdministratorScriptRunner::Outcome outcome;
+        outcome.error = AdministratorScriptRunner::Error{
+            1, QStringLiteral("rm: cannot remove '") + cache + QStringLiteral("': Operation not permitted")};
+        return outcome;
+    };
+    const auto result = adminClean({item(cache, CleaningCategory::userCache, 100, QStringLiteral("Cache"))});
+    const QString line = QStringLiteral("Cache at ") + cache + QStringLiteral(" survived admin removal");
+    EXPECT_EQ(result.errors, QStringList{line});
+    EXPECT_EQ(systemLog.messages(LogLevel::error),
+              (QStringList{QStringLiteral("Admin clean incomplete: rm: cannot remove '") + cache +
+                               QStringLiteral("': Operation not permitted (1)"),
+                           QStringLiteral("Admin pass survivor: ") + line}));
+    EXPECT_TRUE(listFilesLeft().isEmpty());
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, VerificationTellsRemovedRecreatedProtectedAndSurvivorsApart)
+{
+    const QString gone = h("/Library/Caches/gone");
+    const QString recreated = h("/Library/Logs/live.log");
+    const QString guarded = h("/Library/Caches/guarded");
+    const QString survivor = h("/Library/Caches/survivor");
+    for (const QString& path : {gone, recreated, guarded, survivor})
+        Fixture::writeFile(path, 1);
+    const bool canMark = ::setxattr(guarded.toUtf8().constData(), "user.com.apple.rootless", "1", 1, 0) == 0;
+    const QString held = scratch() + QStringLiteral("/held");
+
+    // The command removes one entry; a daemon writes its log anew at once
+    // (the old file stays alive elsewhere, so its number cannot be reused);
+    // the others stay.
+    runner.answer = [&](const QString&, const CancelToken&) {
+        FileOperations::standard().removeItem(gone);
+        EXPECT_EQ(::link(recreated.toUtf8().constData(), held.toUtf8().constData()), 0);
+        FileOperations::standard().removeItem(recreated);
+        Fixture::writeFile(recreated, 2);
+        AdministratorScriptRunner::Outcome outcome;
+        outcome.error = AdministratorScriptRunner::Error{1, QStringLiteral("rm: Operation not permitted")};
+        return outcome;
+    };
+    const auto result = adminClean({
+        ai(h("/.ollama/logs"), QStringLiteral("Ollama")),
+        item(gone, CleaningCategory::userCache, 1000, QStringLiteral("Gone")),
+        item(recreated, CleaningCategory::userCache, 300, QStringLiteral("Live log")),
+        item(guarded, CleaningCategory::userCache, 50, QStringLiteral("Guarded")),
+        item(survivor, CleaningCategory::userCache, 7, QStringLiteral("Survivor")),
+    });
+
+    const QString survivorLine = QStringLiteral("Survivor at ") + survivor + QStringLiteral(" survived admin removal");
+    EXPECT_EQ(result.cleanedPaths, paths({gone, recreated}));
+    EXPECT_EQ(result.itemsCleaned, 2);
+    EXPECT_EQ(result.freedSpace, 1300);
+    if (!canMark)
+        GTEST_SKIP() << "user attributes are not supported here";
+    EXPECT_EQ(result.protectedPaths, paths({guarded}));
+    EXPECT_EQ(result.errors,
+              (QStringList{QStringLiteral("Administrator cleanup is unavailable for AI app data: Ollama"), survivorLine}));
+    EXPECT_EQ(systemLog.messages(LogLevel::info),
+              (QStringList{QStringLiteral("Admin pass starting with 5 item(s)"),
+                           QStringLiteral("Deleted and recreated by its daemon (live log): ") + recreated,
+                           QStringLiteral("Admin pass skipped SIP-protected path: ") + guarded,
+                           // AI-app refusals count among the survivors.
+                           QStringLiteral("Admin pass complete: 2 deleted, 2 survived, 1 protected")}));
+    EXPECT_EQ(systemLog.messages(LogLevel::error),
+              (QStringList{QStringLiteral("Admin clean incomplete: rm: Operation not permitted (1)"),
+                           QStringLiteral("Admin pass survivor: ") + survivorLine}));
+    EXPECT_TRUE(exists(guarded));
+    EXPECT_TRUE(exists(survivor));
+    EXPECT_TRUE(listFilesLeft().isEmpty());
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, AListThatCannotBeWrittenStopsThePass)
+{
+    const QString cache = h("/Library/Caches/com.example");
+    Fixture::writeFile(cache, 1);
+    // No runtime folder, and a file where the program's own should go.
+    qunsetenv("XDG_RUNTIME_DIR");
+    Fixture::writeFile(h("/.cache"), 1);
+
+    const auto result = adminClean({item(cache)});
+    qputenv("XDG_RUNTIME_DIR", listFolder().toUtf8());
+    EXPECT_TRUE(runner.calls.isEmpty());
+    EXPECT_TRUE(exists(cache));
+    EXPECT_TRUE(result.errors.isEmpty()) << "logged, not reported";
+    EXPECT_EQ(result.itemsCleaned, 0);
+    const QStringList errors = systemLog.messages(LogLevel::error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Couldn't stage admin path list: "))) << errors.first().toStdString();
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, AFailedRemovalOfTheListFileIsIgnored)
+{
+    // The list file is removed through the engine's file operations; a
+    // failure there is ignored and the result stands.
+    FaultInjectingFileOperations files;
+    const QString cache = h("/Library/Caches/com.example");
+    Fixture::writeFile(cache, 1);
+    runner.answer = [&](const QString& command, const CancelToken&) {
+        files.failOn(FaultInjectingFileOperations::Op::remove, runner.calls.first().listFiles.first(), EACCES);
+        return FakeAdministratorRunner::runAsCurrentUser(command);
+    };
+    const auto result = adminClean({item(cache)}, files);
+    EXPECT_EQ(result.cleanedPaths, paths({cache}));
+    EXPECT_TRUE(result.errors.isEmpty());
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, AnOpenPromptClosesWhenTheEngineGoes)
+{
+    const QString cache = h("/Library/Caches/com.example");
+    Fixture::writeFile(cache, 1);
+    std::atomic<bool> waiting = false;
+    runner.answer = [&](const QString&, const CancelToken& cancel) {
+        waiting = true;
+        for (int i = 0; i < 600 && !cancel.isCancelled(); ++i)
+            QThread::msleep(10);
+        AdministratorScriptRunner::Outcome outcome;
+        if (cancel.isCancelled())
+            outcome.error = AdministratorScriptRunner::Error{AdministratorScriptRunner::userCancelledNumber,
+                                                             QStringLiteral("cancelled")};
+        return outcome;
+    };
+    auto engine = makeEngine();
+    auto future = engine->cleanWithAdminPrivileges({item(cache)});
+    while (!waiting)
+        QThread::msleep(5);
+    engine.reset();  // waits for the pass, which the closed prompt ends
+    ASSERT_TRUE(future.isFinished());
+    EXPECT_TRUE(future.result().cleanedPaths.isEmpty());
+    EXPECT_TRUE(exists(cache));
+    EXPECT_TRUE(listFilesLeft().isEmpty());
+}

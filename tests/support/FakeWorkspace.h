@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QStringList>
+
+// Records what the program asked the desktop to show, and shows nothing.
+class FakeWorkspace : public Workspace {
+public:
+    void revealInFileManager(const QString& path) override { revealed.append(path); }
+    bool openFullDiskAccessSettings() override
+    {
+        ++settingsOpened;
+        return false;
+    }
+
+    QStringList revealed;
+    int settingsOpened = 0;
+};
