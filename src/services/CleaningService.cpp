@@ -12,8 +12,5 @@ QFuture<CleaningService::CleaningResult> CleaningEngineService::cleanItems(QList
 
 QFuture<CleaningService::CleaningResult> CleaningEngineService::cleanWithAdminPrivileges(QList<CleanableItem> items)
 {
-    // The engine has no administrator pass yet: nothing is removed, so the
-    // items stay behind and are reported as failures.
-    Q_UNUSED(items);
-    return QtFuture::makeReadyFuture(CleaningResult{});
+    return engine_->cleanWithAdminPrivileges(std::move(items));
 }

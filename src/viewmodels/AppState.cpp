@@ -7,6 +7,7 @@
 #include "platform/Preferences.h"
 #include "platform/SystemFeedback.h"
 #include "platform/TestHarness.h"
+#include "services/FullDiskAccessManager.h"
 #include "services/FullDiskAccessProbe.h"
 #include "services/Haptics.h"
 #include "services/ScanEngine.h"
@@ -36,7 +37,9 @@ AppState::AppState(Options options, QObject* parent)
                                                      Haptics::successWithSound(preferences, SystemFeedback::standard());
                                                  })),
       scanTicker_(std::make_unique<ScanProgressTicker>()),
-      fullDiskAccess_(std::move(options.fullDiskAccess))
+      fullDiskAccess_(options.fullDiskAccess
+                          ? std::move(options.fullDiskAccess)
+                          : std::make_unique<FullDiskAccessManagerProbe>(FullDiskAccessManager::shared()))
 {
     // The services, in this order: scheduler, scanner, cleaning engine. None
     // starts any work when it is made.
@@ -157,8 +160,6 @@ qint64 AppState::totalSelectedSize() const
 
 void AppState::checkFullDiskAccess()
 {
-    if (!fullDiskAccess_)
-        return;
     Continuations::whenFinished(fullDiskAccess_->hasFullDiskAccess(), this, [this](std::optional<bool> answer) {
         if (answer)
             assign(hasFullDiskAccess_, *answer, Field::hasFullDiskAccess);

@@ -64,7 +64,7 @@ struct AppStateOptions {
     std::unique_ptr<CleaningService> cleaningService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
-    // The Full Disk Access probe. Without one, access counts as present.
+    // The Full Disk Access probe; FullDiskAccessManager's when null.
     std::unique_ptr<FullDiskAccessProbe> fullDiskAccess;
     // The logger; the shared one when null.
     Logger* logger = nullptr;

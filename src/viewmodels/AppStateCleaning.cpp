@@ -286,10 +286,6 @@ void AppState::handleCleanOutcome(const QStringList& errors, const QList<Cleanab
 
 void AppState::probeFullDiskAccess(std::function<void(bool)> answer)
 {
-    if (!fullDiskAccess_) {
-        answer(true);
-        return;
-    }
     Continuations::whenFinished(fullDiskAccess_->hasFullDiskAccess(), this,
                                 [answer = std::move(answer)](std::optional<bool> hasAccess) {
                                     // No answer: no offer of access that might not help.

@@ -1,6 +1,8 @@
 #include "AppStateTestSupport.h"
 
 #include "logic/utilities/CleanupExclusions.h"
+#include "platform/AdministratorScriptRunner.h"
+#include "platform/ChildProcess.h"
 #include "platform/SystemRoot.h"
 #include "services/ScanEngine.h"
 #include "support/FaultInjectingFileOperations.h"
@@ -8,6 +10,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 
 #include <unistd.h>
@@ -15,6 +18,39 @@
 #include <gtest/gtest.h>
 
 using Fixture::exists;
+
+namespace {
+
+// Stands in for the administrator prompt: the user either lets the command
+// run (here as the current user, so the fixture's stand-ins for the tools
+// remove the listed fixture paths) or dismisses the prompt.
+class FakeAdministratorRunner : public AdministratorScriptRunner {
+public:
+    Outcome runShellCommand(const QString& command, const CancelToken&) override
+    {
+        ++prompts;
+        Outcome outcome;
+        if (dismiss) {
+            outcome.error = Error{userCancelledNumber, QStringLiteral("User canceled.")};
+            return outcome;
+        }
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/sh");
+        request.arguments = {QStringLiteral("-c"), command};
+        request.environment = ChildProcess::programEnvironment();
+        request.input = QByteArray();
+        request.timeout = std::chrono::seconds(30);
+        const ChildProcess::Result run = ChildProcess::run(request);
+        if (!run.exited || run.status != 0)
+            outcome.error = Error{run.status, QString::fromUtf8(run.standardError)};
+        return outcome;
+    }
+
+    std::atomic<bool> dismiss = false;
+    std::atomic<int> prompts = 0;
+};
+
+}  // namespace
 
 // The state object on the real scanner and cleaning engine, over a fixture
 // home and system root.
@@ -46,17 +82,22 @@ protected:
         Fixture::writeFile(largeFile, QByteArray());
         ASSERT_EQ(::truncate(largeFile.toUtf8().constData(), 157286400), 0);
 
+        // The tools of the administrator command, under the system root.
+        Fixture::writeExecutable(SystemRoot::resolve("/usr/bin/xargs"), "exec /usr/bin/xargs \"$@\"\n");
+        Fixture::writeExecutable(SystemRoot::resolve("/bin/rm"), "exec /bin/rm \"$@\"\n");
+
         preferences->setStringList(QLatin1String(CleanupExclusions::preferenceKey), {keptCache});
         // Run as root, so lack of permission has to be made up.
         files.failOn(FaultInjectingFileOperations::Op::remove, lockedCache, EACCES);
 
         AppState::Options options = fakeOptions();
-        options.fullDiskAccess.reset();
+        options.fullDiskAccess.reset();  // the program's own probe
         options.scanService = std::make_unique<ScanEngineService>(
             std::make_unique<ScanEngine>(h, FileOperations::standard(), *preferences));
         CleaningEngine::Options engineOptions;
         engineOptions.preferences = preferences.get();
         engineOptions.logger = logger.get();
+        engineOptions.administratorRunner = &runner;
         options.cleaningService =
             std::make_unique<CleaningEngineService>(std::make_unique<CleaningEngine>(h, files, engineOptions));
         makeState(std::move(options));
@@ -77,6 +118,7 @@ protected:
     }
 
     FaultInjectingFileOperations files;
+    FakeAdministratorRunner runner;
     QString junkFile, systemLog, browserCache, keptCache, lockedCache, siteStorage, trashed, attachment, largeFile;
 };
 
@@ -103,14 +145,10 @@ TEST_F(AppStateEndToEndTest, SmartScanThenCleanRemovesThePreselectedItemsAndLeav
     EXPECT_EQ(paths(CleaningCategory::mailAttachments), QStringList{attachment});
     EXPECT_EQ(paths(CleaningCategory::largeFiles), QStringList{largeFile});
     qint64 preselected = 0;
-    qint64 removable = 0;
     for (const CategoryResult& result : s.allResults()) {
         for (const CleanableItem& item : result.items) {
-            if (s.isItemSelected(item)) {
+            if (s.isItemSelected(item))
                 preselected += item.size;
-                if (item.path != lockedCache)
-                    removable += item.size;
-            }
         }
     }
     EXPECT_EQ(s.totalSelectedSize(), preselected);
@@ -120,38 +158,71 @@ TEST_F(AppStateEndToEndTest, SmartScanThenCleanRemovesThePreselectedItemsAndLeav
     ASSERT_TRUE(s.scanState().isCleaning());
     ASSERT_TRUE(waitFor(ScanState::Kind::cleaned));
 
-    // On disk: the preselected items are gone, everything else is there.
+    // On disk: the preselected items are gone, the one that needed rights
+    // through the administrator pass; everything else is there.
+    EXPECT_EQ(runner.prompts, 1);
     EXPECT_FALSE(exists(junkFile));
     EXPECT_FALSE(exists(systemLog));
     EXPECT_FALSE(exists(browserCache));
+    EXPECT_FALSE(exists(lockedCache));
     EXPECT_FALSE(exists(trashed));
     EXPECT_FALSE(exists(attachment));
     EXPECT_TRUE(exists(keptCache));
-    EXPECT_TRUE(exists(lockedCache));
     EXPECT_TRUE(exists(siteStorage));
     EXPECT_TRUE(exists(largeFile));
     EXPECT_TRUE(exists(home() + "/Library/Caches"));
     EXPECT_TRUE(exists(home() + "/.Trash"));
 
-    // In the results: what is left, and why.
-    EXPECT_EQ(s.totalFreedSpace(), removable);
+    // In the results: what is left.
+    EXPECT_EQ(s.totalFreedSpace(), preselected);
     EXPECT_EQ(s.lastCleanedDate(), now);
     EXPECT_EQ(feedbackCount, 1);
     EXPECT_FALSE(s.categoryResults().contains(CleaningCategory::systemJunk));
     EXPECT_FALSE(s.categoryResults().contains(CleaningCategory::trashBins));
-    EXPECT_EQ(paths(CleaningCategory::userCache), (QStringList{lockedCache, siteStorage}));
+    EXPECT_EQ(paths(CleaningCategory::userCache), QStringList{siteStorage});
     EXPECT_EQ(paths(CleaningCategory::largeFiles), QStringList{largeFile});
     qint64 left = 0;
     for (const CategoryResult& result : s.categoryResults())
         left += result.totalSize;
     EXPECT_EQ(s.totalJunkSize(), left);
+    EXPECT_FALSE(s.lastCleanupHadFailures());
+    EXPECT_EQ(s.cleanError(), std::nullopt);
+    EXPECT_TRUE(s.pendingPermissionRetryItems().isEmpty());
+    EXPECT_EQ(s.cleanProgress(), 1.0);
+}
+
+TEST_F(AppStateEndToEndTest, ADismissedPromptLeavesTheItemForTheAccessRetry)
+{
+    AppState& s = *state;
+    runner.dismiss = true;
+    s.startSmartScan();
+    ASSERT_TRUE(waitFor(ScanState::Kind::completed));
+    s.cleanAll();
+    ASSERT_TRUE(waitFor(ScanState::Kind::cleaned));
+    EXPECT_EQ(runner.prompts, 1);
+    EXPECT_TRUE(exists(lockedCache));
+    EXPECT_FALSE(exists(browserCache));
+    EXPECT_EQ(paths(CleaningCategory::userCache), (QStringList{lockedCache, siteStorage}));
+
+    // The protected places of the fixture cannot be read: access is missing,
+    // and granting it is offered.
     EXPECT_TRUE(s.lastCleanupHadFailures());
+    EXPECT_TRUE(s.cleanErrorIsFDAFixable());
     EXPECT_EQ(s.cleanError(),
-              QStringLiteral("Couldn't remove com.example.locked. They may be in use or protected by macOS."));
-    EXPECT_FALSE(s.cleanErrorIsFDAFixable());
+              QStringLiteral("1 item(s) need Full Disk Access to remove. Tap Grant Access to fix in one step."));
     ASSERT_EQ(s.pendingPermissionRetryItems().size(), 1);
     EXPECT_EQ(s.pendingPermissionRetryItems().first().path, lockedCache);
-    EXPECT_EQ(s.cleanProgress(), 1.0);
+
+    // Access granted, the retry fails again: now it is an ordinary failure.
+    Fixture::writeFile(SystemRoot::resolve("/Library/Application Support/com.apple.TCC/TCC.db"), 16);
+    QFuture<void> retry = s.retryCleanItems(s.pendingPermissionRetryItems());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return retry.isFinished(); }, 60000));
+    EXPECT_EQ(runner.prompts, 2);
+    EXPECT_EQ(s.scanState(), ScanState::completed());
+    EXPECT_FALSE(s.cleanErrorIsFDAFixable());
+    EXPECT_EQ(s.cleanError(),
+              QStringLiteral("Couldn't remove com.example.locked. They may be in use or protected by macOS."));
+    EXPECT_TRUE(exists(lockedCache));
 }
 
 TEST_F(AppStateEndToEndTest, RescanOfOneCategoryAfterACleanFindsWhatIsLeft)
