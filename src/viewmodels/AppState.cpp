@@ -1,0 +1,172 @@
+#include "viewmodels/AppState.h"
+
+#include "logic/utilities/Logger.h"
+#include "platform/AppBundle.h"
+#include "platform/FileOperations.h"
+#include "platform/Home.h"
+#include "platform/Preferences.h"
+#include "platform/SystemFeedback.h"
+#include "platform/TestHarness.h"
+#include "services/FullDiskAccessManager.h"
+#include "services/FullDiskAccessProbe.h"
+#include "services/Haptics.h"
+#include "services/ScanEngine.h"
+#include "services/ScanService.h"
+#include "services/SchedulerService.h"
+#include "viewmodels/Continuations.h"
+#include "viewmodels/ScanProgressTicker.h"
+
+namespace {
+
+Preferences& preferencesOf(const AppState::Options& options)
+{
+    return options.preferences ? *options.preferences : Preferences::standard();
+}
+
+}  // namespace
+
+AppState::AppState(Options options, QObject* parent)
+    : QObject(parent),
+      languageAtLaunch_(AppLanguages::current(preferencesOf(options), AppBundle::main().bundleIdentifier())),
+      home_(options.homeDirectory.isEmpty() ? Home::path() : options.homeDirectory),
+      preferences_(preferencesOf(options)),
+      logger_(options.logger ? *options.logger : Logger::shared()),
+      clock_(std::move(options.clock)),
+      successFeedback_(options.successFeedback ? std::move(options.successFeedback)
+                                               : std::function<void()>([&preferences = preferences_] {
+                                                     Haptics::successWithSound(preferences, SystemFeedback::standard());
+                                                 })),
+      scanTicker_(std::make_unique<ScanProgressTicker>()),
+      fullDiskAccess_(options.fullDiskAccess
+                          ? std::move(options.fullDiskAccess)
+                          : std::make_unique<FullDiskAccessManagerProbe>(FullDiskAccessManager::shared()))
+{
+    // The services, in this order: scheduler, scanner, cleaning engine. None
+    // starts any work when it is made.
+    scheduler_ = options.scheduler ? std::move(options.scheduler) : std::make_unique<SchedulerService>(preferences_);
+    scanService_ = options.scanService
+                       ? std::move(options.scanService)
+                       : std::make_unique<ScanEngineService>(
+                             std::make_unique<ScanEngine>(home_, FileOperations::standard(), preferences_));
+    if (options.cleaningService) {
+        cleaningService_ = std::move(options.cleaningService);
+    } else {
+        CleaningEngine::Options engineOptions;
+        engineOptions.preferences = &preferences_;
+        engineOptions.logger = &logger_;
+        cleaningService_ = std::make_unique<CleaningEngineService>(
+            std::make_unique<CleaningEngine>(home_, FileOperations::standard(), std::move(engineOptions)));
+    }
+
+    if (options.performStartupTasks.value_or(!TestHarness::isActive()))
+        performStartupTasks();
+}
+
+AppState::~AppState()
+{
+    // A running scan is told to stop, so that releasing the scanner does not
+    // wait for the rest of it. The services go first: their work may still
+    // report to this object until they are gone.
+    if (scanTask_)
+        scanTask_->request_stop();
+    cleaningService_.reset();
+    scanService_.reset();
+}
+
+void AppState::performStartupTasks()
+{
+    loadDiskInfo();
+    checkFullDiskAccess();
+    connect(scheduler_.get(), &SchedulerService::triggered, this, &AppState::runScheduledScan);
+    if (preferences_.boolValue(onboardingCompleteKey, false))
+        scheduler_->start();
+}
+
+QDateTime AppState::now() const
+{
+    return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+}
+
+void AppState::setSettingsNeedLanguageRestart(bool value)
+{
+    assign(settingsNeedLanguageRestart_, value, Field::settingsNeedLanguageRestart);
+}
+
+void AppState::setShowUpdateSettings(bool value)
+{
+    assign(showUpdateSettings_, value, Field::showUpdateSettings);
+}
+
+void AppState::setFdaBannerDismissed(bool value)
+{
+    assign(fdaBannerDismissed_, value, Field::fdaBannerDismissed);
+}
+
+void AppState::storeResult(CleaningCategory category, CategoryResult result)
+{
+    categoryResults_.insert(category, std::move(result));
+    Q_EMIT changed(Field::categoryResults);
+}
+
+void AppState::removeResult(CleaningCategory category)
+{
+    categoryResults_.remove(category);
+    Q_EMIT changed(Field::categoryResults);
+}
+
+void AppState::recomputeTotalJunkSize()
+{
+    qint64 total = 0;
+    for (const CategoryResult& result : std::as_const(categoryResults_))
+        total += result.totalSize;
+    assign(totalJunkSize_, total, Field::totalJunkSize);
+}
+
+int AppState::totalItemCount() const
+{
+    int count = 0;
+    for (const CategoryResult& result : categoryResults_)
+        count += int(result.items.size());
+    return count;
+}
+
+QList<CategoryResult> AppState::allResults() const
+{
+    QList<CategoryResult> results;
+    for (CleaningCategory category : CleaningCategories::scannable()) {
+        const auto found = categoryResults_.constFind(category);
+        if (found != categoryResults_.constEnd() && found->totalSize > 0)
+            results.append(*found);
+    }
+    return results;
+}
+
+bool AppState::isItemSelected(const CleanableItem& item) const
+{
+    return item.isSelected ? !deselectedItems_.contains(item.id) : selectedCleanupItems_.contains(item.id);
+}
+
+qint64 AppState::totalSelectedSize() const
+{
+    qint64 total = 0;
+    for (const CategoryResult& result : allResults()) {
+        for (const CleanableItem& item : result.items) {
+            if (isItemSelected(item))
+                total += item.size;
+        }
+    }
+    return total;
+}
+
+void AppState::checkFullDiskAccess()
+{
+    Continuations::whenFinished(fullDiskAccess_->hasFullDiskAccess(), this, [this](std::optional<bool> answer) {
+        if (answer)
+            assign(hasFullDiskAccess_, *answer, Field::hasFullDiskAccess);
+    });
+}
+
+void AppState::runScheduledScan()
+{
+    logger_.log(QStringLiteral("Scheduled scan due"), LogLevel::debug, QStringLiteral("runScheduledScan()"));
+}

@@ -1,0 +1,355 @@
+#pragma once
+
+#include "logic/utilities/AppLanguage.h"
+#include "models/CategoryResult.h"
+#include "models/DiskInfo.h"
+#include "models/ScanState.h"
+#include "services/CleaningService.h"
+#include "services/FullDiskAccessProbe.h"
+#include "services/ScanService.h"
+#include "services/SchedulerService.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <type_traits>
+
+class Logger;
+class Preferences;
+class ScanProgressTicker;
+
+// A check box's view of a selection: what it shows and what a click does.
+// It holds the state object weakly: once that is gone it reads false and
+// writing does nothing.
+class SelectionBinding {
+public:
+    SelectionBinding(std::function<bool()> get, std::function<void(bool)> set)
+        : get_(std::move(get)), set_(std::move(set))
+    {
+    }
+
+    bool value() const { return get_(); }
+    void setValue(bool value) const { set_(value); }
+
+private:
+    std::function<bool()> get_;
+    std::function<void(bool)> set_;
+};
+
+// What the state object (below) is made with; every member has a default.
+struct AppStateOptions {
+    using Clock = std::function<QDateTime()>;
+
+    // Run the start-up work (disk usage, access probe, scheduler). By
+    // default only outside a test harness.
+    std::optional<bool> performStartupTasks;
+    // The user's home folder; Home::path() when empty.
+    QString homeDirectory;
+    // The preference store; the standard one when null.
+    Preferences* preferences = nullptr;
+    // The junk scanner; a ScanEngine for the home folder when null.
+    std::unique_ptr<ScanService> scanService;
+    // The removal engine; a CleaningEngine for the home folder when null.
+    std::unique_ptr<CleaningService> cleaningService;
+    // The scan scheduler; one on the preference store when null.
+    std::unique_ptr<SchedulerService> scheduler;
+    // The Full Disk Access probe; FullDiskAccessManager's when null.
+    std::unique_ptr<FullDiskAccessProbe> fullDiskAccess;
+    // The logger; the shared one when null.
+    Logger* logger = nullptr;
+    // "Now"; the current time when empty.
+    Clock clock;
+    // Played after a confirmed clean removed something; Haptics::
+    // successWithSound (with the sound setting of the preference store)
+    // when empty.
+    std::function<void()> successFeedback;
+};
+
+// The one state object of the desktop program. It lives on the GUI thread,
+// owns the services and is the only writer of what the pages show. A user
+// action is a method call; the method marks the work as running, hands it to
+// a service and publishes the outcome when the service answers.
+//
+// Published values are read through their getters. Every assignment to one,
+// also of an equal value, emits `changed` with the value's `Field`; this is
+// the only change signal of the object. The path of a running scan is
+// published on the separate `scanTicker()`.
+//
+// Scans and cleans carry a generation: the answers of a scan that was
+// cancelled or overtaken are dropped, and progress reports of an older clean
+// are ignored. A clean that has started always publishes its outcome.
+class AppState : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Field {
+        settingsNeedLanguageRestart,
+        showUpdateSettings,
+        scanState,
+        categoryResults,
+        diskInfo,
+        totalJunkSize,
+        totalFreedSpace,
+        scanProgress,
+        scanWasCancelled,
+        lastScanDate,
+        cleanProgress,
+        currentScanCategory,
+        lastCleanedDate,
+        selectedCleanupItems,
+        deselectedItems,
+        hasFullDiskAccess,
+        fdaBannerDismissed,
+        cleanError,
+        lastCleanupHadFailures,
+        cleanErrorIsFDAFixable,
+        pendingPermissionRetryItems,
+        // The stored exclusion list changed (it is read from the preferences).
+        cleanupExclusions,
+    };
+    Q_ENUM(Field)
+
+    using Clock = AppStateOptions::Clock;
+    using Options = AppStateOptions;
+
+    // The preference that says the first-run introduction was completed.
+    static inline const QString onboardingCompleteKey = QStringLiteral("Sorvane.OnboardingComplete");
+
+    explicit AppState(Options options = {}, QObject* parent = nullptr);
+    ~AppState() override;
+
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    // ---- published values ----
+
+    bool settingsNeedLanguageRestart() const { return settingsNeedLanguageRestart_; }
+    bool showUpdateSettings() const { return showUpdateSettings_; }
+    const ScanState& scanState() const { return scanState_; }
+    const QHash<CleaningCategory, CategoryResult>& categoryResults() const { return categoryResults_; }
+    const DiskInfo& diskInfo() const { return diskInfo_; }
+    qint64 totalJunkSize() const { return totalJunkSize_; }
+    qint64 totalFreedSpace() const { return totalFreedSpace_; }
+    double scanProgress() const { return scanProgress_; }
+    bool scanWasCancelled() const { return scanWasCancelled_; }
+    const std::optional<QDateTime>& lastScanDate() const { return lastScanDate_; }
+    double cleanProgress() const { return cleanProgress_; }
+    const QString& currentScanCategory() const { return currentScanCategory_; }
+    const std::optional<QDateTime>& lastCleanedDate() const { return lastCleanedDate_; }
+    const QSet<QUuid>& selectedCleanupItems() const { return selectedCleanupItems_; }
+    const QSet<QUuid>& deselectedItems() const { return deselectedItems_; }
+    bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
+    bool fdaBannerDismissed() const { return fdaBannerDismissed_; }
+    const std::optional<QString>& cleanError() const { return cleanError_; }
+    bool lastCleanupHadFailures() const { return lastCleanupHadFailures_; }
+    bool cleanErrorIsFDAFixable() const { return cleanErrorIsFDAFixable_; }
+    const QList<CleanableItem>& pendingPermissionRetryItems() const { return pendingPermissionRetryItems_; }
+
+    // The flags that pages set themselves.
+    void setSettingsNeedLanguageRestart(bool value);
+    void setShowUpdateSettings(bool value);
+    void setFdaBannerDismissed(bool value);
+
+    // The path the scanner reported last ("" when no scan runs).
+    ScanProgressTicker& scanTicker() const { return *scanTicker_; }
+    SchedulerService& scheduler() const { return *scheduler_; }
+    // The interface language this process started with.
+    AppLanguage languageAtLaunch() const { return languageAtLaunch_; }
+    const QString& homeDirectory() const { return home_; }
+
+    // ---- derived values ----
+
+    // Items over every stored result, whatever its size.
+    int totalItemCount() const;
+    // The stored results of the scannable categories, in their scan order,
+    // leaving out empty totals.
+    QList<CategoryResult> allResults() const;
+    // A preselected item unless the user deselected it; any other item only
+    // when the user selected it.
+    bool isItemSelected(const CleanableItem& item) const;
+    // The size of the selected items of allResults().
+    qint64 totalSelectedSize() const;
+
+    // ---- busy rules ----
+
+    // A scan or a clean is running.
+    bool isScanningOrCleaning() const { return scanState_.isScanning() || scanState_.isCleaning(); }
+    // Work of parts of the program that have no state here yet; they answer
+    // false until those parts publish their own.
+    bool isRemovingDeviceBackups() const { return false; }
+    bool isScanningAppFiles() const { return false; }
+    bool isRemovingAppFiles() const { return false; }
+    bool isSearchingOrphans() const { return false; }
+
+    // ---- scanning ----
+
+    // Refreshes diskInfo; each call writes its own answer when it arrives.
+    void loadDiskInfo();
+    // Scans every scannable category, replacing all results. Ignored while a
+    // scan, a clean or a device-backup removal runs.
+    void startSmartScan();
+    // Rescans one scannable category, keeping the other results; any other
+    // category is ignored, as is a call while something runs.
+    void scanSingleCategory(CleaningCategory category);
+    // Stops the running scan: what it measured so far stays, and the state
+    // becomes completed, or idle when there are no results at all.
+    void cancelScan();
+
+    // ---- cleaning ----
+
+    // Cleans the selected items of allResults() (limited to `itemIDs` when
+    // given). A scheduled clean leaves out build data that an outside build
+    // tool may still use. Ignored while busy or when nothing is selected.
+    void cleanAll(const std::optional<QSet<QUuid>>& itemIDs = std::nullopt, bool scheduled = false);
+    // Cleans the selected items of one category's result (limited to
+    // `itemIDs` when given); the other categories stay as they are.
+    void cleanCategory(CleaningCategory category, const std::optional<QSet<QUuid>>& itemIDs = std::nullopt);
+    // Cleans exactly `items` again (after Full Disk Access was granted). The
+    // future finishes when the clean is over, at once when it was refused.
+    QFuture<void> retryCleanItems(const QList<CleanableItem>& items);
+
+    // The title of the confirmation before a clean of `items`.
+    static QString cleanConfirmationTitle(const QList<CleanableItem>& items);
+
+    // ---- Full Disk Access ----
+
+    // Probes access off the GUI thread and publishes the answer.
+    void checkFullDiskAccess();
+
+    // ---- selection ----
+
+    // Makes the selection of each item equal to `selected`; ignored while a
+    // scan or a clean runs.
+    void setSelection(bool selected, const QList<CleanableItem>& items);
+    // Flips one item's selection (also while busy).
+    void toggleItem(const CleanableItem& item);
+    void selectAllInCategory(CleaningCategory category);
+    void deselectAllInCategory(CleaningCategory category);
+    int selectedCountInCategory(CleaningCategory category) const;
+    // On when anything in the category is selected; writing selects or
+    // deselects all of it.
+    SelectionBinding categoryBinding(CleaningCategory category);
+    // The item's selection; any write flips it.
+    SelectionBinding itemBinding(const CleanableItem& item);
+    // Forgets the user's choices for the items of the category's result.
+    void clearSelectionState(CleaningCategory category);
+
+    // ---- exclusions ----
+
+    // `result` without the items that the stored exclusion list covers, with
+    // a fresh id and total; the same result when the list is empty.
+    CategoryResult applyingCleanupExclusions(const CategoryResult& result) const;
+    // Puts the item's path on the exclusion list and filters every result.
+    // Ignored for items without a file path and while a scan or clean runs.
+    void excludeFromCleanup(const CleanableItem& item);
+    // Takes every entry equal to `path` off the exclusion list.
+    void removeCleanupExclusion(const QString& path);
+
+public Q_SLOTS:
+    // Where the scheduler's due runs arrive. The scheduled scan itself is not
+    // built yet: a due run is logged and changes nothing.
+    void runScheduledScan();
+
+Q_SIGNALS:
+    void changed(AppState::Field field);
+
+private:
+    struct ScanRun {
+        QUuid generation;
+        QList<CleaningCategory> categories;
+        std::shared_ptr<std::stop_source> stop;
+    };
+    enum class Pruning { allCategories, cleanedCategoryOnly };
+    struct CleanRun {
+        QList<CleanableItem> items;
+        QUuid generation;
+        bool successFeedback = false;
+        Pruning pruning = Pruning::allCategories;
+        CleaningCategory category = CleaningCategory::smartScan;
+    };
+    using CleaningResult = CleaningService::CleaningResult;
+
+    template <typename T>
+    void assign(T& member, std::type_identity_t<T> value, Field field)
+    {
+        member = std::move(value);
+        Q_EMIT changed(field);
+    }
+    void setScanState(ScanState state) { assign(scanState_, std::move(state), Field::scanState); }
+    void storeResult(CleaningCategory category, CategoryResult result);
+    void removeResult(CleaningCategory category);
+    void recomputeTotalJunkSize();
+    QDateTime now() const;
+
+    bool canStartScan() const;
+    void beginScan(const QList<CleaningCategory>& categories, bool replacingResults);
+    void scanStep(const ScanRun& run, int index);
+    void finishScan();
+
+    bool isCleanRefused() const;
+    QFuture<void> startClean(CleanRun run);
+    void reportCleanProgress(const QUuid& generation, double fraction);
+    void finishClean(const CleanRun& run, const CleaningResult& result, std::function<void()> done);
+    void prune(const CleanRun& run, const CleaningResult& result);
+    QList<CleanableItem> survivingItems(const QList<CleanableItem>& items, const CleaningResult& result) const;
+    void handleCleanOutcome(const QStringList& errors, const QList<CleanableItem>& survivors,
+                            std::function<void()> done);
+    void probeFullDiskAccess(std::function<void(bool)> answer);
+
+    void setSelected(const CleanableItem& item, bool selected);
+    void performStartupTasks();
+
+    // ---- published ----
+    const AppLanguage languageAtLaunch_;
+    bool settingsNeedLanguageRestart_ = false;
+    bool showUpdateSettings_ = false;
+    ScanState scanState_ = ScanState::idle();
+    QHash<CleaningCategory, CategoryResult> categoryResults_;
+    DiskInfo diskInfo_;
+    qint64 totalJunkSize_ = 0;
+    qint64 totalFreedSpace_ = 0;
+    double scanProgress_ = 0;
+    bool scanWasCancelled_ = false;
+    std::optional<QDateTime> lastScanDate_;
+    double cleanProgress_ = 0;
+    QString currentScanCategory_;
+    std::optional<QDateTime> lastCleanedDate_;
+    QSet<QUuid> selectedCleanupItems_;
+    QSet<QUuid> deselectedItems_;
+    bool hasFullDiskAccess_ = true;
+    bool fdaBannerDismissed_ = false;
+    std::optional<QString> cleanError_;
+    bool lastCleanupHadFailures_ = false;
+    bool cleanErrorIsFDAFixable_ = false;
+    QList<CleanableItem> pendingPermissionRetryItems_;
+
+    // ---- not published ----
+    QUuid scanGeneration_ = QUuid::createUuid();
+    QUuid cleanupGeneration_ = QUuid::createUuid();
+    // The stop of the running interactive scan; null when none runs.
+    std::shared_ptr<std::stop_source> scanTask_;
+
+    const QString home_;
+    Preferences& preferences_;
+    Logger& logger_;
+    Clock clock_;
+    std::function<void()> successFeedback_;
+    std::unique_ptr<ScanProgressTicker> scanTicker_;
+    std::unique_ptr<SchedulerService> scheduler_;
+    std::unique_ptr<FullDiskAccessProbe> fullDiskAccess_;
+    // Last: released first, so that their running work ends while the rest
+    // of the object still exists.
+    std::unique_ptr<ScanService> scanService_;
+    std::unique_ptr<CleaningService> cleaningService_;
+};

@@ -1,0 +1,255 @@
+#pragma once
+
+#include "logic/utilities/Logger.h"
+#include "platform/Preferences.h"
+#include "platform/SystemLog.h"
+#include "services/CleaningService.h"
+#include "services/FullDiskAccessProbe.h"
+#include "services/ScanService.h"
+#include "services/SchedulerService.h"
+#include "support/Fixture.h"
+#include "viewmodels/AppState.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPromise>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+inline void PrintTo(const ScanState& state, std::ostream* os)
+{
+    switch (state.kind()) {
+    case ScanState::Kind::scanning:
+        *os << "scanning(" << state.progress() << ", \"" << state.currentCategory().toStdString() << "\")";
+        break;
+    case ScanState::Kind::cleaning:
+        *os << "cleaning(" << state.progress() << ")";
+        break;
+    case ScanState::Kind::idle:
+        *os << "idle";
+        break;
+    case ScanState::Kind::completed:
+        *os << "completed";
+        break;
+    case ScanState::Kind::cleaned:
+        *os << "cleaned";
+        break;
+    }
+}
+
+// A scanner whose answers the test gives: each call waits on a promise that
+// the test completes (in any order), unless `answers` holds the category, in
+// which case the call is answered at once with those items.
+class FakeScanService : public ScanService {
+public:
+    struct Call {
+        CleaningCategory category;
+        PathCallback onPath;
+        std::stop_token stop;
+        std::shared_ptr<QPromise<CategoryResult>> promise;
+    };
+
+    QFuture<CategoryResult> scanCategory(CleaningCategory category, PathCallback onPath,
+                                         std::stop_token stop) override
+    {
+        if (answers.contains(category))
+            return QtFuture::makeReadyFuture(CategoryResult::summing(category, answers.value(category)));
+        auto promise = std::make_shared<QPromise<CategoryResult>>();
+        promise->start();
+        calls.push_back({category, std::move(onPath), std::move(stop), promise});
+        return promise->future();
+    }
+
+    QFuture<DiskInfo> getDiskInfo() override
+    {
+        auto promise = std::make_shared<QPromise<DiskInfo>>();
+        promise->start();
+        diskCalls.push_back(promise);
+        return promise->future();
+    }
+
+    // Completes the waiting call `index` with these items.
+    void answer(size_t index, const QList<CleanableItem>& items)
+    {
+        Call& call = calls.at(index);
+        call.promise->addResult(CategoryResult::summing(call.category, items));
+        call.promise->finish();
+    }
+
+    QHash<CleaningCategory, QList<CleanableItem>> answers;
+    std::vector<Call> calls;
+    std::vector<std::shared_ptr<QPromise<DiskInfo>>> diskCalls;
+};
+
+// A cleaning engine whose answers the test gives. With `autoClean` set, both
+// passes answer at once with what it returns; otherwise each call waits on a
+// promise that the test completes.
+class FakeCleaningService : public CleaningService {
+public:
+    struct Call {
+        QList<CleanableItem> items;
+        ProgressHandler progress;
+        std::shared_ptr<QPromise<CleaningResult>> promise;
+    };
+
+    QFuture<CleaningResult> cleanItems(QList<CleanableItem> items, ProgressHandler progress) override
+    {
+        if (autoClean)
+            return QtFuture::makeReadyFuture(autoClean(items));
+        auto promise = std::make_shared<QPromise<CleaningResult>>();
+        promise->start();
+        cleanCalls.push_back({std::move(items), std::move(progress), promise});
+        return promise->future();
+    }
+
+    QFuture<CleaningResult> cleanWithAdminPrivileges(QList<CleanableItem> items) override
+    {
+        adminCalls.push_back(items);
+        if (autoAdmin)
+            return QtFuture::makeReadyFuture(autoAdmin(items));
+        auto promise = std::make_shared<QPromise<CleaningResult>>();
+        promise->start();
+        adminPromises.push_back(promise);
+        return promise->future();
+    }
+
+    static void complete(const std::shared_ptr<QPromise<CleaningResult>>& promise, const CleaningResult& result)
+    {
+        promise->addResult(result);
+        promise->finish();
+    }
+
+    std::function<CleaningResult(const QList<CleanableItem>&)> autoClean;
+    std::function<CleaningResult(const QList<CleanableItem>&)> autoAdmin;
+    std::vector<Call> cleanCalls;
+    std::vector<QList<CleanableItem>> adminCalls;
+    std::vector<std::shared_ptr<QPromise<CleaningResult>>> adminPromises;
+};
+
+class FakeFullDiskAccess : public FullDiskAccessProbe {
+public:
+    QFuture<bool> hasFullDiskAccess() override
+    {
+        ++probes;
+        return QtFuture::makeReadyFuture(granted);
+    }
+
+    bool granted = true;
+    int probes = 0;
+};
+
+// What a logger writes, as the system log would receive it.
+class RecordingLog : public SystemLog {
+public:
+    void write(LogLevel level, const QString&, const QString& message) override
+    {
+        QMutexLocker lock(&mutex_);
+        lines_.append({level, message});
+    }
+
+    QStringList messages(LogLevel level) const
+    {
+        QMutexLocker lock(&mutex_);
+        QStringList out;
+        for (const auto& [lineLevel, message] : lines_) {
+            if (lineLevel == level)
+                out.append(message);
+        }
+        return out;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QList<std::pair<LogLevel, QString>> lines_;
+};
+
+// Runs the GUI thread's queued work, including work that it queues in turn.
+inline void flushEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+inline CleanableItem makeItem(const QString& path, qint64 size = 100,
+                              CleaningCategory category = CleaningCategory::userCache, bool preselected = true)
+{
+    const QString name = path.section(QLatin1Char('/'), -1);
+    return CleanableItem::make(name.isEmpty() ? QStringLiteral("Item") : name, path, size, category, preselected);
+}
+
+// A state object on fakes, a preference store and a logger of the test's own,
+// a fixed clock and a counter of the success feedback.
+class AppStateTest : public FixtureTest {
+protected:
+    void SetUp() override
+    {
+        FixtureTest::SetUp();
+        preferences = std::make_unique<Preferences>(scratch() + QStringLiteral("/preferences.json"));
+        logger = std::make_unique<Logger>(log, QStringLiteral("com.sorvane.tests"));
+    }
+
+    void TearDown() override
+    {
+        state.reset();
+        FixtureTest::TearDown();
+    }
+
+    AppState::Options fakeOptions()
+    {
+        AppState::Options options;
+        options.performStartupTasks = false;
+        options.homeDirectory = home();
+        options.preferences = preferences.get();
+        options.logger = logger.get();
+        options.clock = [this] { return now; };
+        options.successFeedback = [this] { ++feedbackCount; };
+        auto scanFake = std::make_unique<FakeScanService>();
+        auto cleanFake = std::make_unique<FakeCleaningService>();
+        auto accessFake = std::make_unique<FakeFullDiskAccess>();
+        scanner = scanFake.get();
+        cleaner = cleanFake.get();
+        access = accessFake.get();
+        options.scanService = std::move(scanFake);
+        options.cleaningService = std::move(cleanFake);
+        options.fullDiskAccess = std::move(accessFake);
+        options.scheduler = std::make_unique<SchedulerService>(*preferences, [this] { return now; });
+        return options;
+    }
+
+    AppState& makeState(AppState::Options options)
+    {
+        state = std::make_unique<AppState>(std::move(options));
+        QObject::connect(state.get(), &AppState::changed, [this](AppState::Field field) { changes.push_back(field); });
+        return *state;
+    }
+
+    AppState& makeState() { return makeState(fakeOptions()); }
+
+    // A finished Smart Scan whose categories answer with these items.
+    void scanWith(const QHash<CleaningCategory, QList<CleanableItem>>& results)
+    {
+        for (CleaningCategory category : CleaningCategories::scannable())
+            scanner->answers[category] = results.value(category);
+        state->startSmartScan();
+        flushEvents();
+        ASSERT_EQ(state->scanState(), ScanState::completed());
+    }
+
+    size_t count(AppState::Field field) const { return size_t(std::count(changes.begin(), changes.end(), field)); }
+
+    QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
+    RecordingLog log;
+    std::unique_ptr<Logger> logger;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<AppState> state;
+    FakeScanService* scanner = nullptr;
+    FakeCleaningService* cleaner = nullptr;
+    FakeFullDiskAccess* access = nullptr;
+    int feedbackCount = 0;
+    std::vector<AppState::Field> changes;
+};
