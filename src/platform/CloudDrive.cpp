@@ -1,42 +1,29 @@
 #include "platform/CloudDrive.h"
 
-#include <QMutex>
+#include "platform/Replaceable.h"
 
 namespace CloudDrive {
 
 namespace {
 
-QMutex& testMutex()
+Replaceable<bool(const QString&)>& replacement()
 {
-    static QMutex mutex;
-    return mutex;
-}
-
-UbiquityTest& currentTest()
-{
-    static UbiquityTest test;
-    return test;
+    static Replaceable<bool(const QString&)> value;
+    return value;
 }
 
 }  // namespace
 
 bool isUbiquitousItem(const QString& path)
 {
-    UbiquityTest test;
-    {
-        QMutexLocker lock(&testMutex());
-        test = currentTest();
-    }
+    const UbiquityTest test = replacement().current();
     // No cloud drive here: nothing is ubiquitous unless a test says so.
     return test ? test(path) : false;
 }
 
 UbiquityTest setUbiquityTest(UbiquityTest test)
 {
-    QMutexLocker lock(&testMutex());
-    UbiquityTest previous = std::move(currentTest());
-    currentTest() = std::move(test);
-    return previous;
+    return replacement().replace(std::move(test));
 }
 
 }  // namespace CloudDrive

@@ -1,6 +1,6 @@
 #include "platform/HostArchitecture.h"
 
-#include <QMutex>
+#include "platform/Replaceable.h"
 
 #include <sys/utsname.h>
 
@@ -8,16 +8,10 @@ namespace HostArchitecture {
 
 namespace {
 
-QMutex& testMutex()
+Replaceable<bool()>& replacement()
 {
-    static QMutex mutex;
-    return mutex;
-}
-
-Test& currentTest()
-{
-    static Test test;
-    return test;
+    static Replaceable<bool()> value;
+    return value;
 }
 
 bool machineIsARM64()
@@ -40,20 +34,13 @@ bool isARM64Machine(const QString& machine)
 
 bool isARM64()
 {
-    Test test;
-    {
-        QMutexLocker lock(&testMutex());
-        test = currentTest();
-    }
+    const Test test = replacement().current();
     return test ? test() : machineIsARM64();
 }
 
 Test setTest(Test test)
 {
-    QMutexLocker lock(&testMutex());
-    Test previous = std::move(currentTest());
-    currentTest() = std::move(test);
-    return previous;
+    return replacement().replace(std::move(test));
 }
 
 }  // namespace HostArchitecture

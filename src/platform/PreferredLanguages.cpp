@@ -1,33 +1,24 @@
 #include "platform/PreferredLanguages.h"
 
+#include "platform/Replaceable.h"
+
 #include <QLocale>
-#include <QMutex>
 
 namespace PreferredLanguages {
 
 namespace {
 
-QMutex& testMutex()
+Replaceable<QStringList()>& replacement()
 {
-    static QMutex mutex;
-    return mutex;
-}
-
-Test& currentTest()
-{
-    static Test test;
-    return test;
+    static Replaceable<QStringList()> value;
+    return value;
 }
 
 }  // namespace
 
 QStringList list()
 {
-    Test test;
-    {
-        QMutexLocker lock(&testMutex());
-        test = currentTest();
-    }
+    const Test test = replacement().current();
     if (test)
         return test();
     QStringList languages = QLocale::system().uiLanguages();
@@ -40,10 +31,7 @@ QStringList list()
 
 Test setTest(Test test)
 {
-    QMutexLocker lock(&testMutex());
-    Test previous = std::move(currentTest());
-    currentTest() = std::move(test);
-    return previous;
+    return replacement().replace(std::move(test));
 }
 
 }  // namespace PreferredLanguages

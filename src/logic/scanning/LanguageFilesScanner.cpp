@@ -1,5 +1,7 @@
 #include "logic/scanning/LanguageFilesScanner.h"
 
+#include "logic/scanning/ApplicationFolders.h"
+
 #include "logic/utilities/AppIdentity.h"
 #include "logic/utilities/CodeSignatureInspector.h"
 #include "logic/utilities/DirectoryWalker.h"
@@ -76,31 +78,6 @@ QSet<QString> LanguageFilesScanner::keepLanguages(const QStringList& preferredLa
 QSet<QString> LanguageFilesScanner::keepLanguages()
 {
     return keepLanguages(PreferredLanguages::list());
-}
-
-QStringList LanguageFilesScanner::appBundles(const QString& folder) const
-{
-    QStringList bundles;
-    QStringList names;
-    if (files_.contentsOfDirectory(folder, names))
-        return bundles;
-    for (const QString& name : std::as_const(names)) {
-        const QString path = folder + QLatin1Char('/') + name;
-        if (name.endsWith(QLatin1String(".app"))) {
-            bundles.append(path);
-            continue;
-        }
-        if (!Paths::isDirectory(path))
-            continue;
-        QStringList inner;
-        if (files_.contentsOfDirectory(path, inner))
-            continue;
-        for (const QString& innerName : std::as_const(inner)) {
-            if (innerName.endsWith(QLatin1String(".app")))
-                bundles.append(path + QLatin1Char('/') + innerName);
-        }
-    }
-    return bundles;
 }
 
 qint64 LanguageFilesScanner::directorySize(const QString& path)
@@ -202,7 +179,7 @@ QList<LanguageFileFinding> LanguageFilesScanner::scan(const QStringList& applica
     const QString ownPath = own.isEmpty() ? QString() : Paths::standardize(own);
     QList<LanguageFileFinding> findings;
     for (const QString& folder : applicationDirs) {
-        for (const QString& bundle : appBundles(folder)) {
+        for (const QString& bundle : ApplicationFolders::bundlesIn(folder, files_)) {
             if (std::optional<LanguageFileFinding> finding = inspect(bundle, keep, ownPath))
                 findings.append(std::move(*finding));
         }

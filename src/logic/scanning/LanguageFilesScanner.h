@@ -84,7 +84,6 @@ public:
                                                const QString& ownPath) const;
 
 private:
-    QStringList appBundles(const QString& folder) const;
     static void insertWithBase(const QString& code, QSet<QString>& set);
     static qint64 directorySize(const QString& path);
     // The application's own "AppleLanguages" preference.

@@ -1,5 +1,7 @@
 #include "logic/scanning/UniversalBinaryScanner.h"
 
+#include "logic/scanning/ApplicationFolders.h"
+
 #include "logic/utilities/CodeSignatureInspector.h"
 #include "logic/utilities/Logger.h"
 #include "platform/AppBundle.h"
@@ -258,31 +260,6 @@ std::optional<FatBinary> UniversalBinaryScanner::parseFatFile(const QString& pat
     return binary;
 }
 
-QStringList UniversalBinaryScanner::appBundles(const QString& folder) const
-{
-    QStringList bundles;
-    QStringList names;
-    if (files_.contentsOfDirectory(folder, names))
-        return bundles;
-    for (const QString& name : std::as_const(names)) {
-        const QString path = Paths::appendingComponent(folder, name);
-        if (name.endsWith(QLatin1String(".app"))) {
-            bundles.append(path);
-            continue;
-        }
-        if (!Paths::isDirectory(path))
-            continue;
-        QStringList inner;
-        if (files_.contentsOfDirectory(path, inner))
-            continue;
-        for (const QString& innerName : std::as_const(inner)) {
-            if (innerName.endsWith(QLatin1String(".app")))
-                bundles.append(Paths::appendingComponent(path, innerName));
-        }
-    }
-    return bundles;
-}
-
 QList<FatBinary> UniversalBinaryScanner::fatFrameworkBinaries(const QString& contentsPath) const
 {
     QList<FatBinary> binaries;
@@ -389,7 +366,7 @@ QList<UniversalBinaryFinding> UniversalBinaryScanner::scan(const QStringList& ap
     const QString own = ownResolvedBundlePath();
     QList<UniversalBinaryFinding> findings;
     for (const QString& folder : applicationDirs) {
-        for (const QString& bundle : appBundles(folder)) {
+        for (const QString& bundle : ApplicationFolders::bundlesIn(folder, files_)) {
             if (isExcludedBundle(Paths::resolvingSymlinks(bundle), own))
                 continue;
             // Only unsigned and ad hoc signed applications can lose slices

@@ -86,7 +86,6 @@ public:
     static constexpr quint32 maxRecords = 16;
 
 private:
-    QStringList appBundles(const QString& folder) const;
     std::optional<UniversalBinaryFinding> inspectApp(const QString& appPath) const;
     QList<FatBinary> fatFrameworkBinaries(const QString& contentsPath) const;
     // Resolved under "/System", or this program's own bundle.
