@@ -1,4 +1,5 @@
 #include "cli/CLI.h"
+#include "CliRunner.h"
 
 #include "logic/scanning/Locations.h"
 #include "platform/ByteCountFormatter.h"
@@ -16,37 +17,6 @@
 
 namespace {
 
-struct ProgramRun {
-    QByteArray out;
-    QByteArray err;
-    int status = -1;
-};
-
-// The built program, without a display, on the fixture home and system root.
-ProgramRun runProgram(const QStringList& arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("HOME"), TestEnvironment::home());
-    environment.insert(QStringLiteral("SORVANE_SYSTEM_ROOT"), TestEnvironment::systemRoot());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "the program did not finish: " << arguments.join(u' ').toStdString();
-        return run;
-    }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    run.status = process.exitCode();
-    return run;
-}
 
 qint64 allocated(const QString& path)
 {
@@ -57,24 +27,6 @@ qint64 allocated(const QString& path)
 
 class CLIProgramTest : public FixtureTest {};
 
-struct Captured {
-    QByteArray out;
-    QByteArray err;
-    int errWrites = 0;
-    int status = -1;
-};
-
-Captured runCli(const QStringList& arguments)
-{
-    Captured captured;
-    CLI::Output output{[&](const QByteArray& b) { captured.out += b; },
-                       [&](const QByteArray& b) {
-                           captured.err += b;
-                           ++captured.errWrites;
-                       }};
-    captured.status = CLI::run(arguments, output);
-    return captured;
-}
 
 const char* kUsage =
     "Sorvane CLI\n"
@@ -218,13 +170,13 @@ TEST(CLI, TheBuiltProgramReportsDiskUsageWithoutADisplay)
 TEST_F(CLIProgramTest, HelpAndVersionOfTheBuiltProgram)
 {
     for (const char* word : {"help", "--help", "-h"}) {
-        const ProgramRun run = runProgram({QString::fromLatin1(word), QStringLiteral("--json")});
+        const CliRun run = runProgram({QString::fromLatin1(word), QStringLiteral("--json")});
         EXPECT_EQ(run.status, 0) << word;
         EXPECT_EQ(run.out, QByteArray(kUsage)) << word;
         EXPECT_TRUE(run.err.isEmpty()) << word;
     }
     for (const char* word : {"version", "--version", "-v"}) {
-        const ProgramRun run = runProgram({QString::fromLatin1(word)});
+        const CliRun run = runProgram({QString::fromLatin1(word)});
         EXPECT_EQ(run.status, 0) << word;
         EXPECT_EQ(run.out, QByteArray("Sorvane " SORVANE_TEST_VERSION "\n")) << word;
         EXPECT_TRUE(run.err.isEmpty()) << word;
@@ -233,7 +185,7 @@ TEST_F(CLIProgramTest, HelpAndVersionOfTheBuiltProgram)
 
 TEST_F(CLIProgramTest, ListWithoutApplicationsPrintsOnlyTheHeading)
 {
-    const ProgramRun run = runProgram({QStringLiteral("list"), QStringLiteral("ignored")});
+    const CliRun run = runProgram({QStringLiteral("list"), QStringLiteral("ignored")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, QByteArray("Installed Apps (0):\n"));
     EXPECT_TRUE(run.err.isEmpty());
@@ -273,7 +225,7 @@ TEST_F(CLIProgramTest, ListPrintsNameSizeAndIdentifierColumns)
         QStringLiteral("  ") + QString(34, QLatin1Char('x')) + QStringLiteral("e\u0301 ") +
         size(applications + "/Long.app") + QStringLiteral(" com.example.long\n");
 
-    const ProgramRun run = runProgram({QStringLiteral("list")});
+    const CliRun run = runProgram({QStringLiteral("list")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(QString::fromUtf8(run.out), expected);
     EXPECT_TRUE(run.err.isEmpty());

@@ -1,4 +1,5 @@
 #include "cli/CLI.h"
+#include "CliRunner.h"
 
 #include "platform/SystemRoot.h"
 #include "support/Fixture.h"
@@ -11,47 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Captured {
-    QByteArray out;
-    QByteArray err;
-    int errWrites = 0;
-    int status = -1;
-};
-
-Captured runCli(const QStringList& arguments)
-{
-    Captured captured;
-    CLI::Output output{[&](const QByteArray& b) { captured.out += b; },
-                       [&](const QByteArray& b) {
-                           captured.err += b;
-                           ++captured.errWrites;
-                       }};
-    captured.status = CLI::run(arguments, output);
-    return captured;
-}
-
-// The built program, run with the fixture home, system root and settings.
-Captured runProgram(const QStringList& arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("HOME"), TestEnvironment::home());
-    environment.insert(QStringLiteral("SORVANE_SYSTEM_ROOT"), TestEnvironment::systemRoot());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), TestEnvironment::configFolder());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
-    Captured captured;
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    captured.status = process.exitCode();
-    captured.out = process.readAllStandardOutput();
-    captured.err = process.readAllStandardError();
-    return captured;
-}
 
 const QByteArray kAvailable =
     "Available: System Junk, User Cache, AI Apps, Mail Files, Trash Bins, Large & Old Files, Xcode Junk, "
@@ -111,7 +71,7 @@ protected:
 
 TEST_F(ScanCommandTest, ScanPrintsOneRowPerCategoryInScanOrder)
 {
-    const Captured result = runCli({"scan"});
+    const CliRun result = runCli({"scan"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, kTable);
     EXPECT_EQ(result.err, QByteArray());
@@ -119,23 +79,23 @@ TEST_F(ScanCommandTest, ScanPrintsOneRowPerCategoryInScanOrder)
 
 TEST_F(ScanCommandTest, JsonOutputGivesPlainByteCounts)
 {
-    const Captured result = runCli({"scan", "--json"});
+    const CliRun result = runCli({"scan", "--json"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, kJson);
 }
 
 TEST_F(ScanCommandTest, TheBuiltProgramScansTheFixtureHome)
 {
-    const Captured table = runProgram({"scan"});
+    const CliRun table = runProgram({"scan"});
     EXPECT_EQ(table.status, 0);
     EXPECT_EQ(table.out, kTable);
     EXPECT_EQ(table.err, QByteArray());
 
-    const Captured json = runProgram({"scan", "--foo", "--json"});
+    const CliRun json = runProgram({"scan", "--foo", "--json"});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out, kJson);
 
-    const Captured unknown = runProgram({"scan", "--category", "purgeable", "space"});
+    const CliRun unknown = runProgram({"scan", "--category", "purgeable", "space"});
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.err, QByteArray("Error: Unknown category: purgeable\n"));
     EXPECT_EQ(unknown.out, kAvailable);
@@ -167,7 +127,7 @@ TEST_F(ScanCommandTest, CategoryNamesIgnoreCaseAndBlanksOnly)
          "Total                   1         48 KB\n"},
     };
     for (const auto& c : cases) {
-        const Captured result = runProgram(c.arguments);
+        const CliRun result = runProgram(c.arguments);
         EXPECT_EQ(result.status, 0) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.out, c.out) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.err, QByteArray());
@@ -189,7 +149,7 @@ TEST_F(ScanCommandTest, UnknownCategoriesEndWithStatusOneAndTheAvailableNames)
         {{"scan", "--category", ""}, ""},
     };
     for (const auto& c : cases) {
-        const Captured result = runProgram(c.arguments);
+        const CliRun result = runProgram(c.arguments);
         EXPECT_EQ(result.status, 1) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.err, "Error: Unknown category: " + c.name + "\n");
         EXPECT_EQ(result.out, kAvailable);
@@ -202,7 +162,7 @@ TEST_F(ScanCommandTest, UnrecognisedOrIncompleteOptionsScanEverything)
 {
     for (const QStringList& arguments : {QStringList{"scan", "--category"}, QStringList{"scan", "--category=trashbins"},
                                          QStringList{"scan", "--foo"}, QStringList{"scan", "json"}}) {
-        const Captured result = runCli(arguments);
+        const CliRun result = runCli(arguments);
         EXPECT_EQ(result.status, 0) << arguments.join(' ').toStdString();
         EXPECT_EQ(result.out, kTable) << arguments.join(' ').toStdString();
     }

@@ -61,44 +61,10 @@ public Q_SLOTS:
 
 }  // namespace
 
-class DBusUserNotificationsTest : public FixtureTest {
+class DBusUserNotificationsTest : public PrivateBusTest {
 protected:
-    void SetUp() override
-    {
-        FixtureTest::SetUp();
-        if (!bus.start(scratch() + QStringLiteral("/dbus")))
-            GTEST_SKIP() << "no dbus-daemon here";
-        serverConnection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(bus.address(), QStringLiteral("notification-server")));
-        clientConnection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(bus.address(), QStringLiteral("notification-client")));
-        ASSERT_TRUE(serverConnection->isConnected()) << serverConnection->lastError().message().toStdString();
-        ASSERT_TRUE(clientConnection->isConnected());
-    }
+    void serve() { PrivateBusTest::serve(&server, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.Notifications")); }
 
-    void TearDown() override
-    {
-        if (serverConnection) {
-            serverConnection->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-            serverConnection.reset();
-            QDBusConnection::disconnectFromBus(QStringLiteral("notification-server"));
-        }
-        if (clientConnection) {
-            clientConnection.reset();
-            QDBusConnection::disconnectFromBus(QStringLiteral("notification-client"));
-        }
-    }
-
-    void serve()
-    {
-        ASSERT_TRUE(serverConnection->registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
-                                                     QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(serverConnection->registerService(QStringLiteral("org.freedesktop.Notifications")));
-    }
-
-    PrivateSessionBus bus;
-    std::unique_ptr<QDBusConnection> serverConnection;
-    std::unique_ptr<QDBusConnection> clientConnection;
     FakeNotificationServer server;
 };
 

@@ -52,44 +52,10 @@ struct Opened {
 
 }  // namespace
 
-class DesktopWorkspaceTest : public FixtureTest {
+class DesktopWorkspaceTest : public PrivateBusTest {
 protected:
-    void SetUp() override
-    {
-        FixtureTest::SetUp();
-        if (!bus.start(scratch() + QStringLiteral("/dbus")))
-            GTEST_SKIP() << "no dbus-daemon here";
-        serverConnection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(bus.address(), QStringLiteral("file-manager")));
-        clientConnection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(bus.address(), QStringLiteral("workspace-client")));
-        ASSERT_TRUE(serverConnection->isConnected());
-        ASSERT_TRUE(clientConnection->isConnected());
-    }
+    void serve() { PrivateBusTest::serve(&server, QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1")); }
 
-    void TearDown() override
-    {
-        if (serverConnection) {
-            serverConnection->unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-            serverConnection.reset();
-            QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
-        }
-        if (clientConnection) {
-            clientConnection.reset();
-            QDBusConnection::disconnectFromBus(QStringLiteral("workspace-client"));
-        }
-    }
-
-    void serve()
-    {
-        ASSERT_TRUE(serverConnection->registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &server,
-                                                     QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(serverConnection->registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    }
-
-    PrivateSessionBus bus;
-    std::unique_ptr<QDBusConnection> serverConnection;
-    std::unique_ptr<QDBusConnection> clientConnection;
     FakeFileManager server;
 };
 

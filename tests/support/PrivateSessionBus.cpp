@@ -56,3 +56,40 @@ bool PrivateSessionBus::start(const QString& folder)
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     return !address_.isEmpty();
 }
+
+namespace {
+const QString kServerName = QStringLiteral("test-server");
+const QString kClientName = QStringLiteral("test-client");
+}  // namespace
+
+void PrivateBusTest::SetUp()
+{
+    FixtureTest::SetUp();
+    if (!bus.start(scratch() + QStringLiteral("/dbus")))
+        GTEST_SKIP() << "no dbus-daemon here";
+    serverConnection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), kServerName));
+    clientConnection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), kClientName));
+    ASSERT_TRUE(serverConnection->isConnected()) << serverConnection->lastError().message().toStdString();
+    ASSERT_TRUE(clientConnection->isConnected());
+}
+
+void PrivateBusTest::TearDown()
+{
+    if (serverConnection) {
+        if (!servedPath_.isEmpty())
+            serverConnection->unregisterObject(servedPath_);
+        serverConnection.reset();
+        QDBusConnection::disconnectFromBus(kServerName);
+    }
+    if (clientConnection) {
+        clientConnection.reset();
+        QDBusConnection::disconnectFromBus(kClientName);
+    }
+}
+
+void PrivateBusTest::serve(QObject* object, const QString& path, const QString& service)
+{
+    servedPath_ = path;
+    ASSERT_TRUE(serverConnection->registerObject(path, object, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverConnection->registerService(service));
+}

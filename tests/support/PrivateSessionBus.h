@@ -18,3 +18,28 @@ private:
     QProcess daemon_;
     QString address_;
 };
+
+#include "support/Fixture.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+
+#include <memory>
+
+// A test with a private bus and two connections to it: one where the test
+// serves a fake desktop service, one for the code under test.
+class PrivateBusTest : public FixtureTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Serves `object`'s slots at `path` under the well-known `service` name.
+    void serve(QObject* object, const QString& path, const QString& service);
+
+    PrivateSessionBus bus;
+    std::unique_ptr<QDBusConnection> serverConnection;
+    std::unique_ptr<QDBusConnection> clientConnection;
+
+private:
+    QString servedPath_;
+};

@@ -5,6 +5,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/SystemRoot.h"
 #include "services/ScanEngine.h"
+#include "support/CurrentUserScriptRunner.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "viewmodels/ScanProgressTicker.h"
 
@@ -21,34 +22,7 @@ using Fixture::exists;
 
 namespace {
 
-// Stands in for the administrator prompt: the user either lets the command
-// run (here as the current user, so the fixture's stand-ins for the tools
-// remove the listed fixture paths) or dismisses the prompt.
-class FakeAdministratorRunner : public AdministratorScriptRunner {
-public:
-    Outcome runShellCommand(const QString& command, const CancelToken&) override
-    {
-        ++prompts;
-        Outcome outcome;
-        if (dismiss) {
-            outcome.error = Error{userCancelledNumber, QStringLiteral("User canceled.")};
-            return outcome;
-        }
-        ChildProcess::Request request;
-        request.executable = QStringLiteral("/bin/sh");
-        request.arguments = {QStringLiteral("-c"), command};
-        request.environment = ChildProcess::programEnvironment();
-        request.input = QByteArray();
-        request.timeout = std::chrono::seconds(30);
-        const ChildProcess::Result run = ChildProcess::run(request);
-        if (!run.exited || run.status != 0)
-            outcome.error = Error{run.status, QString::fromUtf8(run.standardError)};
-        return outcome;
-    }
-
-    std::atomic<bool> dismiss = false;
-    std::atomic<int> prompts = 0;
-};
+using FakeAdministratorRunner = CurrentUserScriptRunner;
 
 }  // namespace
 

@@ -13,22 +13,6 @@
 
 namespace {
 
-// Sets or clears the immutable attribute; false when this file system or
-// this process cannot.
-bool setImmutable(const QString& path, bool on)
-{
-    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 bool setAttribute(const QString& path, const char* name)
 {
@@ -86,12 +70,12 @@ TEST_F(FileProtectionTest, ImmutableItemIsProtected)
 {
     const QString item = scratch() + QStringLiteral("/immutable");
     Fixture::writeFile(item, 1);
-    if (!setImmutable(item, true))
+    if (!Fixture::setImmutable(item, true))
         GTEST_SKIP() << "cannot set the immutable attribute here (needs root and a supporting file system)";
     Fixture::makeLink(item, scratch() + QStringLiteral("/link"));
     const bool protectedItem = FileProtection::isProtectedFromDeletion(item);
     const bool protectedLink = FileProtection::isProtectedFromDeletion(scratch() + QStringLiteral("/link"));
-    setImmutable(item, false);
+    Fixture::setImmutable(item, false);
     EXPECT_TRUE(protectedItem);
     EXPECT_FALSE(protectedLink);
 }

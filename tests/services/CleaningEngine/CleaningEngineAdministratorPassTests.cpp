@@ -6,6 +6,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 #include "platform/UserTemporaryFolder.h"
+#include "support/CurrentUserScriptRunner.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "support/TestEnvironment.h"
 
@@ -65,23 +66,7 @@ public:
             call.folderMode = modeOf(folder);
         }
         calls.append(call);
-        return answer ? answer(command, cancel) : runAsCurrentUser(command);
-    }
-
-    static Outcome runAsCurrentUser(const QString& command)
-    {
-        ChildProcess::Request request;
-        request.executable = QStringLiteral("/bin/sh");
-        request.arguments = {QStringLiteral("-c"), command};
-        request.environment = ChildProcess::programEnvironment();
-        request.input = QByteArray();
-        request.timeout = std::chrono::seconds(30);
-        const ChildProcess::Result run = ChildProcess::run(request);
-        Outcome outcome;
-        outcome.output = QString::fromUtf8(run.standardOutput);
-        if (!run.exited || run.status != 0)
-            outcome.error = Error{run.status, QString::fromUtf8(run.standardError).trimmed()};
-        return outcome;
+        return answer ? answer(command, cancel) : CurrentUserScriptRunner::runAsCurrentUser(command);
     }
 
     Answer answer;
@@ -508,7 +493,7 @@ TEST_F(CleaningEngineAdministratorPassTest, AFailedRemovalOfTheListFileIsIgnored
     Fixture::writeFile(cache, 1);
     runner.answer = [&](const QString& command, const CancelToken&) {
         files.failOn(FaultInjectingFileOperations::Op::remove, runner.calls.first().listFiles.first(), EACCES);
-        return FakeAdministratorRunner::runAsCurrentUser(command);
+        return CurrentUserScriptRunner::runAsCurrentUser(command);
     };
     const auto result = adminClean({item(cache)}, files);
     EXPECT_EQ(result.cleanedPaths, paths({cache}));

@@ -28,22 +28,6 @@ QSet<QString> paths(std::initializer_list<QString> list)
     return QSet<QString>(list.begin(), list.end());
 }
 
-// Sets or clears the immutable attribute; false when this file system or
-// this process cannot.
-bool setImmutable(const QString& path, bool on)
-{
-    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 }  // namespace
 
@@ -337,12 +321,12 @@ TEST_F(CleaningEngineLoopTest, AFolderThatCannotBeRemovedWhollyIsDeferredWithWha
     Fixture::writeFile(frozen, 10);
     Fixture::writeFile(h("/outside/kept"), 1);
     Fixture::makeLink(h("/outside"), folder + QStringLiteral("/sub/to-outside"));
-    if (!setImmutable(locked, true) || !setImmutable(frozen, true))
+    if (!Fixture::setImmutable(locked, true) || !Fixture::setImmutable(frozen, true))
         GTEST_SKIP() << "cannot set the immutable attribute here";
     const CleanableItem app = item(folder);
     const auto result = clean({app, item(frozen)});
-    setImmutable(locked, false);
-    setImmutable(frozen, false);
+    Fixture::setImmutable(locked, false);
+    Fixture::setImmutable(frozen, false);
 
     // The folder's own entry is not protected, so the item is retried with
     // rights; what could go is gone, the rest is reported, nothing outside
