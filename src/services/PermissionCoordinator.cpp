@@ -67,6 +67,7 @@ void PermissionCoordinator::requestAccess(const PromptContext& context, Presenta
     setContext(context);
     setFailedItemPaths(failedPaths);
     onGrant_ = std::move(onGranted);
+    opening_ = request_;
     probe(ProbePurpose::request);
 }
 
@@ -118,11 +119,13 @@ void PermissionCoordinator::answer(ProbePurpose purpose, quint64 request, bool g
         if (request != request_)
             return;  // dismissed or replaced by a receiver of the change
         if (granted) {
+            opening_ = 0;
             if (Retry retry = std::exchange(onGrant_, nullptr))
                 retry();
             return;
         }
         setRequesting(true);
+        opening_ = 0;
         startPolling();
         return;
     case ProbePurpose::poll:

@@ -109,6 +109,10 @@ public:
     bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
     const QStringList& failedItemPaths() const { return failedItemPaths_; }
     const PromptContext& context() const { return context_; }
+    // Whether a request is under way: its sheet is open (`isRequesting`), or
+    // it was just made and its first probe has not answered yet, so it is
+    // about to open the sheet or to run its retry.
+    bool isRequestUnderWay() const { return isRequesting_ || (opening_ != 0 && opening_ == request_); }
 
     // Opens a request. Whatever the previous request was doing stops first:
     // its poll ends, an open sheet closes (`isRequesting` false), a pending
@@ -179,6 +183,8 @@ private:
     // Counts requests and dismissals; a probe answer for an older one is
     // not acted on.
     quint64 request_ = 0;
+    // The request whose first probe is out; 0 when none.
+    quint64 opening_ = 0;
     Retry onGrant_;
     std::unique_ptr<QTimer> pollTimer_;
     bool pollProbeRunning_ = false;

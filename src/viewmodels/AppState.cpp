@@ -10,17 +10,26 @@
 #include "services/FullDiskAccessManager.h"
 #include "services/FullDiskAccessProbe.h"
 #include "services/Haptics.h"
+#include "services/PermissionCoordinator.h"
 #include "services/ScanEngine.h"
 #include "services/ScanService.h"
 #include "services/SchedulerService.h"
 #include "viewmodels/Continuations.h"
 #include "viewmodels/ScanProgressTicker.h"
 
+#include <QGuiApplication>
+
 namespace {
 
 Preferences& preferencesOf(const AppState::Options& options)
 {
     return options.preferences ? *options.preferences : Preferences::standard();
+}
+
+bool isGuiApplicationActive()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+           && QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 }  // namespace
@@ -36,6 +45,10 @@ AppState::AppState(Options options, QObject* parent)
                                                : std::function<void()>([&preferences = preferences_] {
                                                      Haptics::successWithSound(preferences, SystemFeedback::standard());
                                                  })),
+      permissionCoordinator_(options.permissionCoordinator),
+      notifications_(options.notifications),
+      isApplicationActive_(options.isApplicationActive ? std::move(options.isApplicationActive)
+                                                       : std::function<bool()>(isGuiApplicationActive)),
       scanTicker_(std::make_unique<ScanProgressTicker>()),
       fullDiskAccess_(options.fullDiskAccess
                           ? std::move(options.fullDiskAccess)
@@ -166,7 +179,3 @@ void AppState::checkFullDiskAccess()
     });
 }
 
-void AppState::runScheduledScan()
-{
-    logger_.log(QStringLiteral("Scheduled scan due"), LogLevel::debug, QStringLiteral("runScheduledScan()"));
-}

@@ -6,6 +6,7 @@
 #include "models/ScanState.h"
 #include "services/CleaningService.h"
 #include "services/FullDiskAccessProbe.h"
+#include "services/PermissionCoordinator.h"
 #include "services/ScanService.h"
 #include "services/SchedulerService.h"
 
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,7 @@
 class Logger;
 class Preferences;
 class ScanProgressTicker;
+class UserNotifications;
 
 // A check box's view of a selection: what it shows and what a click does.
 // It holds the state object weakly: once that is gone it reads false and
@@ -66,6 +69,15 @@ struct AppStateOptions {
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
     std::unique_ptr<FullDiskAccessProbe> fullDiskAccess;
+    // The Full Disk Access request sheet's coordinator (not owned);
+    // PermissionCoordinator::shared() when null, taken at first use.
+    PermissionCoordinator* permissionCoordinator = nullptr;
+    // Where the scheduled scan posts its notice (not owned);
+    // UserNotificationCenter::current() when null, taken at first use.
+    UserNotifications* notifications = nullptr;
+    // Whether the program is the active application; the GUI application's
+    // state when empty (false without one).
+    std::function<bool()> isApplicationActive;
     // The logger; the shared one when null.
     Logger* logger = nullptr;
     // "Now"; the current time when empty.
@@ -227,6 +239,17 @@ public:
     // Probes access off the GUI thread and publishes the answer.
     void checkFullDiskAccess();
 
+    // Keeps `items` as the ones waiting for access and opens the access
+    // request in the main window with their paths. Once access is there (at
+    // once, after a grant, or when the user retries), the removal is repeated
+    // for exactly these items on a later turn of the event loop: a clean for
+    // `cleanup` and `general`; for `uninstall`, the uninstaller's removal,
+    // which is not part of the program yet, so such a retry is logged and
+    // dropped. A skipped or replaced request repeats nothing and leaves the
+    // items waiting. Whatever happens, the removal is repeated at most once.
+    void requestFullDiskAccessAndRetry(const QList<CleanableItem>& items,
+                                       const PermissionCoordinator::PromptContext& context);
+
     // ---- selection ----
 
     // Makes the selection of each item equal to `selected`; ignored while a
@@ -245,6 +268,24 @@ public:
     // Forgets the user's choices for the items of the category's result.
     void clearSelectionState(CleaningCategory category);
 
+    // ---- scheduled scan ----
+
+    // Whether a due scheduled run may start now: not while a scan, a clean,
+    // an app-file search or removal, an orphan search, a device-backup
+    // removal or a Full Disk Access request is under way, nor over a
+    // completed scan while the program is the active application (the user
+    // may be looking at it).
+    bool canRunScheduledScan(bool isAppActive) const;
+
+    // The scheduler's due run. When admitted, scans the schedule's categories
+    // that can be scanned (replacing every result), then, as the schedule
+    // says, cleans the selected items when their size reaches the minimum
+    // (without build data that an outside build tool may still use) and
+    // posts a notice with the size found. Cancelling the scan stops the run
+    // after the category being scanned. The future finishes when the run is
+    // over (the clean it starts runs on).
+    QFuture<void> runScheduledScan();
+
     // ---- exclusions ----
 
     // `result` without the items that the stored exclusion list covers, with
@@ -256,11 +297,6 @@ public:
     // Takes every entry equal to `path` off the exclusion list.
     void removeCleanupExclusion(const QString& path);
 
-public Q_SLOTS:
-    // Where the scheduler's due runs arrive. The scheduled scan itself is not
-    // built yet: a due run is logged and changes nothing.
-    void runScheduledScan();
-
 Q_SIGNALS:
     void changed(AppState::Field field);
 
@@ -269,6 +305,8 @@ private:
         QUuid generation;
         QList<CleaningCategory> categories;
         std::shared_ptr<std::stop_source> stop;
+        // Scheduled runs only: finished when the run is over.
+        std::shared_ptr<QPromise<void>> finished;
     };
     enum class Pruning { allCategories, cleanedCategoryOnly };
     struct CleanRun {
@@ -307,6 +345,14 @@ private:
                             std::function<void()> done);
     void probeFullDiskAccess(std::function<void(bool)> answer);
 
+    void scheduledScanStep(const ScanRun& run, int index);
+    void finishScheduledScan(const ScanRun& run);
+    void sendNotification(qint64 found);
+
+    QFuture<void> retryAfterFullDiskAccess(const QList<CleanableItem>& items,
+                                           const PermissionCoordinator::PromptContext& context);
+    PermissionCoordinator& permissionCoordinator() const;
+
     void setSelected(const CleanableItem& item, bool selected);
     void performStartupTasks();
 
@@ -337,7 +383,8 @@ private:
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
     QUuid cleanupGeneration_ = QUuid::createUuid();
-    // The stop of the running interactive scan; null when none runs.
+    // The stop of the running scan (interactive or scheduled); null when
+    // none runs.
     std::shared_ptr<std::stop_source> scanTask_;
 
     const QString home_;
@@ -345,6 +392,9 @@ private:
     Logger& logger_;
     Clock clock_;
     std::function<void()> successFeedback_;
+    PermissionCoordinator* permissionCoordinator_;
+    UserNotifications* notifications_;
+    std::function<bool()> isApplicationActive_;
     std::unique_ptr<ScanProgressTicker> scanTicker_;
     std::unique_ptr<SchedulerService> scheduler_;
     std::unique_ptr<FullDiskAccessProbe> fullDiskAccess_;

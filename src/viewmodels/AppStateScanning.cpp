@@ -46,7 +46,7 @@ void AppState::scanSingleCategory(CleaningCategory category)
 
 void AppState::beginScan(const QList<CleaningCategory>& categories, bool replacingResults)
 {
-    ScanRun run{QUuid::createUuid(), categories, std::make_shared<std::stop_source>()};
+    ScanRun run{QUuid::createUuid(), categories, std::make_shared<std::stop_source>(), nullptr};
     scanGeneration_ = run.generation;
 
     assign(scanWasCancelled_, false, Field::scanWasCancelled);

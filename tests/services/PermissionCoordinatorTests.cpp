@@ -416,6 +416,47 @@ TEST_F(PermissionCoordinatorTest, ProbesRunOffTheGuiThreadAndALateAnswerChangesN
         EXPECT_NE(thread, QThread::currentThread());
 }
 
+TEST_F(PermissionCoordinatorTest, ARequestIsUnderWayFromTheCallUntilItEnds)
+{
+    make();
+    EXPECT_FALSE(coordinator->isRequestUnderWay());
+
+    // Without access: from the call, through the sheet and the granted state,
+    // to the hand-over.
+    access.holdProbes = true;
+    Retry waiting;
+    coordinator->requestAccess(Context::general(), Presentation::mainWindow, {}, waiting.closure(*coordinator));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.held.tryAcquire(); }, 10000));
+    EXPECT_FALSE(coordinator->isRequesting());
+    EXPECT_TRUE(coordinator->isRequestUnderWay()) << "its probe has not answered yet";
+    access.releaseProbes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->isRequesting(); }, 10000));
+    EXPECT_TRUE(coordinator->isRequestUnderWay());
+    grantAndWaitForTheGrantedState();
+    EXPECT_TRUE(coordinator->isRequestUnderWay());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.runs == 1; }, 10000));
+    EXPECT_FALSE(coordinator->isRequestUnderWay());
+
+    // With access: until its retry has run.
+    Retry atOnce;
+    atOnce.also = [&] { EXPECT_FALSE(coordinator->isRequestUnderWay()); };
+    coordinator->requestAccess(Context::general(), Presentation::mainWindow, {}, atOnce.closure(*coordinator));
+    EXPECT_TRUE(coordinator->isRequestUnderWay());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atOnce.runs == 1; }, 10000));
+    EXPECT_FALSE(coordinator->isRequestUnderWay());
+
+    // Dismissed before its probe answers: over at once.
+    access.granted = false;
+    Retry dropped;
+    coordinator->requestAccess(Context::general(), Presentation::mainWindow, {}, dropped.closure(*coordinator));
+    coordinator->dismiss(false);
+    EXPECT_FALSE(coordinator->isRequestUnderWay());
+    EXPECT_TRUE(probingHasStopped());
+    EXPECT_FALSE(coordinator->isRequestUnderWay());
+    EXPECT_FALSE(coordinator->isRequesting());
+    EXPECT_EQ(dropped.runs, 0);
+}
+
 TEST_F(PermissionCoordinatorTest, RefreshingWithoutARequestOnlyPublishes)
 {
     make();

@@ -1,7 +1,9 @@
 #include "AppStateTestSupport.h"
 
+#include "logic/utilities/AppIdentity.h"
 #include "logic/utilities/CleanupExclusions.h"
 #include "platform/AdministratorScriptRunner.h"
+#include "platform/ByteCountFormatter.h"
 #include "platform/ChildProcess.h"
 #include "platform/SystemRoot.h"
 #include "services/ScanEngine.h"
@@ -64,6 +66,12 @@ protected:
         // Run as root, so lack of permission has to be made up.
         files.failOn(FaultInjectingFileOperations::Op::remove, lockedCache, EACCES);
 
+        // The access request probes the fixture's protected places.
+        coordinator.reset();
+        realAccess = std::make_unique<FullDiskAccessManager>(FileOperations::standard(), workspace, AppBundle::main());
+        coordinator =
+            std::make_unique<PermissionCoordinator>(*realAccess, workspace, silentFeedback, coordinatorTiming());
+
         AppState::Options options = fakeOptions();
         options.fullDiskAccess.reset();  // the program's own probe
         options.scanService = std::make_unique<ScanEngineService>(
@@ -93,6 +101,7 @@ protected:
 
     FaultInjectingFileOperations files;
     FakeAdministratorRunner runner;
+    std::unique_ptr<FullDiskAccessManager> realAccess;
     QString junkFile, systemLog, browserCache, keptCache, lockedCache, siteStorage, trashed, attachment, largeFile;
 };
 
@@ -215,4 +224,71 @@ TEST_F(AppStateEndToEndTest, RescanOfOneCategoryAfterACleanFindsWhatIsLeft)
     ASSERT_TRUE(waitFor(ScanState::Kind::completed));
     EXPECT_EQ(paths(CleaningCategory::systemJunk), QStringList{SystemRoot::resolve("/Library/Logs/new.log")});
     EXPECT_EQ(paths(CleaningCategory::userCache), (QStringList{browserCache, lockedCache, siteStorage}));
+}
+
+TEST_F(AppStateEndToEndTest, AScheduledRunScansCleansWithTheAdministratorPassAndAnnouncesWhatItFound)
+{
+    AppState& s = *state;
+    ScheduleConfig config = s.scheduler().config();
+    config.autoClean = true;
+    config.minimumCleanSize = 1;
+    config.notifyOnCompletion = true;
+    s.scheduler().setConfig(config);
+    std::optional<qint64> found;
+    QObject::connect(&s, &AppState::changed, [&](AppState::Field field) {
+        if (field == AppState::Field::scanState && s.scanState() == ScanState::completed() && !found)
+            found = s.totalJunkSize();
+    });
+
+    QFuture<void> run = s.runScheduledScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.isFinished(); }, 60000));
+    ASSERT_TRUE(found);
+    EXPECT_GT(*found, 1500000);
+    ASSERT_TRUE(waitFor(ScanState::Kind::cleaned));
+
+    EXPECT_EQ(runner.prompts, 1);
+    EXPECT_FALSE(exists(junkFile));
+    EXPECT_FALSE(exists(lockedCache));
+    EXPECT_FALSE(exists(trashed));
+    EXPECT_TRUE(exists(keptCache));
+    EXPECT_TRUE(exists(siteStorage));
+    EXPECT_TRUE(exists(largeFile));
+    EXPECT_EQ(s.scanTicker().path(), QString());
+    const UserNotification notice{AppIdentity::name(),
+                                  QStringLiteral("Found %1 of junk files.").arg(ByteCountFormatter::string(*found)),
+                                  true};
+    EXPECT_EQ(notices.posted, QList<UserNotification>{notice});
+}
+
+TEST_F(AppStateEndToEndTest, GrantingAccessAfterAFailedCleanRemovesTheItemOnce)
+{
+    AppState& s = *state;
+    runner.dismiss = true;
+    s.startSmartScan();
+    ASSERT_TRUE(waitFor(ScanState::Kind::completed));
+    s.cleanAll();
+    ASSERT_TRUE(waitFor(ScanState::Kind::cleaned));
+    ASSERT_TRUE(s.cleanErrorIsFDAFixable());
+    ASSERT_TRUE(exists(lockedCache));
+
+    // As the main window does: the request sheet instead of an alert.
+    runner.dismiss = false;
+    const QList<CleanableItem> items = s.pendingPermissionRetryItems();
+    s.requestFullDiskAccessAndRetry(items, PermissionCoordinator::PromptContext::cleanup(items.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->isRequesting(); }, 10000));
+    EXPECT_EQ(coordinator->failedItemPaths(), QStringList{lockedCache});
+    QTest::qWait(100);
+    EXPECT_EQ(runner.prompts, 1) << "nothing is retried before the grant";
+
+    Fixture::writeFile(SystemRoot::resolve("/Library/Application Support/com.apple.TCC/TCC.db"), 16);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.lastCleanupHadFailures(); }, 60000));
+    EXPECT_FALSE(exists(lockedCache));
+    EXPECT_EQ(runner.prompts, 2);
+    EXPECT_FALSE(coordinator->isRequesting());
+    EXPECT_EQ(s.scanState(), ScanState::cleaned());
+    EXPECT_EQ(s.cleanError(), std::nullopt);
+    EXPECT_TRUE(s.pendingPermissionRetryItems().isEmpty());
+    EXPECT_FALSE(s.categoryResults().value(CleaningCategory::userCache).items.isEmpty());
+    QTest::qWait(300);
+    EXPECT_EQ(runner.prompts, 2);
 }

@@ -37,7 +37,9 @@ protected:
         preferences->setData(SchedulerService::configKey, config.toJson());
     }
 
-    QStringList scheduledRuns() const { return log.messages(LogLevel::debug).filter("Scheduled scan due"); }
+    // Scheduled runs that reached the scanner (its calls wait for answers, so
+    // a run stays at its first category).
+    size_t scheduledRuns() const { return scanner->calls.size(); }
 };
 
 TEST_F(AppStateStartupTest, UnderTheTestHarnessNothingStarts)
@@ -59,7 +61,7 @@ TEST_F(AppStateStartupTest, UnderTheTestHarnessNothingStarts)
     now = *s.scheduler().config().nextRunDate;
     s.scheduler().checkAndRun();
     flushEvents();
-    EXPECT_TRUE(scheduledRuns().isEmpty());
+    EXPECT_EQ(scheduledRuns(), 0u);
     EXPECT_TRUE(changes.empty());
 }
 
@@ -164,15 +166,15 @@ TEST_F(AppStateStartupTest, ARunDueExactlyNowReachesTheScheduledScanAndADisabled
     // A moment before: the timer's checks find nothing due.
     now = due.addMSecs(-1);
     QTest::qWait(30);
-    EXPECT_TRUE(scheduledRuns().isEmpty());
+    EXPECT_EQ(scheduledRuns(), 0u);
 
     now = due;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !scheduledRuns().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scheduledRuns() > 0; }, 5000));
     EXPECT_EQ(s.scheduler().config().lastRunDate, due);
     EXPECT_EQ(s.scheduler().config().nextRunDate, due.addSecs(3600));
+    EXPECT_EQ(s.scanState(), ScanState::scanning(0, QStringLiteral("System Junk")));
     QTest::qWait(30);
-    EXPECT_EQ(scheduledRuns().size(), 1) << "one due moment, one run";
-    EXPECT_EQ(s.scanState(), ScanState::idle());
+    EXPECT_EQ(scheduledRuns(), 1u) << "one due moment, one run";
 
     // Turned off while the timer runs: nothing is triggered any more.
     ScheduleConfig off = s.scheduler().config();
@@ -180,7 +182,7 @@ TEST_F(AppStateStartupTest, ARunDueExactlyNowReachesTheScheduledScanAndADisabled
     s.scheduler().setConfig(off);
     now = due.addDays(30);
     QTest::qWait(30);
-    EXPECT_EQ(scheduledRuns().size(), 1);
+    EXPECT_EQ(scheduledRuns(), 1u);
     EXPECT_EQ(s.scheduler().config().lastRunDate, due);
 }
 

@@ -1,12 +1,19 @@
 #pragma once
 
 #include "logic/utilities/Logger.h"
+#include "platform/AppBundle.h"
+#include "platform/FileOperations.h"
 #include "platform/Preferences.h"
+#include "platform/SystemFeedback.h"
 #include "platform/SystemLog.h"
 #include "services/CleaningService.h"
+#include "services/FullDiskAccessManager.h"
 #include "services/FullDiskAccessProbe.h"
+#include "services/PermissionCoordinator.h"
 #include "services/ScanService.h"
 #include "services/SchedulerService.h"
+#include "support/FakeUserNotifications.h"
+#include "support/FakeWorkspace.h"
 #include "support/Fixture.h"
 #include "viewmodels/AppState.h"
 
@@ -17,6 +24,8 @@
 #include <QPromise>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -143,6 +152,29 @@ public:
     int probes = 0;
 };
 
+// The access that the permission coordinator sees, granted and taken away by
+// the test.
+class FakeAccessManager : public FullDiskAccessManager {
+public:
+    explicit FakeAccessManager(Workspace& workspace)
+        : FullDiskAccessManager(FileOperations::standard(), workspace, AppBundle::main())
+    {
+    }
+
+    bool hasFullDiskAccess() override { return granted; }
+    QFuture<void> triggerRegistration() override { return QtFuture::makeReadyFuture(); }
+    void revealAppInFinder() override {}
+    QFuture<bool> resetFullDiskAccess() override { return QtFuture::makeReadyFuture(false); }
+
+    std::atomic<bool> granted{false};
+};
+
+class SilentFeedback : public SystemFeedback {
+public:
+    void performLevelChange() override {}
+    bool playSound(const QString&) override { return false; }
+};
+
 // What a logger writes, as the system log would receive it.
 class RecordingLog : public SystemLog {
 public:
@@ -183,7 +215,9 @@ inline CleanableItem makeItem(const QString& path, qint64 size = 100,
 }
 
 // A state object on fakes, a preference store and a logger of the test's own,
-// a fixed clock and a counter of the success feedback.
+// a fixed clock, a counter of the success feedback, a recorder of the notices,
+// whether the program is the active application, and a permission coordinator
+// of its own with short waits over access that the test grants.
 class AppStateTest : public FixtureTest {
 protected:
     void SetUp() override
@@ -191,11 +225,27 @@ protected:
         FixtureTest::SetUp();
         preferences = std::make_unique<Preferences>(scratch() + QStringLiteral("/preferences.json"));
         logger = std::make_unique<Logger>(log, QStringLiteral("com.sorvane.tests"));
+        accessManager = std::make_unique<FakeAccessManager>(workspace);
+        coordinator = std::make_unique<PermissionCoordinator>(*accessManager, workspace, silentFeedback,
+                                                              coordinatorTiming());
+    }
+
+    // Short waits, so that a grant is seen and handed over within a moment.
+    static PermissionCoordinator::Timing coordinatorTiming()
+    {
+        PermissionCoordinator::Timing timing;
+        timing.pollInterval = std::chrono::milliseconds(20);
+        timing.grantHandOverDelay = std::chrono::milliseconds(150);
+        timing.revealDelay = std::chrono::milliseconds(10);
+        timing.settingsAfterResetDelay = std::chrono::milliseconds(10);
+        return timing;
     }
 
     void TearDown() override
     {
         state.reset();
+        coordinator.reset();
+        accessManager.reset();
         FixtureTest::TearDown();
     }
 
@@ -208,6 +258,9 @@ protected:
         options.logger = logger.get();
         options.clock = [this] { return now; };
         options.successFeedback = [this] { ++feedbackCount; };
+        options.permissionCoordinator = coordinator.get();
+        options.notifications = &notices;
+        options.isApplicationActive = [this] { return appActive; };
         auto scanFake = std::make_unique<FakeScanService>();
         auto cleanFake = std::make_unique<FakeCleaningService>();
         auto accessFake = std::make_unique<FakeFullDiskAccess>();
@@ -252,4 +305,10 @@ protected:
     FakeFullDiskAccess* access = nullptr;
     int feedbackCount = 0;
     std::vector<AppState::Field> changes;
+    FakeUserNotifications notices;
+    bool appActive = false;
+    FakeWorkspace workspace;
+    SilentFeedback silentFeedback;
+    std::unique_ptr<FakeAccessManager> accessManager;
+    std::unique_ptr<PermissionCoordinator> coordinator;
 };
