@@ -12,18 +12,6 @@ using CleaningResult = CleaningService::CleaningResult;
 using Context = PermissionCoordinator::PromptContext;
 using Presentation = PermissionCoordinator::Presentation;
 
-namespace {
-
-QStringList paths(const QList<CleanableItem>& items)
-{
-    QStringList out;
-    for (const CleanableItem& item : items)
-        out.append(item.path);
-    return out;
-}
-
-}  // namespace
-
 // A clean whose items were left behind for lack of access, then the access
 // request with its retry, on a permission coordinator with short waits.
 class AppStateAccessRetryTest : public AppStateTest {

@@ -7,30 +7,6 @@
 using Field = AppState::Field;
 using CleaningResult = CleaningService::CleaningResult;
 
-namespace {
-
-// A result that removed exactly these items.
-CleaningResult removed(const QList<CleanableItem>& items)
-{
-    CleaningResult result;
-    for (const CleanableItem& item : items) {
-        result.freedSpace += item.size;
-        ++result.itemsCleaned;
-        result.cleanedPaths.insert(item.path);
-    }
-    return result;
-}
-
-QList<QString> paths(const QList<CleanableItem>& items)
-{
-    QList<QString> out;
-    for (const CleanableItem& item : items)
-        out.append(item.path);
-    return out;
-}
-
-}  // namespace
-
 class AppStateCleanTest : public AppStateTest {
 protected:
     void SetUp() override

@@ -15,29 +15,6 @@ using CleaningResult = CleaningService::CleaningResult;
 using Context = PermissionCoordinator::PromptContext;
 using Presentation = PermissionCoordinator::Presentation;
 
-namespace {
-
-CleaningResult removed(const QList<CleanableItem>& items)
-{
-    CleaningResult result;
-    for (const CleanableItem& item : items) {
-        result.freedSpace += item.size;
-        ++result.itemsCleaned;
-        result.cleanedPaths.insert(item.path);
-    }
-    return result;
-}
-
-QStringList paths(const QList<CleanableItem>& items)
-{
-    QStringList out;
-    for (const CleanableItem& item : items)
-        out.append(item.path);
-    return out;
-}
-
-}  // namespace
-
 class AppStateScheduledScanTest : public AppStateTest {
 protected:
     void schedule(const QList<CleaningCategory>& categories, bool autoClean = false, qint64 minimum = 0,

@@ -214,6 +214,26 @@ inline CleanableItem makeItem(const QString& path, qint64 size = 100,
     return CleanableItem::make(name.isEmpty() ? QStringLiteral("Item") : name, path, size, category, preselected);
 }
 
+// A cleaning result that removed exactly these items.
+inline CleaningService::CleaningResult removed(const QList<CleanableItem>& items)
+{
+    CleaningService::CleaningResult result;
+    for (const CleanableItem& item : items) {
+        result.freedSpace += item.size;
+        ++result.itemsCleaned;
+        result.cleanedPaths.insert(item.path);
+    }
+    return result;
+}
+
+inline QStringList paths(const QList<CleanableItem>& items)
+{
+    QStringList out;
+    for (const CleanableItem& item : items)
+        out.append(item.path);
+    return out;
+}
+
 // A state object on fakes, a preference store and a logger of the test's own,
 // a fixed clock, a counter of the success feedback, a recorder of the notices,
 // whether the program is the active application, and a permission coordinator
