@@ -2,6 +2,7 @@
 #include "logic/utilities/AppIdentity.h"
 #include "logic/utilities/AppLanguage.h"
 #include "platform/AppBundle.h"
+#include "viewmodels/AppState.h"
 #include "views/MainWindow.h"
 
 #include <QApplication>
@@ -25,6 +26,10 @@ int main(int argc, char* argv[])
     // The interface language chosen in the settings, before any text is shown.
     AppLanguages::applyAtLaunch(app);
 
+    // The one state object, created with the first window; it owns the
+    // services and starts the start-up work (disk usage, access probe, the
+    // scheduler when onboarding is complete).
+    AppState state;
     MainWindow window;
     window.show();
     return app.exec();
