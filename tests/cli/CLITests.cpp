@@ -9,7 +9,6 @@
 #include "support/Fixture.h"
 #include "support/TestEnvironment.h"
 
-#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -105,17 +104,9 @@ TEST(CLI, UnknownCommandIsOneErrorWriteThenUsage)
 
 TEST(CLI, TheBuiltProgramAnswersWithoutADisplay)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(SORVANE_EXECUTABLE), {QStringLiteral("version")});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput(), QByteArray("Sorvane " SORVANE_TEST_VERSION "\n"));
+    const CliRun run = runProgram({QStringLiteral("version")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, QByteArray("Sorvane " SORVANE_TEST_VERSION "\n"));
 }
 
 TEST(CLI, DiskInfoPrintsTheHeadingAndThreeLinesWithoutPurgeableSpace)
@@ -152,16 +143,9 @@ TEST(CLI, DiskInfoAddsPurgeableSpaceOnlyWhenThereIsSome)
 
 TEST(CLI, TheBuiltProgramReportsDiskUsageWithoutADisplay)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(SORVANE_EXECUTABLE), {QStringLiteral("disk-info")});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0);
-    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    const CliRun run = runProgram({QStringLiteral("disk-info")});
+    EXPECT_EQ(run.status, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], QByteArray("Disk Usage:"));
     EXPECT_TRUE(lines[1].startsWith("  Total:     "));

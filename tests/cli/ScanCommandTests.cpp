@@ -5,7 +5,6 @@
 #include "support/Fixture.h"
 #include "support/TestEnvironment.h"
 
-#include <QProcess>
 
 #include <unistd.h>
 
