@@ -175,6 +175,8 @@ struct TemporaryCase {
     const char* label;
     TemporaryEntry entry;
     bool offered;
+
+    friend void PrintTo(const TemporaryCase& row, std::ostream* out) { *out << row.label; }
 };
 
 void makeNode(const QString& path, mode_t type)
