@@ -121,8 +121,8 @@ public:
     // system (a new file) counts as removed, a protected entry goes to
     // `protectedPaths`, anything else (a link on the way included) is a
     // survivor line in `errors`. A dismissed authorisation returns at once
-    // with nothing removed. The list file is always removed before the pass
-    // returns.
+    // with nothing removed. Without the helper there is no prompt. The list
+    // file is always removed before the pass returns.
     //
     // The pass holds the engine's executor for its whole run, the prompt
     // included: later calls wait behind it. Cancelling the future, or

@@ -238,6 +238,15 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
             identities.insert(pair.resolved, *identity);
     }
 
+    // Without its helper the command could not run: no prompt for it. A name
+    // without a folder would be looked up on root's search path.
+    struct stat helper;
+    if (!removalHelper_.startsWith(QLatin1Char('/')) ||
+        ::stat(Paths::encode(removalHelper_).constData(), &helper) != 0 || !S_ISREG(helper.st_mode)) {
+        log(QStringLiteral("Admin pass: removal helper not found at ") + removalHelper_, LogLevel::error, kSource);
+        return result;
+    }
+
     const UserTemporaryFolder::Location folder = UserTemporaryFolder::locate();
     const QString listPath =
         folder.error ? QString()

@@ -535,6 +535,28 @@ TEST_F(CleaningEngineAdministratorPassTest, AListThatCannotBeWrittenStopsThePass
     EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Couldn't stage admin path list: "))) << errors.first().toStdString();
 }
 
+TEST_F(CleaningEngineAdministratorPassTest, AMissingHelperShowsNoPrompt)
+{
+    const QString cache = h("/Library/Caches/com.example");
+    Fixture::writeFile(cache, 1);
+    Fixture::makeDir(scratch() + QStringLiteral("/folder"));
+    for (const QString& helper : {scratch() + QStringLiteral("/none"), scratch() + QStringLiteral("/folder"),
+                                  QString::fromLatin1(CleaningEngine::removalHelperName)}) {
+        SCOPED_TRACE(helper.toStdString());
+        CleaningEngine::Options o = options();
+        o.removalHelper = helper;
+        CleaningEngine engine(home(), FileOperations::standard(), o);
+        auto future = engine.cleanWithAdminPrivileges({item(cache)});
+        future.waitForFinished();
+        EXPECT_TRUE(future.result().cleanedPaths.isEmpty());
+        EXPECT_TRUE(runner.calls.isEmpty());
+        EXPECT_TRUE(exists(cache));
+        EXPECT_TRUE(listFilesLeft().isEmpty());
+        EXPECT_EQ(systemLog.messages(LogLevel::error).last(),
+                  QStringLiteral("Admin pass: removal helper not found at ") + helper);
+    }
+}
+
 TEST_F(CleaningEngineAdministratorPassTest, AFailedRemovalOfTheListFileIsIgnored)
 {
     // The list file is removed through the engine's file operations; a
