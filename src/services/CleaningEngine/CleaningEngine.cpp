@@ -36,6 +36,7 @@ CleaningEngine::CleaningEngine(const QString& homeDirectory, FileOperations& fil
       grace_(options.grace),
       administrator_(options.administratorRunner ? *options.administratorRunner
                                                  : AdministratorScriptRunner::standard()),
+      removalHelper_(options.removalHelper.isEmpty() ? defaultRemovalHelper() : options.removalHelper),
       executor_(QStringLiteral("CleaningEngine"))
 {
 }
