@@ -17,7 +17,7 @@
 #include "platform/Home.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
-#include "services/CleaningEngine.h"
+#include "services/CleaningEngine/CleaningEngine.h"
 
 #include <QByteArray>
 #include <QString>
