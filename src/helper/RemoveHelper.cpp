@@ -4,8 +4,8 @@
 // reads the list the cleaning engine wrote (UTF-8 paths separated by NUL
 // bytes) and removes every path that passes the engine's path policy again,
 // here, as root: absolute, in standard form, not in a world-writable folder,
-// inside the allowed roots or at an uninstall location of the invoking
-// user's home. Each removal enters the folders one by one from "/" without
+// inside the allowed roots, at an uninstall location, or a single file (no
+// folder) in the invoking user's Downloads, Documents or Desktop. Each removal enters the folders one by one from "/" without
 // following links, so a folder swapped for a link while the authorisation
 // prompt was open fails the removal instead of redirecting it.
 //
@@ -124,6 +124,16 @@ std::optional<QByteArray> readList(const char* path, uid_t owner, QString& probl
     return content;
 }
 
+// A large file that the engine lets go one by one (in Downloads, Documents or
+// Desktop): admitted only while it is no folder, so that such a line never
+// removes a tree there.
+bool isSingleFile(const QString& path, const CleaningEngine& policy)
+{
+    struct stat st;
+    return policy.isExplicitSingleFileDeletable(path) &&
+           ::lstat(Paths::encode(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 // Why the engine's rules do not admit `path` here; empty when they do.
 QString refusal(const QByteArray& bytes, const QString& path, const CleaningEngine& policy)
 {
@@ -136,7 +146,7 @@ QString refusal(const QByteArray& bytes, const QString& path, const CleaningEngi
         return QStringLiteral("not in standard form");
     if (CleaningEngine::isUnderWorldWritableRoot(path))
         return QStringLiteral("in a world-writable folder");
-    if (!policy.isSafeToDelete(path) && !policy.isSafeUninstallEscalationPath(path))
+    if (!policy.isSafeToDelete(path) && !policy.isSafeUninstallEscalationPath(path) && !isSingleFile(path, policy))
         return QStringLiteral("outside the allowed locations");
     return {};
 }

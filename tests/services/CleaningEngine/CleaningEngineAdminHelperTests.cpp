@@ -62,6 +62,9 @@ TEST_F(CleaningEngineAdminHelperTest, RemovesEveryAdmittedPathAndAnswersZero)
     const QString app = sys("/Applications/Old.app");
     const QString appOfTheUser = h("/Applications/Mine.app");
     const QString systemLog = sys("/private/var/log/install.log");
+    // A large file goes one by one from these folders.
+    const QString download = h("/Downloads/disk image.iso");
+    Fixture::writeFile(download, 2);
     Fixture::writeFile(cache + QStringLiteral("/a/b"), 3);
     Fixture::writeFile(odd, 1);
     Fixture::writeFile(app + QStringLiteral("/Contents/Info.plist"), 1);
@@ -71,10 +74,10 @@ TEST_F(CleaningEngineAdminHelperTest, RemovesEveryAdmittedPathAndAnswersZero)
     const QString missing = h("/Library/Caches/missing");
 
     const HelperRun run = removeListed({cache.toUtf8(), odd.toUtf8(), app.toUtf8(), appOfTheUser.toUtf8(),
-                                        systemLog.toUtf8(), missing.toUtf8()});
+                                        systemLog.toUtf8(), download.toUtf8(), missing.toUtf8()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.standardError, QString());
-    for (const QString& path : {cache, odd, app, appOfTheUser, systemLog})
+    for (const QString& path : {cache, odd, app, appOfTheUser, systemLog, download})
         EXPECT_FALSE(exists(path)) << path.toStdString();
     EXPECT_TRUE(exists(h("/Library/Caches/com.example")));
     EXPECT_TRUE(exists(listPath())) << "the list belongs to the caller";
@@ -94,6 +97,8 @@ TEST_F(CleaningEngineAdminHelperTest, RefusesWhatThePolicyDoesNotAdmit)
         {"world-writable root itself", sys("/private/tmp").toUtf8(), sys("/private/tmp/data"), "in a world-writable folder"},
         {"outside the allowed roots", h("/Music/song.mp3").toUtf8(), h("/Music/song.mp3"), "outside the allowed locations"},
         {"outside the home and system", (scratch() + "/elsewhere").toUtf8(), scratch() + "/elsewhere/data",
+         "outside the allowed locations"},
+        {"folder where only single files go", h("/Documents/Projects").toUtf8(), h("/Documents/Projects/notes"),
          "outside the allowed locations"},
         {"credential store under an allowed root", h("/.local/share/pnpm/store/x").toUtf8(),
          h("/.local/share/pnpm/store/x"), "outside the allowed locations"},
