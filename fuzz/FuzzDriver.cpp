@@ -108,9 +108,18 @@ void mutate(Bytes& input, const std::vector<Bytes>& corpus, Random& random)
     case 6: {  // repeat a span in place, now and then very often (deep nesting)
         if (size == 0)
             break;
-        const size_t at = random.below(size);
-        const size_t count = 1 + random.below(std::min<size_t>(32, size - at));
-        size_t times = random.below(16) == 0 ? 1000 + random.below(100000) : 1 + random.below(8);
+        size_t at = random.below(size);
+        size_t count = 1 + random.below(std::min<size_t>(32, size - at));
+        if (random.below(2) == 0) {
+            // A whole tag, from its "<" to the next ">".
+            const auto open = std::find(input.begin() + std::ptrdiff_t(at), input.end(), '<');
+            const auto close = std::find(open, input.end(), '>');
+            if (close != input.end()) {
+                at = size_t(open - input.begin());
+                count = size_t(close - open) + 1;
+            }
+        }
+        size_t times = random.below(16) == 0 ? 20000 + random.below(200000) : 1 + random.below(8);
         times = std::min(times, (kMaxInputSize - std::min(kMaxInputSize, size)) / count);
         const Bytes span(input.begin() + std::ptrdiff_t(at), input.begin() + std::ptrdiff_t(at + count));
         Bytes repeated;
