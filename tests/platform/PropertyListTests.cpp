@@ -253,7 +253,7 @@ TEST(PropertyList, RefusesDictionaryKeysHoldingNul)
     const QByteArray one("\x10\x01", 2);             // the integer 1
     const QByteArray utf16Nul("\x62\x00\x61\x00\x00", 5);  // UTF-16 "a" NUL
     const QList<std::pair<const char*, QByteArray>> cases{
-        // {"a\0": 1}: the reproducer, 53 bytes with one-byte offsets.
+        // {"a\0": 1}: the crashing list (53 bytes when written with one-byte offsets).
         {"UTF-16 key", binaryList({QByteArray("\xD1\x01\x02", 3), utf16Nul, one})},
         {"UTF-16 key of a NUL alone", binaryList({QByteArray("\xD1\x01\x02", 3), QByteArray("\x61\x00\x00", 3), one})},
         {"ASCII key", binaryList({QByteArray("\xD1\x01\x02", 3), QByteArray("\x52\x61\x00", 3), one})},
