@@ -145,8 +145,9 @@ TEST_F(AppStateAccessRetryTest, TheItemsAreCleanedAgainAtMostOnceWhicheverWayThe
         request(s.pendingPermissionRetryItems());
         waitForTheSheet();
         c.act();
-        if (c.cleaned)
+        if (c.cleaned) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !cleans.isEmpty(); }, 10000));
+        }
         settle();  // then no second clean follows
         flushEvents();
         if (c.cleaned) {
