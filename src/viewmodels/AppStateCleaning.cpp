@@ -4,7 +4,7 @@
 #include "logic/utilities/ScheduledCleanGuard.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
-#include "services/FullDiskAccessProbe.h"
+#include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "viewmodels/Continuations.h"
 
 #include <QCoreApplication>

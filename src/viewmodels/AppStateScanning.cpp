@@ -1,6 +1,6 @@
 #include "viewmodels/AppState.h"
 
-#include "services/ScanService.h"
+#include "services/ScanService/ScanService.h"
 #include "viewmodels/Continuations.h"
 #include "viewmodels/ScanProgressTicker.h"
 

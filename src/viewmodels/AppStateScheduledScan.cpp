@@ -4,9 +4,9 @@
 #include "logic/utilities/UserNotificationCenter.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/UserNotifications.h"
-#include "services/PermissionCoordinator.h"
-#include "services/ScanService.h"
-#include "services/SchedulerService.h"
+#include "services/PermissionCoordinator/PermissionCoordinator.h"
+#include "services/ScanService/ScanService.h"
+#include "services/SchedulerService/SchedulerService.h"
 #include "viewmodels/Continuations.h"
 
 #include <QCoreApplication>
