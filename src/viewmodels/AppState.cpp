@@ -56,11 +56,11 @@ AppState::AppState(Options options, QObject* parent)
 {
     // The services, in this order: scheduler, scanner, cleaning engine. None
     // starts any work when it is made.
-    scheduler_ = options.scheduler ? std::move(options.scheduler) : std::make_unique<SchedulerService>(preferences_);
+    scheduler_ = options.scheduler ? std::move(options.scheduler) : std::make_unique<SchedulerService>(SchedulerService::Options{.preferences = &preferences_});
     scanService_ = options.scanService
                        ? std::move(options.scanService)
                        : std::make_unique<ScanEngineService>(
-                             std::make_unique<ScanEngine>(home_, FileOperations::standard(), preferences_));
+                             std::make_unique<ScanEngine>(home_, ScanEngine::Options{.preferences = &preferences_}));
     if (options.cleaningService) {
         cleaningService_ = std::move(options.cleaningService);
     } else {
@@ -68,7 +68,7 @@ AppState::AppState(Options options, QObject* parent)
         engineOptions.preferences = &preferences_;
         engineOptions.logger = &logger_;
         cleaningService_ = std::make_unique<CleaningEngineService>(
-            std::make_unique<CleaningEngine>(home_, FileOperations::standard(), std::move(engineOptions)));
+            std::make_unique<CleaningEngine>(home_, std::move(engineOptions)));
     }
 
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))

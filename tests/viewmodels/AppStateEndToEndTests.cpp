@@ -68,20 +68,22 @@ protected:
 
         // The access request probes the fixture's protected places.
         coordinator.reset();
-        realAccess = std::make_unique<FullDiskAccessManager>(FileOperations::standard(), workspace, AppBundle::main());
+        realAccess = std::make_unique<FullDiskAccessManager>(FullDiskAccessManager::Options{.workspace = &workspace});
         coordinator =
-            std::make_unique<PermissionCoordinator>(*realAccess, workspace, silentFeedback, coordinatorTiming());
+            std::make_unique<PermissionCoordinator>(PermissionCoordinator::Options{
+                .manager = realAccess.get(), .workspace = &workspace, .feedback = &silentFeedback, .timing = coordinatorTiming()});
 
         AppState::Options options = fakeOptions();
         options.fullDiskAccess.reset();  // the program's own probe
         options.scanService = std::make_unique<ScanEngineService>(
-            std::make_unique<ScanEngine>(h, FileOperations::standard(), *preferences));
+            std::make_unique<ScanEngine>(h, ScanEngine::Options{.preferences = preferences.get()}));
         CleaningEngine::Options engineOptions;
         engineOptions.preferences = preferences.get();
         engineOptions.logger = logger.get();
         engineOptions.administratorRunner = &runner;
+        engineOptions.files = &files;
         options.cleaningService =
-            std::make_unique<CleaningEngineService>(std::make_unique<CleaningEngine>(h, files, engineOptions));
+            std::make_unique<CleaningEngineService>(std::make_unique<CleaningEngine>(h, engineOptions));
         makeState(std::move(options));
     }
 

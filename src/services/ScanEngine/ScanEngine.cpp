@@ -22,8 +22,13 @@ std::optional<QDateTime> dateFrom(const struct timespec& time)
 
 }  // namespace
 
-ScanEngine::ScanEngine(const QString& homeDirectory, FileOperations& files, Preferences& preferences)
-    : home_(Paths::resolvingSymlinks(homeDirectory)), files_(files), preferences_(preferences),
+ScanEngine::ScanEngine(const QString& homeDirectory) : ScanEngine(homeDirectory, Options()) {}
+
+ScanEngine::ScanEngine(const QString& homeDirectory, Options options)
+    : home_(Paths::resolvingSymlinks(homeDirectory)),
+      files_(options.files ? *options.files : FileOperations::standard()),
+      preferences_(options.preferences ? *options.preferences : Preferences::standard()),
+      toolLimits_(options.toolLimits),
       executor_(QStringLiteral("ScanEngine"))
 {
 }

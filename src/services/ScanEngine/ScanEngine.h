@@ -38,11 +38,33 @@ class ScanEngine {
 public:
     using PathCallback = std::function<void(const QString&)>;
 
+    // How long the outside tools of a scan (tmutil, diskutil, xcode-select,
+    // xcrun, brew, the Node package managers, docker) may run before they are
+    // stopped, and how they are stopped. A tool that passes its time-out
+    // gives what a failed tool gives: nothing.
+    struct ToolLimits {
+        std::chrono::milliseconds snapshotTimeout{60'000};  // tmutil, diskutil
+        std::chrono::milliseconds statusTimeout = SimulatorRuntimeSupport::statusTimeout;
+        std::chrono::milliseconds xcrunTimeout = SimulatorRuntimeSupport::xcrunTimeout;
+        std::chrono::milliseconds cacheToolTimeout{10'000};  // brew, npm, yarn, pnpm, docker
+        ChildProcess::TerminationGrace grace = {};
+    };
+
+    // What the engine works with. Pointers are not owned and must outlive
+    // the engine; an empty member means the standard object.
+    struct Options {
+        // Lists folders; the standard file operations when null.
+        FileOperations* files = nullptr;
+        // Holds the settings that scans read (afresh at every scan); the
+        // standard store when null.
+        Preferences* preferences = nullptr;
+        ToolLimits toolLimits{};
+    };
+
     // `homeDirectory` is the user's home folder; it is kept with its links
-    // resolved, standardized, without a trailing "/". `files` lists folders;
-    // `preferences` holds the settings that scans read (afresh at every scan).
-    explicit ScanEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard(),
-                        Preferences& preferences = Preferences::standard());
+    // resolved, standardized, without a trailing "/".
+    explicit ScanEngine(const QString& homeDirectory);
+    ScanEngine(const QString& homeDirectory, Options options);
     virtual ~ScanEngine();
 
     ScanEngine(const ScanEngine&) = delete;
@@ -78,17 +100,6 @@ public:
         friend bool operator==(const SnapshotInfo&, const SnapshotInfo&) = default;
     };
 
-    // How long the outside tools of a scan (tmutil, diskutil, xcode-select,
-    // xcrun, brew, the Node package managers, docker) may run before they are
-    // stopped, and how they are stopped. A tool that passes its time-out
-    // gives what a failed tool gives: nothing.
-    struct ToolLimits {
-        std::chrono::milliseconds snapshotTimeout{60'000};  // tmutil, diskutil
-        std::chrono::milliseconds statusTimeout = SimulatorRuntimeSupport::statusTimeout;
-        std::chrono::milliseconds xcrunTimeout = SimulatorRuntimeSupport::xcrunTimeout;
-        std::chrono::milliseconds cacheToolTimeout{10'000};  // brew, npm, yarn, pnpm, docker
-        ChildProcess::TerminationGrace grace = {};
-    };
 
     // The JavaScript package managers whose caches the Node scan measures,
     // in the order they are scanned.

@@ -94,7 +94,9 @@ protected:
 
     std::unique_ptr<CleaningEngine> makeEngine(FileOperations& files = FileOperations::standard())
     {
-        return std::make_unique<CleaningEngine>(home(), files, options());
+        auto o = options();
+        o.files = &files;
+        return std::make_unique<CleaningEngine>(home(), o);
     }
 
     CleaningEngine::CleaningResult adminClean(const QList<CleanableItem>& items,

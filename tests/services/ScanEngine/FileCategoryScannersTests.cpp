@@ -222,7 +222,7 @@ TEST_F(FileCategoryScannersTest, UnreadableFoldersContributeNothingAndOnlyListin
     Fixture::writeFile(home() + "/Library/HTTPStorages/com.example.app/store", 8000);
     Fixture::writeFile(home() + "/.Trash/old", 8000);
     FaultInjectingFileOperations files;
-    ScannerEngine engine(home(), files);
+    ScannerEngine engine(home(), {.files = &files});
 
     // The container listing fails silently; the other steps go on.
     files.failOn(FaultInjectingFileOperations::Op::list, home() + "/Library/Containers", EACCES);
@@ -329,7 +329,7 @@ TEST_F(FileCategoryScannersTest, LargeFilesBySizeOrAgeLargestFirstNeverPreselect
     Fixture::makeLink(scratch() + "/elsewhere/big", downloads() + "/linked-file");
     sparseFile(home() + "/Movies/big", 150 * MiB);
 
-    ScannerEngine engine(home(), FileOperations::standard(), preferences());
+    ScannerEngine engine(home(), {.preferences = &preferences()});
     const CategoryResult result = engine.scanLargeFiles();
     expectWellFormed(result, CleaningCategory::largeFiles);
     EXPECT_EQ(pathsOf(result.items),
@@ -356,7 +356,7 @@ TEST_F(FileCategoryScannersTest, LargeFilesHonourTheHiddenSwitchAndExcludedFolde
 
     preferences().setBool(LargeFileSettings::skipHiddenFilesKey, false);
     preferences().setStringList(LargeFileSettings::excludedFoldersKey, {"~/Downloads/Keep/", ""});
-    ScannerEngine engine(home(), FileOperations::standard(), preferences());
+    ScannerEngine engine(home(), {.preferences = &preferences()});
     QStringList paths = pathsOf(engine.scanLargeFiles().items);
     paths.sort();
     EXPECT_EQ(paths, (QStringList{home() + "/Desktop/Keep/big", home() + "/Documents/.hidden-folder/big",
@@ -376,7 +376,7 @@ TEST_F(FileCategoryScannersTest, LargeFilesReadTheThresholdAndAgeAtEveryScan)
     sparseFile(downloads() + "/sixty-mib", 60 * MiB);
     sparseFile(downloads() + "/old-twenty", 20 * MiB);
     setModified(downloads() + "/old-twenty", now.addMonths(-3));
-    ScannerEngine engine(home(), FileOperations::standard(), preferences());
+    ScannerEngine engine(home(), {.preferences = &preferences()});
     const auto found = [&] {
         QStringList names = namesOf(engine.scanLargeFiles().items);
         names.sort();
@@ -412,14 +412,14 @@ TEST_F(FileCategoryScannersTest, LargeFilesPassOverNamesThatAreNotText)
     ASSERT_EQ(::ftruncate(file, 150 * MiB), 0);
     ::close(file);
 
-    ScannerEngine engine(home(), FileOperations::standard(), preferences());
+    ScannerEngine engine(home(), {.preferences = &preferences()});
     EXPECT_EQ(pathsOf(engine.scanLargeFiles().items), QStringList{downloads() + "/good"});
 }
 
 TEST_F(FileCategoryScannersTest, CancelledLargeFileScanAnswersANormalResult)
 {
     sparseFile(downloads() + "/big", 150 * MiB);
-    ScannerEngine engine(home(), FileOperations::standard(), preferences());
+    ScannerEngine engine(home(), {.preferences = &preferences()});
     engine.setScanContext(CancelToken([] { return true; }));
     const CategoryResult result = engine.scanLargeFiles();
     EXPECT_EQ(result.category, CleaningCategory::largeFiles);

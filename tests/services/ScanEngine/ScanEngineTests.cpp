@@ -168,7 +168,7 @@ TEST_F(ScanEngineTest, ExclusionsMatchWholeStandardizedChildPaths)
 TEST_F(ScanEngineTest, MissingFolderIsSilentAndFailedListingWarnsOnce)
 {
     FaultInjectingFileOperations files;
-    ToolkitEngine engine(home(), files);
+    ToolkitEngine engine(home(), {.files = &files});
     const int before = warningsFrom(kScanDirectorySource);
 
     EXPECT_TRUE(engine.scanDirectory(folder() + "/missing", CleaningCategory::trashBins, false, 0, true).isEmpty());
