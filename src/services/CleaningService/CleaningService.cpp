@@ -1,5 +1,7 @@
 #include "services/CleaningService/CleaningService.h"
 
+#include "services/CleaningEngine/CleaningEngine.h"
+
 CleaningEngineService::CleaningEngineService(std::unique_ptr<CleaningEngine> engine) : engine_(std::move(engine)) {}
 
 CleaningEngineService::~CleaningEngineService() = default;
