@@ -7,6 +7,8 @@
 #include "platform/Preferences.h"
 #include "platform/SystemFeedback.h"
 #include "platform/TestHarness.h"
+#include "services/CleaningEngine/CleaningEngine.h"
+#include "services/CleaningService/CleaningService.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/Haptics/Haptics.h"

@@ -6,6 +6,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/ChildProcess.h"
 #include "platform/SystemRoot.h"
+#include "services/CleaningEngine/CleaningEngine.h"
 #include "services/ScanEngine/ScanEngine.h"
 #include "support/CurrentUserScriptRunner.h"
 #include "support/FaultInjectingFileOperations.h"
