@@ -59,10 +59,6 @@ protected:
         Fixture::writeFile(largeFile, QByteArray());
         ASSERT_EQ(::truncate(largeFile.toUtf8().constData(), 157286400), 0);
 
-        // The tools of the administrator command, under the system root.
-        Fixture::writeExecutable(SystemRoot::resolve("/usr/bin/xargs"), "exec /usr/bin/xargs \"$@\"\n");
-        Fixture::writeExecutable(SystemRoot::resolve("/bin/rm"), "exec /bin/rm \"$@\"\n");
-
         preferences->setStringList(QLatin1String(CleanupExclusions::preferenceKey), {keptCache});
         // Run as root, so lack of permission has to be made up.
         files.failOn(FaultInjectingFileOperations::Op::remove, lockedCache, EACCES);
@@ -83,6 +79,7 @@ protected:
         engineOptions.logger = logger.get();
         engineOptions.administratorRunner = &runner;
         engineOptions.files = &files;
+        engineOptions.removalHelper = QStringLiteral(SORVANE_REMOVE_HELPER);
         options.cleaningService =
             std::make_unique<CleaningEngineService>(std::make_unique<CleaningEngine>(h, engineOptions));
         makeState(std::move(options));

@@ -33,6 +33,7 @@ CleaningEngine::CleaningEngine(const QString& homeDirectory, Options options)
       grace_(options.grace),
       administrator_(options.administratorRunner ? *options.administratorRunner
                                                  : AdministratorScriptRunner::standard()),
+      removalHelper_(options.removalHelper.isEmpty() ? defaultRemovalHelper() : options.removalHelper),
       executor_(QStringLiteral("CleaningEngine"))
 {
 }

@@ -70,6 +70,9 @@ public:
         ChildProcess::TerminationGrace grace{};
         // Runs the administrator command; the real one when null.
         AdministratorScriptRunner* administratorRunner = nullptr;
+        // The removal helper that the administrator command runs;
+        // `defaultRemovalHelper()` when empty.
+        QString removalHelper{};
     };
 
     // The `homeDirectory` is kept with its links resolved, standardized; it
@@ -99,12 +102,15 @@ public:
     // with the uninstall locations) and resolved twice; the survivors'
     // resolved paths go, NUL-separated, into one list file
     // "sorvane-rm-<UUID>" in the user's private temporary folder, and one
-    // fixed command (`administratorRemovalCommand`) removes them all after a
-    // single authorisation. No item path is ever part of the command.
-    // Afterwards each path is looked at again: gone or recreated by the
+    // fixed command (`administratorRemovalCommand`) runs the removal helper
+    // on that list after a single authorisation; the helper checks every
+    // path again and removes it without following links. No item path is
+    // ever part of the command. Afterwards each path is looked at again,
+    // walking from "/" without following links: gone or recreated by the
     // system (a new file) counts as removed, a protected entry goes to
-    // `protectedPaths`, anything else is a survivor line in `errors`. A
-    // dismissed authorisation returns at once with nothing removed. The list
+    // `protectedPaths`, anything else (a link on the way included) is a
+    // survivor line in `errors`. A dismissed authorisation returns at once
+    // with nothing removed. Without the helper there is no prompt. The list
     // file is always removed before the pass returns.
     //
     // The pass holds the engine's executor for its whole run, the prompt
@@ -112,10 +118,13 @@ public:
     // destroying the engine, closes a prompt that is still open.
     QFuture<CleaningResult> cleanWithAdminPrivileges(QList<CleanableItem> items);
 
-    // The administrator command for the list at `listPath`:
-    // "/usr/bin/xargs -0 /bin/rm -rf --one-file-system -- < " and the quoted
-    // list path (the tools under the system root).
-    static QString administratorRemovalCommand(const QString& listPath);
+    // The administrator command: the helper's path and the list path, each
+    // quoted, one space between.
+    static QString administratorRemovalCommand(const QString& helper, const QString& listPath);
+    // The file name of the removal helper program.
+    static constexpr const char* removalHelperName = "sorvane-remove-helper";
+    // The removal helper beside the running executable.
+    static QString defaultRemovalHelper();
     // `text` in single quotes for the shell, each "'" written as "'\''".
     static QString quotedForShell(const QString& text);
     // The paths as UTF-8, one NUL byte between two of them, none at the end.
@@ -221,6 +230,7 @@ private:
     ChildProcess::TerminationGrace grace_;
     BinaryThinner thinner_;
     AdministratorScriptRunner& administrator_;
+    const QString removalHelper_;
     // Requested when the engine goes: an open authorisation prompt closes.
     std::stop_source stop_;
     // Last: destroyed first, so submitted work finishes while the rest lives.

@@ -1,7 +1,9 @@
 // The administrator pass of the cleaning engine: what the ordinary pass could
 // not remove for lack of permission, removed by one privileged command after
-// one authorisation. The command is fixed; the paths travel in a list file in
-// the user's private temporary folder, so no path is ever read by a shell.
+// one authorisation. The command is fixed: it runs our removal helper, which
+// checks every path again as root and removes it without following links. The
+// paths travel in a list file in the user's private temporary folder, so no
+// path is ever read by a shell.
 
 #include "services/CleaningEngine/CleaningEngine.h"
 
@@ -9,15 +11,17 @@
 #include "logic/utilities/FileProtection.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "platform/Paths.h"
-#include "platform/SystemRoot.h"
 #include "platform/UserTemporaryFolder.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QUuid>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,18 +62,66 @@ std::optional<FileIdentity> identityOf(const QString& path)
     return identity;
 }
 
-// A tool's path as one shell word: as it is when it holds nothing the shell
-// reads specially (always so under "/"), quoted otherwise.
-QString shellWord(const QString& path)
+// What a walk from "/" that follows no link finds at a path.
+enum class EntryState {
+    absent,
+    present,
+    // A folder on the way is a link (other than the permitted ones): what is
+    // behind it is not the entry the path named.
+    behindLink,
+};
+
+EntryState entryState(const QString& path, const QStringList& permittedLinks)
 {
-    for (const QChar c : path) {
-        const char16_t u = c.unicode();
-        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                           u == u'/' || u == u'.' || u == u'_' || u == u'-' || u == u'+';
-        if (!plain)
-            return CleaningEngine::quotedForShell(path);
+    const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!path.startsWith(QLatin1Char('/')) || components.isEmpty())
+        return EntryState::present;
+    int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (current < 0)
+        return EntryState::present;
+    const auto enter = [&current](int next) {
+        ::close(current);
+        current = next;
+    };
+    EntryState state = EntryState::present;
+    QString walked;
+    bool finished = false;
+    for (qsizetype i = 0; i + 1 < components.size() && !finished; ++i) {
+        walked += QLatin1Char('/') + components.at(i);
+        const QByteArray name = Paths::encode(components.at(i));
+        const int next = ::openat(current, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next >= 0) {
+            enter(next);
+            continue;
+        }
+        const int err = errno;
+        struct stat st;
+        const bool isLink = (err == ELOOP || err == ENOTDIR) &&
+                            ::fstatat(current, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISLNK(st.st_mode);
+        finished = true;
+        if (err == ENOENT || (err == ENOTDIR && !isLink)) {
+            state = EntryState::absent;
+        } else if (isLink && permittedLinks.contains(walked)) {
+            const int followed = ::openat(current, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (followed >= 0) {
+                enter(followed);
+                finished = false;
+            } else if (errno == ENOENT || errno == ENOTDIR) {
+                state = EntryState::absent;
+            }
+        } else if (isLink) {
+            state = EntryState::behindLink;
+        }
     }
-    return path;
+    if (!finished) {
+        struct stat st;
+        if (::fstatat(current, Paths::encode(components.last()).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT)
+            state = EntryState::absent;
+    }
+    ::close(current);
+    return state;
 }
 
 }  // namespace
@@ -81,13 +133,18 @@ QString CleaningEngine::quotedForShell(const QString& text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString CleaningEngine::administratorRemovalCommand(const QString& listPath)
+QString CleaningEngine::administratorRemovalCommand(const QString& helper, const QString& listPath)
 {
-    // rm stays on the file system of each listed path, as every other
-    // removal of the program does.
-    return shellWord(SystemRoot::resolve(QStringLiteral("/usr/bin/xargs"))) + QStringLiteral(" -0 ") +
-           shellWord(SystemRoot::resolve(QStringLiteral("/bin/rm"))) +
-           QStringLiteral(" -rf --one-file-system -- < ") + quotedForShell(listPath);
+    return quotedForShell(helper) + QLatin1Char(' ') + quotedForShell(listPath);
+}
+
+QString CleaningEngine::defaultRemovalHelper()
+{
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", target.data(), size_t(target.size()));
+    target.truncate(length > 0 ? length : 0);
+    return Paths::appendingComponent(Paths::deletingLastComponent(QString::fromUtf8(target)),
+                                     QString::fromLatin1(removalHelperName));
 }
 
 QByteArray CleaningEngine::stagedPathList(const QStringList& paths)
@@ -181,6 +238,15 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
             identities.insert(pair.resolved, *identity);
     }
 
+    // Without its helper the command could not run: no prompt for it. A name
+    // without a folder would be looked up on root's search path.
+    struct stat helper;
+    if (!removalHelper_.startsWith(QLatin1Char('/')) ||
+        ::stat(Paths::encode(removalHelper_).constData(), &helper) != 0 || !S_ISREG(helper.st_mode)) {
+        log(QStringLiteral("Admin pass: removal helper not found at ") + removalHelper_, LogLevel::error, kSource);
+        return result;
+    }
+
     const UserTemporaryFolder::Location folder = UserTemporaryFolder::locate();
     const QString listPath =
         folder.error ? QString()
@@ -194,7 +260,7 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
     }
 
     const AdministratorScriptRunner::Outcome run =
-        administrator_.runShellCommand(administratorRemovalCommand(listPath), cancel);
+        administrator_.runShellCommand(administratorRemovalCommand(removalHelper_, listPath), cancel);
     if (run.error && run.error->isUserCancelled()) {
         files_.removeItem(listPath);
         return result;
@@ -202,6 +268,7 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
     if (run.error)
         log(QStringLiteral("Admin clean incomplete: ") + run.error->description(), LogLevel::error, kSource);
 
+    const QStringList permittedLinks = expectedSymlinks();
     for (const Pair& pair : staged) {
         const CleanableItem& item = pair.item;
         const auto countRemoved = [&] {
@@ -209,8 +276,20 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
             result.itemsCleaned += 1;
             result.freedSpace += item.size;
         };
-        if (!Paths::exists(pair.resolved)) {
+        const QString line = tr("%1 at %2 survived admin removal").arg(item.name, item.path);
+        const auto survived = [&] {
+            result.errors.append(line);
+            log(QStringLiteral("Admin pass survivor: ") + line, LogLevel::error, kSource);
+        };
+        // Judged on the chain of entries the path names: what a link on the
+        // way leads to says nothing about the item.
+        const EntryState state = entryState(pair.resolved, permittedLinks);
+        if (state == EntryState::absent) {
             countRemoved();
+            continue;
+        }
+        if (state == EntryState::behindLink) {
+            survived();
             continue;
         }
         if (FileProtection::isProtectedFromDeletion(pair.resolved)) {
@@ -226,9 +305,7 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
                 kSource);
             continue;
         }
-        const QString line = tr("%1 at %2 survived admin removal").arg(item.name, item.path);
-        result.errors.append(line);
-        log(QStringLiteral("Admin pass survivor: ") + line, LogLevel::error, kSource);
+        survived();
     }
 
     log(QStringLiteral("Admin pass complete: %1 deleted, %2 survived, %3 protected")

@@ -33,6 +33,10 @@ CategoryResult ScanEngine::scanSystemJunk()
         SystemRoot::resolve(QStringLiteral("/Library/Logs")),
         SystemRoot::resolve(QStringLiteral("/private/var/log")),
         home() + QStringLiteral("/Library/Logs"),
+    };
+    // Shared by every user and running program: only the user's own old
+    // leftovers are offered there.
+    const QStringList temporaryFolders{
         // Kept as written: items under it keep the "/tmp" form of their path.
         SystemRoot::resolve(QStringLiteral("/tmp")),
         SystemRoot::resolve(QStringLiteral("/private/var/tmp")),
@@ -40,6 +44,8 @@ CategoryResult ScanEngine::scanSystemJunk()
     QList<CleanableItem> items;
     for (const QString& folder : folders)
         items += scanDirectory(folder, CleaningCategory::systemJunk, false, 1, true);
+    for (const QString& folder : temporaryFolders)
+        items += scanSharedTemporaryFolder(folder, CleaningCategory::systemJunk, true);
     return CategoryResult::summing(CleaningCategory::systemJunk, std::move(items));
 }
 
@@ -70,7 +76,8 @@ CategoryResult ScanEngine::scanUserCache()
     }
 
     // 3. The caches of sandboxed applications. A cache reached through a
-    //    symbolic link anywhere along its path is left alone.
+    //    symbolic link anywhere along its path is left alone (measureFixedPath
+    //    passes linked home locations over).
     for (const QString& folder :
          {home() + QStringLiteral("/Library/Containers"), home() + QStringLiteral("/Library/Group Containers")}) {
         QStringList names;
@@ -81,8 +88,6 @@ CategoryResult ScanEngine::scanUserCache()
                                          : QStringLiteral("Data/Library/Caches");
         for (const QString& name : names) {
             const QString cachePath = Paths::appendingComponent(folder, name) + QLatin1Char('/') + cacheSubpath;
-            if (Paths::standardize(cachePath) != Paths::resolvingSymlinks(cachePath))
-                continue;
             reportPath(cachePath);
             const auto measured = measureFixedPath(cachePath);
             if (!measured || measured->size <= kSandboxCacheMinimumSize)
@@ -166,6 +171,8 @@ CategoryResult ScanEngine::scanLargeFiles()
     QList<CleanableItem> items;
     for (const QString& root : {home() + QStringLiteral("/Downloads"), home() + QStringLiteral("/Documents"),
                                 home() + QStringLiteral("/Desktop")}) {
+        if (isLinkedHomeLocation(root))
+            continue;
         DirectoryWalker::visit(root, options, [&](const DirectoryWalker::Entry& entry) {
             // Paths are built only where they are needed: for the excluded
             // folders, for a report that goes out, and for a listed file.

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr qint64 kSmallestListedSize = 1024;  // children of this size or less are left out
+// Entries of a shared temporary folder modified more recently are left alone.
+constexpr qint64 kTemporaryEntryMinimumAge = 24 * 60 * 60;  // seconds
 
 std::optional<QDateTime> dateFrom(const struct timespec& time)
 {
@@ -108,6 +110,20 @@ void ScanEngine::setScanContext(const CancelToken& cancel, PathCallback onPath)
 QList<CleanableItem> ScanEngine::scanDirectory(const QString& path, CleaningCategory category, bool /*recursive*/,
                                                int /*maxDepth*/, bool isSelected, const QSet<QString>& excluding)
 {
+    return listChildren(path, category, isSelected, excluding, ChildRule::any);
+}
+
+QList<CleanableItem> ScanEngine::scanSharedTemporaryFolder(const QString& path, CleaningCategory category,
+                                                           bool isSelected)
+{
+    return listChildren(path, category, isSelected, {}, ChildRule::staleOwnTemporary);
+}
+
+QList<CleanableItem> ScanEngine::listChildren(const QString& path, CleaningCategory category, bool isSelected,
+                                              const QSet<QString>& excluding, ChildRule rule)
+{
+    if (isLinkedHomeLocation(path))
+        return {};
     const QByteArray encoded = Paths::encode(path);
     if (!Paths::exists(path) || ::access(encoded.constData(), R_OK) != 0)
         return {};
@@ -118,6 +134,12 @@ QList<CleanableItem> ScanEngine::scanDirectory(const QString& path, CleaningCate
                              QStringLiteral("scanDirectory(path:category:recursive:maxDepth:isSelected:excluding:)"));
         return {};
     }
+
+    // In a shared temporary folder only what the user left there a day ago
+    // or longer counts; anything fresher may be work in progress.
+    const bool temporary = rule == ChildRule::staleOwnTemporary;
+    const uid_t user = ::geteuid();
+    const QDateTime staleBefore = temporary ? now().addSecs(-kTemporaryEntryMinimumAge) : QDateTime();
 
     // First the cheap tests, child by child in listing order; then the child
     // folders are measured side by side. Items keep the listing order.
@@ -145,6 +167,13 @@ QList<CleanableItem> ScanEngine::scanDirectory(const QString& path, CleaningCate
         const bool ownRead = ::lstat(child.constData(), &own) == 0;
         if (ownRead && S_ISLNK(own.st_mode))
             continue;
+        if (temporary) {
+            if (!ownRead || own.st_uid != user || S_ISSOCK(own.st_mode) || S_ISFIFO(own.st_mode))
+                continue;
+            const std::optional<QDateTime> modified = dateFrom(own.st_mtim);
+            if (!modified || *modified >= staleBefore)
+                continue;
+        }
         if (FileProtection::isProtectedFromDeletion(childPath))
             continue;
         Candidate candidate{name, childPath, S_ISDIR(followed.st_mode), 0, std::nullopt};
@@ -159,12 +188,17 @@ QList<CleanableItem> ScanEngine::scanDirectory(const QString& path, CleaningCate
         candidates.append(std::move(candidate));
     }
 
-    const QList<qint64> folderSizes = directorySizes(folders);
+    const QList<DirectoryWalker::Measurement> measured = measureFolders(folders, temporary);
     QList<CleanableItem> items;
     qsizetype folderIndex = 0;
     for (Candidate& candidate : candidates) {
         if (candidate.isFolder) {
-            candidate.size = folderSizes.value(folderIndex++);
+            const DirectoryWalker::Measurement measurement = measured.value(folderIndex++);
+            // A socket or pipe inside: a program may still be using the
+            // folder. A walk that did not see everything cannot tell.
+            if (temporary && (measurement.socketsAndPipes > 0 || measurement.unreadable > 0 || measurement.cancelled))
+                continue;
+            candidate.size = measurement.bytes;
             if (candidate.size <= kSmallestListedSize)
                 continue;
             candidate.date = fileModDate(candidate.path);
@@ -175,18 +209,41 @@ QList<CleanableItem> ScanEngine::scanDirectory(const QString& path, CleaningCate
     return items;
 }
 
-QList<qint64> ScanEngine::directorySizes(const QStringList& paths)
+bool ScanEngine::isLinkedHomeLocation(const QString& path) const
 {
-    QList<qint64> sizes;
-    if (paths.isEmpty())
-        return sizes;
+    const QString standardized = Paths::standardize(path);
+    return Paths::isInside(standardized, home_) && Paths::resolvingSymlinks(standardized) != standardized;
+}
+
+QList<DirectoryWalker::Measurement> ScanEngine::measureFolders(const QStringList& paths, bool includeHidden)
+{
+    QList<DirectoryWalker::Measurement> measurements(paths.size());
+    QStringList walked;
+    QList<qsizetype> walkedIndex;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (isLinkedHomeLocation(paths[i]))
+            continue;
+        walked.append(paths[i]);
+        walkedIndex.append(i);
+    }
+    if (walked.isEmpty())
+        return measurements;
     DirectoryWalker::Options options;
-    options.skipHidden = true;
+    options.skipHidden = !includeHidden;
     options.enterPackages = true;
     options.sizeRule = DirectoryWalker::SizeRule::allocated;
     options.cancel = cancel_;
     options.reporter = &reporter_;
-    for (const DirectoryWalker::Measurement& measurement : DirectoryWalker::measureEach(paths, options))
+    const QList<DirectoryWalker::Measurement> results = DirectoryWalker::measureEach(walked, options);
+    for (qsizetype i = 0; i < results.size(); ++i)
+        measurements[walkedIndex[i]] = results[i];
+    return measurements;
+}
+
+QList<qint64> ScanEngine::directorySizes(const QStringList& paths)
+{
+    QList<qint64> sizes;
+    for (const DirectoryWalker::Measurement& measurement : measureFolders(paths, false))
         sizes.append(measurement.bytes);
     return sizes;
 }
@@ -202,12 +259,19 @@ std::optional<ScanEngine::MeasuredPath> ScanEngine::measureFixedPath(const QStri
     struct stat followed;
     if (path.isEmpty() || ::stat(encoded.constData(), &followed) != 0 || ::access(encoded.constData(), R_OK) != 0)
         return std::nullopt;
+    if (isLinkedHomeLocation(path))
+        return std::nullopt;
     if (S_ISDIR(followed.st_mode))
         return MeasuredPath{directorySize(path), fileModDate(path)};
     struct stat own;
     if (::lstat(encoded.constData(), &own) != 0)
         return std::nullopt;
     return MeasuredPath{own.st_size, dateFrom(own.st_mtim)};
+}
+
+QDateTime ScanEngine::now() const
+{
+    return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
 }
 
 std::optional<QDateTime> ScanEngine::fileModDate(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/PathReporter.h"
 #include "logic/utilities/SimulatorRuntimeSupport.h"
 #include "models/CategoryResult.h"
@@ -30,13 +31,20 @@
 //
 // The scanners of the categories are members (see scanSystemJunk() and the
 // others below). They run on the executor and build on the scanner toolkit:
-// scanDirectory, directorySize, measureFixedPath, fileModDate,
-// deduplicatedItems, sortBySize, reportPath, scanCancel(), preferences() and
-// home(). The toolkit and the scanners are
-// protected; tests reach them through a subclass that makes them public.
+// scanDirectory, scanSharedTemporaryFolder, directorySize, measureFixedPath,
+// isLinkedHomeLocation, fileModDate, deduplicatedItems, sortBySize,
+// reportPath, scanCancel(), preferences(), now() and home(). The toolkit and
+// the scanners are protected; tests reach them through a subclass that makes
+// them public.
+//
+// A place below the home that is reached through a symbolic link below the
+// home is never measured: scanDirectory, measureFixedPath and the size walks
+// pass it over, so that a link to "/" cannot make a scan measure the machine.
 class ScanEngine {
 public:
     using PathCallback = std::function<void(const QString&)>;
+    // Answers "now" for the scanners' age rules.
+    using Clock = std::function<QDateTime()>;
 
     // How long the outside tools of a scan (tmutil, diskutil, xcode-select,
     // xcrun, brew, the Node package managers, docker) may run before they are
@@ -115,12 +123,24 @@ protected:
     // directorySize, files by their length), leaving out links, protected
     // items and children whose standardized path is in `excluding`.
     // `recursive` and `maxDepth` have no effect. A cancelled scan ends with
-    // the items made so far.
+    // the items made so far. Nothing when `path` is a linked home location.
     QList<CleanableItem> scanDirectory(const QString& path, CleaningCategory category, bool recursive,
                                        int maxDepth, bool isSelected, const QSet<QString>& excluding = {});
+    // A temporary folder that every user and program shares ("/tmp"): like
+    // scanDirectory, but a child is offered only when it belongs to the
+    // effective user, was itself last modified more than 24 hours before
+    // now(), and neither is nor holds a socket or named pipe (anything in use
+    // by a running program). Its folders are measured with their hidden
+    // entries, so that nothing inside escapes that test.
+    QList<CleanableItem> scanSharedTemporaryFolder(const QString& path, CleaningCategory category, bool isSelected);
+    // True for a path inside the home whose link-resolved form differs from
+    // its standardized form: some folder on its way below the home, or the
+    // item itself, is a symbolic link. The home itself is already resolved,
+    // so links leading to it do not count; paths outside it never match.
+    bool isLinkedHomeLocation(const QString& path) const;
     // Allocated bytes of the regular files below `path`, hidden entries left
     // out, packages entered, links not followed; a partial sum once the scan
-    // is cancelled; 0 when it cannot be walked.
+    // is cancelled; 0 when it cannot be walked or is a linked home location.
     qint64 directorySize(const QString& path);
     // Several folders at once (independent trees measured side by side);
     // sizes in the order of `paths`.
@@ -132,8 +152,8 @@ protected:
     // Stable: larger size first, equal sizes in the order given.
     static void sortBySize(QList<CleanableItem>& items);
     // What is at a fixed location, measured as the checks of fixed paths do:
-    // absent when nothing exists there (links followed) or it is not
-    // readable; a folder by directorySize and fileModDate; anything else by
+    // absent when nothing exists there (links followed), it is not readable
+    // or it is a linked home location; a folder by directorySize and fileModDate; anything else by
     // its own attributes (a link is not followed): its length and
     // modification date.
     struct MeasuredPath {
@@ -149,6 +169,9 @@ protected:
     const CancelToken& scanCancel() const { return cancel_; }
     FileOperations& files() const { return files_; }
     Preferences& preferences() const { return preferences_; }
+    // The current time, from the clock when one is set.
+    QDateTime now() const;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // ---- package-manager and container caches (scanning/CacheScanners.cpp) ----
 
@@ -238,6 +261,13 @@ protected:
 
 private:
     DiskInfo readDiskInfo() const;
+    // Which children of a folder are listed.
+    enum class ChildRule { any, staleOwnTemporary };
+    QList<CleanableItem> listChildren(const QString& path, CleaningCategory category, bool isSelected,
+                                      const QSet<QString>& excluding, ChildRule rule);
+    // The size walks of `paths` side by side, in their order; a linked home
+    // location is not walked and measures nothing.
+    QList<DirectoryWalker::Measurement> measureFolders(const QStringList& paths, bool includeHidden);
 
     const QString home_;
     FileOperations& files_;
@@ -245,6 +275,7 @@ private:
     PathReporter reporter_;
     CancelToken cancel_;
     ToolLimits toolLimits_;
+    Clock clock_;
     // Last: destroyed first, so submitted work finishes while the rest lives.
     SerialExecutor executor_;
 };

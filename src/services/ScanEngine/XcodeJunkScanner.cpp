@@ -8,9 +8,6 @@
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "platform/Paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 // Below the home folder, in the order they are listed.
@@ -54,25 +51,11 @@ CategoryResult ScanEngine::scanXcodeJunk()
 
     for (const auto& managed : XcodeBuildMCPDerivedDataSupport::discoverDerivedDataDirectories(home(), files())) {
         reportPath(managed.path);
-        const QByteArray encoded = Paths::encode(managed.path);
-        struct stat followed;
-        if (::stat(encoded.constData(), &followed) != 0 || ::access(encoded.constData(), R_OK) != 0)
+        const auto measured = measureFixedPath(managed.path);
+        if (!measured || measured->size <= kSmallestManagedSize)
             continue;
-        qint64 size = 0;
-        std::optional<QDateTime> date;
-        if (S_ISDIR(followed.st_mode)) {
-            size = directorySize(managed.path);
-            if (size <= kSmallestManagedSize)
-                continue;
-            date = fileModDate(managed.path);
-        } else {
-            struct stat own;
-            if (::lstat(encoded.constData(), &own) != 0 || qint64(own.st_size) <= kSmallestManagedSize)
-                continue;
-            size = qint64(own.st_size);
-            date = fileModDate(managed.path);
-        }
-        items.append(CleanableItem::make(managed.name, managed.path, size, CleaningCategory::xcodeJunk, false, date));
+        items.append(CleanableItem::make(managed.name, managed.path, measured->size, CleaningCategory::xcodeJunk, false,
+                                         measured->lastModified));
     }
 
     items.append(scanSimulatorRuntimes());

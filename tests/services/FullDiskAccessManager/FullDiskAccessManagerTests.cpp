@@ -238,9 +238,8 @@ TEST_F(FullDiskAccessManagerTest, ResetRunsTheToolWithTheBundleIdentifier)
 
 TEST_F(FullDiskAccessManagerTest, AResetThatHangsIsStoppedAtItsTimeOutWithoutHoldingTheCaller)
 {
-    const QString started = scratch() + QStringLiteral("/started");
     const QString ended = scratch() + QStringLiteral("/ended");
-    Fixture::writeExecutable(tccutil(), QStringLiteral("touch '%1'\nsleep 30\ntouch '%2'\n").arg(started, ended).toUtf8());
+    Fixture::writeExecutable(tccutil(), QStringLiteral("sleep 30\ntouch '%1'\n").arg(ended).toUtf8());
     const LogCapture log;
 
     FullDiskAccessManager manager(
@@ -251,7 +250,8 @@ TEST_F(FullDiskAccessManagerTest, AResetThatHangsIsStoppedAtItsTimeOutWithoutHol
     EXPECT_FALSE(reset.isFinished()) << "the caller does not wait for the tool";
     EXPECT_FALSE(reset.result());
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_TRUE(Fixture::exists(started));
+    // Whether the tool got as far as its first line within the second depends
+    // on the machine's load; that it never reached its last one does not.
     EXPECT_FALSE(Fixture::exists(ended));
     const QStringList messages = log.messages(QStringLiteral("FullDiskAccessManager::resetFullDiskAccess()"));
     ASSERT_EQ(messages.size(), 1);

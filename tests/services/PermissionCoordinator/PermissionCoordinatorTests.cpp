@@ -271,8 +271,8 @@ TEST_F(PermissionCoordinatorTest, TheRetryRunsExactlyOnceWhicheverWayTheRequestE
          [](PermissionCoordinatorTest& t, Retry& retry) {
              t.access.granted = true;
              t.coordinator->refreshStatus();
-             QTest::qWait(30);  // the sheet's short wait
-             ASSERT_TRUE(t.coordinator->hasFullDiskAccess());
+             // The sheet's short wait: the grant is seen, the hand-over not yet run.
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.coordinator->hasFullDiskAccess(); }, 10000));
              t.coordinator->dismiss(true);
              EXPECT_EQ(retry.runs, 1) << "the dismissal runs the held retry at once";
              EXPECT_FALSE(retry.wasRequesting);

@@ -2,6 +2,7 @@
 
 #include "logic/scanning/LargeFileSettings.h"
 #include "logic/utilities/Logger.h"
+#include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/SystemRoot.h"
 #include "support/FaultInjectingFileOperations.h"
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
+// "Now" for the scans whose rules look at ages.
+const QDateTime kNow = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
 
 // The engine with its scanners opened up for tests.
 class ScannerEngine : public ScanEngine {
@@ -29,6 +32,7 @@ public:
     using ScanEngine::scanSystemJunk;
     using ScanEngine::scanTrash;
     using ScanEngine::scanUserCache;
+    using ScanEngine::setClock;
     using ScanEngine::setScanContext;
 };
 
@@ -131,12 +135,14 @@ TEST_F(FileCategoryScannersTest, SystemJunkTakesTheSixFoldersInOrderAndKeepsTheT
     Fixture::writeFile(root("/private/var/log/c-log"), 2000);
     Fixture::writeFile(home() + "/Library/Logs/d-log", 2000);
     Fixture::writeFile(root("/private/tmp/e-temp"), 2000);
+    setModified(root("/private/tmp/e-temp"), kNow.addDays(-2));
     // "/tmp" and "/private/var/tmp" lead to the same folder: both list it.
     Fixture::makeLink(root("/private/tmp"), root("/tmp"));
     Fixture::makeLink(root("/private/tmp"), root("/private/var/tmp"));
     Fixture::writeFile(root("/Library/Caches/tiny"), 1024);
 
     ScannerEngine engine(home());
+    engine.setClock([] { return kNow; });
     const CategoryResult result = engine.scanSystemJunk();
     expectWellFormed(result, CleaningCategory::systemJunk);
     EXPECT_EQ(pathsOf(result.items),
@@ -148,6 +154,119 @@ TEST_F(FileCategoryScannersTest, SystemJunkTakesTheSixFoldersInOrderAndKeepsTheT
         EXPECT_EQ(item.size, 2000);
     }
 }
+
+// A shared temporary folder offers only the user's own entries that were left
+// alone for more than a day and that no program can be using.
+namespace {
+
+enum class TemporaryEntry {
+    otherUsersFile,
+    freshFile,           // modified 23 hours ago
+    fileOfExactlyADay,   // modified exactly 24 hours ago
+    oldFile,
+    oldFolder,
+    folderHoldingSocket,
+    folderHoldingPipe,
+    folderHoldingHiddenSocket,  // in a hidden folder, which the size walk would skip
+    socket,
+};
+
+struct TemporaryCase {
+    const char* label;
+    TemporaryEntry entry;
+    bool offered;
+
+    friend void PrintTo(const TemporaryCase& row, std::ostream* out) { *out << row.label; }
+};
+
+void makeNode(const QString& path, mode_t type)
+{
+    Fixture::makeDir(Paths::deletingLastComponent(path));
+    ASSERT_EQ(::mknod(path.toUtf8().constData(), type | 0600, 0), 0) << path.toStdString();
+}
+
+class SharedTemporaryFolderTest : public FileCategoryScannersTest,
+                                  public ::testing::WithParamInterface<TemporaryCase> {
+protected:
+    // Builds the case's entry "entry" in `folder`, then dates the entry itself.
+    void build(const QString& folder, TemporaryEntry kind)
+    {
+        const QString entry = folder + "/entry";
+        QDateTime modified = kNow.addDays(-3);
+        switch (kind) {
+        case TemporaryEntry::otherUsersFile:
+            Fixture::writeFile(entry, 4000);
+            ASSERT_EQ(::chown(entry.toUtf8().constData(), 65534, 65534), 0);
+            break;
+        case TemporaryEntry::freshFile:
+            Fixture::writeFile(entry, 4000);
+            modified = kNow.addSecs(-23 * 3600);
+            break;
+        case TemporaryEntry::fileOfExactlyADay:
+            Fixture::writeFile(entry, 4000);
+            modified = kNow.addSecs(-24 * 3600);
+            break;
+        case TemporaryEntry::oldFile:
+            Fixture::writeFile(entry, 4000);
+            break;
+        case TemporaryEntry::oldFolder:
+            Fixture::writeFile(entry + "/work/data", 4000);
+            break;
+        case TemporaryEntry::folderHoldingSocket:
+            Fixture::writeFile(entry + "/data", 4000);
+            makeNode(entry + "/session/agent.sock", S_IFSOCK);
+            break;
+        case TemporaryEntry::folderHoldingPipe:
+            Fixture::writeFile(entry + "/data", 4000);
+            makeNode(entry + "/fifo", S_IFIFO);
+            break;
+        case TemporaryEntry::folderHoldingHiddenSocket:
+            Fixture::writeFile(entry + "/data", 4000);
+            makeNode(entry + "/.run/control", S_IFSOCK);
+            break;
+        case TemporaryEntry::socket:
+            makeNode(entry, S_IFSOCK);
+            break;
+        }
+        setModified(entry, modified);
+    }
+};
+
+}  // namespace
+
+TEST_P(SharedTemporaryFolderTest, OffersOnlyTheUsersOwnOldEntriesThatNoProgramUses)
+{
+    const TemporaryCase& row = GetParam();
+    if (row.entry == TemporaryEntry::otherUsersFile && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    ASSERT_EQ(SystemRoot::path(), systemRoot());
+    for (const char* folder : {"/tmp", "/private/var/tmp"})
+        build(root(folder), row.entry);
+    // Elsewhere in System Junk a fresh entry is offered as before.
+    build(root("/Library/Caches"), TemporaryEntry::freshFile);
+
+    ScannerEngine engine(home());
+    engine.setClock([] { return kNow; });
+    const CategoryResult result = engine.scanSystemJunk();
+    expectWellFormed(result, CleaningCategory::systemJunk);
+    QStringList expected{root("/Library/Caches/entry")};
+    if (row.offered)
+        expected += QStringList{root("/tmp/entry"), root("/private/var/tmp/entry")};
+    EXPECT_EQ(pathsOf(result.items), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SharedTemporaryFolderTest,
+    ::testing::Values(TemporaryCase{"OtherUsersFile", TemporaryEntry::otherUsersFile, false},
+                      TemporaryCase{"FreshFile", TemporaryEntry::freshFile, false},
+                      TemporaryCase{"FileOfExactlyADay", TemporaryEntry::fileOfExactlyADay, false},
+                      TemporaryCase{"OldFile", TemporaryEntry::oldFile, true},
+                      TemporaryCase{"OldFolder", TemporaryEntry::oldFolder, true},
+                      TemporaryCase{"FolderHoldingSocket", TemporaryEntry::folderHoldingSocket, false},
+                      TemporaryCase{"FolderHoldingPipe", TemporaryEntry::folderHoldingPipe, false},
+                      TemporaryCase{"FolderHoldingHiddenSocket", TemporaryEntry::folderHoldingHiddenSocket, false},
+                      TemporaryCase{"Socket", TemporaryEntry::socket, false}),
+    [](const ::testing::TestParamInfo<TemporaryCase>& info) { return std::string(info.param.label); });
 
 // ---- user cache ----------------------------------------------------------------
 

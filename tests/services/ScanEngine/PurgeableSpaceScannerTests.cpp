@@ -243,11 +243,17 @@ TEST_F(PurgeableSpaceScanner, ASnapshotWithoutAReadableSizeIsDropped)
         EXPECT_EQ(entries[0].source, source);
     }
 
-    // A hanging diskutil is stopped and its snapshot dropped.
-    Fixture::writeExecutable(diskutil(), "exec sleep 60\n");
+    // The listing leaves out a snapshot whose size cannot be read. Both tools
+    // run under the normal limits, so a slow machine changes nothing here.
+    fakeDiskutil("not a property list");
     fakeTmutil(kFirst.toUtf8() + "\n");
+    EXPECT_TRUE(engine.getLocalSnapshots().isEmpty());
+
+    // A hanging diskutil is stopped at the short time-out, which it reaches
+    // however slow the machine is, and gives no size.
+    Fixture::writeExecutable(diskutil(), "exec sleep 60\n");
     engine.setToolLimits(quickLimits());
     const LogCapture log;
-    EXPECT_TRUE(engine.getLocalSnapshots().isEmpty());
+    EXPECT_EQ(engine.getSnapshotSize(kFirst), 0);
     EXPECT_EQ(log.messages(source), QStringList{QStringLiteral("diskutil apfs listSnapshots failed: timed out after 0.2 s")});
 }

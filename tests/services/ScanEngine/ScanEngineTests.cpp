@@ -13,6 +13,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ public:
     using ScanEngine::directorySize;
     using ScanEngine::fileModDate;
     using ScanEngine::reportPath;
+    using ScanEngine::runScan;
     using ScanEngine::scanDirectory;
     using ScanEngine::setScanContext;
     using ScanEngine::sortBySize;
@@ -153,6 +155,84 @@ TEST_F(ScanEngineTest, LinksAndProtectedChildrenAreNeverListed)
         EXPECT_EQ(namesOf(items), QStringList{"plain"});
     else
         EXPECT_EQ(namesOf(items), (QStringList{"guarded", "plain"})) << "no extended attributes here";
+}
+
+// A home location replaced by a link (to "/" in the faults seen) must not
+// make a scan measure what the link leads to. Each row is first scanned as a
+// real folder, so that the fixture is known to be found, then as a link to
+// the same contents outside the home.
+TEST_F(ScanEngineTest, LinkedHomeLocationsAreSkippedInEveryScanner)
+{
+    struct Row {
+        CleaningCategory category;
+        const char* linkAt;    // below the home: what becomes a link
+        const char* location;  // below the home: where the scanner looks
+        bool isFile;
+    };
+    const Row rows[] = {
+        {CleaningCategory::trashBins, ".Trash", ".Trash", false},
+        {CleaningCategory::userCache, ".cache/pip", ".cache/pip", false},
+        {CleaningCategory::aiApps, ".ollama/logs", ".ollama/logs", false},
+        {CleaningCategory::aiApps, ".ollama", ".ollama/logs", false},  // a link on the way
+        {CleaningCategory::aiApps, ".ollama/history", ".ollama/history", true},
+        {CleaningCategory::systemJunk, "Library/Logs", "Library/Logs", false},
+        {CleaningCategory::mailAttachments, "Library/Mail Downloads", "Library/Mail Downloads", false},
+        {CleaningCategory::largeFiles, "Downloads", "Downloads", false},
+        {CleaningCategory::xcodeJunk, "Library/Developer", "Library/Developer/Xcode/DerivedData", false},
+        {CleaningCategory::brewCache, "Library/Caches/Homebrew", "Library/Caches/Homebrew", false},
+        {CleaningCategory::dockerCache, ".docker/buildx/cache", ".docker/buildx/cache", false},
+    };
+    // A measurable file, and one that counts as large by its length alone.
+    const auto fill = [](const QString& at, bool isFile) {
+        if (isFile) {
+            Fixture::writeFile(at, 64000);
+            return;
+        }
+        Fixture::writeFile(at + "/big", 64000);
+        Fixture::writeFile(at + "/huge.iso", QByteArray());
+        ASSERT_EQ(::truncate((at + "/huge.iso").toUtf8().constData(), 200 * 1024 * 1024), 0);
+    };
+    const QString outside = scratch() + "/outside";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(CleaningCategories::rawValue(row.category).toStdString()) + " " + row.location);
+        const QString linkAt = home() + "/" + row.linkAt;
+        const QString location = home() + "/" + row.location;
+        const auto found = [&](const CategoryResult& result) {
+            return std::any_of(result.items.cbegin(), result.items.cend(), [&](const CleanableItem& item) {
+                return item.path == location || item.path.startsWith(location + "/");
+            });
+        };
+
+        Fixture::resetDir(home());
+        fill(location, row.isFile);
+        ToolkitEngine engine(home());
+        const CategoryResult real = engine.runScan(row.category, {}, CancelToken());
+        EXPECT_TRUE(found(real));
+        EXPECT_GT(real.totalSize, 0);
+
+        Fixture::resetDir(home());
+        Fixture::resetDir(outside);
+        const QString below = location.mid(linkAt.size());
+        if (below.isEmpty() && row.isFile) {
+            fill(outside + "/file", true);
+            Fixture::makeLink(outside + "/file", linkAt);
+        } else {
+            fill(outside + below, row.isFile);
+            Fixture::makeLink(outside, linkAt);
+        }
+        const CategoryResult linked = engine.runScan(row.category, {}, CancelToken());
+        EXPECT_TRUE(linked.items.isEmpty()) << linked.items.value(0).path.toStdString();
+        EXPECT_EQ(linked.totalSize, 0);
+    }
+}
+
+TEST_F(ScanEngineTest, LinksLeadingToTheHomeDoNotCount)
+{
+    Fixture::writeFile(home() + "/.Trash/old", 8000);
+    Fixture::makeLink(home(), scratch() + "/home-link");
+    ToolkitEngine engine(scratch() + "/home-link");
+    const CategoryResult trash = engine.runScan(CleaningCategory::trashBins, {}, CancelToken());
+    EXPECT_EQ(namesOf(trash.items), QStringList{"old"});
 }
 
 TEST_F(ScanEngineTest, ExclusionsMatchWholeStandardizedChildPaths)

@@ -203,8 +203,9 @@ TEST_F(XcodeJunkScanner, AFailedRuntimeListAddsNoRuntimes)
 TEST_F(XcodeJunkScanner, HangingDeveloperToolsEndInNoRuntimes)
 {
     makeXcodeData();
+    // Only the tool that hangs runs under a short time-out, so the one that
+    // answers is never cut short on a slow machine.
     ScanEngine::ToolLimits limits;
-    limits.statusTimeout = 200ms;
     limits.xcrunTimeout = 200ms;
     limits.grace = {300ms, 2000ms};
     engine->setToolLimits(limits);
@@ -216,6 +217,8 @@ TEST_F(XcodeJunkScanner, HangingDeveloperToolsEndInNoRuntimes)
     EXPECT_EQ(engine->scanCategory(CleaningCategory::xcodeJunk).result().items.size(), 4);
 
     Fixture::writeExecutable(xcodeSelect(), "exec sleep 60\n");
+    limits.statusTimeout = 200ms;
+    engine->setToolLimits(limits);
     const LogCapture log;
     EXPECT_EQ(engine->scanCategory(CleaningCategory::xcodeJunk).result().items.size(), 4);
     EXPECT_LT(timer.elapsed(), 30000);
