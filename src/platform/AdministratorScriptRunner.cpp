@@ -35,22 +35,20 @@ AdministratorScriptRunner& AdministratorScriptRunner::standard()
 AdministratorScriptRunner::Outcome PkexecScriptRunner::runShellCommand(const QString& command,
                                                                        const CancelToken& cancel)
 {
-    ChildProcess::Request request;
-    request.executable = SystemRoot::resolve(QStringLiteral("/usr/bin/pkexec"));
-    request.arguments = {SystemRoot::resolve(QStringLiteral("/bin/sh")), QStringLiteral("-c"), command};
-    request.environment = ChildProcess::programEnvironment();
     // Never the program's own input: pkexec would fall back to asking for the
     // password on a terminal.
-    request.input = QByteArray();
-    request.timeout = limits_.timeout;
-    request.outputLimit = kOutputLimit;
-    request.terminateOnOverflow = false;
-    request.cancel = cancel;
-    request.grace = limits_.grace;
     // Once authorised, pkexec becomes the root shell, which this process may
     // no longer signal: a time-out then only stops waiting for it (the run
     // gives up after the grace and the shell is reaped when it ends).
-    const ChildProcess::Result run = ChildProcess::run(request);
+    const ChildProcess::Result run =
+        ChildProcess::Command::systemTool(QStringLiteral("/usr/bin/pkexec"))
+            .arguments({SystemRoot::resolve(QStringLiteral("/bin/sh")), QStringLiteral("-c"), command})
+            .input(QByteArray())
+            .timeout(limits_.timeout)
+            .outputLimit(kOutputLimit, ChildProcess::Overflow::isDropped)
+            .cancel(cancel)
+            .grace(limits_.grace)
+            .run();
 
     Outcome outcome;
     outcome.output = QString::fromUtf8(run.standardOutput);

@@ -1,8 +1,12 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/SystemRoot.h"
+
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -534,6 +538,105 @@ QList<QByteArray> programEnvironment()
     for (char** entry = environ; *entry; ++entry)
         entries.append(QByteArray(*entry));
     return entries;
+}
+
+}  // namespace ChildProcess
+
+namespace ChildProcess {
+
+std::optional<QString> utf8Text(const QByteArray& bytes, ByteOrderMark mark)
+{
+    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
+    if (mark == ByteOrderMark::kept)
+        flags |= QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder decoder(QStringDecoder::Utf8, flags);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::chrono::nanoseconds> timeoutFromSeconds(double seconds)
+{
+    if (!(seconds > 0))  // zero, negative or not a number: at once
+        return std::chrono::nanoseconds::zero();
+    if (seconds > 1e9)  // decades: no time-out worth keeping a timer for
+        return std::nullopt;
+    return std::chrono::nanoseconds(std::llround(seconds * 1e9));
+}
+
+QString Result::standardOutputText() const
+{
+    return utf8Text(standardOutput).value_or(QString());
+}
+
+QString Result::standardErrorText() const
+{
+    return utf8Text(standardError).value_or(QString());
+}
+
+Command::Command(QString executable)
+{
+    request_.executable = std::move(executable);
+    request_.environment = programEnvironment();
+}
+
+Command Command::systemTool(const QString& absolutePath)
+{
+    return Command(SystemRoot::resolve(absolutePath));
+}
+
+Command Command::program(const QString& path)
+{
+    return Command(path);
+}
+
+Command& Command::arguments(QStringList arguments)
+{
+    request_.arguments = std::move(arguments);
+    return *this;
+}
+
+Command& Command::environment(QList<QByteArray> entries)
+{
+    request_.environment = std::move(entries);
+    return *this;
+}
+
+Command& Command::input(QByteArray bytes)
+{
+    request_.input = std::move(bytes);
+    return *this;
+}
+
+Command& Command::timeout(std::optional<std::chrono::nanoseconds> timeout)
+{
+    request_.timeout = timeout;
+    return *this;
+}
+
+Command& Command::outputLimit(qsizetype bytes, Overflow overflow)
+{
+    request_.outputLimit = bytes;
+    request_.terminateOnOverflow = overflow == Overflow::terminates;
+    return *this;
+}
+
+Command& Command::cancel(CancelToken token)
+{
+    request_.cancel = std::move(token);
+    return *this;
+}
+
+Command& Command::grace(TerminationGrace grace)
+{
+    request_.grace = grace;
+    return *this;
+}
+
+Result Command::run() const
+{
+    return ChildProcess::run(request_);
 }
 
 }  // namespace ChildProcess

@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <chrono>
 #include <cmath>
@@ -27,14 +26,6 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("Localizable", text);
-}
-
-// Strict UTF-8; text that does not decode counts as empty.
-QString decodeUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    return decoder.hasError() ? QString() : text;
 }
 
 QString trimmedOfSpacesAndTabs(const QString& text)
@@ -97,16 +88,13 @@ qint64 CleaningEngine::getCurrentFreeSpace()
 ChildProcess::Result CleaningEngine::runTool(const QString& executable, const QStringList& arguments,
                                              double timeoutSeconds) const
 {
-    ChildProcess::Request request;
-    request.executable = executable;
-    request.arguments = arguments;
-    request.environment = ChildProcess::programEnvironment();
-    request.input = QByteArray();  // never waits on the program's own input
-    request.timeout = std::chrono::nanoseconds(std::llround(timeoutSeconds * 1e9));
-    request.outputLimit = kToolOutputLimit;
-    request.terminateOnOverflow = false;
-    request.grace = grace_;
-    return ChildProcess::run(request);
+    return ChildProcess::Command::program(executable)
+        .arguments(arguments)
+        .input(QByteArray())  // never waits on the program's own input
+        .timeout(ChildProcess::timeoutFromSeconds(timeoutSeconds))
+        .outputLimit(kToolOutputLimit, ChildProcess::Overflow::isDropped)
+        .grace(grace_)
+        .run();
 }
 
 qint64 CleaningEngine::purgePurgeableSpace()
@@ -193,7 +181,7 @@ CleaningEngine::DockerOutcome CleaningEngine::pruneDockerSystem()
     }
 
     if (run.status != 0) {
-        const QString standardError = decodeUtf8(run.standardError);
+        const QString standardError = run.standardErrorText();
         if (standardError.contains(QLatin1String("Cannot connect")) ||
             standardError.contains(QLatin1String("dial unix")) || standardError.contains(QLatin1String("daemon")))
             return {0, tr("Docker isn't running — start Docker Desktop or OrbStack, then clean again")};
@@ -203,7 +191,7 @@ CleaningEngine::DockerOutcome CleaningEngine::pruneDockerSystem()
     }
 
     // Only the last "Total reclaimed space:" line counts.
-    const QStringList lines = decodeUtf8(run.standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = run.standardOutputText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         if (!line->contains(QLatin1String("Total reclaimed space:")))
             continue;

@@ -14,11 +14,11 @@
 #include "platform/Paths.h"
 #include "platform/SystemRoot.h"
 #include "platform/TextMetrics.h"
+#include "platform/SupervisedProcessRunner.h"
 #include "services/ApplicationUpdater/BrewProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QMap>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -34,18 +34,6 @@ namespace {
 QString localized(const char* text)
 {
     return QCoreApplication::translate("Localizable", text);
-}
-
-// The bytes as text when they are valid UTF-8 (a leading byte order mark is
-// kept as a character); absent otherwise.
-std::optional<QString> strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 bool isExecutableFile(const QString& path)
@@ -115,7 +103,19 @@ QString trimmedOfBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-// A duration in the runner's seconds.
+// A tool that a cache scan asks (npm, yarn, pnpm, docker), under the scan's
+// tool limits and stopped with the scan.
+SupervisedProcessResult runCacheTool(const QString& executable, const QStringList& arguments,
+                                     const ScanEngine::ToolLimits& limits, const CancelToken& cancel)
+{
+    return SupervisedProcessRunner::run(ChildProcess::Command::program(executable)
+                                            .arguments(arguments)
+                                            .timeout(limits.cacheToolTimeout)
+                                            .cancel(cancel)
+                                            .grace(limits.grace));
+}
+
+// A duration in the Homebrew runner's seconds.
 double seconds(std::chrono::milliseconds duration)
 {
     return std::chrono::duration<double>(duration).count();
@@ -188,8 +188,7 @@ std::optional<QString> ScanEngine::locateExecutable(const QString& name, const Q
 
 std::optional<QString> ScanEngine::runCommandReadingStdout(const QString& executable, const QStringList& args)
 {
-    const BrewProcessResult result = BrewProcessRunner::run(executable, args, seconds(toolLimits().cacheToolTimeout), std::nullopt,
-                                                            scanCancel(), toolLimits().grace);
+    const SupervisedProcessResult result = runCacheTool(executable, args, toolLimits(), scanCancel());
     if (result.isCancelled())
         return std::nullopt;
     if (!result.succeeded()) {
@@ -200,7 +199,7 @@ std::optional<QString> ScanEngine::runCommandReadingStdout(const QString& execut
     }
     if (result.output().status != 0)
         return std::nullopt;
-    return strictUtf8(result.output().stdout);
+    return ChildProcess::utf8Text(result.output().stdout, ChildProcess::ByteOrderMark::kept);
 }
 
 // ---- Homebrew --------------------------------------------------------------------
@@ -235,7 +234,7 @@ CategoryResult ScanEngine::scanBrewCache()
     }
     if (result.output().status != 0)
         return fallBack();
-    const std::optional<QString> text = strictUtf8(result.output().stdout);
+    const std::optional<QString> text = ChildProcess::utf8Text(result.output().stdout, ChildProcess::ByteOrderMark::kept);
     if (!text)
         return fallBack();
     const QString answer = text->trimmed();
@@ -418,8 +417,7 @@ std::optional<qint64> ScanEngine::reclaimableDockerSpace(const QString& dockerBi
 {
     const QStringList arguments = {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"),
                                    QStringLiteral("{{.Reclaimable}}")};
-    const BrewProcessResult result = BrewProcessRunner::run(dockerBin, arguments, seconds(toolLimits().cacheToolTimeout), std::nullopt,
-                                                            scanCancel(), toolLimits().grace);
+    const SupervisedProcessResult result = runCacheTool(dockerBin, arguments, toolLimits(), scanCancel());
     if (result.isCancelled())
         return std::nullopt;
     if (!result.succeeded()) {
@@ -429,7 +427,7 @@ std::optional<qint64> ScanEngine::reclaimableDockerSpace(const QString& dockerBi
     }
     if (result.output().status != 0)
         return std::nullopt;
-    const std::optional<QString> text = strictUtf8(result.output().stdout);
+    const std::optional<QString> text = ChildProcess::utf8Text(result.output().stdout, ChildProcess::ByteOrderMark::kept);
     if (!text)
         return std::nullopt;
 
