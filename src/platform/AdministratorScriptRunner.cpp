@@ -1,15 +1,10 @@
 #include "platform/AdministratorScriptRunner.h"
 
+#include "models/Localizable.h"
 #include "platform/SystemRoot.h"
 
-#include <QCoreApplication>
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 // What each output stream may hold; more is read and dropped.
 constexpr qsizetype kOutputLimit = 1024 * 1024;
@@ -53,16 +48,17 @@ AdministratorScriptRunner::Outcome PkexecScriptRunner::runShellCommand(const QSt
     Outcome outcome;
     outcome.output = QString::fromUtf8(run.standardOutput);
     if (run.launchError != 0) {
-        outcome.error = Error{notCompletedNumber, tr("The administrator command could not be started: %1")
+        outcome.error = Error{notCompletedNumber, Localizable::tr("The administrator command could not be started: %1")
                                                       .arg(ProcessLaunchError{run.launchError}.description())};
         return outcome;
     }
     if (run.cancelled) {
-        outcome.error = Error{userCancelledNumber, tr("The administrator command was cancelled.")};
+        outcome.error = Error{userCancelledNumber, Localizable::tr("The administrator command was cancelled.")};
         return outcome;
     }
     if (run.timedOut) {
         const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(limits_.timeout).count();
+        using Localizable::tr;
         const QString text =
             minutes >= 1 && std::chrono::minutes(minutes) == limits_.timeout
                 ? (minutes == 1 ? tr("The administrator command did not finish within 1 minute and was stopped.")
@@ -74,17 +70,17 @@ AdministratorScriptRunner::Outcome PkexecScriptRunner::runShellCommand(const QSt
         return outcome;
     }
     if (!run.exited || run.signalled) {
-        outcome.error = Error{notCompletedNumber, tr("The administrator command did not end normally.")};
+        outcome.error = Error{notCompletedNumber, Localizable::tr("The administrator command did not end normally.")};
         return outcome;
     }
     if (run.status == kPkexecDismissed || run.status == kPkexecNotAuthorized) {
-        outcome.error = Error{userCancelledNumber, tr("User cancelled the administrator authorisation.")};
+        outcome.error = Error{userCancelledNumber, Localizable::tr("User cancelled the administrator authorisation.")};
         return outcome;
     }
     if (run.status != 0) {
         QString message = QString::fromUtf8(run.standardError).trimmed();
         if (message.isEmpty())
-            message = tr("The administrator command ended with status %1.").arg(run.status);
+            message = Localizable::tr("The administrator command ended with status %1.").arg(run.status);
         outcome.error = Error{run.status, message};
     }
     return outcome;

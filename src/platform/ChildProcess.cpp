@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 
 #include "platform/SystemRoot.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -38,33 +39,10 @@ constexpr size_t chunkSize = 64 * 1024;
 // process descriptor to wait on.
 constexpr milliseconds exitPollInterval{5};
 
-// An owned descriptor; closing never retries (Linux releases the descriptor
-// even when close reports EINTR).
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 // A close-on-exec pipe whose ends both lie above the standard descriptors, so
 // that the child's dup2 calls onto 0, 1 and 2 can never overwrite one of them
 // (which happens when the program runs with a standard descriptor closed).
-bool makePipe(Descriptor& readEnd, Descriptor& writeEnd)
+bool makePipe(UniqueFd& readEnd, UniqueFd& writeEnd)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -174,7 +152,7 @@ struct SpawnSetup {
 
 // One output stream of the child.
 struct OutputStream {
-    Descriptor fd;
+    UniqueFd fd;
     QByteArray* storage = nullptr;
     bool* overflowed = nullptr;
 };
@@ -202,10 +180,10 @@ private:
     Result& result_;
 
     pid_t pid_ = -1;
-    Descriptor pidfd_;
+    UniqueFd pidfd_;
     OutputStream out_;
     OutputStream err_;
-    Descriptor input_;
+    UniqueFd input_;
     qsizetype inputOffset_ = 0;
 
     bool exited_ = false;        // the child has ended (not yet reaped)
@@ -251,9 +229,9 @@ bool Supervisor::launch()
         return false;
     }
 
-    Descriptor inputRead;
-    Descriptor outputWrite;
-    Descriptor errorWrite;
+    UniqueFd inputRead;
+    UniqueFd outputWrite;
+    UniqueFd errorWrite;
     if ((request_.input && !makePipe(inputRead, input_)) || !makePipe(out_.fd, outputWrite)
         || !makePipe(err_.fd, errorWrite)) {
         result_.launchError = errno ? errno : EMFILE;

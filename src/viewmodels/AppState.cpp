@@ -14,7 +14,7 @@
 #include "services/ScanEngine.h"
 #include "services/ScanService.h"
 #include "services/SchedulerService.h"
-#include "viewmodels/Continuations.h"
+#include "platform/Continuations.h"
 #include "viewmodels/ScanProgressTicker.h"
 
 #include <QGuiApplication>

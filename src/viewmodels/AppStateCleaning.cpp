@@ -2,23 +2,18 @@
 
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/ScheduledCleanGuard.h"
+#include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "services/FullDiskAccessProbe.h"
-#include "viewmodels/Continuations.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPromise>
 
 #include <algorithm>
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 const QString kSurvivingItemsSource = QStringLiteral("survivingItems(from:result:)");
 
@@ -46,7 +41,7 @@ QString AppState::cleanConfirmationTitle(const QList<CleanableItem>& items)
     qint64 total = 0;
     for (const CleanableItem& item : items)
         total += item.size;
-    return localized("Permanently delete %1?").arg(ByteCountFormatter::string(total));
+    return Localizable::tr("Permanently delete %1?").arg(ByteCountFormatter::string(total));
 }
 
 bool AppState::isCleanRefused() const
@@ -257,16 +252,16 @@ void AppState::handleCleanOutcome(const QStringList& errors, const QList<Cleanab
 
         QString text;
         if (fixableByAccess) {
-            text = localized("%1 item(s) need Full Disk Access to remove. Tap Grant Access to fix in one step.")
+            text = Localizable::tr("%1 item(s) need Full Disk Access to remove. Tap Grant Access to fix in one step.")
                        .arg(fixable);
         } else if (!survivors.isEmpty()) {
             QStringList names;
             for (const CleanableItem& item : survivors.mid(0, 2))
                 names.append(Paths::lastComponent(item.path));
             const QString suffix =
-                survivors.size() > 2 ? localized(" and %1 more").arg(survivors.size() - 2) : QString();
+                survivors.size() > 2 ? Localizable::tr(" and %1 more").arg(survivors.size() - 2) : QString();
             // One pass, so that a name holding "%2" stays as it is.
-            text = localized("Couldn't remove %1%2. They may be in use or protected by macOS.")
+            text = Localizable::tr("Couldn't remove %1%2. They may be in use or protected by macOS.")
                        .arg(names.join(QStringLiteral(", ")), suffix);
         } else {
             text = errors.first();

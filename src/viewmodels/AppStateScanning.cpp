@@ -1,20 +1,11 @@
 #include "viewmodels/AppState.h"
 
+#include "models/Localizable.h"
+#include "platform/Continuations.h"
 #include "services/ScanService.h"
-#include "viewmodels/Continuations.h"
 #include "viewmodels/ScanProgressTicker.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
-
-namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
-}  // namespace
 
 void AppState::loadDiskInfo()
 {
@@ -52,7 +43,7 @@ void AppState::beginScan(const QList<CleaningCategory>& categories, bool replaci
     assign(scanWasCancelled_, false, Field::scanWasCancelled);
     assign(totalFreedSpace_, qint64(0), Field::totalFreedSpace);
     assign(scanProgress_, 0.0, Field::scanProgress);
-    setScanState(ScanState::scanning(0, localized("Preparing...")));
+    setScanState(ScanState::scanning(0, Localizable::tr("Preparing...")));
     if (replacingResults) {
         assign(categoryResults_, {}, Field::categoryResults);
         assign(totalJunkSize_, qint64(0), Field::totalJunkSize);

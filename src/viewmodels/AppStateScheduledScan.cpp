@@ -2,14 +2,14 @@
 
 #include "logic/utilities/AppIdentity.h"
 #include "logic/utilities/UserNotificationCenter.h"
+#include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/Continuations.h"
 #include "platform/UserNotifications.h"
 #include "services/PermissionCoordinator.h"
 #include "services/ScanService.h"
 #include "services/SchedulerService.h"
-#include "viewmodels/Continuations.h"
 
-#include <QCoreApplication>
 
 bool AppState::canRunScheduledScan(bool isAppActive) const
 {
@@ -117,7 +117,7 @@ void AppState::sendNotification(qint64 found)
 {
     UserNotification notice;
     notice.title = AppIdentity::name();
-    notice.body = QCoreApplication::translate("Localizable", "Found %1 of junk files.")
+    notice.body = Localizable::tr("Found %1 of junk files.")
                       .arg(ByteCountFormatter::string(found));
     notice.playsSound = true;
     (notifications_ ? *notifications_ : UserNotificationCenter::current()).post(notice);

@@ -1,4 +1,6 @@
 // Scanners of what package managers and container tools keep on disk:
+
+#include "models/Localizable.h"
 // Homebrew's download cache, the npm, Yarn and pnpm caches, and the cache and
 // log folders of Docker Desktop and OrbStack with Docker's reclaimable space.
 //
@@ -30,18 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
-bool isExecutableFile(const QString& path)
-{
-    const QByteArray encoded = Paths::encode(path);
-    struct stat st;
-    return ::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(encoded.constData(), X_OK) == 0;
-}
 
 // The first of `candidates` (absolute system locations) that exists, links
 // followed, as a path under the system root.
@@ -169,7 +159,7 @@ std::optional<QString> ScanEngine::locateExecutable(const QString& name, const Q
 {
     for (const QString& folder : searchPaths) {
         const QString direct = Paths::appendingComponent(folder, name);
-        if (isExecutableFile(direct))
+        if (Paths::isExecutableFile(direct))
             return direct;
         if (!folder.endsWith(QLatin1String("/.nvm/versions/node")))
             continue;
@@ -179,7 +169,7 @@ std::optional<QString> ScanEngine::locateExecutable(const QString& name, const Q
         for (const QString& version : versions) {
             const QString candidate =
                 Paths::appendingComponent(folder, version + QStringLiteral("/bin/") + name);
-            if (isExecutableFile(candidate))
+            if (Paths::isExecutableFile(candidate))
                 return candidate;
         }
     }
@@ -335,11 +325,11 @@ CategoryResult ScanEngine::scanNodeCache()
         QStringList args;
     };
     const QList<ManagerCache> managers = {
-        {localized("npm cache"), NodeCacheManager::npm, QStringLiteral("npm"),
+        {Localizable::tr("npm cache"), NodeCacheManager::npm, QStringLiteral("npm"),
          {QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("cache")}},
-        {localized("yarn classic cache"), NodeCacheManager::yarn, QStringLiteral("yarn"),
+        {Localizable::tr("yarn classic cache"), NodeCacheManager::yarn, QStringLiteral("yarn"),
          {QStringLiteral("cache"), QStringLiteral("dir")}},
-        {localized("pnpm content-addressable store"), NodeCacheManager::pnpm, QStringLiteral("pnpm"),
+        {Localizable::tr("pnpm content-addressable store"), NodeCacheManager::pnpm, QStringLiteral("pnpm"),
          {QStringLiteral("store"), QStringLiteral("path")}},
     };
     const QStringList searchPaths = {
@@ -467,7 +457,7 @@ CategoryResult ScanEngine::scanDockerCache()
         if (reclaimable && *reclaimable > 0) {
             // Stands for the prune the cleaning engine runs; it knows the item
             // by its category and its empty path.
-            const QString name = localized("Docker prune (stopped containers, dangling images, build cache)");
+            const QString name = Localizable::tr("Docker prune (stopped containers, dangling images, build cache)");
             items.append(CleanableItem::make(name, QString(), *reclaimable, CleaningCategory::dockerCache, false));
         }
     }
