@@ -24,16 +24,6 @@ bool isFixableByFullDiskAccess(CleaningCategory category)
     return category != CleaningCategory::universalBinaries && category != CleaningCategory::languageFiles;
 }
 
-// The administrator pass's result added to the ordinary pass's.
-void merge(CleaningService::CleaningResult& into, const CleaningService::CleaningResult& admin)
-{
-    into.freedSpace += admin.freedSpace;
-    into.itemsCleaned += admin.itemsCleaned;
-    into.errors += admin.errors;
-    into.cleanedPaths.unite(admin.cleanedPaths);
-    into.protectedPaths.unite(admin.protectedPaths);
-}
-
 }  // namespace
 
 QString AppState::cleanConfirmationTitle(const QList<CleanableItem>& items)
@@ -112,23 +102,10 @@ QFuture<void> AppState::startClean(CleanRun run)
         QMetaObject::invokeMethod(
             this, [this, generation, fraction] { reportCleanProgress(generation, fraction); }, Qt::QueuedConnection);
     };
-    Continuations::whenFinished(
-        cleaningService_->cleanItems(run.items, std::move(progress)), this,
-        [this, run, done](std::optional<CleaningResult> first) {
-            // An answer that was withdrawn removed nothing as far as we know.
-            CleaningResult result = first.value_or(CleaningResult{});
-            if (result.requiresAdmin.isEmpty()) {
-                finishClean(run, result, done);
-                return;
-            }
-            // One administrator prompt for everything that needs it.
-            Continuations::whenFinished(cleaningService_->cleanWithAdminPrivileges(result.requiresAdmin), this,
-                                        [this, run, done, result](std::optional<CleaningResult> admin) mutable {
-                                            if (admin)
-                                                merge(result, *admin);
-                                            finishClean(run, result, done);
-                                        });
-        });
+    Continuations::whenFinished(cleaningService_->clean(run.items, std::move(progress), this), this,
+                                [this, run, done](std::optional<CleaningResult> result) {
+                                    finishClean(run, result.value_or(CleaningResult{}), done);
+                                });
     return future;
 }
 

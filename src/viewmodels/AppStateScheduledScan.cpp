@@ -4,7 +4,6 @@
 #include "logic/utilities/UserNotificationCenter.h"
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
-#include "platform/Continuations.h"
 #include "platform/UserNotifications.h"
 #include "services/PermissionCoordinator.h"
 #include "services/ScanService.h"
@@ -55,42 +54,8 @@ QFuture<void> AppState::runScheduledScan()
     assign(totalJunkSize_, qint64(0), Field::totalJunkSize);
     // Cancelling the scan stops this run too.
     scanTask_ = run.stop;
-    scheduledScanStep(run, 0);
+    scanStep(run, 0);
     return future;
-}
-
-void AppState::scheduledScanStep(const ScanRun& run, int index)
-{
-    const int count = int(run.categories.size());
-    if (index >= count) {
-        finishScheduledScan(run);
-        return;
-    }
-
-    const CleaningCategory category = run.categories[index];
-    const double progress = double(index) / double(count);
-    const QString name = CleaningCategories::rawValue(category);
-    setScanState(ScanState::scanning(progress, name));
-    assign(scanProgress_, progress, Field::scanProgress);
-    assign(currentScanCategory_, name, Field::currentScanCategory);
-
-    // No path reports: nobody watches a scheduled scan.
-    Continuations::whenFinished(
-        scanService_->scanCategory(category, nullptr, run.stop->get_token()), this,
-        [this, run, index, category](std::optional<CategoryResult> result) {
-            if (run.stop->stop_requested() || run.generation != scanGeneration_) {
-                // Cancelled or overtaken: the fields are those of whoever
-                // did that; no clean and no notice follow.
-                run.finished->finish();
-                return;
-            }
-            storeResult(category,
-                        applyingCleanupExclusions(result.value_or(CategoryResult::summing(category, {}))));
-            // Summed over the stored results, so that a category listed twice
-            // in the schedule counts once.
-            recomputeTotalJunkSize();
-            scheduledScanStep(run, index + 1);
-        });
 }
 
 void AppState::finishScheduledScan(const ScanRun& run)
