@@ -7,7 +7,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Home.h"
 #include "platform/TextMetrics.h"
-#include "services/ScanEngine.h"
+#include "services/ScanEngine/ScanEngine.h"
 
 #include <QFuture>
 #include <QMutex>

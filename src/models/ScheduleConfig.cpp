@@ -67,9 +67,11 @@ bool readDate(const QJsonObject& object, const char* key, std::optional<QDateTim
         out.reset();
         return true;
     }
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+    if (!value.isDouble())
         return fail(error, QStringLiteral("\"%1\" is not a number").arg(QLatin1String(key)));
-    out = ReferenceDate::fromSeconds(value.toDouble());
+    out = ReferenceDate::fromStoredSeconds(value.toDouble());
+    if (!out)
+        return fail(error, QStringLiteral("\"%1\" is no date in the years 1 to 9999").arg(QLatin1String(key)));
     return true;
 }
 

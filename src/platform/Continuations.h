@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -13,12 +15,29 @@ namespace Continuations {
 // for it never hangs. Nothing is called once `context` is gone. A future that
 // is already done calls `handler` at once when this runs on the context's
 // thread.
+//
+// `context` may be destroyed before the future finishes, so it is never handed
+// to Qt's continuations (which require it alive then). The outcome is posted
+// to the event dispatcher of the context's thread, which outlives it, and the
+// context is looked at only there, on its own thread.
 template <typename T, typename Handler>
 void whenFinished(QFuture<T> future, QObject* context, Handler handler)
 {
+    QPointer<QObject> guard(context);
+    QObject* dispatcher = QAbstractEventDispatcher::instance(context->thread());
+    QPointer<QObject> relay(dispatcher ? dispatcher : context);
     auto shared = std::make_shared<Handler>(std::move(handler));
-    future.then(context, [shared](T value) { (*shared)(std::optional<T>(std::move(value))); })
-        .onCanceled(context, [shared] { (*shared)(std::optional<T>()); });
+    auto deliver = [guard, relay, shared](std::optional<T> outcome) {
+        QObject* target = relay.data();
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(target, [guard, shared, outcome = std::move(outcome)]() mutable {
+            if (guard)
+                (*shared)(std::move(outcome));
+        });
+    };
+    future.then(QtFuture::Launch::Sync, [deliver](T value) { deliver(std::optional<T>(std::move(value))); })
+        .onCanceled([deliver] { deliver(std::optional<T>()); });
 }
 
 }  // namespace Continuations

@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -17,17 +19,6 @@
 
 namespace {
 
-
-struct RemovalState {
-    QString topPath;
-    std::optional<FileError> firstError;
-
-    void fail(int err, const QString& path)
-    {
-        if (!firstError)
-            firstError = FileError::fromErrno(err, FileError::Operation::remove, path);
-    }
-};
 
 // Names in the folder open at `dirFd`, read in full before any is removed.
 bool readNames(int dirFd, std::vector<QByteArray>& names, int& err)
@@ -56,57 +47,240 @@ bool readNames(int dirFd, std::vector<QByteArray>& names, int& err)
     return err == 0;
 }
 
-// Removes the folder `name` inside the folder open at `parentFd`, everything
-// below it first. `device` is the file system the removal may touch.
-void removeFolder(int parentFd, const QByteArray& name, dev_t device, const QString& path,
-                  RemovalState& state)
-{
-    UniqueFd fd(::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int err = errno;
-        if (err == ELOOP || err == ENOTDIR) {
-            // Swapped for a link or a file since it was looked at: unlink the entry itself.
-            if (::unlinkat(parentFd, name.constData(), 0) != 0 && errno != ENOENT)
-                state.fail(errno, path);
-        } else if (err != ENOENT) {
-            state.fail(err, path);
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Folder descriptors one removal keeps open at once, whatever the depth of
+// the tree. Deeper down, the shallowest are closed; the removal gets back to
+// a closed folder through ".." of the folder below it, and accepts what it
+// finds only when device and inode are those it recorded on entering.
+constexpr size_t kOpenFolders = 32;
+
+// Removes one folder tree without recursion: a stack of the folders on the
+// current branch, each with the names still to handle. Failures are kept as
+// the first error; the path for it is built only then, since the full paths
+// of deep entries can be far longer than PATH_MAX.
+class TreeRemoval {
+public:
+    // `baseFd` is the open folder that holds the tree's top, `device` the
+    // file system the removal may touch, `topPath` the path reported for the top.
+    TreeRemoval(int baseFd, dev_t device, QString topPath)
+        : baseFd_(baseFd), device_(device), topPath_(std::move(topPath))
+    {
+    }
+    ~TreeRemoval()
+    {
+        for (Frame& frame : frames_) {
+            if (frame.fd >= 0)
+                ::close(frame.fd);
         }
-        return;
     }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) {
-        state.fail(errno, path);
-        return;
-    }
-    if (st.st_dev != device) {
-        // A mount point: leave the other file system alone.
-        state.fail(EXDEV, path);
-        return;
+    TreeRemoval(const TreeRemoval&) = delete;
+    TreeRemoval& operator=(const TreeRemoval&) = delete;
+
+    // Removes the folder `name` of the base folder with everything below it.
+    std::optional<FileError> remove(const QByteArray& name)
+    {
+        enter(baseFd_, name);
+        while (!frames_.empty()) {
+            Frame& top = frames_.back();
+            if (top.lost || top.next == top.children.size()) {
+                leave();
+                continue;
+            }
+            const QByteArray child = std::move(top.children[top.next++]);
+            const int fd = top.fd;
+            struct stat st;
+            if (::fstatat(fd, child.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)
+                    fail(errno, frames_.size(), child);
+                continue;
+            }
+            if (S_ISDIR(st.st_mode))
+                enter(fd, child);
+            else if (::unlinkat(fd, child.constData(), 0) != 0 && errno != ENOENT)
+                fail(errno, frames_.size(), child);
+        }
+        return firstError_;
     }
 
-    std::vector<QByteArray> names;
-    int err = 0;
-    if (!readNames(fd.get(), names, err))
-        state.fail(err, path);
+private:
+    struct Frame {
+        QByteArray name;  // in the folder above
+        int fd = -1;      // -1 while closed to stay within the bound
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::vector<QByteArray> children;
+        size_t next = 0;
+        // Not found again as the folder entered: what is left of it stays.
+        bool lost = false;
+    };
 
-    for (const QByteArray& child : names) {
-        const QString childPath = path + QLatin1Char('/') + QString::fromUtf8(child);
-        struct stat childStat;
-        if (::fstatat(fd.get(), child.constData(), &childStat, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                state.fail(errno, childPath);
-            continue;
-        }
-        if (S_ISDIR(childStat.st_mode)) {
-            removeFolder(fd.get(), child, device, childPath, state);
-        } else if (::unlinkat(fd.get(), child.constData(), 0) != 0 && errno != ENOENT) {
-            state.fail(errno, childPath);
-        }
+    // The path of the entry `name` in the folder of frame `depth - 1`, or
+    // the top's path at depth 0.
+    QString pathOf(size_t depth, const QByteArray& name) const
+    {
+        QString path = topPath_;
+        if (depth == 0)
+            return path;
+        for (size_t k = 1; k < depth; ++k)
+            path += QLatin1Char('/') + QString::fromUtf8(frames_[k].name);
+        return path + QLatin1Char('/') + QString::fromUtf8(name);
     }
-    fd.reset();
-    if (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-        state.fail(errno, path);
-}
+
+    void fail(int err, size_t depth, const QByteArray& name)
+    {
+        if (!firstError_)
+            firstError_ = FileError::fromErrno(err, FileError::Operation::remove, pathOf(depth, name));
+    }
+
+    static bool isFolderOf(int fd, const Frame& frame)
+    {
+        struct stat st;
+        return ::fstat(fd, &st) == 0 && st.st_dev == frame.device && st.st_ino == frame.inode;
+    }
+
+    // Opens the folder `name` of the folder open at `parentFd` and pushes it
+    // with its listing. A link or file found in its place (swapped since it
+    // was looked at) is unlinked itself; another file system is left alone.
+    void enter(int parentFd, const QByteArray& name)
+    {
+        const size_t depth = frames_.size();
+        const int fd = ::openat(parentFd, name.constData(), kFolderFlags);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == ELOOP || err == ENOTDIR) {
+                if (::unlinkat(parentFd, name.constData(), 0) != 0 && errno != ENOENT)
+                    fail(errno, depth, name);
+            } else if (err != ENOENT) {
+                fail(err, depth, name);
+            }
+            return;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            const int err = errno;
+            ::close(fd);
+            fail(err, depth, name);
+            return;
+        }
+        if (st.st_dev != device_) {
+            // A mount point: leave the other file system alone.
+            ::close(fd);
+            fail(EXDEV, depth, name);
+            return;
+        }
+        Frame frame;
+        frame.name = name;
+        frame.fd = fd;
+        frame.device = st.st_dev;
+        frame.inode = st.st_ino;
+        int err = 0;
+        if (!readNames(fd, frame.children, err))
+            fail(err, depth, name);
+        frames_.push_back(std::move(frame));
+        ++openCount_;
+        limitOpenFolders();
+    }
+
+    // Pops the finished top folder and removes its (now empty) entry from
+    // the folder above, which is reopened first when it was closed.
+    void leave()
+    {
+        const size_t index = frames_.size() - 1;
+        if (index > 0 && frames_[index - 1].fd < 0 && !frames_[index - 1].lost)
+            reopen(index - 1);
+        Frame& top = frames_.back();
+        const bool removable = !top.lost;
+        const QByteArray name = std::move(top.name);
+        if (top.fd >= 0) {
+            ::close(top.fd);
+            --openCount_;
+        }
+        frames_.pop_back();
+        const int parentFd = frames_.empty() ? baseFd_ : frames_.back().fd;
+        if (removable && parentFd >= 0 && ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0 &&
+            errno != ENOENT)
+            fail(errno, index, name);
+    }
+
+    // Opens the closed folder of frame `index` again: through ".." of the
+    // folder below it, else (that folder was moved elsewhere) by name from
+    // the nearest open folder above, never following a link. Each folder
+    // must be the one entered; where one is not, it and those below it are
+    // lost and the first of them is reported.
+    void reopen(size_t index)
+    {
+        Frame& frame = frames_[index];
+        const int childFd = frames_[index + 1].fd;
+        if (childFd >= 0) {
+            const int fd = ::openat(childFd, "..", kFolderFlags);
+            if (fd >= 0 && isFolderOf(fd, frame)) {
+                adopt(index, fd);
+                return;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        size_t start = index;
+        while (start > 0 && frames_[start - 1].fd < 0)
+            --start;
+        int current = start == 0 ? baseFd_ : frames_[start - 1].fd;
+        bool ownsCurrent = false;
+        for (size_t k = start; k <= index; ++k) {
+            int next = ::openat(current, frames_[k].name.constData(), kFolderFlags);
+            int err = errno;
+            if (ownsCurrent)
+                ::close(current);
+            if (next >= 0 && !isFolderOf(next, frames_[k])) {
+                ::close(next);
+                next = -1;
+                err = ESTALE;
+            }
+            if (next < 0) {
+                for (size_t m = k; m <= index; ++m)
+                    frames_[m].lost = true;
+                fail(err, k, frames_[k].name);
+                return;
+            }
+            current = next;
+            ownsCurrent = true;
+        }
+        adopt(index, current);
+    }
+
+    void adopt(size_t index, int fd)
+    {
+        frames_[index].fd = fd;
+        ++openCount_;
+        shallowestOpen_ = std::min(shallowestOpen_, index);
+        limitOpenFolders();
+    }
+
+    // Closes the shallowest descriptors while more than the bound are open,
+    // never those of the deepest folder and the folder above it.
+    void limitOpenFolders()
+    {
+        size_t i = shallowestOpen_;
+        for (; openCount_ > kOpenFolders && i + 2 < frames_.size(); ++i) {
+            Frame& frame = frames_[i];
+            if (frame.fd >= 0) {
+                ::close(frame.fd);
+                frame.fd = -1;
+                --openCount_;
+            }
+        }
+        shallowestOpen_ = i;
+    }
+
+    int baseFd_;
+    dev_t device_;
+    QString topPath_;
+    std::vector<Frame> frames_;
+    size_t openCount_ = 0;
+    // No frame above this index holds an open descriptor.
+    size_t shallowestOpen_ = 0;
+    std::optional<FileError> firstError_;
+};
 
 }  // namespace
 
@@ -145,9 +319,7 @@ std::optional<FileError> removeEntry(int parentFd, const QByteArray& name, const
             return FileError::fromErrno(errno, FileError::Operation::remove, input);
         return std::nullopt;
     }
-    RemovalState state{input, std::nullopt};
-    removeFolder(parentFd, name, st.st_dev, input, state);
-    return state.firstError;
+    return TreeRemoval(parentFd, st.st_dev, input).remove(name);
 }
 
 }  // namespace

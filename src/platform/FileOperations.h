@@ -21,7 +21,10 @@ public:
     // unlinking it, a folder with everything below it. The removal works
     // relative to open folder descriptors and never follows a symbolic link
     // (a folder swapped for a link mid-way is unlinked as a link) and never
-    // descends into another file system mounted inside the folder. After a
+    // descends into another file system mounted inside the folder. It walks
+    // the tree without recursion and keeps a bounded number of descriptors
+    // open whatever the depth; a folder it closed on the way down is entered
+    // again only when device and inode are still those it entered. After a
     // failure below the top it removes what else it can and reports the first
     // failure.
     virtual std::optional<FileError> removeItem(const QString& path);

@@ -35,6 +35,12 @@ namespace {
 // below reads the object table itself, without recursion, and lets a list
 // through only when every reachable object lies inside the file and the
 // unfolded tree keeps within the limits.
+//
+// The library also stops the process on its own assertion when a dictionary
+// key holds a NUL character (its key accessor insists that the text's length
+// is its C-string length), so such a key refuses the list. Only UTF-16 keys
+// trip it today; ASCII keys with a NUL are cut short silently and could then
+// collide with another key, so they are refused as well.
 
 constexpr QByteArrayView kBinaryMagic("bplist00");
 constexpr qsizetype kTrailerSize = 32;
@@ -77,6 +83,7 @@ public:
         state_.assign(size_t(objectCount_), State::unvisited);
         depth_.assign(size_t(objectCount_), 0);
         nodes_.assign(size_t(objectCount_), 0);
+        keyCheck_.assign(size_t(objectCount_), KeyCheck::unchecked);
         if (!walk(root))
             return false;
         return depth_[root] <= maxDepth && nodes_[root] <= maxNodes;
@@ -89,7 +96,14 @@ private:
         bool container = false;
         quint64 refsAt = 0;    // offset of the first reference
         quint64 refCount = 0;  // references that follow
+        quint64 keyCount = 0;  // of a dictionary: the first references are its keys
+        // Of a string: where its characters start, how many, and their width.
+        quint64 textAt = 0;
+        quint64 textLength = 0;
+        int textWidth = 0;
     };
+
+    enum class KeyCheck : uchar { unchecked, fine, refused };
 
     struct Frame {
         quint64 index;
@@ -139,10 +153,15 @@ private:
         case 0x3:  // date
             return low == 0x3 && fits(8);
         case 0x4:  // data
-        case 0x5:  // ASCII string
             return length(count) && fits(count);
+        case 0x5:  // ASCII string
         case 0x6:  // UTF-16 string
-            return length(count) && count <= (end - at) / 2;
+            if (!length(count))
+                return false;
+            object.textWidth = type == 0x5 ? 1 : 2;
+            object.textAt = at;
+            object.textLength = count;
+            return count <= (end - at) / quint64(object.textWidth);
         case 0x8:  // uid of n + 1 bytes
             return fits(quint64(low) + 1);
         case 0xA:  // array
@@ -153,6 +172,7 @@ private:
             if (type == 0xD) {
                 if (count > (end - at) / 2)
                     return false;
+                object.keyCount = count;
                 count *= 2;
             }
             if (count > (end - at) / refSize_)
@@ -164,6 +184,20 @@ private:
         default:
             return false;
         }
+    }
+
+    // Whether the object can stand as a dictionary key: a string without a NUL
+    // character. Judged once per object, however many dictionaries use it.
+    bool acceptableKey(quint64 index)
+    {
+        if (keyCheck_[index] == KeyCheck::unchecked) {
+            Object object;
+            bool fine = readObject(index, object) && object.textWidth != 0;
+            for (quint64 i = 0; fine && i < object.textLength; ++i)
+                fine = bigEndian(data_ + object.textAt + i * quint64(object.textWidth), object.textWidth) != 0;
+            keyCheck_[index] = fine ? KeyCheck::fine : KeyCheck::refused;
+        }
+        return keyCheck_[index] == KeyCheck::fine;
     }
 
     // Depth-first over the reachable objects with an explicit stack; a loop
@@ -198,8 +232,11 @@ private:
             Frame& frame = stack.back();
             if (frame.next < frame.object.refCount) {
                 const quint64 child = bigEndian(data_ + frame.object.refsAt + frame.next * refSize_, refSize_);
+                const bool isKey = frame.next < frame.object.keyCount;
                 ++frame.next;
                 if (child >= objectCount_)
+                    return false;
+                if (isKey && !acceptableKey(child))
                     return false;
                 switch (state_[child]) {
                 case State::open:
@@ -236,49 +273,98 @@ private:
     std::vector<State> state_;
     std::vector<int> depth_;
     std::vector<qint64> nodes_;
+    std::vector<KeyCheck> keyCheck_;
 };
 
 // ---- XML lists -------------------------------------------------------------
 //
 // The library parses XML without recursion but frees and converts the tree
-// recursively, so the element nesting is measured first. Comments,
-// processing instructions, declarations and CDATA sections are passed over
-// up to the first place they can end; every other "<name" that does not
-// close itself opens a level, every "</" closes one.
+// recursively, so the element nesting is measured first. The measure must
+// read the markup exactly where the library does: a construct that it ended
+// sooner or later than the library would let text that the library reads as
+// elements pass as a comment or a quoted value, or the other way round.
+//
+// As the library reads it: a tag runs from its name to the first ">" outside
+// double-quoted values, and closes itself when that ">" follows a "/";
+// processing instructions end at the first "?>" outside quoted values; a
+// DOCTYPE ends at the first ">" outside quoted values unless an internal
+// subset ("[") comes first, which ends at the first "]>" outside quoted
+// values; comments and CDATA sections end at the first "-->" and "]]>", with
+// no quoting inside. Every other "<name" that does not close itself opens a
+// level, every "</" closes one. Markup that the library refuses ("<!" of
+// another kind, a "<" inside a tag) only ever counts a level more than it
+// would, never one less.
 
-bool xmlNestingWithinLimit(QByteArrayView data)
+// Which quotes enclose values inside markup. The library honours double
+// quotes only; XML honours single quotes as well. Both readings are measured,
+// so that neither can hide levels from the other.
+enum class Quotes { doubleOnly, doubleAndSingle };
+
+bool xmlNestingWithinLimit(QByteArrayView data, Quotes quotes)
 {
+    const qsizetype size = data.size();
+    auto isQuote = [&](char c) { return c == '"' || (c == '\'' && quotes == Quotes::doubleAndSingle); };
+    // The end of the quoted value that starts at `quote`, past its closing quote.
+    auto pastQuoted = [&](qsizetype quote) {
+        const qsizetype close = data.indexOf(data[quote], quote + 1);
+        return close < 0 ? size : close + 1;
+    };
+    // The first of `stops` at or after `from` outside quoted values, or the end.
+    auto findUnquoted = [&](qsizetype from, QByteArrayView stops) {
+        while (from < size) {
+            if (stops.contains(data[from]))
+                return from;
+            from = isQuote(data[from]) ? pastQuoted(from) : from + 1;
+        }
+        return size;
+    };
+    // Just past the first `terminator` at or after `from`, outside quoted
+    // values when `quoted`, or the end.
+    auto past = [&](qsizetype from, QByteArrayView terminator, bool quoted) {
+        while (from < size) {
+            if (data.sliced(from).startsWith(terminator))
+                return from + terminator.size();
+            from = quoted && isQuote(data[from]) ? pastQuoted(from) : from + 1;
+        }
+        return size;
+    };
+    // Where the tag whose name starts at `name` ends: its ">", a "<" that cuts
+    // it short, or the end.
+    auto tagEnd = [&](qsizetype name) {
+        qsizetype end = name;
+        while (end < size && !QByteArrayView(" \r\n\t<>").contains(data[end]))
+            ++end;
+        if (end < size && data[end] != '>')
+            end = findUnquoted(end, "<>");
+        return end;
+    };
+
     int depth = 0;
     qsizetype at = 0;
-    const qsizetype size = data.size();
-    auto skipPast = [&](QByteArrayView terminator) {
-        const qsizetype found = data.indexOf(terminator, at);
-        at = found < 0 ? size : found + terminator.size();
-    };
     while (at < size) {
         const qsizetype open = data.indexOf('<', at);
         if (open < 0)
             break;
-        at = open + 1;
-        const QByteArrayView rest = data.sliced(at);
+        const QByteArrayView rest = data.sliced(open + 1);
         if (rest.startsWith("!--")) {
-            at += 3;
-            skipPast("-->");
+            at = past(open + 4, "-->", false);
         } else if (rest.startsWith("![CDATA[")) {
-            at += 8;
-            skipPast("]]>");
+            at = past(open + 9, "]]>", false);
         } else if (rest.startsWith("?")) {
-            skipPast("?>");
+            at = past(open + 1, "?>", true);
+        } else if (rest.startsWith("!DOCTYPE")) {
+            const qsizetype end = findUnquoted(open + 9, "[>");
+            at = end < size && data[end] == '[' ? past(end, "]>", true) : end + 1;
         } else if (rest.startsWith("!")) {
-            skipPast(">");
-        } else if (rest.startsWith("/")) {
-            depth = std::max(0, depth - 1);
-            skipPast(">");
+            at = open + 1;
         } else {
-            const qsizetype close = data.indexOf('>', at);
-            const bool selfClosing = close > at && data[close - 1] == '/';
-            at = close < 0 ? size : close + 1;
-            if (!selfClosing && ++depth > maxDepth)
+            const bool closing = rest.startsWith("/");
+            const qsizetype end = tagEnd(open + 1);
+            const bool complete = end < size && data[end] == '>';
+            at = complete ? end + 1 : end;
+            if (closing)
+                depth = std::max(0, depth - 1);
+            else if (!(complete && data[end - 1] == '/') && ++depth > maxDepth)
                 return false;
         }
     }
@@ -563,7 +649,7 @@ std::optional<QVariant> parse(const QByteArray& bytes)
     } else if (bytes.startsWith("bplist")) {
         return std::nullopt;  // a binary version this reader does not know
     } else {
-        if (!xmlNestingWithinLimit(bytes))
+        if (!xmlNestingWithinLimit(bytes, Quotes::doubleOnly) || !xmlNestingWithinLimit(bytes, Quotes::doubleAndSingle))
             return std::nullopt;
         plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &raw);
     }

@@ -12,10 +12,11 @@
 // lists, other programs' preference files).
 //
 // Property lists often come from other programs, so nothing in them is
-// trusted: nesting deeper than `maxDepth`, and binary lists whose references
+// trusted: nesting deeper than `maxDepth`, binary lists whose references
 // loop, point outside the data or unfold into more than `maxNodes` values,
-// are refused before the parser sees them (the parser follows references
-// recursively and copies shared values). A refused list reads as absent.
+// and binary dictionary keys holding a NUL character are refused before the
+// parser sees them (the parser follows references recursively, copies shared
+// values and aborts on such a key). A refused list reads as absent.
 namespace PropertyList {
 
 inline constexpr int maxDepth = 256;

@@ -4,11 +4,11 @@
 #include "models/CategoryResult.h"
 #include "models/DiskInfo.h"
 #include "models/ScanState.h"
-#include "services/CleaningService.h"
-#include "services/FullDiskAccessProbe.h"
-#include "services/PermissionCoordinator.h"
-#include "services/ScanService.h"
-#include "services/SchedulerService.h"
+#include "services/CleaningService/CleaningService.h"
+#include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
+#include "services/PermissionCoordinator/PermissionCoordinator.h"
+#include "services/ScanService/ScanService.h"
+#include "services/SchedulerService/SchedulerService.h"
 
 #include <QDateTime>
 #include <QFuture>

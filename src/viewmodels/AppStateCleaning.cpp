@@ -6,7 +6,8 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
-#include "services/FullDiskAccessProbe.h"
+#include "platform/Continuations.h"
+#include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 
 #include <QMetaObject>
 #include <QPromise>

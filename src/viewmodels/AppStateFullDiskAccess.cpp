@@ -1,7 +1,7 @@
 #include "viewmodels/AppState.h"
 
 #include "logic/utilities/Logger.h"
-#include "services/PermissionCoordinator.h"
+#include "services/PermissionCoordinator/PermissionCoordinator.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/Continuations.h"
-#include "services/ScanService.h"
+#include "services/ScanService/ScanService.h"
 #include "viewmodels/ScanProgressTicker.h"
 
 #include <QMetaObject>

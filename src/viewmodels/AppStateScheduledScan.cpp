@@ -5,9 +5,10 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/UserNotifications.h"
-#include "services/PermissionCoordinator.h"
-#include "services/ScanService.h"
-#include "services/SchedulerService.h"
+#include "platform/Continuations.h"
+#include "services/PermissionCoordinator/PermissionCoordinator.h"
+#include "services/ScanService/ScanService.h"
+#include "services/SchedulerService/SchedulerService.h"
 
 
 bool AppState::canRunScheduledScan(bool isAppActive) const

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QJsonObject validObject()
@@ -93,6 +95,75 @@ TEST(ScheduleConfig, DatesAreSecondsSince2001)
     const auto nullDate = ScheduleConfig::fromJson(withValue("nextRunDate", QJsonValue::Null));
     ASSERT_TRUE(nullDate.has_value());
     EXPECT_FALSE(nullDate->nextRunDate.has_value());
+}
+
+namespace {
+
+// A valid config with `text` written as the value of "lastRunDate", so that
+// numbers a QJsonValue cannot hold (1e400, NaN) reach the parser as written.
+QByteArray withLastRunText(const QByteArray& text)
+{
+    QByteArray json = ScheduleConfig().toJson();
+    json.chop(1);  // the closing brace of the compact form
+    return json + ",\"lastRunDate\":" + text + "}";
+}
+
+}  // namespace
+
+TEST(ScheduleConfig, StoredDatesOutsideYears1To9999AreUndecodable)
+{
+    const QDateTime firstMoment(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime lastMoment(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    const struct {
+        const char* text;
+        std::optional<QDateTime> date;  // nothing: the whole config is undecodable
+    } cases[] = {
+        {"-63113904000", firstMoment},
+        {"-63113904000.0004", firstMoment},  // rounds up onto the first moment
+        {"252423993599.999", lastMoment},
+        {"-63113904000.001", std::nullopt},
+        {"-63113904000.0006", std::nullopt},
+        {"252423993600", std::nullopt},
+        {"252423993599.9996", std::nullopt},  // rounds onto year 10000
+        {"9.3e15", std::nullopt},             // milliseconds beyond 64 bits
+        {"-9.3e15", std::nullopt},
+        {"1e300", std::nullopt},
+        {"-1e300", std::nullopt},
+        {"1e400", std::nullopt},
+        {"-1e400", std::nullopt},
+        {"NaN", std::nullopt},
+        {"Infinity", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const auto decoded = ScheduleConfig::fromJson(withLastRunText(c.text), &error);
+        if (!c.date) {
+            EXPECT_FALSE(decoded.has_value()) << c.text;
+            EXPECT_FALSE(error.isEmpty()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(decoded.has_value()) << c.text << ": " << error.toStdString();
+        EXPECT_EQ(decoded->lastRunDate, c.date) << c.text;
+    }
+
+    // What QJsonValue holds of NaN and infinity is written as null, a date not set.
+    for (double value : {qQNaN(), qInf(), -qInf()}) {
+        const auto decoded = ScheduleConfig::fromJson(withValue("nextRunDate", value));
+        ASSERT_TRUE(decoded.has_value()) << value;
+        EXPECT_FALSE(decoded->nextRunDate.has_value()) << value;
+    }
+}
+
+TEST(ScheduleConfig, TheExtremeDatesSurviveASaveAndReload)
+{
+    ScheduleConfig config;
+    config.lastRunDate = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    config.nextRunDate = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    const QByteArray saved = config.toJson();
+    const auto reloaded = ScheduleConfig::fromJson(saved);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(*reloaded, config);
+    EXPECT_EQ(reloaded->toJson(), saved);
 }
 
 TEST(ScheduleConfig, DecodingIsAllOrNothing)

@@ -160,33 +160,42 @@ TEST_F(ChildProcessTest, ReportsWhyAChildCannotStart)
 TEST_F(ChildProcessTest, TerminationEndsTheChild)
 {
     // SIGTERM ends an ordinary child; one that ignores it gets SIGKILL after
-    // the grace, not before.
+    // the grace, not before. Children that must have got somewhere first are
+    // stopped once they say so (they touch the file named by $1); only a child
+    // that can never finish on its own is left to the time-out.
     const struct {
         const char* name;
         QByteArray script;
+        bool byTimeout;
         int signal;
+        QByteArray output;
     } cases[] = {
-        {"obeys", "echo started\nexec sleep 30\n", SIGTERM},
-        {"ignores TERM", "trap '' TERM\necho started\nwhile :; do sleep 1; done\n", SIGKILL},
+        {"times out", "exec sleep 30\n", true, SIGTERM, ""},
+        {"obeys", "echo started\ntouch \"$1\"\nexec sleep 30\n", false, SIGTERM, "started\n"},
+        {"ignores TERM", "trap '' TERM\necho started\ntouch \"$1\"\nwhile :; do sleep 1; done\n", false, SIGKILL,
+         "started\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ChildProcess::Request r = request(tool(QStringLiteral("t"), c.script));
-        r.timeout = 300ms;  // time for the shell to set its trap
+        const QString ready = scratch() + QStringLiteral("/ready-") + QString::fromLatin1(c.name);
+        ChildProcess::Request r = request(tool(QStringLiteral("t"), c.script), {ready});
+        if (c.byTimeout)
+            r.timeout = 300ms;
+        else
+            r.cancel = CancelToken([ready] { return Fixture::exists(ready); });
         r.grace = {400ms, 5000ms};
         QElapsedTimer clock;
         clock.start();
         const ChildProcess::Result result = ChildProcess::run(r);
         const auto elapsed = clock.elapsed();
-        EXPECT_TRUE(result.timedOut);
+        EXPECT_EQ(result.timedOut, c.byTimeout);
+        EXPECT_EQ(result.cancelled, !c.byTimeout);
         EXPECT_FALSE(result.abandoned);
         EXPECT_TRUE(result.exited);
         EXPECT_TRUE(result.signalled);
         EXPECT_EQ(result.status, c.signal);
-        EXPECT_EQ(result.standardOutput, QByteArray("started\n"));  // kept; the runner decides
-        if (c.signal == SIGKILL) {
-            EXPECT_GE(elapsed, 700);
-        }
+        EXPECT_EQ(result.standardOutput, c.output);  // kept; the runner decides
+        EXPECT_GE(elapsed, c.signal == SIGKILL ? 400 : c.byTimeout ? 300 : 0);
     }
 }
 

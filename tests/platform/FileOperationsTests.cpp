@@ -3,9 +3,11 @@
 #include "support/FaultInjectingFileOperations.h"
 #include "support/Fixture.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,126 @@ TEST_F(FileOperationsTest, RemovesAFileAFolderTreeAndALinkItself)
     EXPECT_FALSE(exists(base + QStringLiteral("/tree")));
     EXPECT_FALSE(exists(base + QStringLiteral("/top-link")));
     EXPECT_TRUE(exists(base + QStringLiteral("/outside/keep.txt")));
+}
+
+namespace {
+
+// Creates a chain of `depth` nested folders named `name` below the folder
+// open at `fd`, each relative to the one before (the full path of a long
+// chain is far beyond PATH_MAX), and returns the deepest one open, or -1.
+int makeChain(int fd, int depth, const char* name)
+{
+    int current = ::dup(fd);
+    for (int level = 0; level < depth && current >= 0; ++level) {
+        int next = -1;
+        if (::mkdirat(current, name, 0755) == 0)
+            next = ::openat(current, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        current = next;
+    }
+    return current;
+}
+
+void writeFileAt(int fd, const char* name)
+{
+    const int file = ::openat(fd, name, O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0) << name;
+    ::close(file);
+}
+
+// Lowers the soft limit of open descriptors for its lifetime.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        ok_ = ::getrlimit(RLIMIT_NOFILE, &saved_) == 0;
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+        ok_ = ok_ && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit()
+    {
+        if (ok_)
+            ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    bool ok_ = false;
+};
+
+}  // namespace
+
+TEST_F(FileOperationsTest, RemovesAChainFarDeeperThanTheDescriptorLimit)
+{
+    const QString top = scratch() + QStringLiteral("/deep");
+    Fixture::makeDir(top);
+    {
+        const int topFd = ::open(top.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(topFd, 0);
+        const int bottom = makeChain(topFd, 20000, "d");
+        ::close(topFd);
+        ASSERT_GE(bottom, 0);
+        writeFileAt(bottom, "last");
+        ::close(bottom);
+    }
+
+    const DescriptorLimit limit(1024);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(FileOperations::standard().removeItem(top));
+    EXPECT_FALSE(exists(top));
+}
+
+TEST_F(FileOperationsTest, DeepBranchesAreRemovedWithoutFollowingTheirLinks)
+{
+    // Two branches under one folder, each deeper than the descriptors the
+    // removal keeps open, so it climbs back through closed folders before it
+    // enters the second. At their bottoms: a link to a folder outside, a
+    // name that is not UTF-8 and files.
+    const QString base = scratch();
+    Fixture::writeFile(base + QStringLiteral("/outside/keep.txt"), 5);
+    Fixture::writeFile(base + QStringLiteral("/tree/shallow.txt"), 1);
+    const int treeFd = ::open((base + QStringLiteral("/tree")).toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(treeFd, 0);
+    for (const char* branch : {"a", "b"}) {
+        const int bottom = makeChain(treeFd, 100, branch);
+        ASSERT_GE(bottom, 0) << branch;
+        ASSERT_EQ(::symlinkat((base + QStringLiteral("/outside")).toUtf8().constData(), bottom, "to-outside"), 0);
+        ASSERT_EQ(::mkdirat(bottom, "bad\xff", 0755), 0);
+        writeFileAt(bottom, "bad\xff/file");
+        writeFileAt(bottom, "file");
+        ::close(bottom);
+    }
+    ::close(treeFd);
+
+    EXPECT_FALSE(FileOperations::standard().removeItemWithoutFollowingLinks(base + QStringLiteral("/tree"), {}));
+    EXPECT_FALSE(exists(base + QStringLiteral("/tree")));
+    EXPECT_EQ(Fixture::readFile(base + QStringLiteral("/outside/keep.txt")).size(), 5);
+}
+
+TEST_F(FileOperationsTest, AFailureDeepDownNamesTheEntryAndTheRestGoes)
+{
+    const QString top = scratch() + QStringLiteral("/tree");
+    QString chain = top;
+    for (int level = 0; level < 60; ++level)
+        chain += QStringLiteral("/d");
+    const QString locked = chain + QStringLiteral("/locked");
+    Fixture::writeFile(locked, 1);
+    Fixture::writeFile(chain + QStringLiteral("/free"), 1);
+    Fixture::writeFile(top + QStringLiteral("/d/d/sibling/file"), 1);
+    if (!Fixture::setImmutable(locked, true))
+        GTEST_SKIP() << "the immutable attribute cannot be set here";
+
+    const auto error = FileOperations::standard().removeItem(top);
+    Fixture::setImmutable(locked, false);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->isPermissionFailure());
+    EXPECT_EQ(error->path, locked);
+    EXPECT_TRUE(exists(locked));
+    EXPECT_FALSE(exists(chain + QStringLiteral("/free")));
+    EXPECT_FALSE(exists(top + QStringLiteral("/d/d/sibling")));
 }
 
 TEST_F(FileOperationsTest, RefusesPathsThatDoNotNameOneEntry)

@@ -245,3 +245,75 @@ TEST_F(PropertyListFileTest, Files)
     EXPECT_FALSE(PropertyList::readFile(scratch()));
     EXPECT_FALSE(PropertyList::readFile(scratch() + "/missing.plist"));
 }
+
+// The library stops the process on its own assertion when it hands out a
+// dictionary key holding a NUL, so such a list is refused beforehand.
+TEST(PropertyList, RefusesDictionaryKeysHoldingNul)
+{
+    const QByteArray one("\x10\x01", 2);             // the integer 1
+    const QByteArray utf16Nul("\x62\x00\x61\x00\x00", 5);  // UTF-16 "a" NUL
+    const QList<std::pair<const char*, QByteArray>> cases{
+        // {"a\0": 1}: the crashing list (53 bytes when written with one-byte offsets).
+        {"UTF-16 key", binaryList({QByteArray("\xD1\x01\x02", 3), utf16Nul, one})},
+        {"UTF-16 key of a NUL alone", binaryList({QByteArray("\xD1\x01\x02", 3), QByteArray("\x61\x00\x00", 3), one})},
+        {"ASCII key", binaryList({QByteArray("\xD1\x01\x02", 3), QByteArray("\x52\x61\x00", 3), one})},
+        // {"a": 1, "b\0": 1}: every key is looked at, not only the first.
+        {"second key",
+         binaryList({QByteArray("\xD2\x01\x02\x03\x03", 5), QByteArray("\x51\x61", 2), QByteArray("\x52\x62\x00", 3),
+                     one})},
+        // ["a\0", {"a\0": "a\0"}]: the string is met as a value before it is a key.
+        {"key met first as a value", binaryList({array({1, 2}), utf16Nul, QByteArray("\xD1\x01\x01", 3)})},
+    };
+    for (const auto& [name, data] : cases)
+        EXPECT_FALSE(PropertyList::parse(data)) << name;
+
+    // A NUL in a value is harmless and kept; a UTF-16 key without one is read.
+    const std::optional<QVariant> value =
+        PropertyList::parse(binaryList({QByteArray("\xD1\x01\x02", 3), QByteArray("\x61\x00\xE9", 3), utf16Nul}));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toMap().value(QString::fromUtf8("\u00e9")).toString(), QString::fromUtf16(u"a\0", 2));
+}
+
+// Markup whose quoted values or declarations hold "<!--", "/>" or ">" must
+// not hide elements from the nesting limit: 200,000 levels overflow the
+// library's stack when it frees the tree.
+TEST(PropertyList, RefusesDeepXmlHiddenInMarkup)
+{
+    const int levels = 200000;
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray level;
+    };
+    const QList<Case> cases{
+        {"\"/>\" in a quoted value", "<plist>", R"(<array a="/>">)"},
+        {"\">\" in a quoted value, then a comment opener", "<plist>", R"(<array a="><!--">)"},
+        {"single-quoted value, as XML reads it", "<plist>", "<array a='/>'>"},
+        {"closing tag with a quoted \">\"", R"(<plist><array><array></array a="><!--">)", "<array>"},
+        {"DOCTYPE with a quoted \">\"", R"(<!DOCTYPE plist "><!--"><plist>)", "<array>"},
+        {"DOCTYPE with an internal subset", R"(<!DOCTYPE plist [<!ENTITY a "b"><!--]><plist>)", "<array>"},
+        {"processing instruction with a quoted \"?>\"", R"(<?xml a="?><!--"?><plist>)", "<array>"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray deep = c.before + c.level.repeated(levels) + QByteArray("</array>").repeated(levels) + "</plist>";
+        EXPECT_FALSE(PropertyList::parse(deep)) << c.name;
+    }
+
+    // The same markup at a harmless depth reads as the library reads it, and
+    // what comments and CDATA sections hold is no nesting.
+    const QList<std::pair<QByteArray, QVariant>> shallow{
+        {R"(<plist><array a="/>"><true/></array></plist>)", QVariantList{true}},
+        {R"(<plist><array><array></array a=">"><true/></array></plist>)", QVariantList{QVariantList{}, true}},
+        {R"(<!DOCTYPE plist "x>y"><plist><true/></plist>)", true},
+        {R"(<!DOCTYPE plist [<!ENTITY a "]>">]><plist><true/></plist>)", true},
+        {R"(<?xml version="1.0" a="?>"?><plist><true/></plist>)", true},
+        {"<!-- \" " + QByteArray("<array>").repeated(1000) + " --><plist><true/></plist>", true},
+        {"<plist><string><![CDATA[" + QByteArray("<array>").repeated(1000) + "]]></string></plist>",
+         QString(QByteArray("<array>").repeated(1000))},
+    };
+    for (const auto& [xml, expected] : shallow) {
+        const std::optional<QVariant> value = PropertyList::parse(xml);
+        ASSERT_TRUE(value) << xml.left(80).constData();
+        EXPECT_EQ(*value, expected) << xml.left(80).constData();
+    }
+}

@@ -5,8 +5,9 @@
 #include <atomic>
 
 // Stands in for the administrator prompt in tests: runs the command with
-// /bin/sh as the current user (so fixture stand-ins for the tools act on
-// fixture trees), or answers that the user dismissed the prompt.
+// /bin/sh as the current user in the test's environment (so the removal
+// helper it names works on the fixture home and system root), or answers that
+// the user dismissed the prompt.
 class CurrentUserScriptRunner : public AdministratorScriptRunner {
 public:
     Outcome runShellCommand(const QString& command, const CancelToken& cancel) override;

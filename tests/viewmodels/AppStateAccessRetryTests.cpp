@@ -63,7 +63,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->hasFullDiskAccess(); }, 10000));
     }
 
-    // Long enough for any hand-over still pending to have run.
+    // Long enough for a hand-over still pending to have run, had it not been
+    // cancelled (a check that nothing more happens; what must happen is waited for).
     static void settle() { QTest::qWait(400); }
 
     CleanableItem cache1, cache2;
@@ -144,7 +145,10 @@ TEST_F(AppStateAccessRetryTest, TheItemsAreCleanedAgainAtMostOnceWhicheverWayThe
         request(s.pendingPermissionRetryItems());
         waitForTheSheet();
         c.act();
-        settle();
+        if (c.cleaned) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !cleans.isEmpty(); }, 10000));
+        }
+        settle();  // then no second clean follows
         flushEvents();
         if (c.cleaned) {
             ASSERT_EQ(cleans.size(), 1);

@@ -6,7 +6,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/ChildProcess.h"
 #include "platform/SystemRoot.h"
-#include "services/ScanEngine.h"
+#include "services/ScanEngine/ScanEngine.h"
 #include "support/CurrentUserScriptRunner.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "viewmodels/ScanProgressTicker.h"
@@ -58,10 +58,6 @@ protected:
         Fixture::writeFile(largeFile, QByteArray());
         ASSERT_EQ(::truncate(largeFile.toUtf8().constData(), 157286400), 0);
 
-        // The tools of the administrator command, under the system root.
-        Fixture::writeExecutable(SystemRoot::resolve("/usr/bin/xargs"), "exec /usr/bin/xargs \"$@\"\n");
-        Fixture::writeExecutable(SystemRoot::resolve("/bin/rm"), "exec /bin/rm \"$@\"\n");
-
         preferences->setStringList(QLatin1String(CleanupExclusions::preferenceKey), {keptCache});
         // Run as root, so lack of permission has to be made up.
         files.failOn(FaultInjectingFileOperations::Op::remove, lockedCache, EACCES);
@@ -80,6 +76,7 @@ protected:
         engineOptions.preferences = preferences.get();
         engineOptions.logger = logger.get();
         engineOptions.administratorRunner = &runner;
+        engineOptions.removalHelper = QStringLiteral(SORVANE_REMOVE_HELPER);
         options.cleaningService =
             std::make_unique<CleaningEngineService>(std::make_unique<CleaningEngine>(h, files, engineOptions));
         makeState(std::move(options));

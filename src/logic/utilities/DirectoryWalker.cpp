@@ -39,7 +39,7 @@ constexpr int kFoldersPerRecruit = 8;
 
 constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
-// A listing type for anything but files, folders and links.
+// A listing type for anything but files, folders, links, sockets and pipes.
 constexpr unsigned char kOtherType = 255;
 
 bool isDotOrDotDot(const char* name)
@@ -55,6 +55,10 @@ unsigned char typeFromMode(mode_t mode)
         return DT_DIR;
     if (S_ISLNK(mode))
         return DT_LNK;
+    if (S_ISSOCK(mode))
+        return DT_SOCK;
+    if (S_ISFIFO(mode))
+        return DT_FIFO;
     return kOtherType;
 }
 
@@ -325,6 +329,7 @@ private:
         total.files += local.files;
         total.folders += local.folders;
         total.unreadable += local.unreadable;
+        total.socketsAndPipes += local.socketsAndPipes;
         total.opened = total.opened || local.opened;
         if (walk_.stopped.load(std::memory_order_relaxed))
             total.cancelled = true;
@@ -429,6 +434,8 @@ private:
             } else if (type == DT_DIR) {
                 if (options.enterPackages || !Packages::hasPackageExtension(QByteArrayView(name, qsizetype(length))))
                     frame.add(name, length, type);
+            } else if (type == DT_SOCK || type == DT_FIFO) {
+                ++local.socketsAndPipes;
             }
             return true;
         });

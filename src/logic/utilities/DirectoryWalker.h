@@ -63,6 +63,7 @@ struct Measurement {
     qint64 files = 0;       // regular files counted
     qint64 folders = 0;     // folders entered, the root included
     qint64 unreadable = 0;  // folders below the root that could not be opened or listed
+    qint64 socketsAndPipes = 0;  // sockets and named pipes met (hidden ones only when not skipped)
     bool opened = false;    // the root could be opened as a folder
     bool cancelled = false; // the walk ended early; the counts are partial
 };

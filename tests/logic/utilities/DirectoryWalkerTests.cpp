@@ -96,6 +96,32 @@ TEST_F(DirectoryWalkerTest, ARootThatIsNoFolderMeasuresZero)
     EXPECT_EQ(measure(scratch() + "/root-link").bytes, allocated(root() + "/file"));
 }
 
+TEST_F(DirectoryWalkerTest, CountsTheSocketsAndPipesItMeets)
+{
+    const auto node = [](const QString& path, mode_t type) {
+        Fixture::makeDir(path.left(path.lastIndexOf('/')));
+        ASSERT_EQ(::mknod(path.toUtf8().constData(), type | 0600, 0), 0) << path.toStdString();
+    };
+    Fixture::writeFile(root() + "/a.bin", 1000);
+    node(root() + "/fifo", S_IFIFO);
+    node(root() + "/deep/er/socket", S_IFSOCK);
+    node(root() + "/.hidden/socket", S_IFSOCK);
+    node(root() + "/.hidden-fifo", S_IFIFO);
+    node(scratch() + "/outside/socket", S_IFSOCK);
+    Fixture::makeLink(scratch() + "/outside", root() + "/link-to-folder");
+    Fixture::makeLink(scratch() + "/outside/socket", root() + "/link-to-socket");
+
+    for (int threads : {1, 4}) {
+        Options options;
+        options.maxThreads = threads;
+        const Measurement visible = measure(root(), options);
+        EXPECT_EQ(visible.socketsAndPipes, 2) << threads;
+        EXPECT_EQ(visible.files, 1);
+        options.skipHidden = false;
+        EXPECT_EQ(measure(root(), options).socketsAndPipes, 4) << threads;
+    }
+}
+
 TEST_F(DirectoryWalkerTest, FileBytesFallsBackToTheLengthWithoutABlockCount)
 {
     struct statx attributes {};

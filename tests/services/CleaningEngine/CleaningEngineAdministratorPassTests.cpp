@@ -36,9 +36,9 @@ mode_t modeOf(const QString& path)
 }
 
 // Stands in for the system's administrator runner. Unless a test answers
-// itself, it runs the command with /bin/sh as the current user, so the
-// fixture's stand-in tools remove the listed fixture paths. Every call is
-// recorded with the list files that exist at that moment.
+// itself, it runs the command with /bin/sh as the current user, so the built
+// removal helper removes the listed fixture paths. Every call is recorded
+// with the list files that exist at that moment.
 class FakeAdministratorRunner : public AdministratorScriptRunner {
 public:
     using Answer = std::function<Outcome(const QString& command, const CancelToken& cancel)>;
@@ -77,20 +77,15 @@ public:
 
 class CleaningEngineAdministratorPassTest : public CleaningEngineTest {
 protected:
-    void SetUp() override
-    {
-        CleaningEngineTest::SetUp();
-        // The tools of the command, under the fixture system root.
-        Fixture::writeExecutable(sys("/usr/bin/xargs"), "exec /usr/bin/xargs \"$@\"\n");
-        Fixture::writeExecutable(sys("/bin/rm"), "exec /bin/rm \"$@\"\n");
-    }
-
     CleaningEngine::Options options()
     {
         CleaningEngine::Options o = CleaningEngineTest::options();
         o.administratorRunner = &runner;
+        o.removalHelper = helper();
         return o;
     }
+
+    static QString helper() { return QStringLiteral(SORVANE_REMOVE_HELPER); }
 
     std::unique_ptr<CleaningEngine> makeEngine(FileOperations& files = FileOperations::standard())
     {
@@ -116,10 +111,9 @@ protected:
         return names;
     }
 
-    QString command(const QString& listPath) const
+    static QString command(const QString& listPath)
     {
-        return sys("/usr/bin/xargs") + QStringLiteral(" -0 ") + sys("/bin/rm") +
-               QStringLiteral(" -rf --one-file-system -- < '") + listPath + QLatin1Char('\'');
+        return QLatin1Char('\'') + helper() + QStringLiteral("' '") + listPath + QLatin1Char('\'');
     }
 
     static QByteArray joined(const QStringList& list)
@@ -148,6 +142,11 @@ TEST(CleaningEngineAdministratorCommand, QuotesTheListPathAndJoinsThePaths)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CleaningEngine::quotedForShell(QString::fromUtf8(c.path)), QString::fromUtf8(c.quoted)) << c.path;
+
+    // Both words of the command are quoted, the helper's as well.
+    EXPECT_EQ(CleaningEngine::administratorRemovalCommand(QStringLiteral("/opt/o'brien/helper"),
+                                                          QStringLiteral("/run/sorvane-rm-1")),
+              QStringLiteral("'/opt/o'\\''brien/helper' '/run/sorvane-rm-1'"));
 
     // Two paths of 2 and 4 bytes: 7 bytes, one NUL between, none after.
     EXPECT_EQ(CleaningEngine::stagedPathList({QStringLiteral("/a"), QStringLiteral("/bcd")}), QByteArray("/a\0/bcd", 7));
@@ -312,6 +311,58 @@ TEST_F(CleaningEngineAdministratorPassTest, AChangedResolutionDropsOnlyThatItem)
     EXPECT_TRUE(exists(swapped + QStringLiteral(".moved/data")));
 }
 
+// Fault: while the prompt was open, a process of the user swapped a folder on
+// a listed path for a link; root's removal followed it into a tree outside
+// the home, and the check afterwards, following the same link, found nothing
+// and reported the item as cleaned.
+TEST_F(CleaningEngineAdministratorPassTest, AFolderSwappedForALinkWhileThePromptIsOpenIsASurvivor)
+{
+    const struct {
+        const char* name;
+        bool victimHoldsTheEntry;
+    } cases[] = {
+        // The removal would reach the victim's entry.
+        {"target holds the entry", true},
+        // Nothing behind the link: a check that follows it sees "gone".
+        {"target lacks the entry", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner.calls.clear();
+        const qsizetype errorsBefore = systemLog.messages(LogLevel::error).size();
+        const QString tag = QString::fromUtf8(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString folder = h("/Library/Caches/") + tag;
+        const QString listed = folder + QStringLiteral("/deep");
+        const QString victim = scratch() + QStringLiteral("/victim-") + tag;
+        Fixture::writeFile(listed + QStringLiteral("/data"), 1);
+        Fixture::makeDir(victim);
+        if (c.victimHoldsTheEntry)
+            Fixture::writeFile(victim + QStringLiteral("/deep/data"), 1);
+        runner.answer = [&](const QString& command, const CancelToken&) {
+            EXPECT_EQ(::rename(folder.toUtf8().constData(), (folder + QStringLiteral(".moved")).toUtf8().constData()), 0);
+            Fixture::makeLink(victim, folder);
+            return CurrentUserScriptRunner::runAsCurrentUser(command);
+        };
+
+        const auto result = adminClean({item(listed, CleaningCategory::userCache, 100, QStringLiteral("Deep"))});
+        ASSERT_EQ(runner.calls.size(), 1);
+        EXPECT_EQ(runner.calls.first().list, joined({listed}));
+        EXPECT_EQ(exists(victim + QStringLiteral("/deep/data")), c.victimHoldsTheEntry);
+        EXPECT_TRUE(exists(folder + QStringLiteral(".moved/deep/data")));
+        EXPECT_TRUE(result.cleanedPaths.isEmpty());
+        EXPECT_EQ(result.itemsCleaned, 0);
+        EXPECT_EQ(result.freedSpace, 0);
+        EXPECT_EQ(result.errors,
+                  QStringList{QStringLiteral("Deep at ") + listed + QStringLiteral(" survived admin removal")});
+        const QStringList errors = systemLog.messages(LogLevel::error).mid(errorsBefore);
+        ASSERT_EQ(errors.size(), 2);
+        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Admin clean incomplete: sorvane-remove-helper: cannot remove")))
+            << errors.first().toStdString();
+        EXPECT_TRUE(errors.first().endsWith(listed + QStringLiteral(" (1)"))) << errors.first().toStdString();
+        EXPECT_TRUE(listFilesLeft().isEmpty());
+    }
+}
+
 TEST_F(CleaningEngineAdministratorPassTest, WorldWritableRootsAreRefusedAtRevalidation)
 {
     Fixture::makeDir(sys("/private/tmp"));
@@ -355,7 +406,7 @@ TEST_F(CleaningEngineAdministratorPassTest, AQuoteInTheListPathReachesTheShellQu
     EXPECT_TRUE(listPath.startsWith(folder + QLatin1Char('/')));
     QString quoted = listPath;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    EXPECT_TRUE(runner.calls.first().command.endsWith(QStringLiteral(" -- < '") + quoted + QLatin1Char('\'')));
+    EXPECT_EQ(runner.calls.first().command, command(quoted));
     EXPECT_EQ(result.cleanedPaths, paths({cache}));
     EXPECT_FALSE(exists(cache));
     EXPECT_TRUE(result.errors.isEmpty());
@@ -482,6 +533,28 @@ TEST_F(CleaningEngineAdministratorPassTest, AListThatCannotBeWrittenStopsThePass
     const QStringList errors = systemLog.messages(LogLevel::error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Couldn't stage admin path list: "))) << errors.first().toStdString();
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, AMissingHelperShowsNoPrompt)
+{
+    const QString cache = h("/Library/Caches/com.example");
+    Fixture::writeFile(cache, 1);
+    Fixture::makeDir(scratch() + QStringLiteral("/folder"));
+    for (const QString& helper : {scratch() + QStringLiteral("/none"), scratch() + QStringLiteral("/folder"),
+                                  QString::fromLatin1(CleaningEngine::removalHelperName)}) {
+        SCOPED_TRACE(helper.toStdString());
+        CleaningEngine::Options o = options();
+        o.removalHelper = helper;
+        CleaningEngine engine(home(), FileOperations::standard(), o);
+        auto future = engine.cleanWithAdminPrivileges({item(cache)});
+        future.waitForFinished();
+        EXPECT_TRUE(future.result().cleanedPaths.isEmpty());
+        EXPECT_TRUE(runner.calls.isEmpty());
+        EXPECT_TRUE(exists(cache));
+        EXPECT_TRUE(listFilesLeft().isEmpty());
+        EXPECT_EQ(systemLog.messages(LogLevel::error).last(),
+                  QStringLiteral("Admin pass: removal helper not found at ") + helper);
+    }
 }
 
 TEST_F(CleaningEngineAdministratorPassTest, AFailedRemovalOfTheListFileIsIgnored)

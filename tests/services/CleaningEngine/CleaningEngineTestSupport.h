@@ -3,7 +3,7 @@
 #include "logic/utilities/Logger.h"
 #include "platform/Preferences.h"
 #include "platform/SystemLog.h"
-#include "services/CleaningEngine.h"
+#include "services/CleaningEngine/CleaningEngine.h"
 #include "support/Fixture.h"
 
 #include <QMutex>

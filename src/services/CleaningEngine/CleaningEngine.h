@@ -1,0 +1,249 @@
+#pragma once
+
+#include "models/CleanableItem.h"
+#include "models/LogEntry.h"
+#include "platform/AdministratorScriptRunner.h"
+#include "platform/ChildProcess.h"
+#include "platform/FileOperations.h"
+#include "platform/SerialExecutor.h"
+#include "platform/VolumeSpace.h"
+#include "services/BinaryThinner/BinaryThinner.h"
+
+#include <QFuture>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+class Logger;
+class Preferences;
+
+// Removes the items that the user confirmed after a scan, one at a time and in
+// the order given, on its own executor. Each item is checked again right before
+// it is touched: the user's exclusion list, the rules of its category, links
+// along its path, and the path policy below. Files and folders are deleted
+// permanently; only build data that an outside build tool manages goes to the
+// Trash, under that tool's lifecycle lock. Operation items (purgeable space,
+// the Docker prune, simulator runtimes, universal binaries, localizations) run
+// their own operation instead.
+//
+// `cleanItems` never asks for administrator rights. Items whose removal fails
+// for lack of permission come back in `requiresAdmin`; every caller runs the
+// administrator pass (`cleanWithAdminPrivileges`) over them. A batch never
+// stops at a failing item: every problem ends up in the result.
+class CleaningEngine {
+public:
+    struct CleaningResult {
+        // Scanned sizes of what was removed or trashed, plus what the
+        // operations reported.
+        qint64 freedSpace = 0;
+        int itemsCleaned = 0;
+        // One readable line per refused or failed item, in order.
+        QStringList errors;
+        // The given path of every item that is gone or was handled (removed,
+        // trashed, already missing, or handled by an operation).
+        QSet<QString> cleanedPaths;
+        // Where trashed items now are.
+        QSet<QString> trashedPaths;
+        // Items whose removal failed for lack of permission, to retry with
+        // administrator rights.
+        QList<CleanableItem> requiresAdmin;
+        // The paths of items that failed for lack of permission because the
+        // system itself protects them; skipped, not errors.
+        QSet<QString> protectedPaths;
+    };
+
+    using ProgressHandler = std::function<void(double)>;
+
+    // The file-system sizes of the volume that holds a path.
+    using FreeSpaceReader =
+        std::function<VolumeSpace::Reading<VolumeSpace::FileSystemSize>(const QString& volumePath)>;
+
+    // Limits on the outside tools, in seconds. They are generous: they only
+    // keep one hung tool from blocking every later clean.
+    struct ToolTimeouts {
+        double dockerPrune = 30 * 60;
+        double purge = 15 * 60;
+        double runtimeDelete = 15 * 60;
+        double developerToolsCheck = 60;
+    };
+
+    struct Options {
+        // The store of the exclusion list; the standard one when null.
+        Preferences* preferences = nullptr;
+        // Where log lines go; the shared logger when null.
+        Logger* logger = nullptr;
+        // The free-space reading of the purge; VolumeSpace when empty.
+        FreeSpaceReader freeSpace;
+        ToolTimeouts timeouts;
+        ChildProcess::TerminationGrace grace;
+        // Runs the administrator command; the real one when null.
+        AdministratorScriptRunner* administratorRunner = nullptr;
+        // The removal helper that the administrator command runs;
+        // `defaultRemovalHelper()` when empty.
+        QString removalHelper;
+    };
+
+    // The `homeDirectory` is kept with its links resolved, standardized; it
+    // is the home of every path rule. `files` does every removal and move.
+    explicit CleaningEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard());
+    CleaningEngine(const QString& homeDirectory, FileOperations& files, Options options);
+    ~CleaningEngine();
+
+    CleaningEngine(const CleaningEngine&) = delete;
+    CleaningEngine& operator=(const CleaningEngine&) = delete;
+
+    const QString& homeDirectory() const { return home_; }
+
+    // Cleans `items` in order, whatever their selection flag says. After each
+    // item, however it ended, `progress` receives (i + 1) / n on the engine's
+    // thread (it must hand the value on to the GUI thread itself); it is not
+    // called for an empty list. The exclusion list is read once per call.
+    // Never fails; has no cancellation (it visits every item).
+    QFuture<CleaningResult> cleanItems(QList<CleanableItem> items, ProgressHandler progress = {});
+
+    // The second pass, with administrator rights, over items that the first
+    // could not remove for lack of permission (or that the uninstaller must
+    // remove from system locations). Every item is checked again (AI-app
+    // data, the exclusion list, links, managed build data, the path policy
+    // with the uninstall locations) and resolved twice; the survivors'
+    // resolved paths go, NUL-separated, into one list file
+    // "sorvane-rm-<UUID>" in the user's private temporary folder, and one
+    // fixed command (`administratorRemovalCommand`) runs the removal helper
+    // on that list after a single authorisation; the helper checks every
+    // path again and removes it without following links. No item path is
+    // ever part of the command. Afterwards each path is looked at again,
+    // walking from "/" without following links: gone or recreated by the
+    // system (a new file) counts as removed, a protected entry goes to
+    // `protectedPaths`, anything else (a link on the way included) is a
+    // survivor line in `errors`. A dismissed authorisation returns at once
+    // with nothing removed. Without the helper there is no prompt. The list
+    // file is always removed before the pass returns.
+    //
+    // The pass holds the engine's executor for its whole run, the prompt
+    // included: later calls wait behind it. Cancelling the future, or
+    // destroying the engine, closes a prompt that is still open.
+    QFuture<CleaningResult> cleanWithAdminPrivileges(QList<CleanableItem> items);
+
+    // The administrator command: the helper's path and the list path, each
+    // quoted, one space between.
+    static QString administratorRemovalCommand(const QString& helper, const QString& listPath);
+    // The file name of the removal helper program.
+    static constexpr const char* removalHelperName = "sorvane-remove-helper";
+    // The removal helper beside the running executable.
+    static QString defaultRemovalHelper();
+    // `text` in single quotes for the shell, each "'" written as "'\''".
+    static QString quotedForShell(const QString& text);
+    // The paths as UTF-8, one NUL byte between two of them, none at the end.
+    static QByteArray stagedPathList(const QStringList& paths);
+
+    // ---- path policy: decides only, never changes anything ----
+
+    // The gate of one item: AI-app items only at their exact supported paths;
+    // managed build data only when path and resolved path are both managed
+    // and the same; large files only below Downloads, Documents or Desktop;
+    // everything else by the general rule, and with `includeUninstallPaths`
+    // also at an uninstall location.
+    bool isSafeToDelete(const CleanableItem& item, const QString& resolvedPath, bool includeUninstallPaths) const;
+    // The general rule: not a high-risk home entry or inside one, not a cloud
+    // or file-provider store (logged), and at or below an allowed root.
+    bool isSafeToDelete(const QString& resolvedPath) const;
+    // Exactly one of the eight AI-app paths, written in standard form.
+    bool isSupportedAIAppPath(const QString& path) const;
+    // Below the home's Downloads, Documents or Desktop (not those folders).
+    bool isExplicitSingleFileDeletable(const QString& resolvedPath) const;
+    // An application bundle (or inside one) under either Applications folder,
+    // a receipt directly in the receipts folders, or a property list directly
+    // in the system's launch folders.
+    bool isSafeUninstallEscalationPath(const QString& path) const;
+    // A localization folder that may go: "<name>.lproj" directly in
+    // "Contents/Resources" of an application bundle under either Applications
+    // folder, for a language that is neither kept (LanguageFilesScanner::
+    // keepLanguages) nor the bundle's development region or its base.
+    bool isRemovableLprojPath(const QString& path) const;
+    // True when the path, or a folder on its way up (not "/"), is a symbolic
+    // link other than the system's "/tmp" and "/var". A path that is not
+    // absolute, or holds a NUL character, cannot be judged and answers true.
+    bool hasUnexpectedSymlink(const QString& path) const;
+
+    // The 40 allowed roots of the general rule, in order: 30 below the home,
+    // then 10 system locations under the system root.
+    QStringList allowedRoots() const;
+    // The eight AI-app paths below the home.
+    QStringList supportedAIAppPaths() const;
+    // The two links of the system that a path may run through: "/tmp" and
+    // "/var" under the system root.
+    static QStringList expectedSymlinks();
+    // The world-writable folders "/tmp", "/private/tmp", "/var/tmp",
+    // "/private/var/tmp" under the system root.
+    static QStringList worldWritableRoots();
+    // The standardized path equals a world-writable root or lies below one.
+    static bool isUnderWorldWritableRoot(const QString& path);
+
+    // The user's own Applications folder.
+    static QString userApplicationsFolder();
+
+    // Path helpers of the rules; roots are standardized, paths are not.
+    static bool isInside(const QString& path, const QString& root);
+    static bool isAppBundlePath(const QString& path, const QString& root);
+    static bool isReceiptPath(const QString& path, const QString& root);
+    static bool isPlistUnder(const QString& path, const QString& root);
+
+    // Docker's size text ("1.5GB", "512kB", "0B"): decimal units, no space
+    // before the unit, truncated to whole bytes; absent when it does not read.
+    static std::optional<qint64> parseDockerBytes(const QString& text);
+
+private:
+    struct OperationOutcome {
+        qint64 freed = 0;
+        bool handled = false;
+        std::optional<QString> error;
+    };
+
+    CleaningResult runCleanItems(const QList<CleanableItem>& items, const ProgressHandler& progress);
+    CleaningResult runAdminPass(const QList<CleanableItem>& items, const CancelToken& cancel);
+    void cleanOne(const CleanableItem& item, const QStringList& exclusions, CleaningResult& result);
+    // Deletes `target` (the standardized path), or trashes `resolved` for
+    // managed build data, and books the outcome.
+    void removePath(const CleanableItem& item, const QString& target, const QString& resolved,
+                    CleaningResult& result);
+    void classifyFailure(const CleanableItem& item, const QString& target, const FileError& error,
+                         CleaningResult& result);
+
+    // Operation items, run on the executor.
+    qint64 purgePurgeableSpace();
+    qint64 getCurrentFreeSpace();
+    struct DockerOutcome {
+        qint64 freed = 0;
+        std::optional<QString> error;
+    };
+    DockerOutcome pruneDockerSystem();
+    OperationOutcome deleteSimulatorRuntime(const QString& identifier, qint64 reportedSize);
+    OperationOutcome thinUniversalBinaryItem(const CleanableItem& item);
+    OperationOutcome removeLanguageFileItem(const CleanableItem& item);
+
+    // Runs an outside tool under `timeoutSeconds`, both outputs read (and
+    // capped), no input, in the program's environment.
+    ChildProcess::Result runTool(const QString& executable, const QStringList& arguments,
+                                 double timeoutSeconds) const;
+    void log(const QString& message, LogLevel level, const char* source) const;
+
+    const QString home_;
+    FileOperations& files_;
+    Preferences& preferences_;
+    Logger& logger_;
+    FreeSpaceReader freeSpace_;
+    ToolTimeouts timeouts_;
+    ChildProcess::TerminationGrace grace_;
+    BinaryThinner thinner_;
+    AdministratorScriptRunner& administrator_;
+    const QString removalHelper_;
+    // Requested when the engine goes: an open authorisation prompt closes.
+    std::stop_source stop_;
+    // Last: destroyed first, so submitted work finishes while the rest lives.
+    SerialExecutor executor_;
+};

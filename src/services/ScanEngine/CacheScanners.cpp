@@ -1,0 +1,465 @@
+// Scanners of what package managers and container tools keep on disk:
+
+#include "models/Localizable.h"
+// Homebrew's download cache, the npm, Yarn and pnpm caches, and the cache and
+// log folders of Docker Desktop and OrbStack with Docker's reclaimable space.
+//
+// The tools are asked where their caches are (or how much they could
+// reclaim); an answer is trusted only inside fixed bounds. Tools are started
+// directly from fixed locations, never through a shell or a PATH search.
+
+#include "services/ScanEngine/ScanEngine.h"
+
+#include "logic/scanning/KnownBundleIdentifiers.h"
+#include "logic/utilities/Logger.h"
+#include "platform/NameOrder.h"
+#include "platform/Paths.h"
+#include "platform/SystemRoot.h"
+#include "platform/TextMetrics.h"
+#include "platform/SupervisedProcessRunner.h"
+#include "services/ApplicationUpdater/BrewProcessRunner.h"
+
+#include <QCoreApplication>
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
+
+#include <ctype.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The first of `candidates` (absolute system locations) that exists, links
+// followed, as a path under the system root.
+std::optional<QString> firstExisting(std::initializer_list<const char*> candidates)
+{
+    for (const char* candidate : candidates) {
+        const QString path = SystemRoot::resolve(QString::fromLatin1(candidate));
+        if (Paths::exists(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+// True for a character of the Unicode categories Cc (controls) and Cf
+// (format characters such as direction marks and zero-width joiners).
+bool holdsControlOrFormatCharacter(const QString& text)
+{
+    for (const char32_t codePoint : text.toUcs4()) {
+        const QChar::Category category = QChar::category(codePoint);
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+// The program's environment without the variables whose names begin with
+// "HOMEBREW_", so that the user's own Homebrew settings (a custom cache, say)
+// do not shape Homebrew's answer. Where a name repeats, its first value wins,
+// as for getenv.
+QMap<QString, QString> environmentWithoutHomebrewVariables()
+{
+    QMap<QString, QString> environment;
+    for (const QByteArray& text : ChildProcess::programEnvironment()) {
+        const qsizetype equals = text.indexOf('=');
+        if (equals <= 0 || text.startsWith("HOMEBREW_"))
+            continue;
+        const QString name = QString::fromUtf8(text.left(equals));
+        if (!environment.contains(name))
+            environment.insert(name, QString::fromUtf8(text.mid(equals + 1)));
+    }
+    return environment;
+}
+
+// White space within a line: the space separators and the tab, not line
+// breaks.
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedOfBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// A tool that a cache scan asks (npm, yarn, pnpm, docker), under the scan's
+// tool limits and stopped with the scan.
+SupervisedProcessResult runCacheTool(const QString& executable, const QStringList& arguments,
+                                     const ScanEngine::ToolLimits& limits, const CancelToken& cancel)
+{
+    return SupervisedProcessRunner::run(ChildProcess::Command::program(executable)
+                                            .arguments(arguments)
+                                            .timeout(limits.cacheToolTimeout)
+                                            .cancel(cancel)
+                                            .grace(limits.grace));
+}
+
+// A duration in the Homebrew runner's seconds.
+double seconds(std::chrono::milliseconds duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// The C locale, for reading numbers whatever the process's locale is.
+locale_t cLocale()
+{
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return locale;
+}
+
+}  // namespace
+
+QString ScanEngine::rawValue(NodeCacheManager manager)
+{
+    switch (manager) {
+    case NodeCacheManager::npm:
+        return QStringLiteral("npm");
+    case NodeCacheManager::yarn:
+        return QStringLiteral("yarn");
+    case NodeCacheManager::pnpm:
+        return QStringLiteral("pnpm");
+    }
+    return QString();
+}
+
+// ---- shared helpers ------------------------------------------------------------
+
+QList<CleanableItem> ScanEngine::measuredItems(const QStringList& paths, CleaningCategory category,
+                                               const QString& name)
+{
+    QStringList present;
+    for (const QString& path : paths) {
+        if (Paths::exists(path))
+            present.append(path);
+    }
+    // The folders are independent trees: measured side by side.
+    const QList<qint64> sizes = directorySizes(present);
+    QList<CleanableItem> items;
+    for (qsizetype i = 0; i < present.size(); ++i) {
+        if (sizes.value(i) <= 0)
+            continue;
+        const QString itemName = name.isEmpty() ? Paths::lastComponent(present[i]) : name;
+        items.append(CleanableItem::make(itemName, present[i], sizes[i], category, true));
+    }
+    return items;
+}
+
+std::optional<QString> ScanEngine::locateExecutable(const QString& name, const QStringList& searchPaths) const
+{
+    for (const QString& folder : searchPaths) {
+        const QString direct = Paths::appendingComponent(folder, name);
+        if (Paths::isExecutableFile(direct))
+            return direct;
+        if (!folder.endsWith(QLatin1String("/.nvm/versions/node")))
+            continue;
+        QStringList versions;
+        if (files().contentsOfDirectory(folder, versions))
+            continue;  // an unreadable folder contributes nothing
+        for (const QString& version : versions) {
+            const QString candidate =
+                Paths::appendingComponent(folder, version + QStringLiteral("/bin/") + name);
+            if (Paths::isExecutableFile(candidate))
+                return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ScanEngine::runCommandReadingStdout(const QString& executable, const QStringList& args)
+{
+    const SupervisedProcessResult result = runCacheTool(executable, args, toolLimits(), scanCancel());
+    if (result.isCancelled())
+        return std::nullopt;
+    if (!result.succeeded()) {
+        Logger::shared().log(executable + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
+                                 result.errorDescription(),
+                             LogLevel::warning, QStringLiteral("runCommandReadingStdout(executable:args:)"));
+        return std::nullopt;
+    }
+    if (result.output().status != 0)
+        return std::nullopt;
+    return ChildProcess::utf8Text(result.output().stdout, ChildProcess::ByteOrderMark::kept);
+}
+
+// ---- Homebrew --------------------------------------------------------------------
+
+CategoryResult ScanEngine::scanBrewCache()
+{
+    const QString source = QStringLiteral("scanBrewCache()");
+    const QString defaultFolder = home() + QStringLiteral("/Library/Caches/Homebrew");
+
+    const auto fallBack = [&] {
+        Logger::shared().log(
+            QStringLiteral("Homebrew not found at standard paths; scanning default cache location only"),
+            LogLevel::info, source);
+        return CategoryResult::summing(CleaningCategory::brewCache,
+                                       measuredItems({defaultFolder}, CleaningCategory::brewCache));
+    };
+
+    const std::optional<QString> brew = firstExisting({"/opt/homebrew/bin/brew", "/usr/local/bin/brew"});
+    if (!brew)
+        return fallBack();
+
+    const BrewProcessResult result =
+        BrewProcessRunner::run(*brew, {QStringLiteral("--cache")}, seconds(toolLimits().cacheToolTimeout),
+                               environmentWithoutHomebrewVariables(), scanCancel(), toolLimits().grace);
+    if (result.isCancelled())
+        return CategoryResult::make(CleaningCategory::brewCache, {}, 0);
+    if (!result.succeeded()) {
+        Logger::shared().log(QStringLiteral("Failed to run ") + *brew + QStringLiteral(" --cache: ") +
+                                 result.errorDescription(),
+                             LogLevel::warning, source);
+        return fallBack();
+    }
+    if (result.output().status != 0)
+        return fallBack();
+    const std::optional<QString> text = ChildProcess::utf8Text(result.output().stdout, ChildProcess::ByteOrderMark::kept);
+    if (!text)
+        return fallBack();
+    const QString answer = text->trimmed();
+    if (answer.isEmpty())
+        return fallBack();
+
+    const QString standardized = Paths::standardize(answer);
+    const QStringList acceptedRoots = {
+        defaultFolder,
+        SystemRoot::resolve(QStringLiteral("/opt/homebrew/Library/Caches")),
+        SystemRoot::resolve(QStringLiteral("/usr/local/Homebrew/Library/Caches")),
+        SystemRoot::resolve(QStringLiteral("/Library/Caches/Homebrew")),
+    };
+    // A NUL would end the path where the system reads it: the path checked
+    // would not be the path measured.
+    const bool accepted = !answer.contains(QChar(0)) &&
+                          std::any_of(acceptedRoots.cbegin(), acceptedRoots.cend(), [&](const QString& root) {
+                              return Paths::isAtOrInside(standardized, root);
+                          });
+    if (!accepted) {
+        Logger::shared().log(QStringLiteral("Refusing suspicious brew cache path: ") + answer, LogLevel::warning,
+                             source);
+        return fallBack();
+    }
+
+    // The answer is measured in the standardized form that was checked: the
+    // system would resolve a ".." after a linked folder differently.
+    QStringList folders{defaultFolder};
+    if (standardized != Paths::standardize(defaultFolder))
+        folders.append(standardized);
+    return CategoryResult::summing(CleaningCategory::brewCache, measuredItems(folders, CleaningCategory::brewCache));
+}
+
+// ---- Node package managers -----------------------------------------------------------
+
+QStringList ScanEngine::approvedNodeCacheRoots(NodeCacheManager manager, const QString& home)
+{
+    const QString h = Paths::standardize(home);
+    switch (manager) {
+    case NodeCacheManager::npm:
+        return {h + QStringLiteral("/.npm"), h + QStringLiteral("/Library/Caches/npm")};
+    case NodeCacheManager::yarn:
+        return {h + QStringLiteral("/Library/Caches/Yarn"), h + QStringLiteral("/.cache/yarn")};
+    case NodeCacheManager::pnpm:
+        return {h + QStringLiteral("/Library/pnpm/store"), h + QStringLiteral("/.local/share/pnpm/store"),
+                h + QStringLiteral("/.pnpm-store"), h + QStringLiteral("/.cache/pnpm")};
+    }
+    return {};
+}
+
+std::optional<QString> ScanEngine::validatedNodeCachePath(const QString& candidate, NodeCacheManager manager,
+                                                          const QString& home)
+{
+    const QString trimmed = candidate.trimmed();
+    if (trimmed.isEmpty() || !trimmed.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    if (holdsControlOrFormatCharacter(trimmed))
+        return std::nullopt;
+    const QString resolved = Paths::resolvingSymlinks(Paths::standardize(trimmed));
+    for (const QString& root : approvedNodeCacheRoots(manager, home)) {
+        if (Paths::isAtOrInside(resolved, Paths::standardize(root)))
+            return resolved;
+    }
+    return std::nullopt;
+}
+
+QStringList ScanEngine::prunedNodeCachePaths(const QStringList& paths)
+{
+    struct Keyed {
+        QString path;
+        int length;
+    };
+    QList<Keyed> sorted;
+    for (const QString& path : paths)
+        sorted.append({path, TextMetrics::graphemeCount(path)});
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.length != b.length)
+            return a.length < b.length;
+        return NameOrder::compare(a.path, b.path) < 0;
+    });
+    QStringList kept;
+    for (const Keyed& entry : sorted) {
+        const bool covered = std::any_of(kept.cbegin(), kept.cend(), [&](const QString& outer) {
+            return Paths::isAtOrInside(entry.path, outer);
+        });
+        if (!covered)
+            kept.append(entry.path);
+    }
+    return kept;
+}
+
+CategoryResult ScanEngine::scanNodeCache()
+{
+    struct ManagerCache {
+        QString name;
+        NodeCacheManager manager;
+        QString cli;
+        QStringList args;
+    };
+    const QList<ManagerCache> managers = {
+        {Localizable::tr("npm cache"), NodeCacheManager::npm, QStringLiteral("npm"),
+         {QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("cache")}},
+        {Localizable::tr("yarn classic cache"), NodeCacheManager::yarn, QStringLiteral("yarn"),
+         {QStringLiteral("cache"), QStringLiteral("dir")}},
+        {Localizable::tr("pnpm content-addressable store"), NodeCacheManager::pnpm, QStringLiteral("pnpm"),
+         {QStringLiteral("store"), QStringLiteral("path")}},
+    };
+    const QStringList searchPaths = {
+        SystemRoot::resolve(QStringLiteral("/opt/homebrew/bin")),
+        SystemRoot::resolve(QStringLiteral("/usr/local/bin")),
+        home() + QStringLiteral("/.local/bin"),
+        home() + QStringLiteral("/.volta/bin"),
+        home() + QStringLiteral("/.nvm/versions/node"),
+    };
+
+    QList<CleanableItem> items;
+    for (const ManagerCache& row : managers) {
+        if (scanCancel().isCancelled())
+            break;
+        QStringList candidates;
+        for (const QString& root : approvedNodeCacheRoots(row.manager, home())) {
+            if (const auto accepted = validatedNodeCachePath(root, row.manager, home()))
+                candidates.append(*accepted);
+        }
+        if (const std::optional<QString> cli = locateExecutable(row.cli, searchPaths)) {
+            if (const std::optional<QString> answer = runCommandReadingStdout(*cli, row.args)) {
+                const std::optional<QString> accepted = validatedNodeCachePath(*answer, row.manager, home());
+                if (!accepted) {
+                    Logger::shared().log(QStringLiteral("Refusing untrusted ") + rawValue(row.manager) +
+                                             QStringLiteral(" cache path"),
+                                         LogLevel::warning, QStringLiteral("scanNodeCache()"));
+                } else if (!candidates.contains(*accepted)) {
+                    candidates.append(*accepted);
+                }
+            }
+        }
+        if (scanCancel().isCancelled())
+            break;
+        items.append(measuredItems(prunedNodeCachePaths(candidates), CleaningCategory::nodeCache, row.name));
+    }
+    return CategoryResult::summing(CleaningCategory::nodeCache, items);
+}
+
+// ---- Docker and OrbStack -----------------------------------------------------------
+
+std::optional<qint64> ScanEngine::parseHumanBytes(const QString& text)
+{
+    static const struct {
+        const char* suffix;
+        double factor;
+    } units[] = {
+        {"TB", 1e12}, {"GB", 1e9}, {"MB", 1e6}, {"kB", 1e3}, {"KB", 1e3}, {"B", 1},
+    };
+    const QString value = trimmedOfBlanks(text);
+    if (value.isEmpty() || !cLocale())
+        return std::nullopt;
+    for (const auto& unit : units) {
+        const QLatin1String suffix(unit.suffix);
+        if (!value.endsWith(suffix))
+            continue;
+        const QByteArray number = value.chopped(suffix.size()).toUtf8();
+        // strtod would skip leading white space; the number must not have any.
+        if (number.isEmpty() || ::isspace_l(static_cast<unsigned char>(number.front()), cLocale()))
+            continue;
+        char* end = nullptr;
+        const double parsed = ::strtod_l(number.constData(), &end, cLocale());
+        if (end != number.constData() + number.size())
+            continue;  // not the whole text (a NUL inside counts as not)
+        const double bytes = parsed * unit.factor;
+        // 2^63 is exact as a double; every double below it truncates into range.
+        constexpr double limit = 9223372036854775808.0;
+        if (!std::isfinite(bytes) || bytes >= limit || bytes < -limit)
+            return std::nullopt;
+        return static_cast<qint64>(bytes);
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> ScanEngine::reclaimableDockerSpace(const QString& dockerBin)
+{
+    const QStringList arguments = {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"),
+                                   QStringLiteral("{{.Reclaimable}}")};
+    const SupervisedProcessResult result = runCacheTool(dockerBin, arguments, toolLimits(), scanCancel());
+    if (result.isCancelled())
+        return std::nullopt;
+    if (!result.succeeded()) {
+        Logger::shared().log(QStringLiteral("docker system df failed: ") + result.errorDescription(), LogLevel::warning,
+                             QStringLiteral("reclaimableDockerSpace(dockerBin:)"));
+        return std::nullopt;
+    }
+    if (result.output().status != 0)
+        return std::nullopt;
+    const std::optional<QString> text = ChildProcess::utf8Text(result.output().stdout, ChildProcess::ByteOrderMark::kept);
+    if (!text)
+        return std::nullopt;
+
+    qint64 total = 0;
+    for (const QString& line : text->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const std::optional<qint64> bytes = parseHumanBytes(pieces.isEmpty() ? QString() : pieces.first());
+        // A byte count below zero is no amount of space; it adds nothing.
+        if (!bytes || *bytes < 0)
+            continue;
+        // A sum beyond 64 bits is no answer to trust.
+        if (__builtin_add_overflow(total, *bytes, &total))
+            return std::nullopt;
+    }
+    return total;
+}
+
+CategoryResult ScanEngine::scanDockerCache()
+{
+    const QString h = home();
+    const QStringList folders = {
+        h + QStringLiteral("/Library/Containers/com.docker.docker/Data/cache"),
+        h + QStringLiteral("/Library/Containers/com.docker.docker/Data/log"),
+        h + QStringLiteral("/Library/Containers/com.docker.docker/Data/tmp"),
+        h + QStringLiteral("/Library/Group Containers/group.com.docker/Caches"),
+        h + QStringLiteral("/.docker/cli-plugins/.cache"),
+        h + QStringLiteral("/.docker/buildx/cache"),
+        h + QStringLiteral("/.orbstack/log"),
+        h + QStringLiteral("/Library/Caches/") + KnownBundleIdentifiers::orbStack(),
+        h + QStringLiteral("/Library/Logs/OrbStack"),
+    };
+    QList<CleanableItem> items = measuredItems(folders, CleaningCategory::dockerCache);
+
+    const std::optional<QString> docker = firstExisting({"/usr/local/bin/docker", "/opt/homebrew/bin/docker"});
+    if (docker && !scanCancel().isCancelled()) {
+        const std::optional<qint64> reclaimable = reclaimableDockerSpace(*docker);
+        if (reclaimable && *reclaimable > 0) {
+            // Stands for the prune the cleaning engine runs; it knows the item
+            // by its category and its empty path.
+            const QString name = Localizable::tr("Docker prune (stopped containers, dangling images, build cache)");
+            items.append(CleanableItem::make(name, QString(), *reclaimable, CleaningCategory::dockerCache, false));
+        }
+    }
+    return CategoryResult::summing(CleaningCategory::dockerCache, items);
+}

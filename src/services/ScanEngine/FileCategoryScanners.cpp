@@ -1,0 +1,203 @@
+// Scanners of the categories found at fixed places: system junk, user
+
+#include "models/Localizable.h"
+// caches, local AI apps, mail attachments, the Trash, and large and old files.
+
+#include "services/ScanEngine/ScanEngine.h"
+
+#include "logic/scanning/KnownBundleIdentifiers.h"
+#include "logic/scanning/LargeFileSettings.h"
+#include "logic/utilities/DirectoryWalker.h"
+#include "logic/utilities/ProviderPaths.h"
+#include "platform/Paths.h"
+#include "platform/SystemRoot.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Children of more than this are listed as sandbox caches.
+constexpr qint64 kSandboxCacheMinimumSize = 1024 * 1024;
+// Fixed places (pip caches) of more than this are listed.
+constexpr qint64 kFixedPathMinimumSize = 1024;
+
+}  // namespace
+
+CategoryResult ScanEngine::scanSystemJunk()
+{
+    const QStringList folders{
+        SystemRoot::resolve(QStringLiteral("/Library/Caches")),
+        SystemRoot::resolve(QStringLiteral("/Library/Logs")),
+        SystemRoot::resolve(QStringLiteral("/private/var/log")),
+        home() + QStringLiteral("/Library/Logs"),
+    };
+    // Shared by every user and running program: only the user's own old
+    // leftovers are offered there.
+    const QStringList temporaryFolders{
+        // Kept as written: items under it keep the "/tmp" form of their path.
+        SystemRoot::resolve(QStringLiteral("/tmp")),
+        SystemRoot::resolve(QStringLiteral("/private/var/tmp")),
+    };
+    QList<CleanableItem> items;
+    for (const QString& folder : folders)
+        items += scanDirectory(folder, CleaningCategory::systemJunk, false, 1, true);
+    for (const QString& folder : temporaryFolders)
+        items += scanSharedTemporaryFolder(folder, CleaningCategory::systemJunk, true);
+    return CategoryResult::summing(CleaningCategory::systemJunk, std::move(items));
+}
+
+CategoryResult ScanEngine::scanUserCache()
+{
+    const QString caches = home() + QStringLiteral("/Library/Caches");
+    QList<CleanableItem> items;
+
+    // 1. The Caches folder, without the caches that other categories measure
+    //    and the stores of the cloud drive and file providers.
+    QSet<QString> excluding;
+    for (const QString& name : {QStringLiteral("Homebrew"), QStringLiteral("com.electron.ollama"),
+                                QStringLiteral("ollama"), QStringLiteral("npm"), QStringLiteral("Yarn"),
+                                KnownBundleIdentifiers::orbStack()})
+        excluding.insert(Paths::standardize(caches + QLatin1Char('/') + name));
+    for (const QString& root : ProviderPaths::deniedRoots(home()))
+        excluding.insert(root);
+    items += scanDirectory(caches, CleaningCategory::userCache, false, 1, true, excluding);
+
+    // 2. pip's package caches, wherever they are.
+    for (const QString& path : {home() + QStringLiteral("/.cache/pip"), home() + QStringLiteral("/Library/Caches/pip")}) {
+        reportPath(path);
+        const auto measured = measureFixedPath(path);
+        if (!measured || measured->size <= kFixedPathMinimumSize)
+            continue;
+        items.append(CleanableItem::make(Paths::lastComponent(path), path, measured->size, CleaningCategory::userCache,
+                                         true, measured->lastModified));
+    }
+
+    // 3. The caches of sandboxed applications. A cache reached through a
+    //    symbolic link anywhere along its path is left alone (measureFixedPath
+    //    passes linked home locations over).
+    for (const QString& folder :
+         {home() + QStringLiteral("/Library/Containers"), home() + QStringLiteral("/Library/Group Containers")}) {
+        QStringList names;
+        if (files().contentsOfDirectory(folder, names))
+            continue;
+        const QString cacheSubpath = folder.endsWith(QLatin1String("Group Containers"))
+                                         ? QStringLiteral("Library/Caches")
+                                         : QStringLiteral("Data/Library/Caches");
+        for (const QString& name : names) {
+            const QString cachePath = Paths::appendingComponent(folder, name) + QLatin1Char('/') + cacheSubpath;
+            reportPath(cachePath);
+            const auto measured = measureFixedPath(cachePath);
+            if (!measured || measured->size <= kSandboxCacheMinimumSize)
+                continue;
+            items.append(CleanableItem::make(name + QStringLiteral(" (sandbox cache)"), cachePath, measured->size,
+                                             CleaningCategory::userCache, true, measured->lastModified));
+        }
+    }
+
+    // 4. HTTP storage, offered but not preselected.
+    items += scanDirectory(home() + QStringLiteral("/Library/HTTPStorages"), CleaningCategory::userCache, false, 1,
+                           false);
+
+    // 5. One item per path: the first one found wins.
+    return CategoryResult::summing(CleaningCategory::userCache, deduplicatedItems(items));
+}
+
+CategoryResult ScanEngine::scanAIApps()
+{
+    struct CleanupTarget {
+        QString name;
+        QString path;
+        bool isSelected;
+        qint64 minimumSize;  // listed only when strictly larger
+    };
+    const QString& base = home();
+    const CleanupTarget targets[] = {
+        {Localizable::tr("Ollama Logs"), base + QStringLiteral("/.ollama/logs"), true, 1024},
+        {Localizable::tr("Ollama Cache"), base + QStringLiteral("/Library/Caches/ollama"), true, 1024},
+        {Localizable::tr("Ollama Electron Cache"),
+         base + QStringLiteral("/Library/Caches/com.electron.ollama"), true, 1024},
+        {Localizable::tr("Ollama WebKit Data"),
+         base + QStringLiteral("/Library/WebKit/com.electron.ollama"), true, 1024},
+        {Localizable::tr("Ollama Saved State"),
+         base + QStringLiteral("/Library/Saved Application State/com.electron.ollama.savedState"), true, 1024},
+        {Localizable::tr("Ollama CLI Prompt History (Optional)"), base + QStringLiteral("/.ollama/history"), false, 0},
+        {Localizable::tr("LM Studio Server Logs"), base + QStringLiteral("/.lmstudio/server-logs"), true, 1024},
+        {Localizable::tr("LM Studio Conversations (Optional)"),
+         base + QStringLiteral("/.lmstudio/conversations"), false, 0},
+    };
+    QList<CleanableItem> items;
+    for (const CleanupTarget& target : targets) {
+        reportPath(target.path);
+        const auto measured = measureFixedPath(target.path);
+        if (!measured || measured->size <= target.minimumSize)
+            continue;
+        items.append(CleanableItem::make(target.name, target.path, measured->size, CleaningCategory::aiApps,
+                                         target.isSelected, measured->lastModified));
+    }
+    items = deduplicatedItems(items);
+    sortBySize(items);
+    return CategoryResult::summing(CleaningCategory::aiApps, std::move(items));
+}
+
+CategoryResult ScanEngine::scanMailAttachments()
+{
+    QList<CleanableItem> items;
+    for (const QString& folder :
+         {home() + QStringLiteral("/Library/Mail Downloads"),
+          home() + QStringLiteral("/Library/Containers/com.apple.mail/Data/Library/Mail Downloads")})
+        items += scanDirectory(folder, CleaningCategory::mailAttachments, false, 1, true);
+    return CategoryResult::summing(CleaningCategory::mailAttachments, std::move(items));
+}
+
+CategoryResult ScanEngine::scanTrash()
+{
+    return CategoryResult::summing(CleaningCategory::trashBins,
+                                   scanDirectory(home() + QStringLiteral("/.Trash"), CleaningCategory::trashBins,
+                                                 false, 1, true));
+}
+
+CategoryResult ScanEngine::scanLargeFiles()
+{
+    const LargeFileSettings settings = LargeFileSettings::read(preferences(), QDateTime::currentDateTime());
+
+    // One walk at a time, in listing order: files of equal size keep the
+    // order in which they were met.
+    DirectoryWalker::VisitOptions options;
+    options.skipHidden = settings.skipHiddenFiles;
+    options.enterPackages = false;  // nothing inside an app or other package
+    options.readAttributes = true;
+    options.cancel = scanCancel();
+
+    QList<CleanableItem> items;
+    for (const QString& root : {home() + QStringLiteral("/Downloads"), home() + QStringLiteral("/Documents"),
+                                home() + QStringLiteral("/Desktop")}) {
+        if (isLinkedHomeLocation(root))
+            continue;
+        DirectoryWalker::visit(root, options, [&](const DirectoryWalker::Entry& entry) {
+            // Paths are built only where they are needed: for the excluded
+            // folders, for a report that goes out, and for a listed file.
+            std::optional<std::optional<QString>> built;
+            const auto path = [&]() -> const std::optional<QString>& {
+                if (!built)
+                    built = entry.path();
+                return *built;
+            };
+            if (entry.isDirectory() && !path())
+                return DirectoryWalker::Visit::skipDescendants;  // a name that cannot be addressed as text
+            if (!settings.excludedFolders.isEmpty() && path() && settings.isExcluded(*path()))
+                return DirectoryWalker::Visit::skipDescendants;
+            if (pathReporter().claim() && path())
+                pathReporter().deliver(*path());
+            if (!entry.isRegularFile() || !entry.hasAttributes())
+                return DirectoryWalker::Visit::proceed;
+            const std::optional<QDateTime> modified = entry.modificationDate();
+            if (!settings.qualifies(entry.logicalSize(), modified) || !path())
+                return DirectoryWalker::Visit::proceed;
+            items.append(CleanableItem::make(Paths::lastComponent(*path()), *path(), entry.logicalSize(),
+                                             CleaningCategory::largeFiles, false, modified));
+            return DirectoryWalker::Visit::proceed;
+        });
+    }
+    sortBySize(items);
+    return CategoryResult::summing(CleaningCategory::largeFiles, std::move(items));
+}

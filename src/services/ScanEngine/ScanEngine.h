@@ -1,0 +1,270 @@
+#pragma once
+
+#include "logic/utilities/DirectoryWalker.h"
+#include "logic/utilities/PathReporter.h"
+#include "logic/utilities/SimulatorRuntimeSupport.h"
+#include "models/CategoryResult.h"
+#include "models/DiskInfo.h"
+#include "platform/CancelToken.h"
+#include "platform/ChildProcess.h"
+#include "platform/FileOperations.h"
+#include "platform/Preferences.h"
+#include "platform/SerialExecutor.h"
+#include "platform/VolumeSpace.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+// The junk scanner: measures one cleaning category per request and reports
+// the usage of the start-up volume. It finds and sizes things; it never
+// removes anything and never fails (what cannot be read contributes nothing).
+// Its operations run one at a time on its own executor.
+//
+// The scanners of the categories are members (see scanSystemJunk() and the
+// others below). They run on the executor and build on the scanner toolkit:
+// scanDirectory, scanSharedTemporaryFolder, directorySize, measureFixedPath,
+// isLinkedHomeLocation, fileModDate, deduplicatedItems, sortBySize,
+// reportPath, scanCancel(), preferences(), now() and home(). The toolkit and
+// the scanners are protected; tests reach them through a subclass that makes
+// them public.
+//
+// A place below the home that is reached through a symbolic link below the
+// home is never measured: scanDirectory, measureFixedPath and the size walks
+// pass it over, so that a link to "/" cannot make a scan measure the machine.
+class ScanEngine {
+public:
+    using PathCallback = std::function<void(const QString&)>;
+    // Answers "now" for the scanners' age rules.
+    using Clock = std::function<QDateTime()>;
+
+    // `homeDirectory` is the user's home folder; it is kept with its links
+    // resolved, standardized, without a trailing "/". `files` lists folders;
+    // `preferences` holds the settings that scans read (afresh at every scan).
+    explicit ScanEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard(),
+                        Preferences& preferences = Preferences::standard());
+    virtual ~ScanEngine();
+
+    ScanEngine(const ScanEngine&) = delete;
+    ScanEngine& operator=(const ScanEngine&) = delete;
+
+    // Scans one category. `onPath` (may be empty) receives the path being
+    // looked at, at most one every 0.1 s, on the engine's thread: it must
+    // return at once and hand the path on to the GUI thread itself. A
+    // requested `stop` ends the scan early with a normal, partial result.
+    QFuture<CategoryResult> scanCategory(CleaningCategory category, PathCallback onPath = {},
+                                         std::stop_token stop = {});
+
+    // Usage of the start-up volume ("/" under the system root).
+    QFuture<DiskInfo> getDiskInfo();
+
+    // The usage figures from the two volume readings: used = total - free;
+    // purgeable = important-usage capacity - available capacity when that
+    // exceeds 10 MiB, else 0. A failed reading is logged and gives zeros.
+    static DiskInfo diskInfo(const VolumeSpace::Reading<VolumeSpace::FileSystemSize>& fileSystem,
+                             const VolumeSpace::Reading<VolumeSpace::Capacities>& capacities);
+
+    // Smallest purgeable amount that is reported (more than 10 MiB).
+    static constexpr qint64 purgeableThreshold = 10 * 1024 * 1024;
+
+    const QString& home() const { return home_; }
+
+    // One local Time Machine snapshot.
+    struct SnapshotInfo {
+        QString name;  // the full name as the snapshot list prints it
+        qint64 size = 0;
+        std::optional<QDateTime> date;  // read from the name, in local time
+
+        friend bool operator==(const SnapshotInfo&, const SnapshotInfo&) = default;
+    };
+
+    // How long the outside tools of a scan (tmutil, diskutil, xcode-select,
+    // xcrun, brew, the Node package managers, docker) may run before they are
+    // stopped, and how they are stopped. A tool that passes its time-out
+    // gives what a failed tool gives: nothing.
+    struct ToolLimits {
+        std::chrono::milliseconds snapshotTimeout{60'000};  // tmutil, diskutil
+        std::chrono::milliseconds statusTimeout = SimulatorRuntimeSupport::statusTimeout;
+        std::chrono::milliseconds xcrunTimeout = SimulatorRuntimeSupport::xcrunTimeout;
+        std::chrono::milliseconds cacheToolTimeout{10'000};  // brew, npm, yarn, pnpm, docker
+        ChildProcess::TerminationGrace grace = {};
+    };
+
+    // The JavaScript package managers whose caches the Node scan measures,
+    // in the order they are scanned.
+    enum class NodeCacheManager { npm, yarn, pnpm };
+    // "npm", "yarn", "pnpm".
+    static QString rawValue(NodeCacheManager manager);
+
+protected:
+    // ---- scanner toolkit (called on the engine's executor) ----
+
+    // One level of `path`, hidden entries included, in listing order: an
+    // item per child file or folder of more than 1024 bytes (folders by
+    // directorySize, files by their length), leaving out links, protected
+    // items and children whose standardized path is in `excluding`.
+    // `recursive` and `maxDepth` have no effect. A cancelled scan ends with
+    // the items made so far. Nothing when `path` is a linked home location.
+    QList<CleanableItem> scanDirectory(const QString& path, CleaningCategory category, bool recursive,
+                                       int maxDepth, bool isSelected, const QSet<QString>& excluding = {});
+    // A temporary folder that every user and program shares ("/tmp"): like
+    // scanDirectory, but a child is offered only when it belongs to the
+    // effective user, was itself last modified more than 24 hours before
+    // now(), and neither is nor holds a socket or named pipe (anything in use
+    // by a running program). Its folders are measured with their hidden
+    // entries, so that nothing inside escapes that test.
+    QList<CleanableItem> scanSharedTemporaryFolder(const QString& path, CleaningCategory category, bool isSelected);
+    // True for a path inside the home whose link-resolved form differs from
+    // its standardized form: some folder on its way below the home, or the
+    // item itself, is a symbolic link. The home itself is already resolved,
+    // so links leading to it do not count; paths outside it never match.
+    bool isLinkedHomeLocation(const QString& path) const;
+    // Allocated bytes of the regular files below `path`, hidden entries left
+    // out, packages entered, links not followed; a partial sum once the scan
+    // is cancelled; 0 when it cannot be walked or is a linked home location.
+    qint64 directorySize(const QString& path);
+    // Several folders at once (independent trees measured side by side);
+    // sizes in the order of `paths`.
+    QList<qint64> directorySizes(const QStringList& paths);
+    // The modification date of the item itself (a link is not followed).
+    static std::optional<QDateTime> fileModDate(const QString& path);
+    // `items` without later repeats of a standardized path; order kept.
+    static QList<CleanableItem> deduplicatedItems(const QList<CleanableItem>& items);
+    // Stable: larger size first, equal sizes in the order given.
+    static void sortBySize(QList<CleanableItem>& items);
+    // What is at a fixed location, measured as the checks of fixed paths do:
+    // absent when nothing exists there (links followed), it is not readable
+    // or it is a linked home location; a folder by directorySize and fileModDate; anything else by
+    // its own attributes (a link is not followed): its length and
+    // modification date.
+    struct MeasuredPath {
+        qint64 size = 0;
+        std::optional<QDateTime> lastModified;
+    };
+    std::optional<MeasuredPath> measureFixedPath(const QString& path);
+    // Offers `path` to the scan's path callback (throttled to one per 0.1 s
+    // over the life of the engine).
+    void reportPath(const QString& path) { reporter_.report(path); }
+    PathReporter& pathReporter() { return reporter_; }
+    // The cancellation of the scan in progress; never set outside a scan.
+    const CancelToken& scanCancel() const { return cancel_; }
+    FileOperations& files() const { return files_; }
+    Preferences& preferences() const { return preferences_; }
+    // The current time, from the clock when one is set.
+    QDateTime now() const;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // ---- package-manager and container caches (scanning/CacheScanners.cpp) ----
+
+    // The first executable file called `name` in `searchPaths`, in order; a
+    // folder ending in "/.nvm/versions/node" is also searched one version
+    // deep (<folder>/<version>/bin/<name>, in listing order).
+    std::optional<QString> locateExecutable(const QString& name, const QStringList& searchPaths) const;
+    // Runs the tool under the scan's cancellation and the tool run limits and
+    // answers its standard output when it exits with status 0 and the output
+    // is valid UTF-8 (untrimmed). A failed run is logged, except a cancelled one.
+    std::optional<QString> runCommandReadingStdout(const QString& executable, const QStringList& args);
+    // Where `manager` may keep its cache below the standardized `home`.
+    static QStringList approvedNodeCacheRoots(NodeCacheManager manager, const QString& home);
+    // `candidate` (an answer of the tool, or an approved root) trimmed,
+    // absolute, free of control and format characters, standardized and with
+    // its links resolved, when that lies at or inside an approved root of
+    // `manager`; the resolved path. Absent otherwise. Logs nothing.
+    static std::optional<QString> validatedNodeCachePath(const QString& candidate, NodeCacheManager manager,
+                                                          const QString& home);
+    // Sorted shorter first (then in name order) without repeated paths and
+    // without paths inside another one of the list.
+    static QStringList prunedNodeCachePaths(const QStringList& paths);
+    // What `docker system df` says could be reclaimed, summed over its lines
+    // (a line whose size does not parse or is below zero adds nothing);
+    // absent when the tool fails, or when the sum would not fit 64 bits.
+    std::optional<qint64> reclaimableDockerSpace(const QString& dockerBin);
+    // A size such as "1.5GB", "512kB" or "0B" in bytes (decimal units,
+    // case-sensitive, no space before the unit). The number is read as the C
+    // library reads a floating-point number in the C locale; a product that
+    // is not finite or does not fit a signed 64-bit integer is unparsable.
+    static std::optional<qint64> parseHumanBytes(const QString& text);
+    // An item per path of `paths` that exists and measures more than 0 bytes,
+    // in order, preselected, named `name` or else the path's last component.
+    QList<CleanableItem> measuredItems(const QStringList& paths, CleaningCategory category,
+                                       const QString& name = QString());
+
+    // ---- scanners, one per category ----
+    CategoryResult scanSystemJunk();
+    CategoryResult scanUserCache();
+    CategoryResult scanAIApps();
+    CategoryResult scanMailAttachments();
+    CategoryResult scanTrash();
+    CategoryResult scanLargeFiles();
+    CategoryResult scanPurgeableSpace();
+    CategoryResult scanXcodeJunk();
+    CategoryResult scanBrewCache();
+    CategoryResult scanNodeCache();
+    CategoryResult scanDockerCache();
+    CategoryResult scanUniversalBinaries();
+    CategoryResult scanLanguageFiles();
+
+    // ---- purgeable space and local snapshots ----
+
+    // The local Time Machine snapshots of "/" (`tmutil listlocalsnapshots /`)
+    // of a size above 0, in the tool's order; empty on any failure.
+    QList<SnapshotInfo> getLocalSnapshots();
+    // The "DataSize" of the snapshot `name` in `diskutil apfs listSnapshots /
+    // -plist`; 0 when it cannot be found.
+    qint64 getSnapshotSize(const QString& name);
+    // The Purgeable Space result: the purgeable item when `purgeableBytes` is
+    // at least 1, then one unselected item per snapshot of a size above 0.
+    // The total is the purgeable amount alone: snapshots are listed, never
+    // counted.
+    static CategoryResult purgeableSpaceResult(qint64 purgeableBytes, const QList<SnapshotInfo>& snapshots);
+    // The date in a snapshot name: the first "."-separated piece of the form
+    // "yyyy-MM-dd-HHmmss", in local time.
+    static std::optional<QDateTime> snapshotDate(const QString& name);
+
+    // ---- Xcode junk ----
+
+    // The installed simulator runtimes as unselected Xcode Junk items; empty
+    // without the developer tools or a readable runtime list.
+    QList<CleanableItem> scanSimulatorRuntimes();
+    // The simulator tool's runtime list; absent on failure.
+    std::optional<QList<SimulatorRuntimeSupport::RuntimeInfo>> listSimulatorRuntimes();
+
+    const ToolLimits& toolLimits() const { return toolLimits_; }
+    void setToolLimits(const ToolLimits& limits) { toolLimits_ = limits; }
+
+    // Runs the category's scanner on the calling thread with `cancel` as the
+    // scan's cancellation and `onPath` as its callback.
+    CategoryResult runScan(CleaningCategory category, const PathCallback& onPath, const CancelToken& cancel);
+
+    // Sets the cancellation and path callback that the toolkit sees, as a
+    // scan does for its duration (for tests of the toolkit).
+    void setScanContext(const CancelToken& cancel, PathCallback onPath = {});
+
+private:
+    DiskInfo readDiskInfo() const;
+    // Which children of a folder are listed.
+    enum class ChildRule { any, staleOwnTemporary };
+    QList<CleanableItem> listChildren(const QString& path, CleaningCategory category, bool isSelected,
+                                      const QSet<QString>& excluding, ChildRule rule);
+    // The size walks of `paths` side by side, in their order; a linked home
+    // location is not walked and measures nothing.
+    QList<DirectoryWalker::Measurement> measureFolders(const QStringList& paths, bool includeHidden);
+
+    const QString home_;
+    FileOperations& files_;
+    Preferences& preferences_;
+    PathReporter reporter_;
+    CancelToken cancel_;
+    ToolLimits toolLimits_;
+    Clock clock_;
+    // Last: destroyed first, so submitted work finishes while the rest lives.
+    SerialExecutor executor_;
+};
