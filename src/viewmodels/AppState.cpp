@@ -7,6 +7,7 @@
 #include "platform/Preferences.h"
 #include "platform/SystemFeedback.h"
 #include "platform/TestHarness.h"
+#include "platform/Continuations.h"
 #include "services/CleaningEngine/CleaningEngine.h"
 #include "services/CleaningService/CleaningService.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
@@ -16,7 +17,6 @@
 #include "services/ScanEngine/ScanEngine.h"
 #include "services/ScanService/ScanService.h"
 #include "services/SchedulerService/SchedulerService.h"
-#include "viewmodels/Continuations.h"
 #include "viewmodels/ScanProgressTicker.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 
 #include "logic/utilities/Logger.h"
+#include "models/Localizable.h"
 #include "platform/SystemFeedback.h"
 #include "platform/Workspace.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
@@ -16,16 +17,14 @@ QString PermissionCoordinator::PromptContext::headline() const
 {
     switch (kind_) {
     case Kind::cleanup:
-        return QCoreApplication::translate("Localizable", "%n item(s) need Full Disk Access", nullptr,
-                                           int(failedCount_));
+        return Localizable::tr("%n item(s) need Full Disk Access", int(failedCount_));
     case Kind::uninstall:
-        return QCoreApplication::translate("Localizable", "Uninstalling %1: %n file(s) need Full Disk Access",
-                                           nullptr, int(failedCount_))
+        return Localizable::tr("Uninstalling %1: %n file(s) need Full Disk Access", int(failedCount_))
             .arg(appName_);
     case Kind::general:
         break;
     }
-    return QCoreApplication::translate("Localizable", "Grant Full Disk Access");
+    return Localizable::tr("Grant Full Disk Access");
 }
 
 PermissionCoordinator& PermissionCoordinator::shared()
