@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     Preferences noPreferences{QStringLiteral("/dev/null")};
     CleaningEngine::Options options;
     options.preferences = &noPreferences;
-    const CleaningEngine policy(user->home, FileOperations::standard(), options);
+    const CleaningEngine policy(user->home, options);
     const QStringList permittedLinks = CleaningEngine::expectedSymlinks();
 
     int status = 0;

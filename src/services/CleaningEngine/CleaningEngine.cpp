@@ -16,14 +16,11 @@ const char kCleanItemsSource[] = "cleanItems(_:progressHandler:)";
 
 }  // namespace
 
-CleaningEngine::CleaningEngine(const QString& homeDirectory, FileOperations& files)
-    : CleaningEngine(homeDirectory, files, Options())
-{
-}
+CleaningEngine::CleaningEngine(const QString& homeDirectory) : CleaningEngine(homeDirectory, Options()) {}
 
-CleaningEngine::CleaningEngine(const QString& homeDirectory, FileOperations& files, Options options)
+CleaningEngine::CleaningEngine(const QString& homeDirectory, Options options)
     : home_(Paths::resolvingSymlinks(homeDirectory)),
-      files_(files),
+      files_(options.files ? *options.files : FileOperations::standard()),
       preferences_(options.preferences ? *options.preferences : Preferences::standard()),
       logger_(options.logger ? *options.logger : Logger::shared()),
       freeSpace_(std::move(options.freeSpace)),

@@ -1,6 +1,7 @@
 #include "services/CleaningService/CleaningService.h"
 
 #include "platform/Continuations.h"
+#include "services/CleaningEngine/CleaningEngine.h"
 
 #include <QPromise>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "services/CleaningEngine/CleaningEngine.h"
+#include "models/CleanableItem.h"
+#include "models/CleaningResult.h"
 
 #include <QFuture>
 #include <QList>
@@ -9,13 +10,15 @@
 #include <functional>
 #include <memory>
 
+class CleaningEngine;
+
 // What the state object asks of the cleaning engine: the ordinary pass and the
 // administrator pass over what the ordinary pass could not remove for lack of
 // permission. Answers come back as futures, so that tests can hand in an
 // engine whose answers they complete in the order they choose.
 class CleaningService {
 public:
-    using CleaningResult = CleaningEngine::CleaningResult;
+    using CleaningResult = ::CleaningResult;
     using ProgressHandler = std::function<void(double)>;
 
     virtual ~CleaningService() = default;

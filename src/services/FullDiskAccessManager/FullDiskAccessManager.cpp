@@ -17,17 +17,18 @@ const QString privacyDatabase = QStringLiteral("/Library/Application Support/com
 
 FullDiskAccessManager& FullDiskAccessManager::shared()
 {
-    static FullDiskAccessManager instance(FileOperations::standard(), Workspace::standard(), AppBundle::main());
+    static FullDiskAccessManager instance;
     return instance;
 }
 
-FullDiskAccessManager::FullDiskAccessManager(FileOperations& files, Workspace& workspace, const AppBundle& bundle,
-                                             double resetTimeout, ChildProcess::TerminationGrace grace)
-    : files_(files),
-      workspace_(workspace),
-      bundle_(bundle),
-      resetTimeout_(resetTimeout),
-      grace_(grace),
+FullDiskAccessManager::FullDiskAccessManager() : FullDiskAccessManager(Options()) {}
+
+FullDiskAccessManager::FullDiskAccessManager(Options options)
+    : files_(options.files ? *options.files : FileOperations::standard()),
+      workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+      bundle_(options.bundle ? *options.bundle : AppBundle::main()),
+      resetTimeout_(options.resetTimeout),
+      grace_(options.grace),
       executor_(QStringLiteral("FullDiskAccessManager"))
 {
 }

@@ -31,19 +31,19 @@ PermissionCoordinator& PermissionCoordinator::shared()
 {
     static QPointer<PermissionCoordinator> instance;
     if (!instance) {
-        instance = new PermissionCoordinator(FullDiskAccessManager::shared(), Workspace::standard(),
-                                             SystemFeedback::standard(), {}, QCoreApplication::instance());
+        instance = new PermissionCoordinator(QCoreApplication::instance());
     }
     return *instance;
 }
 
-PermissionCoordinator::PermissionCoordinator(FullDiskAccessManager& manager, Workspace& workspace,
-                                             SystemFeedback& feedback, Timing timing, QObject* parent)
+PermissionCoordinator::PermissionCoordinator(QObject* parent) : PermissionCoordinator(Options(), parent) {}
+
+PermissionCoordinator::PermissionCoordinator(Options options, QObject* parent)
     : QObject(parent),
-      manager_(manager),
-      workspace_(workspace),
-      feedback_(feedback),
-      timing_(timing),
+      manager_(options.manager ? *options.manager : FullDiskAccessManager::shared()),
+      workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+      feedback_(options.feedback ? *options.feedback : SystemFeedback::standard()),
+      timing_(options.timing),
       probes_(QStringLiteral("PermissionCoordinator"))
 {
     probe(ProbePurpose::refresh);

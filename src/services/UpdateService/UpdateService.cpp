@@ -45,9 +45,9 @@ UpdateService& UpdateService::shared()
     return *instance;
 }
 
-UpdateService::UpdateService(QString currentVersion, const QString& manifestAddress, HttpFetch fetch,
+UpdateService::UpdateService(QString currentVersion, const QString& manifestAddress, Options options,
                              QObject* parent)
-    : QObject(parent), currentVersion_(std::move(currentVersion)), fetch_(std::move(fetch))
+    : QObject(parent), currentVersion_(std::move(currentVersion)), fetch_(std::move(options.fetch))
 {
     manifestURL_ = manifestURL(manifestAddress);
     if (manifestURL_)
