@@ -23,7 +23,7 @@ int sorvane_desktop_main(int argc, char* argv[])
     // services and starts the start-up work (disk usage, access probe, the
     // scheduler when onboarding is complete).
     AppState state;
-    MainWindow window;
+    MainWindow window(state);
     window.show();
     return app.exec();
 }

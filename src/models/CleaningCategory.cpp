@@ -1,6 +1,7 @@
 #include "models/CleaningCategory.h"
 
-#include <QCoreApplication>
+#include "models/Localizable.h"
+
 
 #include <array>
 
@@ -11,34 +12,38 @@ struct CategoryInfo {
     const char* rawValue;
     const char* icon;
     const char* color;
-    const char* description;
+    const char* description;  // marked for translation, shown through Localizable::tr
 };
 
 constexpr std::array<CategoryInfo, 14> kCategories{{
-    {CleaningCategory::smartScan, "Smart Scan", "sparkles", "accent", "Scan everything at once"},
+    {CleaningCategory::smartScan, "Smart Scan", "sparkles", "accent",
+     QT_TRANSLATE_NOOP("Localizable", "Scan everything at once")},
     {CleaningCategory::systemJunk, "System Junk", "gearshape.fill", "purple",
-     "System caches, logs, and temporary files"},
+     QT_TRANSLATE_NOOP("Localizable", "System caches, logs, and temporary files")},
     {CleaningCategory::userCache, "User Cache", "internaldrive.fill", "blue",
-     "Application caches and browser data"},
+     QT_TRANSLATE_NOOP("Localizable", "Application caches and browser data")},
     {CleaningCategory::aiApps, "AI Apps", "cpu.fill", "teal",
-     "Local AI app logs, caches, and optional history"},
+     QT_TRANSLATE_NOOP("Localizable", "Local AI app logs, caches, and optional history")},
     {CleaningCategory::mailAttachments, "Mail Files", "envelope.fill", "orange",
-     "Downloaded mail attachments"},
-    {CleaningCategory::trashBins, "Trash Bins", "trash.fill", "red", "Files in your Trash"},
+     QT_TRANSLATE_NOOP("Localizable", "Downloaded mail attachments")},
+    {CleaningCategory::trashBins, "Trash Bins", "trash.fill", "red",
+     QT_TRANSLATE_NOOP("Localizable", "Files in your Trash")},
     {CleaningCategory::largeFiles, "Large & Old Files", "doc.fill", "yellow",
-     "Files over 100 MB or older than 1 year"},
+     QT_TRANSLATE_NOOP("Localizable", "Files over 100 MB or older than 1 year")},
     {CleaningCategory::purgeableSpace, "Purgeable Space", "arrow.3.trianglepath", "green",
-     "Reserved by macOS - freed automatically when space is needed"},
+     QT_TRANSLATE_NOOP("Localizable", "Reserved by macOS - freed automatically when space is needed")},
     {CleaningCategory::xcodeJunk, "Xcode Junk", "hammer.fill", "cyan",
-     "Derived data, archives, and simulator runtimes"},
-    {CleaningCategory::brewCache, "Brew Cache", "mug.fill", "mint", "Homebrew download cache"},
+     QT_TRANSLATE_NOOP("Localizable", "Derived data, archives, and simulator runtimes")},
+    {CleaningCategory::brewCache, "Brew Cache", "mug.fill", "mint",
+     QT_TRANSLATE_NOOP("Localizable", "Homebrew download cache")},
     {CleaningCategory::nodeCache, "Node Cache", "leaf.fill", "pink",
-     "npm, yarn, and pnpm download caches"},
+     QT_TRANSLATE_NOOP("Localizable", "npm, yarn, and pnpm download caches")},
     {CleaningCategory::dockerCache, "Docker Cache", "shippingbox.fill", "indigo",
-     "Docker images, containers, and build cache"},
+     QT_TRANSLATE_NOOP("Localizable", "Docker images, containers, and build cache")},
     {CleaningCategory::universalBinaries, "Universal Binaries", "cpu", "brown",
-     "Unused CPU architecture slices in app binaries"},
-    {CleaningCategory::languageFiles, "Language Files", "globe", "gray", "Unused app localizations"},
+     QT_TRANSLATE_NOOP("Localizable", "Unused CPU architecture slices in app binaries")},
+    {CleaningCategory::languageFiles, "Language Files", "globe", "gray",
+     QT_TRANSLATE_NOOP("Localizable", "Unused app localizations")},
 }};
 
 const CategoryInfo& info(CleaningCategory category)
@@ -104,7 +109,7 @@ QString color(CleaningCategory category)
 
 QString description(CleaningCategory category)
 {
-    return QCoreApplication::translate("Localizable", info(category).description);
+    return Localizable::tr(info(category).description);
 }
 
 }  // namespace CleaningCategories

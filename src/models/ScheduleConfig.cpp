@@ -1,8 +1,8 @@
 #include "models/ScheduleConfig.h"
 
+#include "models/Localizable.h"
 #include "models/ReferenceDate.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,11 +10,6 @@
 #include <cmath>
 
 namespace {
-
-QString tr(const char* text, int n = -1)
-{
-    return QCoreApplication::translate("Localizable", text, nullptr, n);
-}
 
 // Abbreviated relative time ("5 min. ago", "in 2 hr.").
 QString abbreviatedRelative(const QDateTime& date, const QDateTime& now)
@@ -43,7 +38,7 @@ QString abbreviatedRelative(const QDateTime& date, const QDateTime& now)
             const int count = int(span / unit.seconds);
             const char* text = delta >= 0 ? (count == 1 ? unit.past : unit.pastPlural)
                                           : (count == 1 ? unit.future : unit.futurePlural);
-            return tr(text, count);
+            return Localizable::tr(text, count);
         }
     }
     return {};
@@ -105,7 +100,7 @@ bool readInt64(const QJsonObject& object, const char* key, qint64& out, QString*
 QString ScheduleConfig::formattedLastRun(const QDateTime& now) const
 {
     if (!lastRunDate)
-        return tr("Never");
+        return Localizable::tr("Never");
     return abbreviatedRelative(*lastRunDate, now);
 }
 

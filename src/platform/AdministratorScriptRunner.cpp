@@ -1,15 +1,10 @@
 #include "platform/AdministratorScriptRunner.h"
 
+#include "models/Localizable.h"
 #include "platform/SystemRoot.h"
 
-#include <QCoreApplication>
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 // What each output stream may hold; more is read and dropped.
 constexpr qsizetype kOutputLimit = 1024 * 1024;
@@ -35,36 +30,35 @@ AdministratorScriptRunner& AdministratorScriptRunner::standard()
 AdministratorScriptRunner::Outcome PkexecScriptRunner::runShellCommand(const QString& command,
                                                                        const CancelToken& cancel)
 {
-    ChildProcess::Request request;
-    request.executable = SystemRoot::resolve(QStringLiteral("/usr/bin/pkexec"));
-    request.arguments = {SystemRoot::resolve(QStringLiteral("/bin/sh")), QStringLiteral("-c"), command};
-    request.environment = ChildProcess::programEnvironment();
     // Never the program's own input: pkexec would fall back to asking for the
     // password on a terminal.
-    request.input = QByteArray();
-    request.timeout = limits_.timeout;
-    request.outputLimit = kOutputLimit;
-    request.terminateOnOverflow = false;
-    request.cancel = cancel;
-    request.grace = limits_.grace;
     // Once authorised, pkexec becomes the root shell, which this process may
     // no longer signal: a time-out then only stops waiting for it (the run
     // gives up after the grace and the shell is reaped when it ends).
-    const ChildProcess::Result run = ChildProcess::run(request);
+    const ChildProcess::Result run =
+        ChildProcess::Command::systemTool(QStringLiteral("/usr/bin/pkexec"))
+            .arguments({SystemRoot::resolve(QStringLiteral("/bin/sh")), QStringLiteral("-c"), command})
+            .input(QByteArray())
+            .timeout(limits_.timeout)
+            .outputLimit(kOutputLimit, ChildProcess::Overflow::isDropped)
+            .cancel(cancel)
+            .grace(limits_.grace)
+            .run();
 
     Outcome outcome;
     outcome.output = QString::fromUtf8(run.standardOutput);
     if (run.launchError != 0) {
-        outcome.error = Error{notCompletedNumber, tr("The administrator command could not be started: %1")
+        outcome.error = Error{notCompletedNumber, Localizable::tr("The administrator command could not be started: %1")
                                                       .arg(ProcessLaunchError{run.launchError}.description())};
         return outcome;
     }
     if (run.cancelled) {
-        outcome.error = Error{userCancelledNumber, tr("The administrator command was cancelled.")};
+        outcome.error = Error{userCancelledNumber, Localizable::tr("The administrator command was cancelled.")};
         return outcome;
     }
     if (run.timedOut) {
         const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(limits_.timeout).count();
+        using Localizable::tr;
         const QString text =
             minutes >= 1 && std::chrono::minutes(minutes) == limits_.timeout
                 ? (minutes == 1 ? tr("The administrator command did not finish within 1 minute and was stopped.")
@@ -76,17 +70,17 @@ AdministratorScriptRunner::Outcome PkexecScriptRunner::runShellCommand(const QSt
         return outcome;
     }
     if (!run.exited || run.signalled) {
-        outcome.error = Error{notCompletedNumber, tr("The administrator command did not end normally.")};
+        outcome.error = Error{notCompletedNumber, Localizable::tr("The administrator command did not end normally.")};
         return outcome;
     }
     if (run.status == kPkexecDismissed || run.status == kPkexecNotAuthorized) {
-        outcome.error = Error{userCancelledNumber, tr("User cancelled the administrator authorisation.")};
+        outcome.error = Error{userCancelledNumber, Localizable::tr("User cancelled the administrator authorisation.")};
         return outcome;
     }
     if (run.status != 0) {
         QString message = QString::fromUtf8(run.standardError).trimmed();
         if (message.isEmpty())
-            message = tr("The administrator command ended with status %1.").arg(run.status);
+            message = Localizable::tr("The administrator command ended with status %1.").arg(run.status);
         outcome.error = Error{run.status, message};
     }
     return outcome;

@@ -1,6 +1,7 @@
 #include "platform/ByteCountFormatter.h"
 
-#include <QCoreApplication>
+#include "models/Localizable.h"
+
 #include <QLocale>
 
 #include <array>
@@ -10,11 +11,8 @@ namespace ByteCountFormatter {
 
 QString string(qint64 bytes)
 {
-    const auto tr = [](const char* text, int n = -1) {
-        return QCoreApplication::translate("Localizable", text, nullptr, n);
-    };
     if (bytes == 0)
-        return tr("Zero KB");
+        return Localizable::tr("Zero KB");
 
     const QLocale locale;
     const bool negative = bytes < 0;
@@ -24,7 +22,7 @@ QString string(qint64 bytes)
 
     if (magnitude < 1000) {
         const int count = int(magnitude);
-        return sign + tr(count == 1 ? "%n byte" : "%n bytes", count);
+        return sign + Localizable::tr(count == 1 ? "%n byte" : "%n bytes", count);
     }
 
     struct Unit {
@@ -53,7 +51,7 @@ QString string(qint64 bytes)
             if (number.endsWith(point))
                 number.chop(point.size());
         }
-        return sign + number + QLatin1Char(' ') + tr(units[index].name);
+        return sign + number + QLatin1Char(' ') + Localizable::tr(units[index].name);
     }
 }
 

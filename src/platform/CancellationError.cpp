@@ -1,8 +1,9 @@
 #include "platform/CancellationError.h"
 
-#include <QCoreApplication>
+#include "models/Localizable.h"
+
 
 QString CancellationError::description() const
 {
-    return QCoreApplication::translate("Localizable", "The operation was cancelled.");
+    return Localizable::tr("The operation was cancelled.");
 }

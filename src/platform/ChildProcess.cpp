@@ -1,8 +1,13 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/SystemRoot.h"
+#include "platform/UniqueFd.h"
+
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -34,33 +39,10 @@ constexpr size_t chunkSize = 64 * 1024;
 // process descriptor to wait on.
 constexpr milliseconds exitPollInterval{5};
 
-// An owned descriptor; closing never retries (Linux releases the descriptor
-// even when close reports EINTR).
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 // A close-on-exec pipe whose ends both lie above the standard descriptors, so
 // that the child's dup2 calls onto 0, 1 and 2 can never overwrite one of them
 // (which happens when the program runs with a standard descriptor closed).
-bool makePipe(Descriptor& readEnd, Descriptor& writeEnd)
+bool makePipe(UniqueFd& readEnd, UniqueFd& writeEnd)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -170,7 +152,7 @@ struct SpawnSetup {
 
 // One output stream of the child.
 struct OutputStream {
-    Descriptor fd;
+    UniqueFd fd;
     QByteArray* storage = nullptr;
     bool* overflowed = nullptr;
 };
@@ -198,10 +180,10 @@ private:
     Result& result_;
 
     pid_t pid_ = -1;
-    Descriptor pidfd_;
+    UniqueFd pidfd_;
     OutputStream out_;
     OutputStream err_;
-    Descriptor input_;
+    UniqueFd input_;
     qsizetype inputOffset_ = 0;
 
     bool exited_ = false;        // the child has ended (not yet reaped)
@@ -247,9 +229,9 @@ bool Supervisor::launch()
         return false;
     }
 
-    Descriptor inputRead;
-    Descriptor outputWrite;
-    Descriptor errorWrite;
+    UniqueFd inputRead;
+    UniqueFd outputWrite;
+    UniqueFd errorWrite;
     if ((request_.input && !makePipe(inputRead, input_)) || !makePipe(out_.fd, outputWrite)
         || !makePipe(err_.fd, errorWrite)) {
         result_.launchError = errno ? errno : EMFILE;
@@ -534,6 +516,105 @@ QList<QByteArray> programEnvironment()
     for (char** entry = environ; *entry; ++entry)
         entries.append(QByteArray(*entry));
     return entries;
+}
+
+}  // namespace ChildProcess
+
+namespace ChildProcess {
+
+std::optional<QString> utf8Text(const QByteArray& bytes, ByteOrderMark mark)
+{
+    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
+    if (mark == ByteOrderMark::kept)
+        flags |= QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder decoder(QStringDecoder::Utf8, flags);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::chrono::nanoseconds> timeoutFromSeconds(double seconds)
+{
+    if (!(seconds > 0))  // zero, negative or not a number: at once
+        return std::chrono::nanoseconds::zero();
+    if (seconds > 1e9)  // decades: no time-out worth keeping a timer for
+        return std::nullopt;
+    return std::chrono::nanoseconds(std::llround(seconds * 1e9));
+}
+
+QString Result::standardOutputText() const
+{
+    return utf8Text(standardOutput).value_or(QString());
+}
+
+QString Result::standardErrorText() const
+{
+    return utf8Text(standardError).value_or(QString());
+}
+
+Command::Command(QString executable)
+{
+    request_.executable = std::move(executable);
+    request_.environment = programEnvironment();
+}
+
+Command Command::systemTool(const QString& absolutePath)
+{
+    return Command(SystemRoot::resolve(absolutePath));
+}
+
+Command Command::program(const QString& path)
+{
+    return Command(path);
+}
+
+Command& Command::arguments(QStringList arguments)
+{
+    request_.arguments = std::move(arguments);
+    return *this;
+}
+
+Command& Command::environment(QList<QByteArray> entries)
+{
+    request_.environment = std::move(entries);
+    return *this;
+}
+
+Command& Command::input(QByteArray bytes)
+{
+    request_.input = std::move(bytes);
+    return *this;
+}
+
+Command& Command::timeout(std::optional<std::chrono::nanoseconds> timeout)
+{
+    request_.timeout = timeout;
+    return *this;
+}
+
+Command& Command::outputLimit(qsizetype bytes, Overflow overflow)
+{
+    request_.outputLimit = bytes;
+    request_.terminateOnOverflow = overflow == Overflow::terminates;
+    return *this;
+}
+
+Command& Command::cancel(CancelToken token)
+{
+    request_.cancel = std::move(token);
+    return *this;
+}
+
+Command& Command::grace(TerminationGrace grace)
+{
+    request_.grace = grace;
+    return *this;
+}
+
+Result Command::run() const
+{
+    return ChildProcess::run(request_);
 }
 
 }  // namespace ChildProcess

@@ -103,6 +103,10 @@ struct Result {
     bool exited = false;
     int status = -1;
     bool signalled = false;
+
+    // The outputs under strict UTF-8 (see `utf8Text`); empty when not valid.
+    QString standardOutputText() const;
+    QString standardErrorText() const;
 };
 
 Result run(const Request& request);
@@ -111,5 +115,60 @@ Result run(const Request& request);
 // that values that are not UTF-8 pass unchanged: what a child gets that is
 // meant to run in the program's environment.
 QList<QByteArray> programEnvironment();
+
+// Whether a byte order mark at the start of the text is dropped or kept as a
+// character by `utf8Text`.
+enum class ByteOrderMark { dropped, kept };
+
+// Tool output as text under strict UTF-8: absent when the bytes are not valid
+// UTF-8 (nothing is replaced).
+std::optional<QString> utf8Text(const QByteArray& bytes, ByteOrderMark mark = ByteOrderMark::dropped);
+
+// A time-out given in seconds: zero, negative or not a number is "at once",
+// more than 10^9 seconds (decades) is none.
+std::optional<std::chrono::nanoseconds> timeoutFromSeconds(double seconds);
+
+// What passing the output cap does to the child.
+enum class Overflow { terminates, isDropped };
+
+// The one way to describe a run of an outside tool:
+//
+//     const ChildProcess::Result result = ChildProcess::Command::systemTool("/usr/bin/codesign")
+//                                             .arguments({"-dvv", bundle})
+//                                             .timeout(60s)
+//                                             .outputLimit(1 << 20, ChildProcess::Overflow::isDropped)
+//                                             .run();
+//
+// The child gets the program's environment unless `environment` is given,
+// inherits the program's standard input unless `input` is given, and runs
+// without a time-out or cap until they are set.
+class Command {
+public:
+    // A tool at an absolute system location ("/usr/sbin/diskutil"), run from
+    // its place under the system root.
+    static Command systemTool(const QString& absolutePath);
+    // A program at a path that already names the file to run (one found by a
+    // search under the system root, or a fake in a test's scratch folder).
+    static Command program(const QString& path);
+
+    Command& arguments(QStringList arguments);
+    // Exactly the environment the child gets, as "NAME=value" entries.
+    Command& environment(QList<QByteArray> entries);
+    // The child reads these bytes, then end of file; empty: end of input at once.
+    Command& input(QByteArray bytes);
+    // Absent: no time-out.
+    Command& timeout(std::optional<std::chrono::nanoseconds> timeout);
+    Command& outputLimit(qsizetype bytes, Overflow overflow);
+    Command& cancel(CancelToken token);
+    Command& grace(TerminationGrace grace);
+
+    const Request& request() const { return request_; }
+    Result run() const;
+
+private:
+    explicit Command(QString executable);
+
+    Request request_;
+};
 
 }  // namespace ChildProcess

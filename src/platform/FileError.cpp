@@ -1,30 +1,25 @@
 #include "platform/FileError.h"
 
+#include "models/Localizable.h"
 #include "platform/Paths.h"
 
-#include <QCoreApplication>
 
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
 QString verb(FileError::Operation operation)
 {
     switch (operation) {
     case FileError::Operation::read:
-        return tr("opened");
+        return Localizable::tr("opened");
     case FileError::Operation::remove:
-        return tr("removed");
+        return Localizable::tr("removed");
     case FileError::Operation::move:
-        return tr("moved");
+        return Localizable::tr("moved");
     case FileError::Operation::create:
-        return tr("created");
+        return Localizable::tr("created");
     }
     return {};
 }
@@ -34,9 +29,9 @@ QString reason(int err)
     switch (err) {
     case EACCES:
     case EPERM:
-        return tr(" because you don’t have permission to access it.");
+        return Localizable::tr(" because you don’t have permission to access it.");
     case ENOENT:
-        return tr(" because it doesn’t exist.");
+        return Localizable::tr(" because it doesn’t exist.");
     default:
         return QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char('.');
     }

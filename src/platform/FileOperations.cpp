@@ -1,6 +1,7 @@
 #include "platform/FileOperations.h"
 
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 
 #include <QByteArray>
 
@@ -18,32 +19,6 @@
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    void adopt(int fd)
-    {
-        reset();
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 // Names in the folder open at `dirFd`, read in full before any is removed.
 bool readNames(int dirFd, std::vector<QByteArray>& names, int& err)
@@ -356,7 +331,7 @@ std::optional<FileError> FileOperations::removeItem(const QString& input)
         return FileError::fromErrno(EINVAL, FileError::Operation::remove, input);
 
     const QByteArray parent = Paths::encode(Paths::deletingLastComponent(*path));
-    Fd parentFd(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd parentFd(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parentFd.get() < 0)
         return FileError::fromErrno(errno, FileError::Operation::remove, input);
     return removeEntry(parentFd.get(), Paths::encode(Paths::lastComponent(*path)), input);
@@ -377,7 +352,7 @@ std::optional<FileError> FileOperations::removeItemWithoutFollowingLinks(const Q
 
     // Enter the folders one at a time, each relative to the one before, so
     // that what is opened is exactly the chain of entries named by the path.
-    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (current.get() < 0)
         return FileError::fromErrno(errno, FileError::Operation::remove, input);
     QString walked;
@@ -399,7 +374,7 @@ std::optional<FileError> FileOperations::removeItemWithoutFollowingLinks(const Q
             if (next < 0)
                 return FileError::fromErrno(errno, FileError::Operation::remove, input);
         }
-        current.adopt(next);
+        current.reset(next);
     }
     return removeEntry(current.get(), Paths::encode(Paths::lastComponent(*path)), input);
 }
@@ -439,7 +414,7 @@ std::optional<FileError> FileOperations::createDirectory(const QString& path, mo
     if (::mkdir(Paths::encode(path).constData(), mode) != 0)
         return FileError::fromErrno(errno, FileError::Operation::create, path);
     // mkdir honours the umask; the caller asked for exactly this mode.
-    Fd fd(::open(Paths::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::open(Paths::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0 || ::fchmod(fd.get(), mode) != 0)
         return FileError::fromErrno(errno, FileError::Operation::create, path);
     return std::nullopt;
@@ -448,7 +423,7 @@ std::optional<FileError> FileOperations::createDirectory(const QString& path, mo
 std::optional<FileError> FileOperations::readFirstBytes(const QString& path, qsizetype maxBytes, QByteArray& data)
 {
     data.clear();
-    Fd fd(::open(Paths::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd(::open(Paths::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
         return FileError::fromErrno(errno, FileError::Operation::read, path);
     if (maxBytes <= 0)

@@ -1,6 +1,7 @@
 #include "platform/HttpFetch.h"
 
-#include <QCoreApplication>
+#include "models/Localizable.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -125,7 +126,7 @@ HttpFetch network(QNetworkAccessManager& manager, qint64 maximumReplySize)
             timer->setSingleShot(true);
             QObject::connect(timer, &QTimer::timeout, reply, [reply, transfer] {
                 transfer->finish(HttpFetchResult::failure(
-                    QCoreApplication::translate("Localizable", "The request timed out.")));
+                    Localizable::tr("The request timed out.")));
                 reply->abort();
             });
             timer->start(limit);

@@ -56,6 +56,14 @@ bool isSymlink(const QString& path)
     return !path.isEmpty() && ::lstat(encode(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool isExecutableFile(const QString& path)
+{
+    const QByteArray encoded = encode(path);
+    struct stat st;
+    return !path.isEmpty() && ::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(encoded.constData(), X_OK) == 0;
+}
+
 QString standardize(const QString& input, const ExistsCheck& existsCheck)
 {
     if (input.isEmpty())
@@ -212,6 +220,12 @@ QString extension(const QString& path)
     if (dot <= 0 || dot == name.size() - 1)
         return QString();
     return name.mid(dot + 1);
+}
+
+QString withoutExtension(const QString& name)
+{
+    const QString extension = Paths::extension(name);
+    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
 }
 
 }  // namespace Paths

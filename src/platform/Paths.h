@@ -18,6 +18,8 @@ bool exists(const QString& path);
 bool entryExists(const QString& path);
 bool isDirectory(const QString& path);  // follows links
 bool isSymlink(const QString& path);    // the entry itself
+// A regular file (links followed) that this process may execute.
+bool isExecutableFile(const QString& path);
 
 // The standard form of a path: a leading "~" expanded, "." components and
 // redundant or trailing "/" removed, ".." resolved lexically, and a leading
@@ -40,6 +42,9 @@ bool equivalentNames(const QString& a, const QString& b);
 // The extension of the last component without its dot; empty when there is
 // none (".DS_Store" has none, "archive.tar.gz" has "gz").
 QString extension(const QString& path);
+// A file name without its extension and the dot before it ("Safari.app"
+// gives "Safari", ".DS_Store" stays as it is).
+QString withoutExtension(const QString& name);
 QString lastComponent(const QString& path);
 QString deletingLastComponent(const QString& path);
 QString appendingComponent(const QString& folder, const QString& name);

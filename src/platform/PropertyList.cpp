@@ -1,6 +1,7 @@
 #include "platform/PropertyList.h"
 
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -473,41 +474,7 @@ std::optional<QVariant> convert(plist_t node, int depth)
 // The bytes of the regular file at `path`, at most `maxFileSize` of them.
 std::optional<QByteArray> readRegularFile(const QString& path)
 {
-    if (path.isEmpty())
-        return std::nullopt;
-    const QByteArray encoded = Paths::encode(path);
-    // Only regular files are opened, so a named pipe or a device never blocks
-    // or answers the read.
-    struct stat st;
-    if (::stat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray data;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxFileSize;
-    if (ok) {
-        // Read to the end, one byte past the limit at most, so that a file
-        // that grew since it was looked at is noticed.
-        data.reserve(qsizetype(st.st_size) + 1);
-        char chunk[64 * 1024];
-        while (data.size() <= maxFileSize) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            data.append(chunk, qsizetype(n));
-        }
-    }
-    ::close(fd);
-    if (!ok || data.size() > maxFileSize)
-        return std::nullopt;
-    return data;
+    return RegularFile::read(path, maxFileSize, RegularFile::Cap::wholeFile).bytes;
 }
 
 // The text form of a strings table.

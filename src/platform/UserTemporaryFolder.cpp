@@ -2,6 +2,7 @@
 
 #include "platform/Home.h"
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 
@@ -15,37 +16,6 @@ namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 bool isPrivateFolder(const struct stat& st)
 {
@@ -84,14 +54,14 @@ Location locate()
     QString path = Home::path();
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    Descriptor folder(::open(Paths::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(Paths::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return failure(errno, path);
     for (const char* name : {".cache", "sorvane", "tmp"}) {
         path = Paths::appendingComponent(path, QString::fromLatin1(name));
         if (::mkdirat(folder.get(), name, kPrivateFolderMode) != 0 && errno != EEXIST)
             return failure(errno, path);
-        Descriptor next(::openat(folder.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next(::openat(folder.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0)
             return failure(errno, path);
         folder = std::move(next);
@@ -110,7 +80,7 @@ Location locate()
 std::optional<FileError> writeNewFile(const QString& path, const QByteArray& content)
 {
     const QByteArray encoded = Paths::encode(path);
-    Descriptor file(::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd file(::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0)
         return FileError::fromErrno(errno, FileError::Operation::create, path);
 

@@ -7,6 +7,9 @@
 #include "platform/Preferences.h"
 #include "platform/SystemFeedback.h"
 #include "platform/TestHarness.h"
+#include "platform/Continuations.h"
+#include "services/CleaningEngine/CleaningEngine.h"
+#include "services/CleaningService/CleaningService.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/Haptics/Haptics.h"
@@ -14,7 +17,6 @@
 #include "services/ScanEngine/ScanEngine.h"
 #include "services/ScanService/ScanService.h"
 #include "services/SchedulerService/SchedulerService.h"
-#include "viewmodels/Continuations.h"
 #include "viewmodels/ScanProgressTicker.h"
 
 #include <QGuiApplication>
@@ -56,11 +58,11 @@ AppState::AppState(Options options, QObject* parent)
 {
     // The services, in this order: scheduler, scanner, cleaning engine. None
     // starts any work when it is made.
-    scheduler_ = options.scheduler ? std::move(options.scheduler) : std::make_unique<SchedulerService>(preferences_);
+    scheduler_ = options.scheduler ? std::move(options.scheduler) : std::make_unique<SchedulerService>(SchedulerService::Options{.preferences = &preferences_});
     scanService_ = options.scanService
                        ? std::move(options.scanService)
                        : std::make_unique<ScanEngineService>(
-                             std::make_unique<ScanEngine>(home_, FileOperations::standard(), preferences_));
+                             std::make_unique<ScanEngine>(home_, ScanEngine::Options{.preferences = &preferences_}));
     if (options.cleaningService) {
         cleaningService_ = std::move(options.cleaningService);
     } else {
@@ -68,7 +70,7 @@ AppState::AppState(Options options, QObject* parent)
         engineOptions.preferences = &preferences_;
         engineOptions.logger = &logger_;
         cleaningService_ = std::make_unique<CleaningEngineService>(
-            std::make_unique<CleaningEngine>(home_, FileOperations::standard(), std::move(engineOptions)));
+            std::make_unique<CleaningEngine>(home_, std::move(engineOptions)));
     }
 
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))

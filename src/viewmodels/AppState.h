@@ -332,7 +332,11 @@ private:
 
     bool canStartScan() const;
     void beginScan(const QList<CleaningCategory>& categories, bool replacingResults);
+    // One category of a Smart Scan, a single-category scan or a scheduled
+    // scan (`run.finished` set), then the next.
     void scanStep(const ScanRun& run, int index);
+    // Whether `run` was cancelled or overtaken; a scheduled run is then over.
+    bool endIfOvertaken(const ScanRun& run);
     void finishScan();
 
     bool isCleanRefused() const;
@@ -345,7 +349,6 @@ private:
                             std::function<void()> done);
     void probeFullDiskAccess(std::function<void(bool)> answer);
 
-    void scheduledScanStep(const ScanRun& run, int index);
     void finishScheduledScan(const ScanRun& run);
     void sendNotification(qint64 found);
 

@@ -2,23 +2,19 @@
 
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/ScheduledCleanGuard.h"
+#include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/Continuations.h"
 #include "platform/Paths.h"
+#include "platform/Continuations.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
-#include "viewmodels/Continuations.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPromise>
 
 #include <algorithm>
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 const QString kSurvivingItemsSource = QStringLiteral("survivingItems(from:result:)");
 
@@ -29,16 +25,6 @@ bool isFixableByFullDiskAccess(CleaningCategory category)
     return category != CleaningCategory::universalBinaries && category != CleaningCategory::languageFiles;
 }
 
-// The administrator pass's result added to the ordinary pass's.
-void merge(CleaningService::CleaningResult& into, const CleaningService::CleaningResult& admin)
-{
-    into.freedSpace += admin.freedSpace;
-    into.itemsCleaned += admin.itemsCleaned;
-    into.errors += admin.errors;
-    into.cleanedPaths.unite(admin.cleanedPaths);
-    into.protectedPaths.unite(admin.protectedPaths);
-}
-
 }  // namespace
 
 QString AppState::cleanConfirmationTitle(const QList<CleanableItem>& items)
@@ -46,7 +32,7 @@ QString AppState::cleanConfirmationTitle(const QList<CleanableItem>& items)
     qint64 total = 0;
     for (const CleanableItem& item : items)
         total += item.size;
-    return localized("Permanently delete %1?").arg(ByteCountFormatter::string(total));
+    return Localizable::tr("Permanently delete %1?").arg(ByteCountFormatter::string(total));
 }
 
 bool AppState::isCleanRefused() const
@@ -117,23 +103,10 @@ QFuture<void> AppState::startClean(CleanRun run)
         QMetaObject::invokeMethod(
             this, [this, generation, fraction] { reportCleanProgress(generation, fraction); }, Qt::QueuedConnection);
     };
-    Continuations::whenFinished(
-        cleaningService_->cleanItems(run.items, std::move(progress)), this,
-        [this, run, done](std::optional<CleaningResult> first) {
-            // An answer that was withdrawn removed nothing as far as we know.
-            CleaningResult result = first.value_or(CleaningResult{});
-            if (result.requiresAdmin.isEmpty()) {
-                finishClean(run, result, done);
-                return;
-            }
-            // One administrator prompt for everything that needs it.
-            Continuations::whenFinished(cleaningService_->cleanWithAdminPrivileges(result.requiresAdmin), this,
-                                        [this, run, done, result](std::optional<CleaningResult> admin) mutable {
-                                            if (admin)
-                                                merge(result, *admin);
-                                            finishClean(run, result, done);
-                                        });
-        });
+    Continuations::whenFinished(cleaningService_->clean(run.items, std::move(progress), this), this,
+                                [this, run, done](std::optional<CleaningResult> result) {
+                                    finishClean(run, result.value_or(CleaningResult{}), done);
+                                });
     return future;
 }
 
@@ -257,16 +230,16 @@ void AppState::handleCleanOutcome(const QStringList& errors, const QList<Cleanab
 
         QString text;
         if (fixableByAccess) {
-            text = localized("%1 item(s) need Full Disk Access to remove. Tap Grant Access to fix in one step.")
+            text = Localizable::tr("%1 item(s) need Full Disk Access to remove. Tap Grant Access to fix in one step.")
                        .arg(fixable);
         } else if (!survivors.isEmpty()) {
             QStringList names;
             for (const CleanableItem& item : survivors.mid(0, 2))
                 names.append(Paths::lastComponent(item.path));
             const QString suffix =
-                survivors.size() > 2 ? localized(" and %1 more").arg(survivors.size() - 2) : QString();
+                survivors.size() > 2 ? Localizable::tr(" and %1 more").arg(survivors.size() - 2) : QString();
             // One pass, so that a name holding "%2" stays as it is.
-            text = localized("Couldn't remove %1%2. They may be in use or protected by macOS.")
+            text = Localizable::tr("Couldn't remove %1%2. They may be in use or protected by macOS.")
                        .arg(names.join(QStringLiteral(", ")), suffix);
         } else {
             text = errors.first();

@@ -1,20 +1,11 @@
 #include "viewmodels/AppState.h"
 
+#include "models/Localizable.h"
+#include "platform/Continuations.h"
 #include "services/ScanService/ScanService.h"
-#include "viewmodels/Continuations.h"
 #include "viewmodels/ScanProgressTicker.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
-
-namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
-}  // namespace
 
 void AppState::loadDiskInfo()
 {
@@ -52,7 +43,7 @@ void AppState::beginScan(const QList<CleaningCategory>& categories, bool replaci
     assign(scanWasCancelled_, false, Field::scanWasCancelled);
     assign(totalFreedSpace_, qint64(0), Field::totalFreedSpace);
     assign(scanProgress_, 0.0, Field::scanProgress);
-    setScanState(ScanState::scanning(0, localized("Preparing...")));
+    setScanState(ScanState::scanning(0, Localizable::tr("Preparing...")));
     if (replacingResults) {
         assign(categoryResults_, {}, Field::categoryResults);
         assign(totalJunkSize_, qint64(0), Field::totalJunkSize);
@@ -66,13 +57,28 @@ void AppState::beginScan(const QList<CleaningCategory>& categories, bool replaci
     QMetaObject::invokeMethod(this, [this, run] { scanStep(run, 0); }, Qt::QueuedConnection);
 }
 
+bool AppState::endIfOvertaken(const ScanRun& run)
+{
+    if (!run.stop->stop_requested() && run.generation == scanGeneration_)
+        return false;
+    // Cancelled or overtaken: the fields are those of whoever did that; a
+    // scheduled run ends here, with no clean and no notice.
+    if (run.finished)
+        run.finished->finish();
+    return true;
+}
+
 void AppState::scanStep(const ScanRun& run, int index)
 {
-    if (run.stop->stop_requested() || run.generation != scanGeneration_)
+    if (endIfOvertaken(run))
         return;
+    const bool scheduled = run.finished != nullptr;
     const int count = int(run.categories.size());
     if (index >= count) {
-        finishScan();
+        if (scheduled)
+            finishScheduledScan(run);
+        else
+            finishScan();
         return;
     }
 
@@ -82,28 +88,35 @@ void AppState::scanStep(const ScanRun& run, int index)
     assign(scanProgress_, progress, Field::scanProgress);
     assign(currentScanCategory_, name, Field::currentScanCategory);
     setScanState(ScanState::scanning(progress, name));
-    clearSelectionState(category);
 
-    // Called on the scanner's thread. The scanner is released before this
-    // object is, so `this` is valid here; the hop to the GUI thread is
-    // dropped if the object is gone by the time it would run.
-    auto onPath = [this, generation = run.generation](const QString& path) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, path] {
-                if (generation == scanGeneration_)
-                    scanTicker_->setPath(path);
-            },
-            Qt::QueuedConnection);
-    };
+    // No path reports for a scheduled run: nobody watches it. It began with
+    // no selections at all.
+    ScanService::PathCallback onPath;
+    if (!scheduled) {
+        clearSelectionState(category);
+        // Called on the scanner's thread. The scanner is released before this
+        // object is, so `this` is valid here; the hop to the GUI thread is
+        // dropped if the object is gone by the time it would run.
+        onPath = [this, generation = run.generation](const QString& path) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, path] {
+                    if (generation == scanGeneration_)
+                        scanTicker_->setPath(path);
+                },
+                Qt::QueuedConnection);
+        };
+    }
     Continuations::whenFinished(
         scanService_->scanCategory(category, std::move(onPath), run.stop->get_token()), this,
         [this, run, index, category](std::optional<CategoryResult> result) {
-            if (run.stop->stop_requested() || run.generation != scanGeneration_)
+            if (endIfOvertaken(run))
                 return;  // cancelled or overtaken: dropped
             // A scan whose answer was withdrawn found nothing.
             storeResult(category,
                         applyingCleanupExclusions(result.value_or(CategoryResult::summing(category, {}))));
+            // Summed over the stored results, so that a category listed twice
+            // in a schedule counts once.
             recomputeTotalJunkSize();
             scanStep(run, index + 1);
         });

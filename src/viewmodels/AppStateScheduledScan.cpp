@@ -2,14 +2,14 @@
 
 #include "logic/utilities/AppIdentity.h"
 #include "logic/utilities/UserNotificationCenter.h"
+#include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/UserNotifications.h"
+#include "platform/Continuations.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
 #include "services/SchedulerService/SchedulerService.h"
-#include "viewmodels/Continuations.h"
 
-#include <QCoreApplication>
 
 bool AppState::canRunScheduledScan(bool isAppActive) const
 {
@@ -55,42 +55,8 @@ QFuture<void> AppState::runScheduledScan()
     assign(totalJunkSize_, qint64(0), Field::totalJunkSize);
     // Cancelling the scan stops this run too.
     scanTask_ = run.stop;
-    scheduledScanStep(run, 0);
+    scanStep(run, 0);
     return future;
-}
-
-void AppState::scheduledScanStep(const ScanRun& run, int index)
-{
-    const int count = int(run.categories.size());
-    if (index >= count) {
-        finishScheduledScan(run);
-        return;
-    }
-
-    const CleaningCategory category = run.categories[index];
-    const double progress = double(index) / double(count);
-    const QString name = CleaningCategories::rawValue(category);
-    setScanState(ScanState::scanning(progress, name));
-    assign(scanProgress_, progress, Field::scanProgress);
-    assign(currentScanCategory_, name, Field::currentScanCategory);
-
-    // No path reports: nobody watches a scheduled scan.
-    Continuations::whenFinished(
-        scanService_->scanCategory(category, nullptr, run.stop->get_token()), this,
-        [this, run, index, category](std::optional<CategoryResult> result) {
-            if (run.stop->stop_requested() || run.generation != scanGeneration_) {
-                // Cancelled or overtaken: the fields are those of whoever
-                // did that; no clean and no notice follow.
-                run.finished->finish();
-                return;
-            }
-            storeResult(category,
-                        applyingCleanupExclusions(result.value_or(CategoryResult::summing(category, {}))));
-            // Summed over the stored results, so that a category listed twice
-            // in the schedule counts once.
-            recomputeTotalJunkSize();
-            scheduledScanStep(run, index + 1);
-        });
 }
 
 void AppState::finishScheduledScan(const ScanRun& run)
@@ -117,7 +83,7 @@ void AppState::sendNotification(qint64 found)
 {
     UserNotification notice;
     notice.title = AppIdentity::name();
-    notice.body = QCoreApplication::translate("Localizable", "Found %1 of junk files.")
+    notice.body = Localizable::tr("Found %1 of junk files.")
                       .arg(ByteCountFormatter::string(found));
     notice.playsSound = true;
     (notifications_ ? *notifications_ : UserNotificationCenter::current()).post(notice);

@@ -2,7 +2,7 @@
 
 #include "logic/utilities/AppIdentity.h"
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), state_(state)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(AppIdentity::name());

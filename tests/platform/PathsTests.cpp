@@ -3,6 +3,11 @@
 #include "support/Fixture.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +136,43 @@ TEST(Paths, ExtensionAndComponents)
     }
     EXPECT_EQ(Paths::appendingComponent(QStringLiteral("/a"), QStringLiteral("b")), QStringLiteral("/a/b"));
     EXPECT_EQ(Paths::appendingComponent(QStringLiteral("/"), QStringLiteral("b")), QStringLiteral("/b"));
+}
+
+TEST(Paths, WithoutExtension)
+{
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"Safari.app", "Safari"},      {"archive.tar.gz", "archive.tar"}, {".DS_Store", ".DS_Store"},
+        {".hidden.txt", ".hidden"},    {"trailing.", "trailing."},        {"noext", "noext"},
+        {"Base.lproj", "Base"},        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Paths::withoutExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected)) << c.name;
+}
+
+TEST_F(FixtureTest, PathsIsExecutableFileOnlyForRunnableRegularFiles)
+{
+    const QString tool = scratch() + QStringLiteral("/tool");
+    Fixture::writeExecutable(tool, "exit 0\n");
+    const QString plain = scratch() + QStringLiteral("/plain");
+    Fixture::writeFile(plain, QByteArray("data"));
+    const QString folder = scratch() + QStringLiteral("/folder");
+    QDir().mkpath(folder);
+    ::chmod(Paths::encode(folder).constData(), 0755);
+    QFile::link(tool, scratch() + QStringLiteral("/link"));
+    QFile::link(scratch() + QStringLiteral("/gone"), scratch() + QStringLiteral("/dangling"));
+
+    const struct {
+        const char* name;
+        bool expected;
+    } cases[] = {
+        {"tool", true}, {"link", true}, {"plain", false}, {"folder", false}, {"dangling", false}, {"missing", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Paths::isExecutableFile(scratch() + u'/' + QLatin1String(c.name)), c.expected) << c.name;
+    EXPECT_FALSE(Paths::isExecutableFile(QString()));
 }
 
 TEST(Paths, CanonicallyEquivalentNamesAreEqual)

@@ -6,6 +6,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/ChildProcess.h"
 #include "platform/SystemRoot.h"
+#include "services/CleaningEngine/CleaningEngine.h"
 #include "services/ScanEngine/ScanEngine.h"
 #include "support/CurrentUserScriptRunner.h"
 #include "support/FaultInjectingFileOperations.h"
@@ -64,21 +65,23 @@ protected:
 
         // The access request probes the fixture's protected places.
         coordinator.reset();
-        realAccess = std::make_unique<FullDiskAccessManager>(FileOperations::standard(), workspace, AppBundle::main());
+        realAccess = std::make_unique<FullDiskAccessManager>(FullDiskAccessManager::Options{.workspace = &workspace});
         coordinator =
-            std::make_unique<PermissionCoordinator>(*realAccess, workspace, silentFeedback, coordinatorTiming());
+            std::make_unique<PermissionCoordinator>(PermissionCoordinator::Options{
+                .manager = realAccess.get(), .workspace = &workspace, .feedback = &silentFeedback, .timing = coordinatorTiming()});
 
         AppState::Options options = fakeOptions();
         options.fullDiskAccess.reset();  // the program's own probe
         options.scanService = std::make_unique<ScanEngineService>(
-            std::make_unique<ScanEngine>(h, FileOperations::standard(), *preferences));
+            std::make_unique<ScanEngine>(h, ScanEngine::Options{.preferences = preferences.get()}));
         CleaningEngine::Options engineOptions;
         engineOptions.preferences = preferences.get();
         engineOptions.logger = logger.get();
         engineOptions.administratorRunner = &runner;
+        engineOptions.files = &files;
         engineOptions.removalHelper = QStringLiteral(SORVANE_REMOVE_HELPER);
         options.cleaningService =
-            std::make_unique<CleaningEngineService>(std::make_unique<CleaningEngine>(h, files, engineOptions));
+            std::make_unique<CleaningEngineService>(std::make_unique<CleaningEngine>(h, engineOptions));
         makeState(std::move(options));
     }
 

@@ -28,7 +28,8 @@ protected:
     {
         AppState::Options options = fakeOptions();
         options.performStartupTasks = true;
-        options.scheduler = std::make_unique<SchedulerService>(*preferences, [this] { return now; }, checkInterval);
+        options.scheduler = std::make_unique<SchedulerService>(SchedulerService::Options{
+            .preferences = preferences.get(), .clock = [this] { return now; }, .checkInterval = checkInterval});
         return options;
     }
 

@@ -157,7 +157,7 @@ public:
 class FakeAccessManager : public FullDiskAccessManager {
 public:
     explicit FakeAccessManager(Workspace& workspace)
-        : FullDiskAccessManager(FileOperations::standard(), workspace, AppBundle::main())
+        : FullDiskAccessManager(Options{.workspace = &workspace})
     {
     }
 
@@ -246,8 +246,8 @@ protected:
         preferences = std::make_unique<Preferences>(scratch() + QStringLiteral("/preferences.json"));
         logger = std::make_unique<Logger>(log, QStringLiteral("com.sorvane.tests"));
         accessManager = std::make_unique<FakeAccessManager>(workspace);
-        coordinator = std::make_unique<PermissionCoordinator>(*accessManager, workspace, silentFeedback,
-                                                              coordinatorTiming());
+        coordinator = std::make_unique<PermissionCoordinator>(PermissionCoordinator::Options{
+            .manager = accessManager.get(), .workspace = &workspace, .feedback = &silentFeedback, .timing = coordinatorTiming()});
     }
 
     // Short waits, so that a grant is seen and handed over within a moment.
@@ -290,7 +290,8 @@ protected:
         options.scanService = std::move(scanFake);
         options.cleaningService = std::move(cleanFake);
         options.fullDiskAccess = std::move(accessFake);
-        options.scheduler = std::make_unique<SchedulerService>(*preferences, [this] { return now; });
+        options.scheduler = std::make_unique<SchedulerService>(
+            SchedulerService::Options{.preferences = preferences.get(), .clock = [this] { return now; }});
         return options;
     }
 

@@ -21,12 +21,6 @@ namespace {
 const QString kInspectSource = QStringLiteral("inspect(appPath:keep:ownPath:fileManager:)");
 const QString kLprojSuffix = QStringLiteral(".lproj");
 
-QString withoutExtension(const QString& name)
-{
-    const QString extension = Paths::extension(name);
-    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
-}
-
 bool isLprojName(const QString& name)
 {
     return name.toLower().endsWith(kLprojSuffix);
@@ -166,7 +160,7 @@ std::optional<LanguageFileFinding> LanguageFilesScanner::inspect(const QString& 
     }
     if (finding.lprojs.isEmpty())
         return std::nullopt;
-    finding.appName = withoutExtension(Paths::lastComponent(appPath));
+    finding.appName = Paths::withoutExtension(Paths::lastComponent(appPath));
     finding.appPath = appPath;
     finding.appStore = Paths::exists(appPath + QStringLiteral("/Contents/_MASReceipt"));
     return finding;
@@ -205,7 +199,7 @@ QList<LanguageFileRow> LanguageFilesScanner::flatten(const QList<LanguageFileFin
     QList<LanguageFileRow> rows;
     for (const LanguageFileFinding& finding : findings) {
         for (const LanguageFileFinding::Lproj& lproj : finding.lprojs) {
-            const QString language = languageDisplayName(withoutExtension(Paths::lastComponent(lproj.path)));
+            const QString language = languageDisplayName(Paths::withoutExtension(Paths::lastComponent(lproj.path)));
             rows.append({finding.appName + QStringLiteral(" - ") + language, lproj.path, lproj.size, finding.appStore});
         }
     }

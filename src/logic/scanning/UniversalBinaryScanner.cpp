@@ -8,6 +8,7 @@
 #include "platform/HostArchitecture.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemRoot.h"
 
 #include <algorithm>
@@ -92,25 +93,6 @@ qint64 saturatingAdd(qint64 a, qint64 b)
     return sum;
 }
 
-// Reads up to `limit` bytes from the start of a descriptor.
-std::optional<QByteArray> readHead(int fd, qsizetype limit)
-{
-    QByteArray bytes(limit, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < limit) {
-        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(limit - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    bytes.truncate(filled);
-    return bytes;
-}
-
 bool isRegularFile(const QString& path)
 {
     struct stat st;
@@ -130,12 +112,6 @@ bool isPlainFileName(const QString& name)
            && name != QLatin1String("..");
 }
 
-QString withoutExtension(const QString& name)
-{
-    const QString extension = Paths::extension(name);
-    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
-}
-
 QString ownResolvedBundlePath()
 {
     const QString own = AppBundle::main().bundlePath();
@@ -146,28 +122,17 @@ QString ownResolvedBundlePath()
 
 std::optional<FatBinary> UniversalBinaryScanner::parseFatFile(const QString& path)
 {
-    const QByteArray encoded = Paths::encode(path);
     // Only regular files are opened: a named pipe would block the scan and a
     // device is no executable.
-    struct stat st;
-    if (::stat(encoded.constData(), &st) != 0) {
-        logLine(QStringLiteral("Universal binary scan: cannot open ") + path, LogLevel::warning, kParseSource);
+    const RegularFile::Contents head = RegularFile::read(path, headerReadLimit, RegularFile::Cap::firstBytes);
+    if (!head.bytes) {
+        if (head.failure == RegularFile::Failure::cannotOpen)
+            logLine(QStringLiteral("Universal binary scan: cannot open ") + path, LogLevel::warning, kParseSource);
         return std::nullopt;
     }
-    if (!S_ISREG(st.st_mode))
+    if (head.bytes->size() < kFatHeaderSize)
         return std::nullopt;
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        logLine(QStringLiteral("Universal binary scan: cannot open ") + path, LogLevel::warning, kParseSource);
-        return std::nullopt;
-    }
-    std::optional<QByteArray> head;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        head = readHead(fd, headerReadLimit);
-    ::close(fd);
-    if (!head || head->size() < kFatHeaderSize)
-        return std::nullopt;
-    const QByteArray& bytes = *head;
+    const QByteArray& bytes = *head.bytes;
 
     const quint32 magic = *be32(bytes, 0);
     const quint32 count = *be32(bytes, 4);
@@ -181,7 +146,7 @@ std::optional<FatBinary> UniversalBinaryScanner::parseFatFile(const QString& pat
     // The size of the entry itself: a link reports its own small size.
     std::optional<quint64> fileSize;
     struct stat own;
-    if (::lstat(encoded.constData(), &own) == 0 && own.st_size >= 0)
+    if (::lstat(Paths::encode(path).constData(), &own) == 0 && own.st_size >= 0)
         fileSize = quint64(own.st_size);
 
     const bool hostIsARM64 = HostArchitecture::isARM64();
@@ -343,7 +308,7 @@ std::optional<UniversalBinaryFinding> UniversalBinaryScanner::inspectApp(const Q
     else if (bundleName.typeId() == QMetaType::QString)
         finding.appName = bundleName.toString();
     else
-        finding.appName = withoutExtension(Paths::lastComponent(appPath));
+        finding.appName = Paths::withoutExtension(Paths::lastComponent(appPath));
     finding.executablePath = executablePath;
     finding.nativeArch = HostArchitecture::isARM64() ? QStringLiteral("arm64") : QStringLiteral("x86_64");
     finding.removableArchs = archs;

@@ -3,7 +3,6 @@
 #include "logic/utilities/Logger.h"
 #include "platform/CancellationError.h"
 #include "platform/NameOrder.h"
-#include "platform/SystemRoot.h"
 
 #include <QDate>
 #include <QJsonDocument>
@@ -11,7 +10,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTime>
 #include <QVariant>
 
@@ -29,26 +27,11 @@ QString timedOut(const QString& command, std::chrono::milliseconds timeout)
     return command + QStringLiteral(" timed out after %1 s").arg(double(timeout.count()) / 1000.0);
 }
 
-// Strict UTF-8: bytes that are not valid UTF-8 give the empty text.
-QString decodeUtf8(const QByteArray& bytes)
+ChildProcess::Command command(const QString& executable, const QStringList& arguments, const RunLimits& limits)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {};
-    return text;
-}
-
-ChildProcess::Request request(const QString& executable, const QStringList& arguments, const RunLimits& limits)
-{
-    ChildProcess::Request request;
-    request.executable = SystemRoot::resolve(executable);
-    request.arguments = arguments;
-    request.environment = ChildProcess::programEnvironment();
-    request.timeout = limits.timeout;
-    request.cancel = limits.cancel;
-    request.grace = limits.grace;
-    return request;
+    ChildProcess::Command command = ChildProcess::Command::systemTool(executable);
+    command.arguments(arguments).timeout(limits.timeout).cancel(limits.cancel).grace(limits.grace);
+    return command;
 }
 
 std::optional<QString> stringMember(const QJsonObject& object, const QString& key)
@@ -105,11 +88,9 @@ QString developerToolsMissingMessage()
 
 qint32 runStatus(const QString& executable, const QStringList& arguments, const RunLimits& limits)
 {
-    ChildProcess::Request run = request(executable, arguments, limits);
     // Both streams are read and dropped, so a chatty tool never blocks.
-    run.outputLimit = 0;
-    run.terminateOnOverflow = false;
-    const ChildProcess::Result result = ChildProcess::run(run);
+    const ChildProcess::Result result =
+        command(executable, arguments, limits).outputLimit(0, ChildProcess::Overflow::isDropped).run();
 
     if (result.launchError != 0 || !result.launched)
         return -1;
@@ -136,10 +117,9 @@ XcrunResult runXcrun(const QStringList& arguments, const AvailabilityCheck& avai
         return {-1, {}, developerToolsMissingMessage()};
     }
 
-    ChildProcess::Request run = request(QStringLiteral("/usr/bin/xcrun"), arguments, limits);
-    run.outputLimit = xcrunOutputLimit;
-    run.terminateOnOverflow = true;
-    const ChildProcess::Result result = ChildProcess::run(run);
+    const ChildProcess::Result result = command(QStringLiteral("/usr/bin/xcrun"), arguments, limits)
+                                            .outputLimit(xcrunOutputLimit, ChildProcess::Overflow::terminates)
+                                            .run();
 
     const QString command = QStringLiteral("xcrun ") + arguments.join(u' ');
     auto failure = [&](const QString& logged, const QString& answered) {
@@ -166,7 +146,7 @@ XcrunResult runXcrun(const QStringList& arguments, const AvailabilityCheck& avai
     if (!result.exited)
         return failure(command + QStringLiteral(" did not end"), command + QStringLiteral(" did not end"));
 
-    return {result.status, decodeUtf8(result.standardOutput), decodeUtf8(result.standardError)};
+    return {result.status, result.standardOutputText(), result.standardErrorText()};
 }
 
 std::optional<QList<RuntimeInfo>> parseRuntimeListJSON(const QString& text)

@@ -1,6 +1,7 @@
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -72,32 +73,7 @@ QString workspaceLabel(const QString& name)
 // The whole content of a regular file of at most kMaxOwnerFileSize bytes.
 std::optional<QByteArray> readSmallRegularFile(const QString& path)
 {
-    // Non-blocking, so that a pipe put in the file's place cannot stall us.
-    const int fd = ::open(Paths::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<QByteArray> result;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        QByteArray content;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            if (n == 0) {
-                result = content;
-                break;
-            }
-            content.append(buffer, n);
-            if (content.size() > kMaxOwnerFileSize)
-                break;
-        }
-    }
-    ::close(fd);
-    return result;
+    return RegularFile::read(path, kMaxOwnerFileSize, RegularFile::Cap::wholeFile).bytes;
 }
 
 }  // namespace

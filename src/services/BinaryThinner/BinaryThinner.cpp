@@ -1,9 +1,9 @@
 #include "services/BinaryThinner/BinaryThinner.h"
 
 #include "logic/utilities/Logger.h"
+#include "models/Localizable.h"
 #include "platform/Paths.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -11,35 +11,30 @@ namespace {
 const QString kWithdrawalReference =
     QStringLiteral("(withdrawn after reports of broken signatures and of failed bundle swaps)");
 
-QString withoutExtension(const QString& name)
-{
-    const QString extension = Paths::extension(name);
-    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
-}
-
 }  // namespace
 
 QString BinaryThinner::ThinningError::errorDescription() const
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("Localizable", text); };
     switch (kind_) {
     case Kind::needsAdmin:
-        return tr("Not writable by current user: ") + first_;
+        return Localizable::tr("Not writable by current user: ") + first_;
     case Kind::restrictedEntitlements:
-        return tr("Cannot modify ") + first_ + tr(": its entitlements require the original developer signature");
+        return Localizable::tr("Cannot modify ") + first_ +
+               Localizable::tr(": its entitlements require the original developer signature");
     case Kind::signatureProtected:
-        return tr("Cannot thin ") + first_
-               + tr(": it is signed and notarized, and stripping a slice would break its signature");
+        return Localizable::tr("Cannot thin ") + first_
+               + Localizable::tr(": it is signed and notarized, and stripping a slice would break its signature");
     case Kind::lipoFailed:
-        return tr("lipo failed for ") + first_ + QStringLiteral(": ") + second_;
+        return Localizable::tr("lipo failed for ") + first_ + QStringLiteral(": ") + second_;
     case Kind::swapFailed:
-        return tr("Could not swap modified bundle into place at ") + first_ + QStringLiteral(": ") + second_;
+        return Localizable::tr("Could not swap modified bundle into place at ") + first_ + QStringLiteral(": ") +
+               second_;
     case Kind::codesignFailed:
-        return tr("Re-signing failed for ") + first_ + QStringLiteral(": ") + second_;
+        return Localizable::tr("Re-signing failed for ") + first_ + QStringLiteral(": ") + second_;
     case Kind::verificationFailed:
-        return tr("Signature verification failed for ") + first_ + QStringLiteral(": ") + second_;
+        return Localizable::tr("Signature verification failed for ") + first_ + QStringLiteral(": ") + second_;
     case Kind::nothingToThin:
-        return tr("No removable slices in ") + first_;
+        return Localizable::tr("No removable slices in ") + first_;
     }
     return {};
 }
@@ -74,7 +69,7 @@ QFuture<BinaryThinner::RemovalResult> BinaryThinner::removeLproj(QString lprojPa
         const QString localization = Paths::standardize(lprojPath);
         if (!localization.startsWith(bundle + QLatin1Char('/')))
             return ThinningError::swapFailed(lprojPath, QStringLiteral("localization is outside the app bundle"));
-        const ThinResult result = stagedModify(bundle, withoutExtension(Paths::lastComponent(bundle)));
+        const ThinResult result = stagedModify(bundle, Paths::withoutExtension(Paths::lastComponent(bundle)));
         if (const ThinningError* error = result.error())
             return *error;
         return std::monostate{};

@@ -4,31 +4,23 @@
 #include "logic/utilities/FileProtection.h"
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
+#include "models/Localizable.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
 
-#include <QCoreApplication>
 
 namespace {
 
 const char kCleanItemsSource[] = "cleanItems(_:progressHandler:)";
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
 }  // namespace
 
-CleaningEngine::CleaningEngine(const QString& homeDirectory, FileOperations& files)
-    : CleaningEngine(homeDirectory, files, Options())
-{
-}
+CleaningEngine::CleaningEngine(const QString& homeDirectory) : CleaningEngine(homeDirectory, Options()) {}
 
-CleaningEngine::CleaningEngine(const QString& homeDirectory, FileOperations& files, Options options)
+CleaningEngine::CleaningEngine(const QString& homeDirectory, Options options)
     : home_(Paths::resolvingSymlinks(homeDirectory)),
-      files_(files),
+      files_(options.files ? *options.files : FileOperations::standard()),
       preferences_(options.preferences ? *options.preferences : Preferences::standard()),
       logger_(options.logger ? *options.logger : Logger::shared()),
       freeSpace_(std::move(options.freeSpace)),
@@ -95,14 +87,14 @@ void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& excl
     };
 
     if (CleanupExclusions::excludes(path, exclusions)) {
-        result.errors.append(tr("Excluded from cleanup: %1").arg(item.name));
+        result.errors.append(Localizable::tr("Excluded from cleanup: %1").arg(item.name));
         return;
     }
 
     switch (item.category) {
     case CleaningCategory::aiApps:
         if (!isSupportedAIAppPath(path)) {
-            result.errors.append(tr("Unsupported AI app cleanup path: %1").arg(path));
+            result.errors.append(Localizable::tr("Unsupported AI app cleanup path: %1").arg(path));
             return;
         }
         break;
@@ -112,7 +104,7 @@ void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& excl
         // for information, and cleaning must neither purge for them again nor
         // report them as removed.
         if (const std::optional<QString> snapshot = item.localSnapshotName()) {
-            refuse(tr("Local snapshots are not removed by cleaning: %1").arg(*snapshot));
+            refuse(Localizable::tr("Local snapshots are not removed by cleaning: %1").arg(*snapshot));
             return;
         }
         const qint64 freed = purgePurgeableSpace();
@@ -153,7 +145,7 @@ void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& excl
     // (or holds a NUL character) would be taken relative to the current
     // folder, or cut short on its way to the system: refused before anything
     // resolves it.
-    const QString unsafeText = tr("Skipped symlink or unsafe path: %1").arg(path);
+    const QString unsafeText = Localizable::tr("Skipped symlink or unsafe path: %1").arg(path);
     if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(u'\0'))) {
         refuse(unsafeText);
         return;
@@ -174,13 +166,13 @@ void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& excl
 
     const QString resolved = Paths::resolvingSymlinks(path);
     if (!isSafeToDelete(item, resolved, false)) {
-        refuse(tr("Skipped symlink or unsafe path: %1 -> %2").arg(path, resolved));
+        refuse(Localizable::tr("Skipped symlink or unsafe path: %1 -> %2").arg(path, resolved));
         return;
     }
 
     // Again, right before the removal.
     if (Paths::resolvingSymlinks(path) != resolved || hasUnexpectedSymlink(path)) {
-        refuse(tr("Aborting delete: path resolution changed between check and unlink for %1").arg(path));
+        refuse(Localizable::tr("Aborting delete: path resolution changed between check and unlink for %1").arg(path));
         return;
     }
 
@@ -200,7 +192,8 @@ void CleaningEngine::removePath(const CleanableItem& item, const QString& target
             lock = Managed::acquireLifecycleLock(resolved, home_, files_);
             if (!lock) {
                 const QString text =
-                    tr("Skipped XcodeBuildMCP DerivedData: lifecycle lock is unavailable: %1").arg(item.path);
+                    Localizable::tr("Skipped XcodeBuildMCP DerivedData: lifecycle lock is unavailable: %1")
+                        .arg(item.path);
                 result.errors.append(text);
                 log(text, LogLevel::warning, kCleanItemsSource);
                 return;
@@ -232,11 +225,12 @@ void CleaningEngine::classifyFailure(const CleanableItem& item, const QString& t
     if (error.isPermissionFailure()) {
         if (item.category == CleaningCategory::aiApps) {
             // Data of AI apps is the user's own: never escalated.
-            const QString text = tr("AI app cleanup requires access as the current user: %1").arg(path);
+            const QString text = Localizable::tr("AI app cleanup requires access as the current user: %1").arg(path);
             result.errors.append(text);
             log(text, LogLevel::warning, kCleanItemsSource);
         } else if (XcodeBuildMCPDerivedDataSupport::isManagedDerivedDataPath(path, home_)) {
-            const QString text = tr("Refusing administrator escalation for XcodeBuildMCP DerivedData: %1").arg(path);
+            const QString text =
+                Localizable::tr("Refusing administrator escalation for XcodeBuildMCP DerivedData: %1").arg(path);
             result.errors.append(text);
             log(text, LogLevel::warning, kCleanItemsSource);
         } else if (FileProtection::isProtectedFromDeletion(target)) {
@@ -248,7 +242,7 @@ void CleaningEngine::classifyFailure(const CleanableItem& item, const QString& t
         }
         return;
     }
-    const QString text = tr("%1 at %2: %3").arg(item.name, path, error.description);
+    const QString text = Localizable::tr("%1 at %2: %3").arg(item.name, path, error.description);
     result.errors.append(text);
     log(QStringLiteral("Clean failed: ") + text, LogLevel::error, kCleanItemsSource);
 }

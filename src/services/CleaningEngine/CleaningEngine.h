@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/CleanableItem.h"
+#include "models/CleaningResult.h"
 #include "models/LogEntry.h"
 #include "platform/AdministratorScriptRunner.h"
 #include "platform/ChildProcess.h"
@@ -37,25 +38,7 @@ class Preferences;
 // stops at a failing item: every problem ends up in the result.
 class CleaningEngine {
 public:
-    struct CleaningResult {
-        // Scanned sizes of what was removed or trashed, plus what the
-        // operations reported.
-        qint64 freedSpace = 0;
-        int itemsCleaned = 0;
-        // One readable line per refused or failed item, in order.
-        QStringList errors;
-        // The given path of every item that is gone or was handled (removed,
-        // trashed, already missing, or handled by an operation).
-        QSet<QString> cleanedPaths;
-        // Where trashed items now are.
-        QSet<QString> trashedPaths;
-        // Items whose removal failed for lack of permission, to retry with
-        // administrator rights.
-        QList<CleanableItem> requiresAdmin;
-        // The paths of items that failed for lack of permission because the
-        // system itself protects them; skipped, not errors.
-        QSet<QString> protectedPaths;
-    };
+    using CleaningResult = ::CleaningResult;
 
     using ProgressHandler = std::function<void(double)>;
 
@@ -72,26 +55,32 @@ public:
         double developerToolsCheck = 60;
     };
 
+    // What the engine works with. Pointers are not owned and must outlive
+    // the engine; an empty member means the standard object.
     struct Options {
+        // Does every removal and move; the standard file operations when null.
+        FileOperations* files = nullptr;
         // The store of the exclusion list; the standard one when null.
         Preferences* preferences = nullptr;
         // Where log lines go; the shared logger when null.
         Logger* logger = nullptr;
         // The free-space reading of the purge; VolumeSpace when empty.
-        FreeSpaceReader freeSpace;
-        ToolTimeouts timeouts;
-        ChildProcess::TerminationGrace grace;
+        FreeSpaceReader freeSpace{};
+        ToolTimeouts timeouts{};
+        ChildProcess::TerminationGrace grace{};
         // Runs the administrator command; the real one when null.
         AdministratorScriptRunner* administratorRunner = nullptr;
         // The removal helper that the administrator command runs;
         // `defaultRemovalHelper()` when empty.
-        QString removalHelper;
+        QString removalHelper{};
     };
 
     // The `homeDirectory` is kept with its links resolved, standardized; it
-    // is the home of every path rule. `files` does every removal and move.
-    explicit CleaningEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard());
-    CleaningEngine(const QString& homeDirectory, FileOperations& files, Options options);
+    // is the home of every path rule.
+    // (Two constructors: a nested struct with member initializers cannot be
+    // a default argument inside its own class.)
+    explicit CleaningEngine(const QString& homeDirectory);
+    CleaningEngine(const QString& homeDirectory, Options options);
     ~CleaningEngine();
 
     CleaningEngine(const CleaningEngine&) = delete;

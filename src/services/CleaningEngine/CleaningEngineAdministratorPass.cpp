@@ -1,4 +1,6 @@
 // The administrator pass of the cleaning engine: what the ordinary pass could
+
+#include "models/Localizable.h"
 // not remove for lack of permission, removed by one privileged command after
 // one authorisation. The command is fixed: it runs our removal helper, which
 // checks every path again as root and removes it without following links. The
@@ -26,11 +28,6 @@
 namespace {
 
 const char kSource[] = "cleanWithAdminPrivileges(items:)";
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 // Which file sits at a path. The inode number alone is reused at once on
 // this platform's file systems, so a file that a daemon recreated right away
@@ -182,7 +179,8 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
     for (const CleanableItem& item : items) {
         const QString& path = item.path;
         if (item.category == CleaningCategory::aiApps) {
-            result.errors.append(tr("Administrator cleanup is unavailable for AI app data: %1").arg(item.name));
+            result.errors.append(
+                Localizable::tr("Administrator cleanup is unavailable for AI app data: %1").arg(item.name));
             continue;
         }
         if (CleanupExclusions::excludes(path, exclusions))
@@ -276,7 +274,7 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
             result.itemsCleaned += 1;
             result.freedSpace += item.size;
         };
-        const QString line = tr("%1 at %2 survived admin removal").arg(item.name, item.path);
+        const QString line = Localizable::tr("%1 at %2 survived admin removal").arg(item.name, item.path);
         const auto survived = [&] {
             result.errors.append(line);
             log(QStringLiteral("Admin pass survivor: ") + line, LogLevel::error, kSource);

@@ -1,4 +1,6 @@
 // The operation items of the cleaning engine: the purge of purgeable space,
+
+#include "models/Localizable.h"
 // the Docker prune, simulator runtime deletion and the app-slimming requests.
 // Each runs an outside tool or asks another component instead of deleting a
 // path, and answers plain values that the item loop books.
@@ -14,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <chrono>
 #include <cmath>
@@ -23,19 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
-// Strict UTF-8; text that does not decode counts as empty.
-QString decodeUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    return decoder.hasError() ? QString() : text;
-}
 
 QString trimmedOfSpacesAndTabs(const QString& text)
 {
@@ -49,13 +37,6 @@ QString trimmedOfSpacesAndTabs(const QString& text)
     return text.mid(start, end - start);
 }
 
-bool isExecutableFile(const QString& path)
-{
-    struct stat st;
-    const QByteArray encoded = Paths::encode(path);
-    return ::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(encoded.constData(), X_OK) == 0;
-}
-
 // What each output stream of a tool may hold; more is read and dropped, so a
 // chatty tool is never stopped or blocked for it.
 constexpr qsizetype kToolOutputLimit = 16 * 1024 * 1024;
@@ -67,13 +48,13 @@ QString stopReason(const ChildProcess::Result& result, double timeoutSeconds)
     if (result.timedOut) {
         if (timeoutSeconds >= 60 && std::fmod(timeoutSeconds, 60) == 0) {
             const int minutes = int(timeoutSeconds / 60);
-            return minutes == 1 ? tr("it did not finish within 1 minute and was stopped")
-                                : tr("it did not finish within %1 minutes and was stopped").arg(minutes);
+            return minutes == 1 ? Localizable::tr("it did not finish within 1 minute and was stopped")
+                                : Localizable::tr("it did not finish within %1 minutes and was stopped").arg(minutes);
         }
-        return tr("it did not finish within %1 seconds and was stopped").arg(timeoutSeconds);
+        return Localizable::tr("it did not finish within %1 seconds and was stopped").arg(timeoutSeconds);
     }
     if (!result.exited)
-        return tr("it did not end");
+        return Localizable::tr("it did not end");
     return {};
 }
 
@@ -97,16 +78,13 @@ qint64 CleaningEngine::getCurrentFreeSpace()
 ChildProcess::Result CleaningEngine::runTool(const QString& executable, const QStringList& arguments,
                                              double timeoutSeconds) const
 {
-    ChildProcess::Request request;
-    request.executable = executable;
-    request.arguments = arguments;
-    request.environment = ChildProcess::programEnvironment();
-    request.input = QByteArray();  // never waits on the program's own input
-    request.timeout = std::chrono::nanoseconds(std::llround(timeoutSeconds * 1e9));
-    request.outputLimit = kToolOutputLimit;
-    request.terminateOnOverflow = false;
-    request.grace = grace_;
-    return ChildProcess::run(request);
+    return ChildProcess::Command::program(executable)
+        .arguments(arguments)
+        .input(QByteArray())  // never waits on the program's own input
+        .timeout(ChildProcess::timeoutFromSeconds(timeoutSeconds))
+        .outputLimit(kToolOutputLimit, ChildProcess::Overflow::isDropped)
+        .grace(grace_)
+        .run();
 }
 
 qint64 CleaningEngine::purgePurgeableSpace()
@@ -172,38 +150,38 @@ CleaningEngine::DockerOutcome CleaningEngine::pruneDockerSystem()
     QString docker;
     for (const char* candidate : {"/usr/local/bin/docker", "/opt/homebrew/bin/docker"}) {
         const QString path = SystemRoot::resolve(QString::fromLatin1(candidate));
-        if (isExecutableFile(path)) {
+        if (Paths::isExecutableFile(path)) {
             docker = path;
             break;
         }
     }
     if (docker.isEmpty())
-        return {0, tr("Docker CLI not found — install Docker Desktop or OrbStack")};
+        return {0, Localizable::tr("Docker CLI not found — install Docker Desktop or OrbStack")};
 
     const ChildProcess::Result run =
         runTool(docker, {QStringLiteral("system"), QStringLiteral("prune"), QStringLiteral("-f")}, timeouts_.dockerPrune);
     if (run.launchError != 0) {
         const QString description = ProcessLaunchError{run.launchError}.description();
         log(QStringLiteral("docker system prune failed to launch: ") + description, LogLevel::error, source);
-        return {0, tr("Couldn't run docker system prune: %1").arg(description)};
+        return {0, Localizable::tr("Couldn't run docker system prune: %1").arg(description)};
     }
     if (const QString reason = stopReason(run, timeouts_.dockerPrune); !reason.isEmpty()) {
         log(QStringLiteral("docker system prune failed: ") + reason, LogLevel::error, source);
-        return {0, tr("Couldn't run docker system prune: %1").arg(reason)};
+        return {0, Localizable::tr("Couldn't run docker system prune: %1").arg(reason)};
     }
 
     if (run.status != 0) {
-        const QString standardError = decodeUtf8(run.standardError);
+        const QString standardError = run.standardErrorText();
         if (standardError.contains(QLatin1String("Cannot connect")) ||
             standardError.contains(QLatin1String("dial unix")) || standardError.contains(QLatin1String("daemon")))
-            return {0, tr("Docker isn't running — start Docker Desktop or OrbStack, then clean again")};
+            return {0, Localizable::tr("Docker isn't running — start Docker Desktop or OrbStack, then clean again")};
         log(QStringLiteral("docker system prune exited %1: %2").arg(QString::number(run.status), standardError),
             LogLevel::error, source);
-        return {0, tr("docker system prune failed (exit %1)").arg(run.status)};
+        return {0, Localizable::tr("docker system prune failed (exit %1)").arg(run.status)};
     }
 
     // Only the last "Total reclaimed space:" line counts.
-    const QStringList lines = decodeUtf8(run.standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = run.standardOutputText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         if (!line->contains(QLatin1String("Total reclaimed space:")))
             continue;
@@ -229,7 +207,7 @@ CleaningEngine::OperationOutcome CleaningEngine::deleteSimulatorRuntime(const QS
     if (Simulators::runStatus(QStringLiteral("/usr/bin/xcode-select"), {QStringLiteral("-p")}, checkLimits) != 0)
         return {0, false, Simulators::developerToolsMissingMessage()};
 
-    const QString failed = tr("Couldn't delete simulator runtime %1").arg(identifier);
+    const QString failed = Localizable::tr("Couldn't delete simulator runtime %1").arg(identifier);
     // The identifier is one argument; one that reads as an option would
     // change what the tool does.
     if (identifier.startsWith(QLatin1Char('-'))) {
@@ -256,7 +234,7 @@ CleaningEngine::OperationOutcome CleaningEngine::deleteSimulatorRuntime(const QS
         return {0, false, detail};
     if (detail.contains(QLatin1String("CoreSimulator"), Qt::CaseInsensitive) ||
         detail.contains(QLatin1String("simdiskimaged"), Qt::CaseInsensitive))
-        return {0, false, tr("Simulator services unavailable — open Xcode once, then try again")};
+        return {0, false, Localizable::tr("Simulator services unavailable — open Xcode once, then try again")};
     log(QStringLiteral("simctl runtime delete %1 exited %2: %3").arg(identifier, QString::number(run.status), detail),
         LogLevel::error, source);
     return {0, false, failed};
@@ -269,7 +247,7 @@ CleaningEngine::OperationOutcome CleaningEngine::thinUniversalBinaryItem(const C
     const QString standardized = Paths::standardize(resolved);
     if (!isAppBundlePath(standardized, SystemRoot::resolve(QStringLiteral("/Applications"))) &&
         !isAppBundlePath(standardized, userApplicationsFolder())) {
-        const QString text = tr("Skipped unsafe path for thinning: %1 -> %2").arg(item.path, resolved);
+        const QString text = Localizable::tr("Skipped unsafe path for thinning: %1 -> %2").arg(item.path, resolved);
         log(text, LogLevel::warning, source);
         return {0, false, text};
     }
@@ -285,11 +263,11 @@ CleaningEngine::OperationOutcome CleaningEngine::thinUniversalBinaryItem(const C
         return {thinned.value(), true, std::nullopt};
     const BinaryThinner::ThinningError& error = *thinned.error();
     if (error.kind() == BinaryThinner::ThinningError::Kind::needsAdmin) {
-        const QString text = tr("%1: needs administrator access to thin; skipped").arg(item.name);
+        const QString text = Localizable::tr("%1: needs administrator access to thin; skipped").arg(item.name);
         log(text, LogLevel::warning, source);
         return {0, false, text};
     }
-    const QString text = tr("Couldn't thin %1: %2").arg(item.name, error.errorDescription());
+    const QString text = Localizable::tr("Couldn't thin %1: %2").arg(item.name, error.errorDescription());
     log(text, LogLevel::error, source);
     return {0, false, text};
 }
@@ -300,7 +278,7 @@ CleaningEngine::OperationOutcome CleaningEngine::removeLanguageFileItem(const Cl
     const QString resolved = Paths::resolvingSymlinks(item.path);
     const QString standardized = Paths::standardize(resolved);
     if (!isRemovableLprojPath(standardized)) {
-        const QString text = tr("Skipped symlink or unsafe path: %1 -> %2").arg(item.path, resolved);
+        const QString text = Localizable::tr("Skipped symlink or unsafe path: %1 -> %2").arg(item.path, resolved);
         log(text, LogLevel::warning, source);
         return {0, false, text};
     }
@@ -315,11 +293,13 @@ CleaningEngine::OperationOutcome CleaningEngine::removeLanguageFileItem(const Cl
         return {item.size, true, std::nullopt};
     const BinaryThinner::ThinningError& error = *removed.error();
     if (error.kind() == BinaryThinner::ThinningError::Kind::needsAdmin) {
-        const QString text = tr("%1: needs administrator access to modify the app; skipped").arg(item.name);
+        const QString text =
+            Localizable::tr("%1: needs administrator access to modify the app; skipped").arg(item.name);
         log(text, LogLevel::warning, source);
         return {0, false, text};
     }
-    const QString text = tr("Couldn't remove localization %1: %2").arg(item.name, error.errorDescription());
+    const QString text =
+        Localizable::tr("Couldn't remove localization %1: %2").arg(item.name, error.errorDescription());
     log(text, LogLevel::error, source);
     return {0, false, text};
 }

@@ -1,12 +1,16 @@
 #pragma once
 
-#include "services/CleaningEngine/CleaningEngine.h"
+#include "models/CleanableItem.h"
+#include "models/CleaningResult.h"
 
 #include <QFuture>
 #include <QList>
+#include <QObject>
 
 #include <functional>
 #include <memory>
+
+class CleaningEngine;
 
 // What the state object asks of the cleaning engine: the ordinary pass and the
 // administrator pass over what the ordinary pass could not remove for lack of
@@ -14,7 +18,7 @@
 // engine whose answers they complete in the order they choose.
 class CleaningService {
 public:
-    using CleaningResult = CleaningEngine::CleaningResult;
+    using CleaningResult = ::CleaningResult;
     using ProgressHandler = std::function<void(double)>;
 
     virtual ~CleaningService() = default;
@@ -25,6 +29,15 @@ public:
     // Removes `items` with administrator rights, under one authorisation
     // prompt. Never fails; a cancelled prompt removes nothing.
     virtual QFuture<CleaningResult> cleanWithAdminPrivileges(QList<CleanableItem> items) = 0;
+
+    // The whole clean, as every caller needs it: `cleanItems`, then, when some
+    // items need administrator rights, one administrator pass over them (one
+    // prompt), its result added to the first. The administrator pass is asked
+    // for on the thread of `context` and not at all once `context` is gone.
+    // An ordinary pass whose answer was withdrawn counts as having removed
+    // nothing; a withdrawn administrator answer adds nothing. The answer
+    // always comes unless `context` goes first.
+    QFuture<CleaningResult> clean(QList<CleanableItem> items, ProgressHandler progress, QObject* context);
 };
 
 // The cleaning engine of the program, owned.

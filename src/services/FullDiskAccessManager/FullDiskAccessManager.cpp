@@ -7,7 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/SystemRoot.h"
 #include "platform/Workspace.h"
-#include "services/ApplicationUpdater/BrewProcessRunner.h"
+#include "platform/SupervisedProcessRunner.h"
 
 namespace {
 
@@ -17,17 +17,18 @@ const QString privacyDatabase = QStringLiteral("/Library/Application Support/com
 
 FullDiskAccessManager& FullDiskAccessManager::shared()
 {
-    static FullDiskAccessManager instance(FileOperations::standard(), Workspace::standard(), AppBundle::main());
+    static FullDiskAccessManager instance;
     return instance;
 }
 
-FullDiskAccessManager::FullDiskAccessManager(FileOperations& files, Workspace& workspace, const AppBundle& bundle,
-                                             double resetTimeout, ChildProcess::TerminationGrace grace)
-    : files_(files),
-      workspace_(workspace),
-      bundle_(bundle),
-      resetTimeout_(resetTimeout),
-      grace_(grace),
+FullDiskAccessManager::FullDiskAccessManager() : FullDiskAccessManager(Options()) {}
+
+FullDiskAccessManager::FullDiskAccessManager(Options options)
+    : files_(options.files ? *options.files : FileOperations::standard()),
+      workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+      bundle_(options.bundle ? *options.bundle : AppBundle::main()),
+      resetTimeout_(options.resetTimeout),
+      grace_(options.grace),
       executor_(QStringLiteral("FullDiskAccessManager"))
 {
 }
@@ -103,12 +104,15 @@ QFuture<bool> FullDiskAccessManager::resetFullDiskAccess()
     QString identifier = bundle_.bundleIdentifier();
     if (identifier.isEmpty())
         identifier = QLatin1String(fallbackBundleIdentifier);
-    const QString tool = SystemRoot::resolve(QStringLiteral("/usr/bin/tccutil"));
     const QStringList arguments{QStringLiteral("reset"), QStringLiteral("SystemPolicyAllFiles"), identifier};
     return executor_.run(
-        [this, tool, arguments](const CancelToken& cancel) {
-            const BrewProcessResult result =
-                BrewProcessRunner::run(tool, arguments, resetTimeout_, std::nullopt, cancel, grace_);
+        [this, arguments](const CancelToken& cancel) {
+            const SupervisedProcessResult result =
+                SupervisedProcessRunner::run(ChildProcess::Command::systemTool(QStringLiteral("/usr/bin/tccutil"))
+                                                 .arguments(arguments)
+                                                 .timeout(ChildProcess::timeoutFromSeconds(resetTimeout_))
+                                                 .cancel(cancel)
+                                                 .grace(grace_));
             if (result.succeeded())
                 return result.output().status == 0;
             QString why;

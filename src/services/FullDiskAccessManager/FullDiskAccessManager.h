@@ -37,8 +37,22 @@ public:
     // bundle.
     static FullDiskAccessManager& shared();
 
-    FullDiskAccessManager(FileOperations& files, Workspace& workspace, const AppBundle& bundle,
-                          double resetTimeout = defaultResetTimeout, ChildProcess::TerminationGrace grace = {});
+    // What the manager works with. Pointers are not owned and must outlive
+    // the manager; an empty member means the standard object.
+    struct Options {
+        // Reads the probe locations; the standard file operations when null.
+        FileOperations* files = nullptr;
+        // Reveals the program; the desktop's workspace when null.
+        Workspace* workspace = nullptr;
+        // Whose identifier the reset names; the main bundle when null.
+        const AppBundle* bundle = nullptr;
+        // The reset tool's time-out, in seconds.
+        double resetTimeout = defaultResetTimeout;
+        ChildProcess::TerminationGrace grace{};
+    };
+
+    FullDiskAccessManager();
+    explicit FullDiskAccessManager(Options options);
     // Stops a reset still running (its tool is terminated) and waits for the
     // manager's work to end.
     virtual ~FullDiskAccessManager();

@@ -1,6 +1,7 @@
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 
 #include "logic/utilities/Logger.h"
+#include "models/Localizable.h"
 #include "platform/SystemFeedback.h"
 #include "platform/Workspace.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
@@ -16,35 +17,33 @@ QString PermissionCoordinator::PromptContext::headline() const
 {
     switch (kind_) {
     case Kind::cleanup:
-        return QCoreApplication::translate("Localizable", "%n item(s) need Full Disk Access", nullptr,
-                                           int(failedCount_));
+        return Localizable::tr("%n item(s) need Full Disk Access", int(failedCount_));
     case Kind::uninstall:
-        return QCoreApplication::translate("Localizable", "Uninstalling %1: %n file(s) need Full Disk Access",
-                                           nullptr, int(failedCount_))
+        return Localizable::tr("Uninstalling %1: %n file(s) need Full Disk Access", int(failedCount_))
             .arg(appName_);
     case Kind::general:
         break;
     }
-    return QCoreApplication::translate("Localizable", "Grant Full Disk Access");
+    return Localizable::tr("Grant Full Disk Access");
 }
 
 PermissionCoordinator& PermissionCoordinator::shared()
 {
     static QPointer<PermissionCoordinator> instance;
     if (!instance) {
-        instance = new PermissionCoordinator(FullDiskAccessManager::shared(), Workspace::standard(),
-                                             SystemFeedback::standard(), {}, QCoreApplication::instance());
+        instance = new PermissionCoordinator(QCoreApplication::instance());
     }
     return *instance;
 }
 
-PermissionCoordinator::PermissionCoordinator(FullDiskAccessManager& manager, Workspace& workspace,
-                                             SystemFeedback& feedback, Timing timing, QObject* parent)
+PermissionCoordinator::PermissionCoordinator(QObject* parent) : PermissionCoordinator(Options(), parent) {}
+
+PermissionCoordinator::PermissionCoordinator(Options options, QObject* parent)
     : QObject(parent),
-      manager_(manager),
-      workspace_(workspace),
-      feedback_(feedback),
-      timing_(timing),
+      manager_(options.manager ? *options.manager : FullDiskAccessManager::shared()),
+      workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+      feedback_(options.feedback ? *options.feedback : SystemFeedback::standard()),
+      timing_(options.timing),
       probes_(QStringLiteral("PermissionCoordinator"))
 {
     probe(ProbePurpose::refresh);

@@ -99,9 +99,21 @@ public:
     // application object. Created on first use.
     static PermissionCoordinator& shared();
 
+    // What the coordinator works with. Pointers are not owned and must
+    // outlive the coordinator; an empty member means the standard object.
+    struct Options {
+        // Probes, registers and resets; FullDiskAccessManager::shared() when null.
+        FullDiskAccessManager* manager = nullptr;
+        // Opens the settings page; the desktop's workspace when null.
+        Workspace* workspace = nullptr;
+        // Plays the grant's sound; the standard feedback when null.
+        SystemFeedback* feedback = nullptr;
+        Timing timing{};
+    };
+
     // Starts a probe for `hasFullDiskAccess`, which is false until it answers.
-    PermissionCoordinator(FullDiskAccessManager& manager, Workspace& workspace, SystemFeedback& feedback,
-                          Timing timing = {}, QObject* parent = nullptr);
+    explicit PermissionCoordinator(QObject* parent = nullptr);
+    explicit PermissionCoordinator(Options options, QObject* parent = nullptr);
     ~PermissionCoordinator() override;
 
     Presentation presentation() const { return presentation_; }

@@ -1,4 +1,6 @@
 // Scanners of what package managers and container tools keep on disk:
+
+#include "models/Localizable.h"
 // Homebrew's download cache, the npm, Yarn and pnpm caches, and the cache and
 // log folders of Docker Desktop and OrbStack with Docker's reclaimable space.
 //
@@ -14,11 +16,11 @@
 #include "platform/Paths.h"
 #include "platform/SystemRoot.h"
 #include "platform/TextMetrics.h"
+#include "platform/SupervisedProcessRunner.h"
 #include "services/ApplicationUpdater/BrewProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QMap>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -30,30 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
-// The bytes as text when they are valid UTF-8 (a leading byte order mark is
-// kept as a character); absent otherwise.
-std::optional<QString> strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-bool isExecutableFile(const QString& path)
-{
-    const QByteArray encoded = Paths::encode(path);
-    struct stat st;
-    return ::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(encoded.constData(), X_OK) == 0;
-}
 
 // The first of `candidates` (absolute system locations) that exists, links
 // followed, as a path under the system root.
@@ -115,7 +93,19 @@ QString trimmedOfBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-// A duration in the runner's seconds.
+// A tool that a cache scan asks (npm, yarn, pnpm, docker), under the scan's
+// tool limits and stopped with the scan.
+SupervisedProcessResult runCacheTool(const QString& executable, const QStringList& arguments,
+                                     const ScanEngine::ToolLimits& limits, const CancelToken& cancel)
+{
+    return SupervisedProcessRunner::run(ChildProcess::Command::program(executable)
+                                            .arguments(arguments)
+                                            .timeout(limits.cacheToolTimeout)
+                                            .cancel(cancel)
+                                            .grace(limits.grace));
+}
+
+// A duration in the Homebrew runner's seconds.
 double seconds(std::chrono::milliseconds duration)
 {
     return std::chrono::duration<double>(duration).count();
@@ -169,7 +159,7 @@ std::optional<QString> ScanEngine::locateExecutable(const QString& name, const Q
 {
     for (const QString& folder : searchPaths) {
         const QString direct = Paths::appendingComponent(folder, name);
-        if (isExecutableFile(direct))
+        if (Paths::isExecutableFile(direct))
             return direct;
         if (!folder.endsWith(QLatin1String("/.nvm/versions/node")))
             continue;
@@ -179,7 +169,7 @@ std::optional<QString> ScanEngine::locateExecutable(const QString& name, const Q
         for (const QString& version : versions) {
             const QString candidate =
                 Paths::appendingComponent(folder, version + QStringLiteral("/bin/") + name);
-            if (isExecutableFile(candidate))
+            if (Paths::isExecutableFile(candidate))
                 return candidate;
         }
     }
@@ -188,8 +178,7 @@ std::optional<QString> ScanEngine::locateExecutable(const QString& name, const Q
 
 std::optional<QString> ScanEngine::runCommandReadingStdout(const QString& executable, const QStringList& args)
 {
-    const BrewProcessResult result = BrewProcessRunner::run(executable, args, seconds(toolLimits().cacheToolTimeout), std::nullopt,
-                                                            scanCancel(), toolLimits().grace);
+    const SupervisedProcessResult result = runCacheTool(executable, args, toolLimits(), scanCancel());
     if (result.isCancelled())
         return std::nullopt;
     if (!result.succeeded()) {
@@ -200,7 +189,7 @@ std::optional<QString> ScanEngine::runCommandReadingStdout(const QString& execut
     }
     if (result.output().status != 0)
         return std::nullopt;
-    return strictUtf8(result.output().stdout);
+    return ChildProcess::utf8Text(result.output().stdout, ChildProcess::ByteOrderMark::kept);
 }
 
 // ---- Homebrew --------------------------------------------------------------------
@@ -235,7 +224,7 @@ CategoryResult ScanEngine::scanBrewCache()
     }
     if (result.output().status != 0)
         return fallBack();
-    const std::optional<QString> text = strictUtf8(result.output().stdout);
+    const std::optional<QString> text = ChildProcess::utf8Text(result.output().stdout, ChildProcess::ByteOrderMark::kept);
     if (!text)
         return fallBack();
     const QString answer = text->trimmed();
@@ -336,11 +325,11 @@ CategoryResult ScanEngine::scanNodeCache()
         QStringList args;
     };
     const QList<ManagerCache> managers = {
-        {localized("npm cache"), NodeCacheManager::npm, QStringLiteral("npm"),
+        {Localizable::tr("npm cache"), NodeCacheManager::npm, QStringLiteral("npm"),
          {QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("cache")}},
-        {localized("yarn classic cache"), NodeCacheManager::yarn, QStringLiteral("yarn"),
+        {Localizable::tr("yarn classic cache"), NodeCacheManager::yarn, QStringLiteral("yarn"),
          {QStringLiteral("cache"), QStringLiteral("dir")}},
-        {localized("pnpm content-addressable store"), NodeCacheManager::pnpm, QStringLiteral("pnpm"),
+        {Localizable::tr("pnpm content-addressable store"), NodeCacheManager::pnpm, QStringLiteral("pnpm"),
          {QStringLiteral("store"), QStringLiteral("path")}},
     };
     const QStringList searchPaths = {
@@ -418,8 +407,7 @@ std::optional<qint64> ScanEngine::reclaimableDockerSpace(const QString& dockerBi
 {
     const QStringList arguments = {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"),
                                    QStringLiteral("{{.Reclaimable}}")};
-    const BrewProcessResult result = BrewProcessRunner::run(dockerBin, arguments, seconds(toolLimits().cacheToolTimeout), std::nullopt,
-                                                            scanCancel(), toolLimits().grace);
+    const SupervisedProcessResult result = runCacheTool(dockerBin, arguments, toolLimits(), scanCancel());
     if (result.isCancelled())
         return std::nullopt;
     if (!result.succeeded()) {
@@ -429,7 +417,7 @@ std::optional<qint64> ScanEngine::reclaimableDockerSpace(const QString& dockerBi
     }
     if (result.output().status != 0)
         return std::nullopt;
-    const std::optional<QString> text = strictUtf8(result.output().stdout);
+    const std::optional<QString> text = ChildProcess::utf8Text(result.output().stdout, ChildProcess::ByteOrderMark::kept);
     if (!text)
         return std::nullopt;
 
@@ -469,7 +457,7 @@ CategoryResult ScanEngine::scanDockerCache()
         if (reclaimable && *reclaimable > 0) {
             // Stands for the prune the cleaning engine runs; it knows the item
             // by its category and its empty path.
-            const QString name = localized("Docker prune (stopped containers, dangling images, build cache)");
+            const QString name = Localizable::tr("Docker prune (stopped containers, dangling images, build cache)");
             items.append(CleanableItem::make(name, QString(), *reclaimable, CleaningCategory::dockerCache, false));
         }
     }

@@ -1,4 +1,6 @@
 // Scanners of the categories found at fixed places: system junk, user
+
+#include "models/Localizable.h"
 // caches, local AI apps, mail attachments, the Trash, and large and old files.
 
 #include "services/ScanEngine/ScanEngine.h"
@@ -18,11 +20,6 @@ namespace {
 constexpr qint64 kSandboxCacheMinimumSize = 1024 * 1024;
 // Fixed places (pip caches) of more than this are listed.
 constexpr qint64 kFixedPathMinimumSize = 1024;
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 }  // namespace
 
@@ -115,15 +112,18 @@ CategoryResult ScanEngine::scanAIApps()
     };
     const QString& base = home();
     const CleanupTarget targets[] = {
-        {tr("Ollama Logs"), base + QStringLiteral("/.ollama/logs"), true, 1024},
-        {tr("Ollama Cache"), base + QStringLiteral("/Library/Caches/ollama"), true, 1024},
-        {tr("Ollama Electron Cache"), base + QStringLiteral("/Library/Caches/com.electron.ollama"), true, 1024},
-        {tr("Ollama WebKit Data"), base + QStringLiteral("/Library/WebKit/com.electron.ollama"), true, 1024},
-        {tr("Ollama Saved State"),
+        {Localizable::tr("Ollama Logs"), base + QStringLiteral("/.ollama/logs"), true, 1024},
+        {Localizable::tr("Ollama Cache"), base + QStringLiteral("/Library/Caches/ollama"), true, 1024},
+        {Localizable::tr("Ollama Electron Cache"),
+         base + QStringLiteral("/Library/Caches/com.electron.ollama"), true, 1024},
+        {Localizable::tr("Ollama WebKit Data"),
+         base + QStringLiteral("/Library/WebKit/com.electron.ollama"), true, 1024},
+        {Localizable::tr("Ollama Saved State"),
          base + QStringLiteral("/Library/Saved Application State/com.electron.ollama.savedState"), true, 1024},
-        {tr("Ollama CLI Prompt History (Optional)"), base + QStringLiteral("/.ollama/history"), false, 0},
-        {tr("LM Studio Server Logs"), base + QStringLiteral("/.lmstudio/server-logs"), true, 1024},
-        {tr("LM Studio Conversations (Optional)"), base + QStringLiteral("/.lmstudio/conversations"), false, 0},
+        {Localizable::tr("Ollama CLI Prompt History (Optional)"), base + QStringLiteral("/.ollama/history"), false, 0},
+        {Localizable::tr("LM Studio Server Logs"), base + QStringLiteral("/.lmstudio/server-logs"), true, 1024},
+        {Localizable::tr("LM Studio Conversations (Optional)"),
+         base + QStringLiteral("/.lmstudio/conversations"), false, 0},
     };
     QList<CleanableItem> items;
     for (const CleanupTarget& target : targets) {

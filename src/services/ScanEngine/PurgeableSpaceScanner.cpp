@@ -14,7 +14,6 @@
 #include "platform/SystemRoot.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -30,16 +29,13 @@ constexpr qsizetype kSnapshotToolOutputLimit = 4 * 1024 * 1024;
 ChildProcess::Result runSnapshotTool(const char* systemPath, const QStringList& arguments,
                                      const ScanEngine::ToolLimits& limits, const CancelToken& cancel)
 {
-    ChildProcess::Request request;
-    request.executable = SystemRoot::resolve(QString::fromLatin1(systemPath));
-    request.arguments = arguments;
-    request.environment = ChildProcess::programEnvironment();
-    request.timeout = limits.snapshotTimeout;
-    request.outputLimit = kSnapshotToolOutputLimit;
-    request.terminateOnOverflow = true;
-    request.cancel = cancel;
-    request.grace = limits.grace;
-    return ChildProcess::run(request);
+    return ChildProcess::Command::systemTool(QString::fromLatin1(systemPath))
+        .arguments(arguments)
+        .timeout(limits.snapshotTimeout)
+        .outputLimit(kSnapshotToolOutputLimit, ChildProcess::Overflow::terminates)
+        .cancel(cancel)
+        .grace(limits.grace)
+        .run();
 }
 
 // Why a run gave no answer to read; absent when it ran to its end.
@@ -95,13 +91,12 @@ QList<ScanEngine::SnapshotInfo> ScanEngine::getLocalSnapshots()
         return {};
     }
 
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(result.standardOutput);
-    if (decoder.hasError())
+    const std::optional<QString> text = ChildProcess::utf8Text(result.standardOutput);
+    if (!text)
         return {};
 
     QList<SnapshotInfo> snapshots;
-    for (QStringView line : QStringView(text).split(u'\n')) {
+    for (QStringView line : QStringView(*text).split(u'\n')) {
         while (!line.isEmpty() && (line.front() == u' ' || line.front() == u'\t'))
             line = line.mid(1);
         while (!line.isEmpty() && (line.back() == u' ' || line.back() == u'\t'))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/utilities/DirectoryWalker.h"
+#include "logic/scanning/ScanToolkit.h"
 #include "logic/utilities/PathReporter.h"
 #include "logic/utilities/SimulatorRuntimeSupport.h"
 #include "models/CategoryResult.h"
@@ -30,12 +31,11 @@
 // Its operations run one at a time on its own executor.
 //
 // The scanners of the categories are members (see scanSystemJunk() and the
-// others below). They run on the executor and build on the scanner toolkit:
-// scanDirectory, scanSharedTemporaryFolder, directorySize, measureFixedPath,
-// isLinkedHomeLocation, fileModDate, deduplicatedItems, sortBySize,
-// reportPath, scanCancel(), preferences(), now() and home(). The toolkit and
-// the scanners are protected; tests reach them through a subclass that makes
-// them public.
+// others below). They run on the executor and build on the scanner toolkit,
+// ScanToolkit (src/logic/scanning), which the engine rebuilds for every scan
+// with its cancellation; the protected members scanDirectory, directorySize,
+// measureFixedPath, reportPath, scanCancel(), now() and the others forward
+// to it. Tests of the toolkit use ScanToolkit itself.
 //
 // A place below the home that is reached through a symbolic link below the
 // home is never measured: scanDirectory, measureFixedPath and the size walks
@@ -46,11 +46,36 @@ public:
     // Answers "now" for the scanners' age rules.
     using Clock = std::function<QDateTime()>;
 
+    // How long the outside tools of a scan (tmutil, diskutil, xcode-select,
+    // xcrun, brew, the Node package managers, docker) may run before they are
+    // stopped, and how they are stopped. A tool that passes its time-out
+    // gives what a failed tool gives: nothing.
+    struct ToolLimits {
+        std::chrono::milliseconds snapshotTimeout{60'000};  // tmutil, diskutil
+        std::chrono::milliseconds statusTimeout = SimulatorRuntimeSupport::statusTimeout;
+        std::chrono::milliseconds xcrunTimeout = SimulatorRuntimeSupport::xcrunTimeout;
+        std::chrono::milliseconds cacheToolTimeout{10'000};  // brew, npm, yarn, pnpm, docker
+        ChildProcess::TerminationGrace grace = {};
+    };
+
+    // What the engine works with. Pointers are not owned and must outlive
+    // the engine; an empty member means the standard object.
+    struct Options {
+        // Lists folders; the standard file operations when null.
+        FileOperations* files = nullptr;
+        // Holds the settings that scans read (afresh at every scan); the
+        // standard store when null.
+        Preferences* preferences = nullptr;
+        ToolLimits toolLimits{};
+        // Answers "now" (the age of shared temporary entries); the current
+        // time when empty.
+        Clock clock{};
+    };
+
     // `homeDirectory` is the user's home folder; it is kept with its links
-    // resolved, standardized, without a trailing "/". `files` lists folders;
-    // `preferences` holds the settings that scans read (afresh at every scan).
-    explicit ScanEngine(const QString& homeDirectory, FileOperations& files = FileOperations::standard(),
-                        Preferences& preferences = Preferences::standard());
+    // resolved, standardized, without a trailing "/".
+    explicit ScanEngine(const QString& homeDirectory);
+    ScanEngine(const QString& homeDirectory, Options options);
     virtual ~ScanEngine();
 
     ScanEngine(const ScanEngine&) = delete;
@@ -86,17 +111,6 @@ public:
         friend bool operator==(const SnapshotInfo&, const SnapshotInfo&) = default;
     };
 
-    // How long the outside tools of a scan (tmutil, diskutil, xcode-select,
-    // xcrun, brew, the Node package managers, docker) may run before they are
-    // stopped, and how they are stopped. A tool that passes its time-out
-    // gives what a failed tool gives: nothing.
-    struct ToolLimits {
-        std::chrono::milliseconds snapshotTimeout{60'000};  // tmutil, diskutil
-        std::chrono::milliseconds statusTimeout = SimulatorRuntimeSupport::statusTimeout;
-        std::chrono::milliseconds xcrunTimeout = SimulatorRuntimeSupport::xcrunTimeout;
-        std::chrono::milliseconds cacheToolTimeout{10'000};  // brew, npm, yarn, pnpm, docker
-        ChildProcess::TerminationGrace grace = {};
-    };
 
     // The JavaScript package managers whose caches the Node scan measures,
     // in the order they are scanned.
@@ -106,61 +120,40 @@ public:
 
 protected:
     // ---- scanner toolkit (called on the engine's executor) ----
+    //
+    // One-line forwards to the scan's ScanToolkit (src/logic/scanning), which
+    // sees the cancellation and path callback of the scan in progress; see
+    // there for what each does.
 
-    // One level of `path`, hidden entries included, in listing order: an
-    // item per child file or folder of more than 1024 bytes (folders by
-    // directorySize, files by their length), leaving out links, protected
-    // items and children whose standardized path is in `excluding`.
-    // `recursive` and `maxDepth` have no effect. A cancelled scan ends with
-    // the items made so far. Nothing when `path` is a linked home location.
+    using MeasuredPath = ScanToolkit::MeasuredPath;
+    const ScanToolkit& toolkit() const { return toolkit_; }
     QList<CleanableItem> scanDirectory(const QString& path, CleaningCategory category, bool recursive,
-                                       int maxDepth, bool isSelected, const QSet<QString>& excluding = {});
-    // A temporary folder that every user and program shares ("/tmp"): like
-    // scanDirectory, but a child is offered only when it belongs to the
-    // effective user, was itself last modified more than 24 hours before
-    // now(), and neither is nor holds a socket or named pipe (anything in use
-    // by a running program). Its folders are measured with their hidden
-    // entries, so that nothing inside escapes that test.
-    QList<CleanableItem> scanSharedTemporaryFolder(const QString& path, CleaningCategory category, bool isSelected);
-    // True for a path inside the home whose link-resolved form differs from
-    // its standardized form: some folder on its way below the home, or the
-    // item itself, is a symbolic link. The home itself is already resolved,
-    // so links leading to it do not count; paths outside it never match.
-    bool isLinkedHomeLocation(const QString& path) const;
-    // Allocated bytes of the regular files below `path`, hidden entries left
-    // out, packages entered, links not followed; a partial sum once the scan
-    // is cancelled; 0 when it cannot be walked or is a linked home location.
-    qint64 directorySize(const QString& path);
-    // Several folders at once (independent trees measured side by side);
-    // sizes in the order of `paths`.
-    QList<qint64> directorySizes(const QStringList& paths);
-    // The modification date of the item itself (a link is not followed).
-    static std::optional<QDateTime> fileModDate(const QString& path);
-    // `items` without later repeats of a standardized path; order kept.
-    static QList<CleanableItem> deduplicatedItems(const QList<CleanableItem>& items);
-    // Stable: larger size first, equal sizes in the order given.
-    static void sortBySize(QList<CleanableItem>& items);
-    // What is at a fixed location, measured as the checks of fixed paths do:
-    // absent when nothing exists there (links followed), it is not readable
-    // or it is a linked home location; a folder by directorySize and fileModDate; anything else by
-    // its own attributes (a link is not followed): its length and
-    // modification date.
-    struct MeasuredPath {
-        qint64 size = 0;
-        std::optional<QDateTime> lastModified;
-    };
-    std::optional<MeasuredPath> measureFixedPath(const QString& path);
-    // Offers `path` to the scan's path callback (throttled to one per 0.1 s
-    // over the life of the engine).
-    void reportPath(const QString& path) { reporter_.report(path); }
+                                       int maxDepth, bool isSelected, const QSet<QString>& excluding = {})
+    {
+        return toolkit_.scanDirectory(path, category, recursive, maxDepth, isSelected, excluding);
+    }
+    QList<CleanableItem> scanSharedTemporaryFolder(const QString& path, CleaningCategory category, bool isSelected)
+    {
+        return toolkit_.scanSharedTemporaryFolder(path, category, isSelected);
+    }
+    bool isLinkedHomeLocation(const QString& path) const { return toolkit_.isLinkedHomeLocation(path); }
+    qint64 directorySize(const QString& path) { return toolkit_.directorySize(path); }
+    QList<qint64> directorySizes(const QStringList& paths) { return toolkit_.directorySizes(paths); }
+    static std::optional<QDateTime> fileModDate(const QString& path) { return ScanToolkit::fileModDate(path); }
+    static QList<CleanableItem> deduplicatedItems(const QList<CleanableItem>& items)
+    {
+        return ScanToolkit::deduplicatedItems(items);
+    }
+    static void sortBySize(QList<CleanableItem>& items) { ScanToolkit::sortBySize(items); }
+    std::optional<MeasuredPath> measureFixedPath(const QString& path) { return toolkit_.measureFixedPath(path); }
+    void reportPath(const QString& path) { toolkit_.reportPath(path); }
     PathReporter& pathReporter() { return reporter_; }
     // The cancellation of the scan in progress; never set outside a scan.
-    const CancelToken& scanCancel() const { return cancel_; }
+    const CancelToken& scanCancel() const { return toolkit_.cancel(); }
     FileOperations& files() const { return files_; }
     Preferences& preferences() const { return preferences_; }
-    // The current time, from the clock when one is set.
-    QDateTime now() const;
-    void setClock(Clock clock) { clock_ = std::move(clock); }
+    QDateTime now() const { return toolkit_.now(); }
+    void setClock(Clock clock);
 
     // ---- package-manager and container caches (scanning/CacheScanners.cpp) ----
 
@@ -250,21 +243,14 @@ protected:
 
 private:
     DiskInfo readDiskInfo() const;
-    // Which children of a folder are listed.
-    enum class ChildRule { any, staleOwnTemporary };
-    QList<CleanableItem> listChildren(const QString& path, CleaningCategory category, bool isSelected,
-                                      const QSet<QString>& excluding, ChildRule rule);
-    // The size walks of `paths` side by side, in their order; a linked home
-    // location is not walked and measures nothing.
-    QList<DirectoryWalker::Measurement> measureFolders(const QStringList& paths, bool includeHidden);
-
     const QString home_;
     FileOperations& files_;
     Preferences& preferences_;
     PathReporter reporter_;
-    CancelToken cancel_;
     ToolLimits toolLimits_;
     Clock clock_;
+    // What the scanners work with; rebuilt with each scan's cancellation.
+    ScanToolkit toolkit_;
     // Last: destroyed first, so submitted work finishes while the rest lives.
     SerialExecutor executor_;
 };

@@ -5,12 +5,13 @@
 
 #include <cmath>
 
-SchedulerService::SchedulerService(Preferences& preferences, Clock clock,
-                                   std::chrono::milliseconds checkInterval, QObject* parent)
+SchedulerService::SchedulerService(QObject* parent) : SchedulerService(Options(), parent) {}
+
+SchedulerService::SchedulerService(Options options, QObject* parent)
     : QObject(parent),
-      preferences_(preferences),
-      clock_(std::move(clock)),
-      checkInterval_(checkInterval)
+      preferences_(options.preferences ? *options.preferences : Preferences::standard()),
+      clock_(std::move(options.clock)),
+      checkInterval_(options.checkInterval)
 {
     // Nothing is written back here: a value that does not decode stays stored
     // as it is until the next save.

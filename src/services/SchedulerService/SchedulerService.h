@@ -33,12 +33,20 @@ public:
     // a missed run is not made up at start.
     static constexpr qint64 loadMarginSeconds = 60;
 
+    // What the scheduler works with. Pointers are not owned and must outlive
+    // the scheduler; an empty member means the standard object.
+    struct Options {
+        // Where the schedule is stored; the standard store when null.
+        Preferences* preferences = nullptr;
+        // Answers "now"; the current time when empty.
+        Clock clock{};
+        std::chrono::milliseconds checkInterval = defaultCheckInterval;
+    };
+
     // Loads the stored schedule (the defaults when nothing is stored or it does
     // not decode) without writing anything back. No check runs until start().
-    // `clock` answers "now" (the current time when empty).
-    explicit SchedulerService(Preferences& preferences = Preferences::standard(), Clock clock = {},
-                              std::chrono::milliseconds checkInterval = defaultCheckInterval,
-                              QObject* parent = nullptr);
+    explicit SchedulerService(QObject* parent = nullptr);
+    explicit SchedulerService(Options options, QObject* parent = nullptr);
     ~SchedulerService() override;
 
     const ScheduleConfig& config() const { return config_; }

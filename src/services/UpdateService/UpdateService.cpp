@@ -2,6 +2,7 @@
 
 #include "logic/utilities/HttpsAddress.h"
 #include "models/AppReleaseVersion.h"
+#include "models/Localizable.h"
 #include "platform/AppBundle.h"
 #include "platform/ReleaseManifest.h"
 
@@ -25,14 +26,13 @@ QString bundleText(const AppBundle& bundle, const char* key)
 
 QString UpdateService::errorDescription(CheckError error)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("Localizable", text); };
     switch (error) {
     case CheckError::invalidVersion:
-        return tr("This build has no readable version. Open the releases page to check manually.");
+        return Localizable::tr("This build has no readable version. Open the releases page to check manually.");
     case CheckError::noRelease:
-        return tr("No stable Sorvane app release was found. Try again later.");
+        return Localizable::tr("No stable Sorvane app release was found. Try again later.");
     case CheckError::serverError:
-        return tr("The release service is unavailable. Please try again later.");
+        return Localizable::tr("The release service is unavailable. Please try again later.");
     }
     return {};
 }
@@ -45,9 +45,9 @@ UpdateService& UpdateService::shared()
     return *instance;
 }
 
-UpdateService::UpdateService(QString currentVersion, const QString& manifestAddress, HttpFetch fetch,
+UpdateService::UpdateService(QString currentVersion, const QString& manifestAddress, Options options,
                              QObject* parent)
-    : QObject(parent), currentVersion_(std::move(currentVersion)), fetch_(std::move(fetch))
+    : QObject(parent), currentVersion_(std::move(currentVersion)), fetch_(std::move(options.fetch))
 {
     manifestURL_ = manifestURL(manifestAddress);
     if (manifestURL_)

@@ -72,10 +72,16 @@ public:
     // owned by the application object.
     static UpdateService& shared();
 
+    // What the service works with; an empty member means the standard object.
+    struct Options {
+        // The transport of the manifest request; the network transport
+        // (`networkFetch`) over a network manager of this object's own when
+        // empty.
+        HttpFetch fetch;
+    };
+
     // `manifestAddress` is kept only when `manifestURL(address)` accepts it.
-    // An empty `fetch` means the network transport (`networkFetch`) over a
-    // network manager of this object's own.
-    UpdateService(QString currentVersion, const QString& manifestAddress, HttpFetch fetch = {},
+    UpdateService(QString currentVersion, const QString& manifestAddress, Options options = {},
                   QObject* parent = nullptr);
 
     const State& state() const { return state_; }

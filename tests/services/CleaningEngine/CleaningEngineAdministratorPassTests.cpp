@@ -89,7 +89,9 @@ protected:
 
     std::unique_ptr<CleaningEngine> makeEngine(FileOperations& files = FileOperations::standard())
     {
-        return std::make_unique<CleaningEngine>(home(), files, options());
+        auto o = options();
+        o.files = &files;
+        return std::make_unique<CleaningEngine>(home(), o);
     }
 
     CleaningEngine::CleaningResult adminClean(const QList<CleanableItem>& items,
@@ -545,7 +547,7 @@ TEST_F(CleaningEngineAdministratorPassTest, AMissingHelperShowsNoPrompt)
         SCOPED_TRACE(helper.toStdString());
         CleaningEngine::Options o = options();
         o.removalHelper = helper;
-        CleaningEngine engine(home(), FileOperations::standard(), o);
+        CleaningEngine engine(home(), o);
         auto future = engine.cleanWithAdminPrivileges({item(cache)});
         future.waitForFinished();
         EXPECT_TRUE(future.result().cleanedPaths.isEmpty());

@@ -220,7 +220,7 @@ TEST_F(CleaningEngineLoopTest, SnapshotItemsAreRefusedAndDoNotRunThePurge)
         reading.value = VolumeSpace::FileSystemSize{2000, 1000};
         return reading;
     };
-    CleaningEngine engine(home(), FileOperations::standard(), options);
+    CleaningEngine engine(home(), options);
 
     const auto result = clean(engine, {CleanableItem::make(QStringLiteral("TM Snapshot: ") + snapshot, snapshot,
                                                            5'000'000'000, CleaningCategory::purgeableSpace, true)});

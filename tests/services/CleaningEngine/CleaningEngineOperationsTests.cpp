@@ -153,7 +153,7 @@ TEST_F(CleaningEngineDockerTest, AHungToolIsStoppedAtItsTimeOut)
     Fixture::writeExecutable(docker(), "exec sleep 30\n");
     auto options = this->options();
     options.timeouts.dockerPrune = 0.3;
-    CleaningEngine engine(home(), FileOperations::standard(), options);
+    CleaningEngine engine(home(), options);
     Fixture::writeFile(h("/Library/Caches/after"), 1);
 
     const auto result = clean(engine, {dockerPrune(), item(h("/Library/Caches/after"))});
@@ -180,7 +180,7 @@ protected:
             const size_t index = std::min<size_t>(size_t(volumes.size() - 1), readings.size() - 1);
             return readings[index];
         };
-        return std::make_unique<CleaningEngine>(home(), FileOperations::standard(), options);
+        return std::make_unique<CleaningEngine>(home(), options);
     }
 
     void fakeDiskutil(const QByteArray& extra = {})
@@ -230,7 +230,7 @@ TEST_F(CleaningEnginePurgeTest, ShrinkingOrUnreadableFreeSpaceCountsZero)
     EXPECT_EQ(systemLog.messages(LogLevel::warning).size(), 2);
 
     // The real reading of the system root's volume works and logs nothing.
-    CleaningEngine real(home(), FileOperations::standard(), options());
+    CleaningEngine real(home(), options());
     result = clean(real, {purgeable()});
     EXPECT_GE(result.freedSpace, 0);
     EXPECT_EQ(systemLog.messages(LogLevel::warning).size(), 2);
@@ -250,7 +250,7 @@ TEST_F(CleaningEnginePurgeTest, AToolThatCannotRunOrHangsFreesNothing)
     auto options = this->options();
     options.timeouts.purge = 0.3;
     options.freeSpace = [](const QString&) { return freeSpace(1000); };
-    CleaningEngine hung(home(), FileOperations::standard(), options);
+    CleaningEngine hung(home(), options);
     result = clean(hung, {purgeable()});
     EXPECT_EQ(result.freedSpace, 0);
     EXPECT_EQ(systemLog.messages(LogLevel::error).last(),
@@ -345,7 +345,7 @@ TEST_F(CleaningEngineSimulatorTest, AHungToolIsStoppedAndAnOptionLikeIdentifierI
     fakeTools("exit 0\n", "exec sleep 30\n");
     auto options = this->options();
     options.timeouts.runtimeDelete = 0.3;
-    CleaningEngine engine(home(), FileOperations::standard(), options);
+    CleaningEngine engine(home(), options);
     auto result = clean(engine, {runtime(QStringLiteral("RT"))});
     EXPECT_EQ(result.errors, QStringList{QStringLiteral("Couldn't delete simulator runtime RT")});
     ASSERT_EQ(systemLog.messages(LogLevel::error).size(), 1);

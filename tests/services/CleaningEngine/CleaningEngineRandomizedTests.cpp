@@ -465,7 +465,8 @@ protected:
         options.timeouts.dockerPrune = 10;
         options.timeouts.purge = 10;
         options.timeouts.runtimeDelete = 10;
-        CleaningEngine engine(home(), files, options);
+        options.files = &files;
+        CleaningEngine engine(home(), options);
         if (swapDuringClean)
             swapper.start();
         const auto result = clean(engine, items);

@@ -78,7 +78,9 @@ protected:
 
     std::unique_ptr<CleaningEngine> makeEngine(FileOperations& files = FileOperations::standard())
     {
-        return std::make_unique<CleaningEngine>(home(), files, options());
+        auto o = options();
+        o.files = &files;
+        return std::make_unique<CleaningEngine>(home(), o);
     }
 
     // Runs one clean to its end; the progress values land in `progress`.

@@ -158,7 +158,7 @@ TEST_F(FullDiskAccessManagerTest, TheProbeAnswersAtTheFirstReadableLocationInOrd
         files.clear();
         c.prepare();
         files.forget();
-        FullDiskAccessManager manager(files, workspace, bundle);
+        FullDiskAccessManager manager({.files = &files, .workspace = &workspace, .bundle = &bundle});
         EXPECT_EQ(manager.hasFullDiskAccess(), c.access);
         EXPECT_EQ(files.touched(), c.touched);
     }
@@ -185,7 +185,7 @@ TEST_F(FullDiskAccessManagerTest, RegistrationTouchesEveryLocationInOrderOnItsOw
     // A refused location does not stop the ones after it.
     files.failOn(FaultInjectingFileOperations::Op::read, privacyDatabase(), EPERM);
 
-    FullDiskAccessManager manager(files, workspace, bundle);
+    FullDiskAccessManager manager({.files = &files, .workspace = &workspace, .bundle = &bundle});
     QFuture<void> registered = manager.triggerRegistration();
     registered.waitForFinished();
     EXPECT_EQ(files.touched(), expected);
@@ -195,7 +195,7 @@ TEST_F(FullDiskAccessManagerTest, RegistrationTouchesEveryLocationInOrderOnItsOw
 
 TEST_F(FullDiskAccessManagerTest, RevealShowsTheBundleFolder)
 {
-    FullDiskAccessManager manager(files, workspace, bundle);
+    FullDiskAccessManager manager({.files = &files, .workspace = &workspace, .bundle = &bundle});
     manager.revealAppInFinder();
     EXPECT_EQ(workspace.revealed, QStringList{QStringLiteral("/opt/Sorvane")});
 }
@@ -230,7 +230,7 @@ TEST_F(FullDiskAccessManagerTest, ResetRunsTheToolWithTheBundleIdentifier)
         if (c.status)
             Fixture::writeExecutable(tccutil(), fake(*c.status));
         const AppBundle identified = bundleWithIdentifier(c.identifier);
-        FullDiskAccessManager manager(files, workspace, identified);
+        FullDiskAccessManager manager({.files = &files, .workspace = &workspace, .bundle = &identified});
         EXPECT_EQ(manager.resetFullDiskAccess().result(), c.answer);
         EXPECT_EQ(Fixture::exists(arguments) ? Fixture::readFile(arguments) : QByteArray(), c.passed);
     }
@@ -242,7 +242,8 @@ TEST_F(FullDiskAccessManagerTest, AResetThatHangsIsStoppedAtItsTimeOutWithoutHol
     Fixture::writeExecutable(tccutil(), QStringLiteral("sleep 30\ntouch '%1'\n").arg(ended).toUtf8());
     const LogCapture log;
 
-    FullDiskAccessManager manager(files, workspace, bundle, 1.0, {100ms, 200ms});
+    FullDiskAccessManager manager(
+        {.files = &files, .workspace = &workspace, .bundle = &bundle, .resetTimeout = 1.0, .grace = {100ms, 200ms}});
     QElapsedTimer clock;
     clock.start();
     QFuture<bool> reset = manager.resetFullDiskAccess();
@@ -264,7 +265,8 @@ TEST_F(FullDiskAccessManagerTest, ReleasingTheManagerStopsARunningReset)
     QFuture<bool> reset;
     QElapsedTimer clock;
     {
-        FullDiskAccessManager manager(files, workspace, bundle, 60, {100ms, 200ms});
+        FullDiskAccessManager manager(
+        {.files = &files, .workspace = &workspace, .bundle = &bundle, .resetTimeout = 60, .grace = {100ms, 200ms}});
         reset = manager.resetFullDiskAccess();
         ASSERT_TRUE(QTest::qWaitFor([&] { return Fixture::exists(started); }, 10000));
         clock.start();

@@ -32,7 +32,7 @@ namespace {
 class FakeAccess : public FullDiskAccessManager {
 public:
     explicit FakeAccess(Workspace& workspace)
-        : FullDiskAccessManager(FileOperations::standard(), workspace, AppBundle::main())
+        : FullDiskAccessManager(Options{.workspace = &workspace})
     {
     }
 
@@ -148,7 +148,8 @@ public:  // the table of ways a request ends drives the fixture from outside
 
     PermissionCoordinator& make(PermissionCoordinator::Timing timing = fastTiming())
     {
-        coordinator = std::make_unique<PermissionCoordinator>(access, workspace, feedback, timing);
+        coordinator = std::make_unique<PermissionCoordinator>(PermissionCoordinator::Options{
+            .manager = &access, .workspace = &workspace, .feedback = &feedback, .timing = timing});
         // The probe made at creation has read the access (false) before the test changes it.
         EXPECT_TRUE(QTest::qWaitFor([&] { return access.probes >= 1; }, 10000));
         return *coordinator;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <fcntl.h>
+#include <stop_token>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,20 +22,6 @@ namespace {
 constexpr qint64 MiB = 1024 * 1024;
 // "Now" for the scans whose rules look at ages.
 const QDateTime kNow = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
-
-// The engine with its scanners opened up for tests.
-class ScannerEngine : public ScanEngine {
-public:
-    using ScanEngine::ScanEngine;
-    using ScanEngine::scanAIApps;
-    using ScanEngine::scanLargeFiles;
-    using ScanEngine::scanMailAttachments;
-    using ScanEngine::scanSystemJunk;
-    using ScanEngine::scanTrash;
-    using ScanEngine::scanUserCache;
-    using ScanEngine::setClock;
-    using ScanEngine::setScanContext;
-};
 
 // A file of `size` bytes that takes no room on disk.
 void sparseFile(const QString& path, qint64 size)
@@ -141,9 +128,8 @@ TEST_F(FileCategoryScannersTest, SystemJunkTakesTheSixFoldersInOrderAndKeepsTheT
     Fixture::makeLink(root("/private/tmp"), root("/private/var/tmp"));
     Fixture::writeFile(root("/Library/Caches/tiny"), 1024);
 
-    ScannerEngine engine(home());
-    engine.setClock([] { return kNow; });
-    const CategoryResult result = engine.scanSystemJunk();
+    ScanEngine engine(home(), {.clock = [] { return kNow; }});
+    const CategoryResult result = engine.scanCategory(CleaningCategory::systemJunk).result();
     expectWellFormed(result, CleaningCategory::systemJunk);
     EXPECT_EQ(pathsOf(result.items),
               (QStringList{root("/Library/Caches/a-cache"), root("/Library/Logs/b-log"), root("/private/var/log/c-log"),
@@ -245,9 +231,8 @@ TEST_P(SharedTemporaryFolderTest, OffersOnlyTheUsersOwnOldEntriesThatNoProgramUs
     // Elsewhere in System Junk a fresh entry is offered as before.
     build(root("/Library/Caches"), TemporaryEntry::freshFile);
 
-    ScannerEngine engine(home());
-    engine.setClock([] { return kNow; });
-    const CategoryResult result = engine.scanSystemJunk();
+    ScanEngine engine(home(), {.clock = [] { return kNow; }});
+    const CategoryResult result = engine.scanCategory(CleaningCategory::systemJunk).result();
     expectWellFormed(result, CleaningCategory::systemJunk);
     QStringList expected{root("/Library/Caches/entry")};
     if (row.offered)
@@ -281,8 +266,8 @@ TEST_F(FileCategoryScannersTest, UserCacheLeavesOutOtherCategoriesCachesAndLists
     Fixture::writeFile(home() + "/Library/Containers/com.example.sandboxed/Data/Library/Caches/blob", 2 * MiB);
     Fixture::writeFile(home() + "/Library/HTTPStorages/com.example.app/store", 8000);
 
-    ScannerEngine engine(home());
-    const CategoryResult result = engine.scanUserCache();
+    ScanEngine engine(home());
+    const CategoryResult result = engine.scanCategory(CleaningCategory::userCache).result();
     expectWellFormed(result, CleaningCategory::userCache);
 
     QStringList cachesPart;
@@ -324,8 +309,8 @@ TEST_F(FileCategoryScannersTest, SandboxCachesNeedMoreThanOneMebibyteAndNoLinkOn
     // Group containers keep their caches one level higher.
     Fixture::writeFile(home() + "/Library/Group Containers/group.example/Library/Caches/blob", 2 * MiB);
 
-    ScannerEngine engine(home());
-    const CategoryResult result = engine.scanUserCache();
+    ScanEngine engine(home());
+    const CategoryResult result = engine.scanCategory(CleaningCategory::userCache).result();
     expectWellFormed(result, CleaningCategory::userCache);
     EXPECT_EQ(namesOf(result.items), (QStringList{"one-more (sandbox cache)", "group.example (sandbox cache)"}));
     EXPECT_EQ(pathsOf(result.items),
@@ -341,23 +326,24 @@ TEST_F(FileCategoryScannersTest, UnreadableFoldersContributeNothingAndOnlyListin
     Fixture::writeFile(home() + "/Library/HTTPStorages/com.example.app/store", 8000);
     Fixture::writeFile(home() + "/.Trash/old", 8000);
     FaultInjectingFileOperations files;
-    ScannerEngine engine(home(), files);
+    ScanEngine engine(home(), {.files = &files});
 
     // The container listing fails silently; the other steps go on.
     files.failOn(FaultInjectingFileOperations::Op::list, home() + "/Library/Containers", EACCES);
     int before = warningCount();
-    EXPECT_EQ(namesOf(engine.scanUserCache().items), (QStringList{"com.example.app", "com.example.app"}));
+    EXPECT_EQ(namesOf(engine.scanCategory(CleaningCategory::userCache).result().items),
+              (QStringList{"com.example.app", "com.example.app"}));
     EXPECT_EQ(warningCount(), before);
 
     // A scanned folder whose listing fails is one warning and no items.
     files.failOn(FaultInjectingFileOperations::Op::list, caches(), EIO);
     before = warningCount();
-    const CategoryResult partial = engine.scanUserCache();
+    const CategoryResult partial = engine.scanCategory(CleaningCategory::userCache).result();
     EXPECT_EQ(pathsOf(partial.items), QStringList{home() + "/Library/HTTPStorages/com.example.app"});
     EXPECT_EQ(warningCount(), before + 1);
 
     files.failOn(FaultInjectingFileOperations::Op::list, home() + "/.Trash", EACCES);
-    const CategoryResult trash = engine.scanTrash();
+    const CategoryResult trash = engine.scanCategory(CleaningCategory::trashBins).result();
     EXPECT_TRUE(trash.items.isEmpty());
     EXPECT_EQ(trash.totalSize, 0);
     EXPECT_EQ(files.removed(), QStringList()) << "a scan never removes anything";
@@ -375,10 +361,10 @@ TEST_F(FileCategoryScannersTest, AIAppsApplyEachTargetsMinimumAndOrderBySizeThen
     Fixture::writeFile(home() + "/Library/WebKit/com.electron.ollama", 5000);  // the table order
     Fixture::writeFile(home() + "/Library/Saved Application State/com.electron.ollama.savedState/data", 20000);
 
-    ScannerEngine engine(home());
+    ScanEngine engine(home());
     QStringList reported;
-    engine.setScanContext(CancelToken(), [&](const QString& path) { reported.append(path); });
-    const CategoryResult result = engine.scanAIApps();
+    const CategoryResult result =
+        engine.scanCategory(CleaningCategory::aiApps, [&](const QString& path) { reported.append(path); }).result();
     expectWellFormed(result, CleaningCategory::aiApps);
     EXPECT_EQ(namesOf(result.items), (QStringList{"Ollama Saved State", "Ollama Cache", "Ollama WebKit Data",
                                                   "LM Studio Server Logs", "Ollama CLI Prompt History (Optional)"}));
@@ -404,12 +390,12 @@ TEST_F(FileCategoryScannersTest, MailAttachmentsAndTrashListTheirFolders)
     Fixture::writeFile(home() + "/.Trash/.DS_Store", 6148);
     Fixture::writeFile(home() + "/.Trash/empty", 0);
 
-    ScannerEngine engine(home());
-    const CategoryResult mail = engine.scanMailAttachments();
+    ScanEngine engine(home());
+    const CategoryResult mail = engine.scanCategory(CleaningCategory::mailAttachments).result();
     expectWellFormed(mail, CleaningCategory::mailAttachments);
     EXPECT_EQ(namesOf(mail.items), (QStringList{"a.pdf", "b.zip"}));
 
-    const CategoryResult trash = engine.scanTrash();
+    const CategoryResult trash = engine.scanCategory(CleaningCategory::trashBins).result();
     expectWellFormed(trash, CleaningCategory::trashBins);
     QStringList expected;
     for (const QString& name : listed(home() + "/.Trash")) {
@@ -448,8 +434,8 @@ TEST_F(FileCategoryScannersTest, LargeFilesBySizeOrAgeLargestFirstNeverPreselect
     Fixture::makeLink(scratch() + "/elsewhere/big", downloads() + "/linked-file");
     sparseFile(home() + "/Movies/big", 150 * MiB);
 
-    ScannerEngine engine(home(), FileOperations::standard(), preferences());
-    const CategoryResult result = engine.scanLargeFiles();
+    ScanEngine engine(home(), {.preferences = &preferences()});
+    const CategoryResult result = engine.scanCategory(CleaningCategory::largeFiles).result();
     expectWellFormed(result, CleaningCategory::largeFiles);
     EXPECT_EQ(pathsOf(result.items),
               (QStringList{downloads() + "/big.iso", downloads() + "/tie-downloads",
@@ -475,15 +461,15 @@ TEST_F(FileCategoryScannersTest, LargeFilesHonourTheHiddenSwitchAndExcludedFolde
 
     preferences().setBool(LargeFileSettings::skipHiddenFilesKey, false);
     preferences().setStringList(LargeFileSettings::excludedFoldersKey, {"~/Downloads/Keep/", ""});
-    ScannerEngine engine(home(), FileOperations::standard(), preferences());
-    QStringList paths = pathsOf(engine.scanLargeFiles().items);
+    ScanEngine engine(home(), {.preferences = &preferences()});
+    QStringList paths = pathsOf(engine.scanCategory(CleaningCategory::largeFiles).result().items);
     paths.sort();
     EXPECT_EQ(paths, (QStringList{home() + "/Desktop/Keep/big", home() + "/Documents/.hidden-folder/big",
                                   downloads() + "/.hidden-big", downloads() + "/Keeper/big"}));
 
     // A switch stored as another type counts as on.
     preferences().setInteger(LargeFileSettings::skipHiddenFilesKey, 0);
-    paths = pathsOf(engine.scanLargeFiles().items);
+    paths = pathsOf(engine.scanCategory(CleaningCategory::largeFiles).result().items);
     paths.sort();
     EXPECT_EQ(paths, (QStringList{home() + "/Desktop/Keep/big", downloads() + "/Keeper/big"}));
 }
@@ -495,9 +481,9 @@ TEST_F(FileCategoryScannersTest, LargeFilesReadTheThresholdAndAgeAtEveryScan)
     sparseFile(downloads() + "/sixty-mib", 60 * MiB);
     sparseFile(downloads() + "/old-twenty", 20 * MiB);
     setModified(downloads() + "/old-twenty", now.addMonths(-3));
-    ScannerEngine engine(home(), FileOperations::standard(), preferences());
+    ScanEngine engine(home(), {.preferences = &preferences()});
     const auto found = [&] {
-        QStringList names = namesOf(engine.scanLargeFiles().items);
+        QStringList names = namesOf(engine.scanCategory(CleaningCategory::largeFiles).result().items);
         names.sort();
         return names;
     };
@@ -531,16 +517,18 @@ TEST_F(FileCategoryScannersTest, LargeFilesPassOverNamesThatAreNotText)
     ASSERT_EQ(::ftruncate(file, 150 * MiB), 0);
     ::close(file);
 
-    ScannerEngine engine(home(), FileOperations::standard(), preferences());
-    EXPECT_EQ(pathsOf(engine.scanLargeFiles().items), QStringList{downloads() + "/good"});
+    ScanEngine engine(home(), {.preferences = &preferences()});
+    EXPECT_EQ(pathsOf(engine.scanCategory(CleaningCategory::largeFiles).result().items),
+              QStringList{downloads() + "/good"});
 }
 
 TEST_F(FileCategoryScannersTest, CancelledLargeFileScanAnswersANormalResult)
 {
     sparseFile(downloads() + "/big", 150 * MiB);
-    ScannerEngine engine(home(), FileOperations::standard(), preferences());
-    engine.setScanContext(CancelToken([] { return true; }));
-    const CategoryResult result = engine.scanLargeFiles();
+    ScanEngine engine(home(), {.preferences = &preferences()});
+    std::stop_source stop;
+    stop.request_stop();
+    const CategoryResult result = engine.scanCategory(CleaningCategory::largeFiles, {}, stop.get_token()).result();
     EXPECT_EQ(result.category, CleaningCategory::largeFiles);
     EXPECT_TRUE(result.items.isEmpty());
 }

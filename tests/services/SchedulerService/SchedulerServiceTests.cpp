@@ -40,7 +40,8 @@ protected:
 
     std::unique_ptr<SchedulerService> makeScheduler(std::chrono::milliseconds checkInterval = 60s)
     {
-        return std::make_unique<SchedulerService>(*prefs, [this] { return now; }, checkInterval);
+        return std::make_unique<SchedulerService>(
+            SchedulerService::Options{.preferences = prefs.get(), .clock = [this] { return now; }, .checkInterval = checkInterval});
     }
 
     void store(const ScheduleConfig& config) { prefs->setData(key, config.toJson()); }
@@ -278,7 +279,7 @@ TEST_F(SchedulerServiceTest, SavedSettingsSurviveARestartAndEveryAssignmentIsSto
     EXPECT_EQ(stored(), config);
 
     Preferences reopened(prefs->filePath());
-    SchedulerService restarted(reopened, [this] { return now; });
+    SchedulerService restarted({.preferences = &reopened, .clock = [this] { return now; }});
     EXPECT_EQ(restarted.config(), config);
 }
 

@@ -82,9 +82,9 @@ void waitFor(const QFuture<void>& future)
 // Runs one check whose transport answers `result` at once.
 UpdateService::State checkWith(const QString& installed, HttpFetchResult result)
 {
-    UpdateService service(installed, manifestAddress, [result](const QNetworkRequest&) {
-        return QtFuture::makeReadyFuture(result);
-    });
+    UpdateService service(installed, manifestAddress, {.fetch = [result](const QNetworkRequest&) {
+                              return QtFuture::makeReadyFuture(result);
+                          }});
     waitFor(service.check());
     return service.state();
 }
@@ -94,7 +94,7 @@ UpdateService::State checkWith(const QString& installed, HttpFetchResult result)
 TEST(UpdateService, SendsOneUncachedGetOfTheManifest)
 {
     ScriptedFetch fetch;
-    UpdateService service(QStringLiteral("1.0.0"), manifestAddress, fetch.function());
+    UpdateService service(QStringLiteral("1.0.0"), manifestAddress, {.fetch = fetch.function()});
     ASSERT_EQ(service.manifestURL(), QUrl(manifestAddress));
     const QFuture<void> ended = service.check();
 
@@ -117,7 +117,7 @@ TEST(UpdateService, SendsOneUncachedGetOfTheManifest)
 TEST(UpdateService, ASecondCheckWhileOneRunsChangesNothing)
 {
     ScriptedFetch fetch;
-    UpdateService service(QStringLiteral("1.0.0"), manifestAddress, fetch.function());
+    UpdateService service(QStringLiteral("1.0.0"), manifestAddress, {.fetch = fetch.function()});
     QSignalSpy stateChanges(&service, &UpdateService::stateChanged);
 
     const QFuture<void> first = service.check();
@@ -224,7 +224,7 @@ TEST(UpdateService, MapsEveryOtherAnswerToItsFailure)
 TEST(UpdateService, LastCheckedMarksOnlySuccessfulChecks)
 {
     ScriptedFetch fetch;
-    UpdateService service(QStringLiteral("1.0.0"), manifestAddress, fetch.function());
+    UpdateService service(QStringLiteral("1.0.0"), manifestAddress, {.fetch = fetch.function()});
     QSignalSpy lastCheckedChanges(&service, &UpdateService::lastCheckedChanged);
     EXPECT_EQ(service.lastChecked(), std::nullopt);
 
@@ -258,7 +258,7 @@ TEST(UpdateService, UnreadableInstalledVersionFailsWithoutARequest)
     for (const QString& installed : {QStringLiteral("\u2014"), QString(), QStringLiteral("1.2.3.4")}) {
         SCOPED_TRACE(installed.toStdString());
         ScriptedFetch fetch;
-        UpdateService service(installed, manifestAddress, fetch.function());
+        UpdateService service(installed, manifestAddress, {.fetch = fetch.function()});
         waitFor(service.check());
         EXPECT_EQ(service.state(), UpdateService::State::failed(UpdateService::errorDescription(
                                        UpdateService::CheckError::invalidVersion)));
@@ -277,7 +277,7 @@ TEST(UpdateService, WithoutAUsableManifestAddressACheckDoesNothing)
         SCOPED_TRACE(address);
         EXPECT_EQ(UpdateService::manifestURL(QString::fromUtf8(address)), std::nullopt);
         ScriptedFetch fetch;
-        UpdateService service(QStringLiteral("1.0.0"), QString::fromUtf8(address), fetch.function());
+        UpdateService service(QStringLiteral("1.0.0"), QString::fromUtf8(address), {.fetch = fetch.function()});
         QSignalSpy stateChanges(&service, &UpdateService::stateChanged);
         EXPECT_EQ(service.manifestURL(), std::nullopt);
         EXPECT_TRUE(service.check().isFinished());
@@ -319,15 +319,15 @@ protected:
     UpdateService::State check(int timeoutMilliseconds = 0)
     {
         const HttpFetch network = UpdateService::networkFetch(manager_);
-        UpdateService service(QStringLiteral("1.4.0"), manifestAddress,
-                              [this, network, timeoutMilliseconds](const QNetworkRequest& request) {
-                                  sent_.append(request);
-                                  QNetworkRequest local = request;
-                                  local.setUrl(server.url(request.url().path()));
-                                  if (timeoutMilliseconds > 0)
-                                      local.setTransferTimeout(timeoutMilliseconds);
-                                  return network(local);
-                              });
+        const HttpFetch toLoopback = [this, network, timeoutMilliseconds](const QNetworkRequest& request) {
+            sent_.append(request);
+            QNetworkRequest local = request;
+            local.setUrl(server.url(request.url().path()));
+            if (timeoutMilliseconds > 0)
+                local.setTransferTimeout(timeoutMilliseconds);
+            return network(local);
+        };
+        UpdateService service(QStringLiteral("1.4.0"), manifestAddress, {.fetch = toLoopback});
         [&] { waitFor(service.check()); }();
         return service.state();
     }

@@ -1,4 +1,4 @@
-#include "viewmodels/Continuations.h"
+#include "platform/Continuations.h"
 
 #include <QCoreApplication>
 #include <QPromise>

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// User-visible texts: the English text is the key, looked up in the one
+// translation context "Localizable". Texts in static tables are marked with
+// QT_TRANSLATE_NOOP("Localizable", …) and passed through `tr` when shown.
+namespace Localizable {
+
+inline constexpr char context[] = "Localizable";
+
+QString tr(const char* text);
+
+// A text with "%n" replaced by `n`; a loaded translation picks the plural
+// form. English plurals are chosen by the caller (see docs/ARCHITECTURE.md).
+QString tr(const char* text, int n);
+
+}  // namespace Localizable
