@@ -17,6 +17,7 @@
 #include "platform/Home.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
+#include "platform/RegularFile.h"
 #include "services/CleaningEngine/CleaningEngine.h"
 
 #include <QByteArray>
@@ -28,7 +29,6 @@
 #include <cstring>
 #include <optional>
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,49 +79,33 @@ std::optional<Invoker> invoker()
     return Invoker{uid_t(uid), QString::fromUtf8(entry->pw_dir)};
 }
 
-// The list file: opened without following a link and without waiting on a
-// pipe, a regular file of the invoking user, at most kListCap bytes.
+// The list file: a regular file of the invoking user, reached without a
+// link and opened without waiting on a pipe, at most kListCap bytes.
 std::optional<QByteArray> readList(const char* path, uid_t owner, QString& problem)
 {
-    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = QString::fromUtf8(std::strerror(errno));
-        return std::nullopt;
-    }
-    struct stat st;
-    std::optional<QByteArray> content;
-    if (::fstat(fd, &st) != 0)
-        problem = QString::fromUtf8(std::strerror(errno));
-    else if (!S_ISREG(st.st_mode))
+    RegularFile::Requirements requirements;
+    requirements.followLinks = false;
+    requirements.owner = owner;
+    const RegularFile::Contents list =
+        RegularFile::read(QString::fromUtf8(path), kListCap, RegularFile::Cap::wholeFile, requirements);
+    switch (list.failure) {
+    case RegularFile::Failure::cannotOpen:
+        problem = QStringLiteral("cannot be opened");
+        break;
+    case RegularFile::Failure::notRegular:
         problem = QStringLiteral("not a regular file");
-    else if (st.st_uid != owner)
-        problem = QStringLiteral("not owned by the invoking user");
-    else if (st.st_size > kListCap)
+        break;
+    case RegularFile::Failure::tooLarge:
         problem = QStringLiteral("too large");
-    else {
-        QByteArray data;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                problem = QString::fromUtf8(std::strerror(errno));
-                break;
-            }
-            if (n == 0) {
-                content = data;
-                break;
-            }
-            data.append(buffer, n);
-            if (data.size() > kListCap) {
-                problem = QStringLiteral("too large");
-                break;
-            }
-        }
+        break;
+    case RegularFile::Failure::readFailed:
+        problem = QStringLiteral("cannot be read");
+        break;
+    case RegularFile::Failure::notOwned:
+        problem = QStringLiteral("not owned by the invoking user");
+        break;
     }
-    ::close(fd);
-    return content;
+    return list.bytes;
 }
 
 // A large file that the engine lets go one by one (in Downloads, Documents or

@@ -11,7 +11,7 @@
 
 namespace RegularFile {
 
-Contents read(const QString& path, qsizetype cap, Cap meaning)
+Contents read(const QString& path, qsizetype cap, Cap meaning, const Requirements& requirements)
 {
     const auto failed = [](Failure failure) { return Contents{std::nullopt, failure}; };
     if (path.isEmpty())
@@ -20,15 +20,19 @@ Contents read(const QString& path, qsizetype cap, Cap meaning)
     // Looked at before it is opened, so that a pipe is never opened at all;
     // looked at again after, for a file swapped in between.
     struct stat st;
-    if (::stat(encoded.constData(), &st) != 0)
+    const bool follow = requirements.followLinks;
+    if ((follow ? ::stat(encoded.constData(), &st) : ::lstat(encoded.constData(), &st)) != 0)
         return failed(Failure::cannotOpen);
     if (!S_ISREG(st.st_mode))
         return failed(Failure::notRegular);
-    const UniqueFd fd(::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const UniqueFd fd(
+        ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW)));
     if (!fd.isOpen())
-        return failed(Failure::cannotOpen);
+        return failed(errno == ELOOP ? Failure::notRegular : Failure::cannotOpen);
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return failed(Failure::notRegular);
+    if (requirements.owner && st.st_uid != *requirements.owner)
+        return failed(Failure::notOwned);
     const bool wholeFile = meaning == Cap::wholeFile;
     if (wholeFile && st.st_size > cap)
         return failed(Failure::tooLarge);

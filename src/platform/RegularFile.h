@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 // Reading files that outside programs or users may have put in place: only a
 // regular file (links followed) is ever opened, and it is opened without
 // blocking, so a named pipe or a device put where a file was expected can
@@ -16,6 +18,7 @@ enum class Failure {
     notRegular,   // a folder, pipe, device or socket
     tooLarge,     // longer than the cap (only for `Cap::wholeFile`)
     readFailed,   // a read error along the way
+    notOwned,     // not owned by the account the caller asked for
 };
 
 // What the cap means.
@@ -29,7 +32,15 @@ struct Contents {
     Failure failure = Failure::cannotOpen;  // why, when `bytes` is absent
 };
 
+// What else the file must be.
+struct Requirements {
+    // A link in place of the file itself is refused (as not regular).
+    bool followLinks = true;
+    // The account that must own it; any when absent.
+    std::optional<uid_t> owner;
+};
+
 // The bytes of the regular file at `path`, at most `cap` of them.
-Contents read(const QString& path, qsizetype cap, Cap meaning);
+Contents read(const QString& path, qsizetype cap, Cap meaning, const Requirements& requirements = {});
 
 }  // namespace RegularFile

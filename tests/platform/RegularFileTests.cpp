@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -49,4 +50,26 @@ TEST_F(RegularFileTest, ReadsOnlyRegularFilesWithinTheCap)
         }
     }
     EXPECT_EQ(RegularFile::read(QString(), 10, Cap::wholeFile).failure, Failure::cannotOpen);
+}
+
+// Lists that a privileged reader takes from another account's folder must be
+// that account's own file, not a link to something else.
+TEST_F(RegularFileTest, RequirementsRefuseALinkAndAnotherOwner)
+{
+    const QString root = scratch();
+    const QString file = root + QStringLiteral("/list");
+    Fixture::writeFile(file, QByteArray("a"));
+    QFile::link(file, root + QStringLiteral("/link"));
+
+    using RegularFile::Failure;
+    RegularFile::Requirements ownFile;
+    ownFile.followLinks = false;
+    ownFile.owner = ::getuid();
+    RegularFile::Requirements otherOwner = ownFile;
+    otherOwner.owner = ::getuid() + 4321;
+
+    EXPECT_EQ(RegularFile::read(file, 8, RegularFile::Cap::wholeFile, ownFile).bytes, QByteArray("a"));
+    EXPECT_EQ(RegularFile::read(root + QStringLiteral("/link"), 8, RegularFile::Cap::wholeFile, ownFile).failure,
+              Failure::notRegular);
+    EXPECT_EQ(RegularFile::read(file, 8, RegularFile::Cap::wholeFile, otherOwner).failure, Failure::notOwned);
 }
