@@ -113,7 +113,6 @@ private:
     // there for what each does.
 
     using MeasuredPath = ScanToolkit::MeasuredPath;
-    const ScanToolkit& toolkit() const { return toolkit_; }
     QList<CleanableItem> scanDirectory(const QString& path, CleaningCategory category, bool recursive,
                                        int maxDepth, bool isSelected, const QSet<QString>& excluding = {})
     {
@@ -141,7 +140,7 @@ private:
     Preferences& preferences() const { return preferences_; }
     QDateTime now() const { return toolkit_.now(); }
 
-    // ---- package-manager and container caches (scanning/CacheScanners.cpp) ----
+    // ---- package-manager and container caches (CacheScanners.cpp) ----
 
     // Runs the tool under the scan's cancellation and the tool run limits and
     // answers its standard output when it exits with status 0 and the output
