@@ -1,6 +1,4 @@
 // Scanners of what package managers and container tools keep on disk:
-
-#include "models/Localizable.h"
 // Homebrew's download cache, the npm, Yarn and pnpm caches, and the cache and
 // log folders of Docker Desktop and OrbStack with Docker's reclaimable space.
 //
@@ -10,12 +8,14 @@
 
 #include "services/ScanEngine/ScanEngine.h"
 
+#include "logic/scanning/ByteCountText.h"
+#include "logic/scanning/ExecutableSearch.h"
 #include "logic/scanning/KnownBundleIdentifiers.h"
+#include "logic/scanning/NodeCachePaths.h"
 #include "logic/utilities/Logger.h"
-#include "platform/NameOrder.h"
+#include "models/Localizable.h"
 #include "platform/Paths.h"
 #include "platform/SystemRoot.h"
-#include "platform/TextMetrics.h"
 #include "platform/SupervisedProcessRunner.h"
 #include "services/ApplicationUpdater/BrewProcessRunner.h"
 
@@ -23,13 +23,6 @@
 #include <QMap>
 
 #include <algorithm>
-#include <cmath>
-
-#include <ctype.h>
-#include <locale.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,18 +36,6 @@ std::optional<QString> firstExisting(std::initializer_list<const char*> candidat
             return path;
     }
     return std::nullopt;
-}
-
-// True for a character of the Unicode categories Cc (controls) and Cf
-// (format characters such as direction marks and zero-width joiners).
-bool holdsControlOrFormatCharacter(const QString& text)
-{
-    for (const char32_t codePoint : text.toUcs4()) {
-        const QChar::Category category = QChar::category(codePoint);
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
-            return true;
-    }
-    return false;
 }
 
 // The program's environment without the variables whose names begin with
@@ -75,24 +56,6 @@ QMap<QString, QString> environmentWithoutHomebrewVariables()
     return environment;
 }
 
-// White space within a line: the space separators and the tab, not line
-// breaks.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedOfBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // A tool that a cache scan asks (npm, yarn, pnpm, docker), under the scan's
 // tool limits and stopped with the scan.
 SupervisedProcessResult runCacheTool(const QString& executable, const QStringList& arguments,
@@ -111,27 +74,7 @@ double seconds(std::chrono::milliseconds duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-// The C locale, for reading numbers whatever the process's locale is.
-locale_t cLocale()
-{
-    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return locale;
-}
-
 }  // namespace
-
-QString ScanEngine::rawValue(NodeCacheManager manager)
-{
-    switch (manager) {
-    case NodeCacheManager::npm:
-        return QStringLiteral("npm");
-    case NodeCacheManager::yarn:
-        return QStringLiteral("yarn");
-    case NodeCacheManager::pnpm:
-        return QStringLiteral("pnpm");
-    }
-    return QString();
-}
 
 // ---- shared helpers ------------------------------------------------------------
 
@@ -153,27 +96,6 @@ QList<CleanableItem> ScanEngine::measuredItems(const QStringList& paths, Cleanin
         items.append(CleanableItem::make(itemName, present[i], sizes[i], category, true));
     }
     return items;
-}
-
-std::optional<QString> ScanEngine::locateExecutable(const QString& name, const QStringList& searchPaths) const
-{
-    for (const QString& folder : searchPaths) {
-        const QString direct = Paths::appendingComponent(folder, name);
-        if (Paths::isExecutableFile(direct))
-            return direct;
-        if (!folder.endsWith(QLatin1String("/.nvm/versions/node")))
-            continue;
-        QStringList versions;
-        if (files().contentsOfDirectory(folder, versions))
-            continue;  // an unreadable folder contributes nothing
-        for (const QString& version : versions) {
-            const QString candidate =
-                Paths::appendingComponent(folder, version + QStringLiteral("/bin/") + name);
-            if (Paths::isExecutableFile(candidate))
-                return candidate;
-        }
-    }
-    return std::nullopt;
 }
 
 std::optional<QString> ScanEngine::runCommandReadingStdout(const QString& executable, const QStringList& args)
@@ -260,62 +182,6 @@ CategoryResult ScanEngine::scanBrewCache()
 
 // ---- Node package managers -----------------------------------------------------------
 
-QStringList ScanEngine::approvedNodeCacheRoots(NodeCacheManager manager, const QString& home)
-{
-    const QString h = Paths::standardize(home);
-    switch (manager) {
-    case NodeCacheManager::npm:
-        return {h + QStringLiteral("/.npm"), h + QStringLiteral("/Library/Caches/npm")};
-    case NodeCacheManager::yarn:
-        return {h + QStringLiteral("/Library/Caches/Yarn"), h + QStringLiteral("/.cache/yarn")};
-    case NodeCacheManager::pnpm:
-        return {h + QStringLiteral("/Library/pnpm/store"), h + QStringLiteral("/.local/share/pnpm/store"),
-                h + QStringLiteral("/.pnpm-store"), h + QStringLiteral("/.cache/pnpm")};
-    }
-    return {};
-}
-
-std::optional<QString> ScanEngine::validatedNodeCachePath(const QString& candidate, NodeCacheManager manager,
-                                                          const QString& home)
-{
-    const QString trimmed = candidate.trimmed();
-    if (trimmed.isEmpty() || !trimmed.startsWith(QLatin1Char('/')))
-        return std::nullopt;
-    if (holdsControlOrFormatCharacter(trimmed))
-        return std::nullopt;
-    const QString resolved = Paths::resolvingSymlinks(Paths::standardize(trimmed));
-    for (const QString& root : approvedNodeCacheRoots(manager, home)) {
-        if (Paths::isAtOrInside(resolved, Paths::standardize(root)))
-            return resolved;
-    }
-    return std::nullopt;
-}
-
-QStringList ScanEngine::prunedNodeCachePaths(const QStringList& paths)
-{
-    struct Keyed {
-        QString path;
-        int length;
-    };
-    QList<Keyed> sorted;
-    for (const QString& path : paths)
-        sorted.append({path, TextMetrics::graphemeCount(path)});
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.length != b.length)
-            return a.length < b.length;
-        return NameOrder::compare(a.path, b.path) < 0;
-    });
-    QStringList kept;
-    for (const Keyed& entry : sorted) {
-        const bool covered = std::any_of(kept.cbegin(), kept.cend(), [&](const QString& outer) {
-            return Paths::isAtOrInside(entry.path, outer);
-        });
-        if (!covered)
-            kept.append(entry.path);
-    }
-    return kept;
-}
-
 CategoryResult ScanEngine::scanNodeCache()
 {
     struct ManagerCache {
@@ -345,15 +211,15 @@ CategoryResult ScanEngine::scanNodeCache()
         if (scanCancel().isCancelled())
             break;
         QStringList candidates;
-        for (const QString& root : approvedNodeCacheRoots(row.manager, home())) {
-            if (const auto accepted = validatedNodeCachePath(root, row.manager, home()))
+        for (const QString& root : NodeCachePaths::approvedRoots(row.manager, home())) {
+            if (const auto accepted = NodeCachePaths::validated(root, row.manager, home()))
                 candidates.append(*accepted);
         }
-        if (const std::optional<QString> cli = locateExecutable(row.cli, searchPaths)) {
+        if (const std::optional<QString> cli = ExecutableSearch::locate(row.cli, searchPaths, files())) {
             if (const std::optional<QString> answer = runCommandReadingStdout(*cli, row.args)) {
-                const std::optional<QString> accepted = validatedNodeCachePath(*answer, row.manager, home());
+                const std::optional<QString> accepted = NodeCachePaths::validated(*answer, row.manager, home());
                 if (!accepted) {
-                    Logger::shared().log(QStringLiteral("Refusing untrusted ") + rawValue(row.manager) +
+                    Logger::shared().log(QStringLiteral("Refusing untrusted ") + NodeCacheManagers::rawValue(row.manager) +
                                              QStringLiteral(" cache path"),
                                          LogLevel::warning, QStringLiteral("scanNodeCache()"));
                 } else if (!candidates.contains(*accepted)) {
@@ -363,45 +229,12 @@ CategoryResult ScanEngine::scanNodeCache()
         }
         if (scanCancel().isCancelled())
             break;
-        items.append(measuredItems(prunedNodeCachePaths(candidates), CleaningCategory::nodeCache, row.name));
+        items.append(measuredItems(NodeCachePaths::pruned(candidates), CleaningCategory::nodeCache, row.name));
     }
     return CategoryResult::summing(CleaningCategory::nodeCache, items);
 }
 
 // ---- Docker and OrbStack -----------------------------------------------------------
-
-std::optional<qint64> ScanEngine::parseHumanBytes(const QString& text)
-{
-    static const struct {
-        const char* suffix;
-        double factor;
-    } units[] = {
-        {"TB", 1e12}, {"GB", 1e9}, {"MB", 1e6}, {"kB", 1e3}, {"KB", 1e3}, {"B", 1},
-    };
-    const QString value = trimmedOfBlanks(text);
-    if (value.isEmpty() || !cLocale())
-        return std::nullopt;
-    for (const auto& unit : units) {
-        const QLatin1String suffix(unit.suffix);
-        if (!value.endsWith(suffix))
-            continue;
-        const QByteArray number = value.chopped(suffix.size()).toUtf8();
-        // strtod would skip leading white space; the number must not have any.
-        if (number.isEmpty() || ::isspace_l(static_cast<unsigned char>(number.front()), cLocale()))
-            continue;
-        char* end = nullptr;
-        const double parsed = ::strtod_l(number.constData(), &end, cLocale());
-        if (end != number.constData() + number.size())
-            continue;  // not the whole text (a NUL inside counts as not)
-        const double bytes = parsed * unit.factor;
-        // 2^63 is exact as a double; every double below it truncates into range.
-        constexpr double limit = 9223372036854775808.0;
-        if (!std::isfinite(bytes) || bytes >= limit || bytes < -limit)
-            return std::nullopt;
-        return static_cast<qint64>(bytes);
-    }
-    return std::nullopt;
-}
 
 std::optional<qint64> ScanEngine::reclaimableDockerSpace(const QString& dockerBin)
 {
@@ -424,7 +257,7 @@ std::optional<qint64> ScanEngine::reclaimableDockerSpace(const QString& dockerBi
     qint64 total = 0;
     for (const QString& line : text->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const std::optional<qint64> bytes = parseHumanBytes(pieces.isEmpty() ? QString() : pieces.first());
+        const std::optional<qint64> bytes = ByteCountText::parse(pieces.isEmpty() ? QString() : pieces.first());
         // A byte count below zero is no amount of space; it adds nothing.
         if (!bytes || *bytes < 0)
             continue;

@@ -8,12 +8,12 @@
 
 #include "services/ScanEngine/ScanEngine.h"
 
+#include "logic/scanning/PurgeableSpaceResult.h"
 #include "logic/utilities/Logger.h"
 #include "platform/ChildProcess.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemRoot.h"
 
-#include <QRegularExpression>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -58,28 +58,10 @@ std::optional<QString> failure(const ChildProcess::Result& result, const ScanEng
 
 CategoryResult ScanEngine::scanPurgeableSpace()
 {
-    return purgeableSpaceResult(readDiskInfo().purgeableSpace, getLocalSnapshots());
+    return PurgeableSpaceResult::make(readDiskInfo().purgeableSpace, getLocalSnapshots());
 }
 
-CategoryResult ScanEngine::purgeableSpaceResult(qint64 purgeableBytes, const QList<SnapshotInfo>& snapshots)
-{
-    QList<CleanableItem> items;
-    qint64 total = 0;
-    if (purgeableBytes >= 1) {
-        items.append(CleanableItem::make(QStringLiteral("APFS Purgeable Space"), QString(), purgeableBytes,
-                                         CleaningCategory::purgeableSpace, true));
-        total = purgeableBytes;
-    }
-    for (const SnapshotInfo& snapshot : snapshots) {
-        if (snapshot.size <= 0)
-            continue;
-        items.append(CleanableItem::make(QStringLiteral("TM Snapshot: ") + snapshot.name, snapshot.name, snapshot.size,
-                                         CleaningCategory::purgeableSpace, false, snapshot.date));
-    }
-    return CategoryResult::make(CleaningCategory::purgeableSpace, std::move(items), total);
-}
-
-QList<ScanEngine::SnapshotInfo> ScanEngine::getLocalSnapshots()
+QList<LocalSnapshot> ScanEngine::getLocalSnapshots()
 {
     const QString source = QStringLiteral("getLocalSnapshots()");
     const ChildProcess::Result result = runSnapshotTool(
@@ -95,7 +77,7 @@ QList<ScanEngine::SnapshotInfo> ScanEngine::getLocalSnapshots()
     if (!text)
         return {};
 
-    QList<SnapshotInfo> snapshots;
+    QList<LocalSnapshot> snapshots;
     for (QStringView line : QStringView(*text).split(u'\n')) {
         while (!line.isEmpty() && (line.front() == u' ' || line.front() == u'\t'))
             line = line.mid(1);
@@ -110,7 +92,7 @@ QList<ScanEngine::SnapshotInfo> ScanEngine::getLocalSnapshots()
         const qint64 size = getSnapshotSize(name);
         if (size < 1)
             continue;
-        snapshots.append(SnapshotInfo{name, size, snapshotDate(name)});
+        snapshots.append(LocalSnapshot{name, size, LocalSnapshot::dateFromName(name)});
     }
     return snapshots;
 }
@@ -158,18 +140,4 @@ qint64 ScanEngine::getSnapshotSize(const QString& name)
     Logger::shared().log(QStringLiteral("Snapshot ") + name + QStringLiteral(" not found in APFS listing"),
                          LogLevel::info, source);
     return 0;
-}
-
-std::optional<QDateTime> ScanEngine::snapshotDate(const QString& name)
-{
-    static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}")));
-    for (const QString& piece : name.split(u'.')) {
-        if (!form.match(piece).hasMatch())
-            continue;
-        const QDateTime date = QDateTime::fromString(piece, QStringLiteral("yyyy-MM-dd-HHmmss"));
-        if (date.isValid())
-            return date;
-    }
-    return std::nullopt;
 }

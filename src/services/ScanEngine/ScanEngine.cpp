@@ -26,12 +26,6 @@ ScanEngine::ScanEngine(const QString& homeDirectory, Options options)
 
 ScanEngine::~ScanEngine() = default;
 
-void ScanEngine::setClock(Clock clock)
-{
-    clock_ = std::move(clock);
-    toolkit_ = ScanToolkit(home_, files_, reporter_, toolkit_.cancel(), clock_);
-}
-
 QFuture<CategoryResult> ScanEngine::scanCategory(CleaningCategory category, PathCallback onPath,
                                                  std::stop_token stop)
 {

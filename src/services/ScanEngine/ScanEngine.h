@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/utilities/DirectoryWalker.h"
+#include "logic/scanning/LocalSnapshot.h"
 #include "logic/scanning/ScanToolkit.h"
 #include "logic/utilities/PathReporter.h"
 #include "logic/utilities/SimulatorRuntimeSupport.h"
@@ -33,9 +34,11 @@
 // The scanners of the categories are members (see scanSystemJunk() and the
 // others below). They run on the executor and build on the scanner toolkit,
 // ScanToolkit (src/logic/scanning), which the engine rebuilds for every scan
-// with its cancellation; the protected members scanDirectory, directorySize,
+// with its cancellation; the private members scanDirectory, directorySize,
 // measureFixedPath, reportPath, scanCancel(), now() and the others forward
-// to it. Tests of the toolkit use ScanToolkit itself.
+// to it. The rules and readers that are no engine state (tool answers, path
+// lists, size texts) live in src/logic/scanning beside the toolkit. Tests go
+// through scanCategory with the engine's Options.
 //
 // A place below the home that is reached through a symbolic link below the
 // home is never measured: scanDirectory, measureFixedPath and the size walks
@@ -76,7 +79,7 @@ public:
     // resolved, standardized, without a trailing "/".
     explicit ScanEngine(const QString& homeDirectory);
     ScanEngine(const QString& homeDirectory, Options options);
-    virtual ~ScanEngine();
+    ~ScanEngine();
 
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
@@ -102,23 +105,7 @@ public:
 
     const QString& home() const { return home_; }
 
-    // One local Time Machine snapshot.
-    struct SnapshotInfo {
-        QString name;  // the full name as the snapshot list prints it
-        qint64 size = 0;
-        std::optional<QDateTime> date;  // read from the name, in local time
-
-        friend bool operator==(const SnapshotInfo&, const SnapshotInfo&) = default;
-    };
-
-
-    // The JavaScript package managers whose caches the Node scan measures,
-    // in the order they are scanned.
-    enum class NodeCacheManager { npm, yarn, pnpm };
-    // "npm", "yarn", "pnpm".
-    static QString rawValue(NodeCacheManager manager);
-
-protected:
+private:
     // ---- scanner toolkit (called on the engine's executor) ----
     //
     // One-line forwards to the scan's ScanToolkit (src/logic/scanning), which
@@ -126,7 +113,6 @@ protected:
     // there for what each does.
 
     using MeasuredPath = ScanToolkit::MeasuredPath;
-    const ScanToolkit& toolkit() const { return toolkit_; }
     QList<CleanableItem> scanDirectory(const QString& path, CleaningCategory category, bool recursive,
                                        int maxDepth, bool isSelected, const QSet<QString>& excluding = {})
     {
@@ -153,38 +139,17 @@ protected:
     FileOperations& files() const { return files_; }
     Preferences& preferences() const { return preferences_; }
     QDateTime now() const { return toolkit_.now(); }
-    void setClock(Clock clock);
 
-    // ---- package-manager and container caches (scanning/CacheScanners.cpp) ----
+    // ---- package-manager and container caches (CacheScanners.cpp) ----
 
-    // The first executable file called `name` in `searchPaths`, in order; a
-    // folder ending in "/.nvm/versions/node" is also searched one version
-    // deep (<folder>/<version>/bin/<name>, in listing order).
-    std::optional<QString> locateExecutable(const QString& name, const QStringList& searchPaths) const;
     // Runs the tool under the scan's cancellation and the tool run limits and
     // answers its standard output when it exits with status 0 and the output
     // is valid UTF-8 (untrimmed). A failed run is logged, except a cancelled one.
     std::optional<QString> runCommandReadingStdout(const QString& executable, const QStringList& args);
-    // Where `manager` may keep its cache below the standardized `home`.
-    static QStringList approvedNodeCacheRoots(NodeCacheManager manager, const QString& home);
-    // `candidate` (an answer of the tool, or an approved root) trimmed,
-    // absolute, free of control and format characters, standardized and with
-    // its links resolved, when that lies at or inside an approved root of
-    // `manager`; the resolved path. Absent otherwise. Logs nothing.
-    static std::optional<QString> validatedNodeCachePath(const QString& candidate, NodeCacheManager manager,
-                                                          const QString& home);
-    // Sorted shorter first (then in name order) without repeated paths and
-    // without paths inside another one of the list.
-    static QStringList prunedNodeCachePaths(const QStringList& paths);
     // What `docker system df` says could be reclaimed, summed over its lines
     // (a line whose size does not parse or is below zero adds nothing);
     // absent when the tool fails, or when the sum would not fit 64 bits.
     std::optional<qint64> reclaimableDockerSpace(const QString& dockerBin);
-    // A size such as "1.5GB", "512kB" or "0B" in bytes (decimal units,
-    // case-sensitive, no space before the unit). The number is read as the C
-    // library reads a floating-point number in the C locale; a product that
-    // is not finite or does not fit a signed 64-bit integer is unparsable.
-    static std::optional<qint64> parseHumanBytes(const QString& text);
     // An item per path of `paths` that exists and measures more than 0 bytes,
     // in order, preselected, named `name` or else the path's last component.
     QList<CleanableItem> measuredItems(const QStringList& paths, CleaningCategory category,
@@ -209,18 +174,10 @@ protected:
 
     // The local Time Machine snapshots of "/" (`tmutil listlocalsnapshots /`)
     // of a size above 0, in the tool's order; empty on any failure.
-    QList<SnapshotInfo> getLocalSnapshots();
+    QList<LocalSnapshot> getLocalSnapshots();
     // The "DataSize" of the snapshot `name` in `diskutil apfs listSnapshots /
     // -plist`; 0 when it cannot be found.
     qint64 getSnapshotSize(const QString& name);
-    // The Purgeable Space result: the purgeable item when `purgeableBytes` is
-    // at least 1, then one unselected item per snapshot of a size above 0.
-    // The total is the purgeable amount alone: snapshots are listed, never
-    // counted.
-    static CategoryResult purgeableSpaceResult(qint64 purgeableBytes, const QList<SnapshotInfo>& snapshots);
-    // The date in a snapshot name: the first "."-separated piece of the form
-    // "yyyy-MM-dd-HHmmss", in local time.
-    static std::optional<QDateTime> snapshotDate(const QString& name);
 
     // ---- Xcode junk ----
 
@@ -231,17 +188,15 @@ protected:
     std::optional<QList<SimulatorRuntimeSupport::RuntimeInfo>> listSimulatorRuntimes();
 
     const ToolLimits& toolLimits() const { return toolLimits_; }
-    void setToolLimits(const ToolLimits& limits) { toolLimits_ = limits; }
 
     // Runs the category's scanner on the calling thread with `cancel` as the
     // scan's cancellation and `onPath` as its callback.
     CategoryResult runScan(CleaningCategory category, const PathCallback& onPath, const CancelToken& cancel);
 
-    // Sets the cancellation and path callback that the toolkit sees, as a
-    // scan does for its duration (for tests of the toolkit).
+    // Sets the cancellation and path callback that the toolkit sees for the
+    // duration of a scan.
     void setScanContext(const CancelToken& cancel, PathCallback onPath = {});
 
-private:
     DiskInfo readDiskInfo() const;
     const QString home_;
     FileOperations& files_;

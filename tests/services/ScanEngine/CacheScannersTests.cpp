@@ -1,15 +1,20 @@
 #include "services/ScanEngine/ScanEngine.h"
 
+#include "logic/scanning/ScanToolkit.h"
 #include "logic/utilities/Logger.h"
+#include "logic/utilities/PathReporter.h"
+#include "platform/Paths.h"
 #include "platform/SystemRoot.h"
 #include "support/Fixture.h"
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <limits>
 
+#include <stop_token>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -18,33 +23,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The engine with the cache scanners and their helpers opened up for tests.
-class CacheEngine : public ScanEngine {
-public:
-    explicit CacheEngine(const QString& home) : ScanEngine(home)
-    {
-        // Short grace periods keep the stop paths quick (2 s and 2.5 s by default).
-        setTimeout(10s);
-    }
-    using ScanEngine::approvedNodeCacheRoots;
-    using ScanEngine::directorySize;
-    using ScanEngine::locateExecutable;
-    using ScanEngine::parseHumanBytes;
-    using ScanEngine::prunedNodeCachePaths;
-    using ScanEngine::scanBrewCache;
-    using ScanEngine::scanDockerCache;
-    using ScanEngine::scanNodeCache;
-    using ScanEngine::setScanContext;
-    using ScanEngine::validatedNodeCachePath;
-
-    void setTimeout(std::chrono::milliseconds timeout)
-    {
-        ToolLimits limits;
-        limits.cacheToolTimeout = timeout;
-        limits.grace = ChildProcess::TerminationGrace{100ms, 1000ms};
-        setToolLimits(limits);
-    }
-};
+// The engine's options for these scans: the cache tools stopped after
+// `timeout`, with short grace periods to keep the stop paths quick (2 s and
+// 2.5 s by default).
+ScanEngine::Options toolOptions(std::chrono::milliseconds timeout = 10s)
+{
+    ScanEngine::Options options;
+    options.toolLimits.cacheToolTimeout = timeout;
+    options.toolLimits.grace = ChildProcess::TerminationGrace{100ms, 1000ms};
+    return options;
+}
 
 QString sys(const QString& path)
 {
@@ -104,12 +92,6 @@ void expectWellFormed(const CategoryResult& result, CleaningCategory category)
     EXPECT_EQ(result.totalSize, sum);
 }
 
-// Cancelled once `path` exists: the fake touches it when it has started.
-CancelToken cancelledOnceExists(const QString& path)
-{
-    return CancelToken([path] { return Fixture::exists(path); });
-}
-
 const QString kBrewFallBack =
     QStringLiteral("Homebrew not found at standard paths; scanning default cache location only");
 const QString kTimedOut = QStringLiteral("Homebrew did not finish before the operation timed out.");
@@ -120,73 +102,50 @@ const QByteArray kStubbornScript = "trap '' TERM\nsleep 30\n";
 class CacheScannersTest : public FixtureTest {
 protected:
     QString brewDefault() const { return home() + QStringLiteral("/Library/Caches/Homebrew"); }
+
+    // One scan of `category` by a new engine whose tools stop after `timeout`.
+    CategoryResult scan(CleaningCategory category, std::chrono::milliseconds timeout = 10s) const
+    {
+        ScanEngine engine(home(), toolOptions(timeout));
+        return engine.scanCategory(category).result();
+    }
+
+    // A scan that is stopped once `started` exists (the fake touches it when
+    // it runs); the stop is answered within 5 s although the fake would
+    // sleep for longer.
+    CategoryResult scanStoppedOnce(CleaningCategory category, const QString& started) const
+    {
+        ScanEngine engine(home(), toolOptions());
+        std::stop_source stop;
+        QFuture<CategoryResult> future = engine.scanCategory(category, {}, stop.get_token());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Fixture::exists(started); }, 20000));
+        QElapsedTimer clock;
+        clock.start();
+        stop.request_stop();
+        const CategoryResult result = future.result();
+        EXPECT_LT(clock.elapsed(), 5000);
+        return result;
+    }
+
+    // A scan whose stop was requested before it began.
+    CategoryResult scanStoppedAtOnce(CleaningCategory category) const
+    {
+        ScanEngine engine(home(), toolOptions());
+        std::stop_source stop;
+        stop.request_stop();
+        return engine.scanCategory(category, {}, stop.get_token()).result();
+    }
+
+    // What the toolkit measures for `path`, as the scans do.
+    qint64 directorySize(const QString& path) const
+    {
+        PathReporter reporter;
+        return ScanToolkit(Paths::resolvingSymlinks(home()), FileOperations::standard(), reporter)
+            .directorySize(path);
+    }
 };
 
 }  // namespace
-
-// ---- size texts ------------------------------------------------------------------
-
-TEST(ParseHumanBytes, ReadsDecimalUnitsInTheCLocale)
-{
-    const qint64 min = std::numeric_limits<qint64>::min();
-    const struct {
-        QString text;
-        std::optional<qint64> bytes;
-    } cases[] = {
-        {"1.5GB", 1'500'000'000},
-        {"512kB", 512'000},
-        {"512KB", 512'000},
-        {"3TB", 3'000'000'000'000},
-        {"2.5MB", 2'500'000},
-        {"0B", 0},
-        {"17B", 17},
-        {" 2MB ", 2'000'000},
-        {"\t2MB\t", 2'000'000},
-        {QStringLiteral("\u00a02MB\u2003"), 2'000'000},  // space separators are trimmed too
-        {"1.9B", 1},                                     // truncated toward zero
-        {"-1.9B", -1},
-        {"-2GB", -2'000'000'000},
-        {"+5kB", 5'000},
-        {"1e3B", 1'000},
-        {"0x10B", 16},  // the C library reads hexadecimal numbers
-        {"1e-400B", 0},
-        {"9000000TB", 9'000'000'000'000'000'000},
-        {"-9223372036854775808B", min},
-        {"9223372036854774784B", 9'223'372'036'854'774'784},  // the largest double below 2^63
-        // absent
-        {"9223372036854775807B", std::nullopt},  // rounds to 2^63 as a double
-        {"9.3EB", std::nullopt},  // no such unit
-        {"10000000TB", std::nullopt},
-        {"1e400B", std::nullopt},
-        {"1e10TB", std::nullopt},
-        {"-1e400GB", std::nullopt},
-        {"NaNB", std::nullopt},
-        {"nanGB", std::nullopt},
-        {"infGB", std::nullopt},
-        {"-infinityB", std::nullopt},
-        {"12", std::nullopt},
-        {"GB", std::nullopt},
-        {"B", std::nullopt},
-        {"1.5XB", std::nullopt},
-        {"1.5 GB", std::nullopt},
-        {"1.5gb", std::nullopt},
-        {"1.5Gb", std::nullopt},
-        {"1,5GB", std::nullopt},
-        {"1.5GB\n", std::nullopt},  // line breaks are not trimmed
-        {"\n1.5GB", std::nullopt},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"1.5GiB", std::nullopt},
-        {QStringLiteral("1\u00a0GB"), std::nullopt},
-        {QStringLiteral("\uff11GB"), std::nullopt},  // a full-width digit
-        {QString::fromUtf8("1\0GB", 4), std::nullopt},
-        {"GB5", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(CacheEngine::parseHumanBytes(c.text), c.bytes);
-    }
-}
 
 // ---- Homebrew --------------------------------------------------------------------
 
@@ -235,15 +194,14 @@ TEST_F(CacheScannersTest, BrewAnswersAreMeasuredOnlyInsideTheAcceptedRoots)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeAnsweringTool(brew, "--cache", c.answer, c.status);
-        CacheEngine engine(home());
         const LogCapture capture;
-        const CategoryResult result = engine.scanBrewCache();
+        const CategoryResult result = scan(CleaningCategory::brewCache);
         expectWellFormed(result, CleaningCategory::brewCache);
         EXPECT_EQ(pathsOf(result), c.paths);
         for (const CleanableItem& item : result.items) {
             EXPECT_TRUE(item.isSelected);
             EXPECT_EQ(item.name, item.path.section('/', -1));
-            EXPECT_EQ(item.size, engine.directorySize(item.path));
+            EXPECT_EQ(item.size, directorySize(item.path));
         }
         const QList<LogEntry> log = capture.entries();
         const QStringList warnings = messages(log, LogLevel::warning);
@@ -278,10 +236,8 @@ TEST_F(CacheScannersTest, FailedBrewRunsFallBackToTheDefaultFolder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture::writeExecutable(brew, c.script);
-        CacheEngine engine(home());
-        engine.setTimeout(c.timeout);
         const LogCapture capture;
-        const CategoryResult result = engine.scanBrewCache();
+        const CategoryResult result = scan(CleaningCategory::brewCache, c.timeout);
         expectWellFormed(result, CleaningCategory::brewCache);
         EXPECT_EQ(pathsOf(result), QStringList{brewDefault()});
         const QList<LogEntry> log = capture.entries();
@@ -293,9 +249,8 @@ TEST_F(CacheScannersTest, FailedBrewRunsFallBackToTheDefaultFolder)
     // Present but not executable: the launch fails.
     Fixture::writeFile(brew, QByteArray("#!/bin/sh\necho /x\n"));
     ASSERT_EQ(::chmod(brew.toUtf8().constData(), 0644), 0);
-    CacheEngine engine(home());
     const LogCapture capture;
-    EXPECT_EQ(pathsOf(engine.scanBrewCache()), QStringList{brewDefault()});
+    EXPECT_EQ(pathsOf(scan(CleaningCategory::brewCache)), QStringList{brewDefault()});
     EXPECT_EQ(messages(capture.entries(), LogLevel::warning),
               QStringList{QStringLiteral("Failed to run ") + brew + QStringLiteral(" --cache: Permission denied")});
 }
@@ -307,9 +262,8 @@ TEST_F(CacheScannersTest, BrewIsFoundAtEitherLocationAndAskedWithoutTheUsersHome
     Fixture::writeFile(systemCache + "/b", 20000);
     Fixture::writeFile(scratch() + "/custom/c", 20000);
 
-    CacheEngine engine(home());
     LogCapture capture;
-    EXPECT_EQ(pathsOf(engine.scanBrewCache()), QStringList{brewDefault()}) << "no Homebrew";
+    EXPECT_EQ(pathsOf(scan(CleaningCategory::brewCache)), QStringList{brewDefault()}) << "no Homebrew";
     EXPECT_EQ(messages(capture.entries(), LogLevel::info), QStringList{kBrewFallBack});
 
     // The Intel location; a custom cache of the user does not reach Homebrew.
@@ -321,7 +275,7 @@ TEST_F(CacheScannersTest, BrewIsFoundAtEitherLocationAndAskedWithoutTheUsersHome
     qputenv("HOMEBREW_CACHE", (scratch() + "/custom").toUtf8());
     qputenv("HOMEBREW_NO_AUTO_UPDATE", "1");
     qputenv("SORVANE_KEPT_VARIABLE", "kept");
-    const CategoryResult result = engine.scanBrewCache();
+    const CategoryResult result = scan(CleaningCategory::brewCache);
     qunsetenv("HOMEBREW_CACHE");
     qunsetenv("HOMEBREW_NO_AUTO_UPDATE");
     qunsetenv("SORVANE_KEPT_VARIABLE");
@@ -334,7 +288,7 @@ TEST_F(CacheScannersTest, BrewIsFoundAtEitherLocationAndAskedWithoutTheUsersHome
 
     // The Apple silicon location comes first.
     writeAnsweringTool(sys("/opt/homebrew/bin/brew"), "--cache", brewDefault().toUtf8());
-    EXPECT_EQ(pathsOf(engine.scanBrewCache()), QStringList{brewDefault()});
+    EXPECT_EQ(pathsOf(scan(CleaningCategory::brewCache)), QStringList{brewDefault()});
 }
 
 TEST_F(CacheScannersTest, CancellingWhileBrewAnswersGivesAnEmptyResult)
@@ -343,13 +297,8 @@ TEST_F(CacheScannersTest, CancellingWhileBrewAnswersGivesAnEmptyResult)
     const QString started = scratch() + "/brew-started";
     Fixture::writeExecutable(sys("/opt/homebrew/bin/brew"),
                              QStringLiteral("touch '%1'\nsleep 30\n").arg(started).toUtf8());
-    CacheEngine engine(home());
-    engine.setScanContext(cancelledOnceExists(started));
     const LogCapture capture;
-    QElapsedTimer clock;
-    clock.start();
-    const CategoryResult result = engine.scanBrewCache();
-    EXPECT_LT(clock.elapsed(), 5000);
+    const CategoryResult result = scanStoppedOnce(CleaningCategory::brewCache, started);
     EXPECT_EQ(result.category, CleaningCategory::brewCache);
     EXPECT_TRUE(result.items.isEmpty());
     EXPECT_EQ(result.totalSize, 0);
@@ -357,112 +306,6 @@ TEST_F(CacheScannersTest, CancellingWhileBrewAnswersGivesAnEmptyResult)
 }
 
 // ---- Node package managers ----------------------------------------------------------
-
-TEST(NodeCacheRules, ApprovedRootsFollowTheStandardizedHome)
-{
-    using M = ScanEngine::NodeCacheManager;
-    EXPECT_EQ(CacheEngine::approvedNodeCacheRoots(M::npm, "/Users/ann/./"),
-              (QStringList{"/Users/ann/.npm", "/Users/ann/Library/Caches/npm"}));
-    EXPECT_EQ(CacheEngine::approvedNodeCacheRoots(M::yarn, "/Users/ann"),
-              (QStringList{"/Users/ann/Library/Caches/Yarn", "/Users/ann/.cache/yarn"}));
-    EXPECT_EQ(CacheEngine::approvedNodeCacheRoots(M::pnpm, "/Users//ann"),
-              (QStringList{"/Users/ann/Library/pnpm/store", "/Users/ann/.local/share/pnpm/store",
-                           "/Users/ann/.pnpm-store", "/Users/ann/.cache/pnpm"}));
-    EXPECT_EQ(ScanEngine::rawValue(M::npm), QStringLiteral("npm"));
-    EXPECT_EQ(ScanEngine::rawValue(M::yarn), QStringLiteral("yarn"));
-    EXPECT_EQ(ScanEngine::rawValue(M::pnpm), QStringLiteral("pnpm"));
-}
-
-TEST_F(CacheScannersTest, NodeCachePathsAreCheckedAfterResolvingLinks)
-{
-    using M = ScanEngine::NodeCacheManager;
-    const QString h = home();
-    Fixture::makeDir(scratch() + "/elsewhere");
-    Fixture::makeDir(h + "/Library/Caches/npm/real");
-    Fixture::makeLink(scratch() + "/elsewhere", h + "/.cache/yarn");
-    Fixture::makeLink(h + "/Library/Caches/npm/real", h + "/.npm");
-    Fixture::makeLink(scratch() + "/elsewhere", h + "/Library/Caches/npm/escape");
-    const struct {
-        const char* name;
-        QString candidate;
-        M manager;
-        std::optional<QString> accepted;
-    } cases[] = {
-        {"a root that does not exist", h + "/.pnpm-store", M::pnpm, h + "/.pnpm-store"},
-        {"inside a root, padded", "  " + h + "/.pnpm-store/v3\n", M::pnpm, h + "/.pnpm-store/v3"},
-        {"dots standardized", h + "/.pnpm-store/./v3/../v3/", M::pnpm, h + "/.pnpm-store/v3"},
-        {"a linked root within another root", h + "/.npm", M::npm, h + "/Library/Caches/npm/real"},
-        {"below a linked root", h + "/.npm/_cacache", M::npm, h + "/Library/Caches/npm/real/_cacache"},
-        {"a linked root leading out", h + "/.cache/yarn", M::yarn, std::nullopt},
-        {"a link inside a root leading out", h + "/Library/Caches/npm/escape", M::npm, std::nullopt},
-        {"another manager's root", h + "/Library/Caches/npm", M::yarn, std::nullopt},
-        {"a root's sibling", h + "/.npmrc", M::npm, std::nullopt},
-        {"climbing out", h + "/.npm/../.ssh", M::npm, std::nullopt},
-        {"the home itself", h, M::npm, std::nullopt},
-        {"tilde", "~/.npm", M::npm, std::nullopt},
-        {"relative", ".npm", M::npm, std::nullopt},
-        {"empty", "", M::npm, std::nullopt},
-        {"blank", " \n", M::npm, std::nullopt},
-        {"a bell", h + "/.pnpm-store/\u0007", M::pnpm, std::nullopt},
-        {"a line break inside", h + "/.pnpm-store\n/etc", M::pnpm, std::nullopt},
-        {"a NUL inside", h + "/.pnpm-store" + QChar(0) + "x", M::pnpm, std::nullopt},
-        {"a zero-width space", h + QStringLiteral("/.pnpm-store/\u200bx"), M::pnpm, std::nullopt},
-        {"a direction override", h + QStringLiteral("/.pnpm-store/\u202ex"), M::pnpm, std::nullopt},
-        {"a tag character", h + "/.pnpm-store/" + QString::fromUcs4(U"\U000E0041"), M::pnpm, std::nullopt},
-        {"other letters are fine", h + QStringLiteral("/.pnpm-store/caf\u00e9"), M::pnpm,
-         h + QStringLiteral("/.pnpm-store/caf\u00e9")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(CacheEngine::validatedNodeCachePath(c.candidate, c.manager, h), c.accepted);
-    }
-}
-
-TEST(NodeCacheRules, PruningKeepsOnlyTheOutermostFolders)
-{
-    const struct {
-        QStringList paths;
-        QStringList pruned;
-    } cases[] = {
-        {{"/a/b/c", "/a/bc", "/a/b"}, {"/a/b", "/a/bc"}},
-        {{"/x/y", "/x/y", "/x/y/z"}, {"/x/y"}},
-        {{}, {}},
-        // equal lengths in name order: case-insensitive, numbers by value
-        {{"/a/c2", "/a/B3", "/a/b1"}, {"/a/b1", "/a/B3", "/a/c2"}},
-        // lengths in user-perceived characters: "e" + accent is one
-        {{"/ab", QStringLiteral("/e\u0301")}, {QStringLiteral("/e\u0301"), "/ab"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.paths.join(' ').toStdString());
-        EXPECT_EQ(CacheEngine::prunedNodeCachePaths(c.paths), c.pruned);
-    }
-}
-
-TEST_F(CacheScannersTest, ToolsAreLocatedInTheSearchFoldersInOrder)
-{
-    const QString first = scratch() + "/first";
-    const QString nvm = home() + "/.nvm/versions/node";
-    const QStringList search = {first, scratch() + "/second", nvm};
-    CacheEngine engine(home());
-    EXPECT_EQ(engine.locateExecutable("npm", search), std::nullopt);
-
-    Fixture::writeExecutable(nvm + "/v20.1.0/bin/npm", "exit 0\n");
-    EXPECT_EQ(engine.locateExecutable("npm", search), nvm + "/v20.1.0/bin/npm");
-
-    Fixture::writeExecutable(scratch() + "/second/npm", "exit 0\n");
-    EXPECT_EQ(engine.locateExecutable("npm", search), scratch() + "/second/npm");
-
-    // A folder or a file that may not be executed is passed over.
-    Fixture::makeDir(first + "/npm");
-    ASSERT_EQ(::chmod((first + "/npm").toUtf8().constData(), 0755), 0);
-    Fixture::writeFile(first + "/yarn", QByteArray("#!/bin/sh\n"));
-    EXPECT_EQ(engine.locateExecutable("npm", search), scratch() + "/second/npm");
-    EXPECT_EQ(engine.locateExecutable("yarn", search), std::nullopt);
-
-    // A link to an executable counts.
-    Fixture::makeLink(scratch() + "/second/npm", first + "/pnpm");
-    EXPECT_EQ(engine.locateExecutable("pnpm", search), first + "/pnpm");
-}
 
 TEST_F(CacheScannersTest, NodeCacheCategoryMeasuresEachManagersOutermostFolders)
 {
@@ -541,10 +384,8 @@ TEST_F(CacheScannersTest, RefusedOrFailedNodeAnswersLeaveTheApprovedRoots)
             writeAnsweringTool(npm, args, c.answer, c.status);
         else
             Fixture::writeExecutable(npm, c.script);
-        CacheEngine engine(h);
-        engine.setTimeout(c.timeout);
         const LogCapture capture;
-        const CategoryResult result = engine.scanNodeCache();
+        const CategoryResult result = scan(CleaningCategory::nodeCache, c.timeout);
         expectWellFormed(result, CleaningCategory::nodeCache);
         EXPECT_EQ(pathsOf(result), roots);
         const QList<LogEntry> log = capture.entries();
@@ -570,21 +411,15 @@ TEST_F(CacheScannersTest, CancellingBetweenManagersKeepsTheManagersDone)
                              QStringLiteral("touch '%1'\nsleep 30\n").arg(yarnStarted).toUtf8());
     Fixture::writeExecutable(sys("/opt/homebrew/bin/pnpm"), QStringLiteral("touch '%1'\n").arg(pnpmStarted).toUtf8());
 
-    CacheEngine engine(h);
-    engine.setScanContext(cancelledOnceExists(yarnStarted));
     const LogCapture capture;
-    QElapsedTimer clock;
-    clock.start();
-    const CategoryResult result = engine.scanNodeCache();
-    EXPECT_LT(clock.elapsed(), 5000);
+    const CategoryResult result = scanStoppedOnce(CleaningCategory::nodeCache, yarnStarted);
     expectWellFormed(result, CleaningCategory::nodeCache);
     EXPECT_EQ(pathsOf(result), QStringList{h + "/.npm"});
     EXPECT_FALSE(Fixture::exists(pnpmStarted));
     EXPECT_TRUE(capture.entries().isEmpty());
 
     // Cancelled from the start: nothing is asked or measured.
-    engine.setScanContext(CancelToken([] { return true; }));
-    const CategoryResult none = engine.scanNodeCache();
+    const CategoryResult none = scanStoppedAtOnce(CleaningCategory::nodeCache);
     EXPECT_TRUE(none.items.isEmpty());
     EXPECT_EQ(none.totalSize, 0);
 }
@@ -608,15 +443,14 @@ TEST_F(CacheScannersTest, DockerFoldersAreMeasuredInOrder)
     // Filled in reverse, so that the order is the table's, not creation order.
     for (qsizetype i = folders.size() - 1; i >= 0; --i)
         Fixture::writeFile(folders[i] + "/data", 5000 * (i + 1));
-    CacheEngine engine(home());
-    CategoryResult result = engine.scanDockerCache();
+    CategoryResult result = scan(CleaningCategory::dockerCache);
     expectWellFormed(result, CleaningCategory::dockerCache);
     EXPECT_EQ(pathsOf(result), folders);
     EXPECT_EQ(namesOf(result), (QStringList{"cache", "log", "tmp", "Caches", ".cache", "cache", "log",
                                             "dev.kdrag0n.MacVirt", "OrbStack"}));
     for (const CleanableItem& item : result.items) {
         EXPECT_TRUE(item.isSelected);
-        EXPECT_EQ(item.size, engine.directorySize(item.path));
+        EXPECT_EQ(item.size, directorySize(item.path));
     }
 
     // Empty, hidden-only, missing and plain-file places contribute nothing.
@@ -626,7 +460,7 @@ TEST_F(CacheScannersTest, DockerFoldersAreMeasuredInOrder)
     FileOperations::standard().removeItem(folders[2]);
     FileOperations::standard().removeItem(folders[3]);
     Fixture::writeFile(folders[3], 5000);
-    result = engine.scanDockerCache();
+    result = scan(CleaningCategory::dockerCache);
     expectWellFormed(result, CleaningCategory::dockerCache);
     EXPECT_EQ(pathsOf(result), folders.mid(4));
 }
@@ -673,10 +507,8 @@ TEST_F(CacheScannersTest, DockerReclaimableSpaceBecomesOneUnselectedPruneItem)
             writeAnsweringTool(docker, args, c.answer, c.status);
         else
             Fixture::writeExecutable(docker, c.script);
-        CacheEngine engine(h);
-        engine.setTimeout(c.timeout);
         const LogCapture capture;
-        const CategoryResult result = engine.scanDockerCache();
+        const CategoryResult result = scan(CleaningCategory::dockerCache, c.timeout);
         expectWellFormed(result, CleaningCategory::dockerCache);
         ASSERT_EQ(result.items.size(), folders.size() + (c.prune ? 1 : 0));
         EXPECT_EQ(pathsOf(result).mid(0, folders.size()), folders);
@@ -697,15 +529,14 @@ TEST_F(CacheScannersTest, DockerReclaimableSpaceBecomesOneUnselectedPruneItem)
 TEST_F(CacheScannersTest, DockerIsFoundAtEitherLocationAndNotAskedOnceCancelled)
 {
     writeAnsweringTool(sys("/opt/homebrew/bin/docker"), "system df --format {{.Reclaimable}}", "2GB\n");
-    CacheEngine engine(home());
-    CategoryResult result = engine.scanDockerCache();
+    CategoryResult result = scan(CleaningCategory::dockerCache);
     ASSERT_EQ(result.items.size(), 1);
     EXPECT_EQ(result.items[0].size, 2'000'000'000);
     EXPECT_EQ(result.totalSize, 2'000'000'000);
 
     // The Intel location comes first.
     writeAnsweringTool(sys("/usr/local/bin/docker"), "system df --format {{.Reclaimable}}", "3GB\n");
-    result = engine.scanDockerCache();
+    result = scan(CleaningCategory::dockerCache);
     ASSERT_EQ(result.items.size(), 1);
     EXPECT_EQ(result.items[0].size, 3'000'000'000);
 
@@ -713,20 +544,15 @@ TEST_F(CacheScannersTest, DockerIsFoundAtEitherLocationAndNotAskedOnceCancelled)
     const QString asked = scratch() + "/asked";
     Fixture::writeExecutable(sys("/usr/local/bin/docker"),
                              QStringLiteral("touch '%1'\necho 1GB\n").arg(asked).toUtf8());
-    engine.setScanContext(CancelToken([] { return true; }));
-    EXPECT_TRUE(engine.scanDockerCache().items.isEmpty());
+    EXPECT_TRUE(scanStoppedAtOnce(CleaningCategory::dockerCache).items.isEmpty());
     EXPECT_FALSE(Fixture::exists(asked));
 
     // Cancelled while the query runs: the tool is stopped, no prune item.
     const QString started = scratch() + "/docker-started";
     Fixture::writeExecutable(sys("/usr/local/bin/docker"),
                              QStringLiteral("touch '%1'\nsleep 30\necho 1GB\n").arg(started).toUtf8());
-    engine.setScanContext(cancelledOnceExists(started));
     const LogCapture capture;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(engine.scanDockerCache().items.isEmpty());
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(scanStoppedOnce(CleaningCategory::dockerCache, started).items.isEmpty());
     EXPECT_TRUE(capture.entries().isEmpty());
 }
 

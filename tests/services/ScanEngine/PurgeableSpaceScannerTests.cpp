@@ -14,18 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SnapshotEngine : public ScanEngine {
-public:
-    using ScanEngine::ScanEngine;
-    using ScanEngine::getLocalSnapshots;
-    using ScanEngine::getSnapshotSize;
-    using ScanEngine::purgeableSpaceResult;
-    using ScanEngine::setToolLimits;
-    using ScanEngine::snapshotDate;
-};
-
-constexpr qint64 GiB = 1024LL * 1024 * 1024;
-
 const QString kFirst = QStringLiteral("com.apple.TimeMachine.2024-01-15-123456.local");
 const QString kSecond = QStringLiteral("com.apple.TimeMachine.2024-02-01-000000.local");
 
@@ -76,66 +64,28 @@ protected:
         return limits;
     }
 
-    SnapshotEngine engine{home()};
+    // A Purgeable Space scan by a new engine with `limits`.
+    CategoryResult scan(const ScanEngine::ToolLimits& limits = {}) const
+    {
+        ScanEngine::Options options;
+        options.toolLimits = limits;
+        ScanEngine engine(home(), std::move(options));
+        return engine.scanCategory(CleaningCategory::purgeableSpace).result();
+    }
 };
 
-}  // namespace
-
-TEST_F(PurgeableSpaceScanner, SnapshotsAreListedButNeverCounted)
+// The snapshots a result lists, read back from their items.
+QList<LocalSnapshot> snapshotsOf(const CategoryResult& result)
 {
-    const QDateTime date = local(2024, 1, 15, 12, 34, 56);
-    const QList<ScanEngine::SnapshotInfo> snapshots{{kFirst, GiB, date}, {kSecond, 0, std::nullopt}};
-
-    const CategoryResult withPurgeable = SnapshotEngine::purgeableSpaceResult(2 * GiB, snapshots);
-    EXPECT_EQ(withPurgeable.category, CleaningCategory::purgeableSpace);
-    EXPECT_EQ(withPurgeable.totalSize, 2 * GiB);
-    ASSERT_EQ(withPurgeable.items.size(), 2);  // the snapshot of size 0 is left out
-
-    const CleanableItem& purgeable = withPurgeable.items[0];
-    EXPECT_EQ(purgeable.name, QStringLiteral("APFS Purgeable Space"));
-    EXPECT_EQ(purgeable.path, QString());
-    EXPECT_EQ(purgeable.size, 2 * GiB);
-    EXPECT_TRUE(purgeable.isSelected);
-    EXPECT_FALSE(purgeable.lastModified.has_value());
-    EXPECT_FALSE(purgeable.localSnapshotName().has_value());
-
-    const CleanableItem& item = withPurgeable.items[1];
-    EXPECT_EQ(item.name, QStringLiteral("TM Snapshot: ") + kFirst);
-    EXPECT_EQ(item.path, kFirst);
-    EXPECT_EQ(item.localSnapshotName(), kFirst);
-    EXPECT_EQ(item.category, CleaningCategory::purgeableSpace);
-    EXPECT_EQ(item.size, GiB);
-    EXPECT_FALSE(item.isSelected);
-    EXPECT_EQ(item.lastModified, date);
-
-    const CategoryResult withoutPurgeable =
-        SnapshotEngine::purgeableSpaceResult(0, {{kFirst, GiB, date}, {kSecond, 3 * GiB, std::nullopt}});
-    EXPECT_EQ(withoutPurgeable.totalSize, 0);
-    ASSERT_EQ(withoutPurgeable.items.size(), 2);
-    for (const CleanableItem& snapshotItem : withoutPurgeable.items) {
-        EXPECT_FALSE(snapshotItem.isSelected);
-        EXPECT_TRUE(snapshotItem.localSnapshotName().has_value());
+    QList<LocalSnapshot> snapshots;
+    for (const CleanableItem& item : result.items) {
+        if (item.localSnapshotName())
+            snapshots.append(LocalSnapshot{*item.localSnapshotName(), item.size, item.lastModified});
     }
+    return snapshots;
 }
 
-TEST_F(PurgeableSpaceScanner, SnapshotDatesComeFromTheName)
-{
-    const struct {
-        const char* name;
-        std::optional<QDateTime> expected;
-    } cases[] = {
-        {"com.apple.TimeMachine.2024-01-15-123456.local", local(2024, 1, 15, 12, 34, 56)},
-        {"2024-01-15-123456", local(2024, 1, 15, 12, 34, 56)},
-        {"a.2024-13-01-000000.2023-12-31-235959.b", local(2023, 12, 31, 23, 59, 59)},  // the first that parses
-        {"com.apple.TimeMachine.2024-02-30-000000.local", std::nullopt},
-        {"com.apple.TimeMachine.2024-01-15-12345.local", std::nullopt},
-        {"com.apple.TimeMachine.2024-01-15-1234567.local", std::nullopt},
-        {"com.apple.TimeMachine. 2024-01-15-123456.local", std::nullopt},
-        {"com.apple.TimeMachine.local", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(SnapshotEngine::snapshotDate(QString::fromUtf8(c.name)), c.expected) << c.name;
-}
+}  // namespace
 
 TEST_F(PurgeableSpaceScanner, SnapshotsAreReadFromTheTwoTools)
 {
@@ -158,14 +108,16 @@ TEST_F(PurgeableSpaceScanner, SnapshotsAreReadFromTheTwoTools)
                        + snapshot(QStringLiteral("com.apple.os.update-8A2B.local"), "<integer>99</integer>")));
 
     const LogCapture log;
-    const QList<ScanEngine::SnapshotInfo> snapshots = engine.getLocalSnapshots();
-    EXPECT_EQ(snapshots, (QList<ScanEngine::SnapshotInfo>{{kFirst, 1073741824, local(2024, 1, 15, 12, 34, 56)},
-                                                          {kSecond, 2048, local(2024, 2, 1, 0, 0, 0)}}));
-    EXPECT_EQ(log.messages(), QStringList{QStringLiteral(
-                                  "Snapshot com.apple.TimeMachine.2024-03-01-101010.local not found in APFS listing")});
+    const CategoryResult result = scan();
+    EXPECT_EQ(snapshotsOf(result), (QList<LocalSnapshot>{{kFirst, 1073741824, local(2024, 1, 15, 12, 34, 56)},
+                                                         {kSecond, 2048, local(2024, 2, 1, 0, 0, 0)}}));
+    EXPECT_EQ(log.messages(QStringLiteral("getSnapshotSize(name:)")),
+              QStringList{QStringLiteral(
+                  "Snapshot com.apple.TimeMachine.2024-03-01-101010.local not found in APFS listing")});
+    EXPECT_TRUE(log.messages(QStringLiteral("getLocalSnapshots()")).isEmpty());
 
-    // The scan itself: nothing purgeable on this system, so only the snapshots.
-    const CategoryResult result = engine.scanCategory(CleaningCategory::purgeableSpace).result();
+    // Nothing purgeable on this system, so only the snapshots: listed,
+    // unselected, not counted.
     EXPECT_EQ(result.category, CleaningCategory::purgeableSpace);
     EXPECT_EQ(result.totalSize, 0);
     ASSERT_EQ(result.items.size(), 2);
@@ -180,7 +132,7 @@ TEST_F(PurgeableSpaceScanner, ANoisyOrFailingTmutilGivesNoSnapshots)
     const QString source = QStringLiteral("getLocalSnapshots()");
     {
         const LogCapture log;
-        EXPECT_TRUE(engine.getLocalSnapshots().isEmpty());
+        EXPECT_TRUE(scan().items.isEmpty());
         const QList<LogEntry> entries = log.entries();
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0].message, QStringLiteral("tmutil listlocalsnapshots failed: No such file or directory"));
@@ -190,21 +142,20 @@ TEST_F(PurgeableSpaceScanner, ANoisyOrFailingTmutilGivesNoSnapshots)
     {
         fakeTmutil(QByteArray("Snapshots for disk /:\n") + kFirst.toUtf8() + "\n\xff\n");  // not UTF-8
         const LogCapture log;
-        EXPECT_TRUE(engine.getLocalSnapshots().isEmpty());
+        EXPECT_TRUE(scan().items.isEmpty());
         EXPECT_TRUE(log.messages().isEmpty());
     }
     {
         fakeTmutil("Snapshots for disk /:\n");
-        EXPECT_TRUE(engine.getLocalSnapshots().isEmpty());
+        EXPECT_TRUE(scan().items.isEmpty());
     }
     {
         // A tool that never ends is stopped at its time-out.
         fakeTmutil(kFirst.toUtf8() + "\n", "exec sleep 60\n");
-        engine.setToolLimits(quickLimits());
         const LogCapture log;
         QElapsedTimer timer;
         timer.start();
-        EXPECT_TRUE(engine.getLocalSnapshots().isEmpty());
+        EXPECT_TRUE(scan(quickLimits()).items.isEmpty());
         EXPECT_LT(timer.elapsed(), 30000);
         EXPECT_EQ(log.messages(source), QStringList{QStringLiteral("tmutil listlocalsnapshots failed: timed out after 0.2 s")});
     }
@@ -212,6 +163,8 @@ TEST_F(PurgeableSpaceScanner, ANoisyOrFailingTmutilGivesNoSnapshots)
 
 TEST_F(PurgeableSpaceScanner, ASnapshotWithoutAReadableSizeIsDropped)
 {
+    // tmutil lists the snapshot; diskutil's answer decides whether it stays.
+    fakeTmutil(kFirst.toUtf8() + "\n");
     const QString source = QStringLiteral("getSnapshotSize(name:)");
     const struct {
         QByteArray diskutilOutput;  // empty: no diskutil
@@ -230,30 +183,28 @@ TEST_F(PurgeableSpaceScanner, ASnapshotWithoutAReadableSizeIsDropped)
          QStringLiteral("Snapshot ") + kFirst + QStringLiteral(" not found in APFS listing"), LogLevel::info},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged.toStdString());
         if (c.diskutilOutput.isEmpty())
             QFile::remove(diskutil());
         else
             fakeDiskutil(c.diskutilOutput);
         const LogCapture log;
-        EXPECT_EQ(engine.getSnapshotSize(kFirst), 0) << c.logged.toStdString();
+        EXPECT_TRUE(scan().items.isEmpty());
         const QList<LogEntry> entries = log.entries();
-        ASSERT_EQ(entries.size(), 1) << c.logged.toStdString();
+        ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0].message, c.logged);
         EXPECT_EQ(entries[0].level, c.level);
         EXPECT_EQ(entries[0].source, source);
     }
 
-    // The listing leaves out a snapshot whose size cannot be read. Both tools
-    // run under the normal limits, so a slow machine changes nothing here.
-    fakeDiskutil("not a property list");
-    fakeTmutil(kFirst.toUtf8() + "\n");
-    EXPECT_TRUE(engine.getLocalSnapshots().isEmpty());
-
-    // A hanging diskutil is stopped at the short time-out, which it reaches
-    // however slow the machine is, and gives no size.
+    // A hanging diskutil is stopped at its time-out and gives no size. The
+    // time-out is also tmutil's, which must answer within it: a few seconds
+    // rather than the quick limits, so that a slow machine changes nothing.
     Fixture::writeExecutable(diskutil(), "exec sleep 60\n");
-    engine.setToolLimits(quickLimits());
+    ScanEngine::ToolLimits limits = quickLimits();
+    limits.snapshotTimeout = 3s;
     const LogCapture log;
-    EXPECT_EQ(engine.getSnapshotSize(kFirst), 0);
-    EXPECT_EQ(log.messages(source), QStringList{QStringLiteral("diskutil apfs listSnapshots failed: timed out after 0.2 s")});
+    EXPECT_TRUE(scan(limits).items.isEmpty());
+    EXPECT_TRUE(log.messages(QStringLiteral("getLocalSnapshots()")).isEmpty());
+    EXPECT_EQ(log.messages(source), QStringList{QStringLiteral("diskutil apfs listSnapshots failed: timed out after 3 s")});
 }

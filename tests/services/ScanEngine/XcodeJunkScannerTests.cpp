@@ -17,13 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class XcodeEngine : public ScanEngine {
-public:
-    using ScanEngine::ScanEngine;
-    using ScanEngine::listSimulatorRuntimes;
-    using ScanEngine::setToolLimits;
-};
-
 qint64 allocated(const QString& path)
 {
     struct stat st;
@@ -45,7 +38,15 @@ protected:
     void SetUp() override
     {
         FixtureTest::SetUp();
-        engine = std::make_unique<XcodeEngine>(home());
+        engine = std::make_unique<ScanEngine>(home());
+    }
+
+    // Replaces the engine with one whose tools run under `limits`.
+    void useToolLimits(const ScanEngine::ToolLimits& limits)
+    {
+        ScanEngine::Options options;
+        options.toolLimits = limits;
+        engine = std::make_unique<ScanEngine>(home(), std::move(options));
     }
 
     QString xcodeSelect() const { return SystemRoot::resolve(QStringLiteral("/usr/bin/xcode-select")); }
@@ -91,7 +92,7 @@ protected:
         Fixture::writeFile(library() + QStringLiteral("/Developer/MobileBuildMCP/workspaces/ws1/DerivedData/a"), 1);
     }
 
-    std::unique_ptr<XcodeEngine> engine;
+    std::unique_ptr<ScanEngine> engine;
 };
 
 }  // namespace
@@ -185,6 +186,7 @@ TEST_F(XcodeJunkScanner, AFailedRuntimeListAddsNoRuntimes)
         {{}, "nothing listed", 0, {QStringLiteral("simctl runtime list failed: nothing listed")}},
         {"{\"A\": 1}", {}, 0, {QStringLiteral("simctl runtime list: could not parse JSON")}},
         {"not json", "", 0, {QStringLiteral("simctl runtime list: could not parse JSON")}},
+        {"{}", {}, 0, {}},  // an empty list is an answer, not a failure
     };
     for (const auto& c : cases) {
         fakeXcrun(c.output, c.error, c.status);
@@ -193,11 +195,6 @@ TEST_F(XcodeJunkScanner, AFailedRuntimeListAddsNoRuntimes)
         EXPECT_EQ(log.messages(source), c.logged) << c.output.toStdString();
         EXPECT_TRUE(log.messages(QStringLiteral("scanSimulatorRuntimes()")).isEmpty());
     }
-
-    fakeXcrun("{}");
-    const auto empty = engine->listSimulatorRuntimes();
-    ASSERT_TRUE(empty.has_value());
-    EXPECT_TRUE(empty->isEmpty());
 }
 
 TEST_F(XcodeJunkScanner, HangingDeveloperToolsEndInNoRuntimes)
@@ -208,7 +205,7 @@ TEST_F(XcodeJunkScanner, HangingDeveloperToolsEndInNoRuntimes)
     ScanEngine::ToolLimits limits;
     limits.xcrunTimeout = 200ms;
     limits.grace = {300ms, 2000ms};
-    engine->setToolLimits(limits);
+    useToolLimits(limits);
 
     fakeDeveloperTools();
     Fixture::writeExecutable(xcrun(), "exec sleep 60\n");
@@ -218,7 +215,7 @@ TEST_F(XcodeJunkScanner, HangingDeveloperToolsEndInNoRuntimes)
 
     Fixture::writeExecutable(xcodeSelect(), "exec sleep 60\n");
     limits.statusTimeout = 200ms;
-    engine->setToolLimits(limits);
+    useToolLimits(limits);
     const LogCapture log;
     EXPECT_EQ(engine->scanCategory(CleaningCategory::xcodeJunk).result().items.size(), 4);
     EXPECT_LT(timer.elapsed(), 30000);
@@ -233,7 +230,7 @@ TEST_F(XcodeJunkScanner, AStoppedScanStopsTheToolItWaitsFor)
     Fixture::writeExecutable(xcrun(), "touch '" + ready.toUtf8() + "'\nexec sleep 60\n");
     ScanEngine::ToolLimits limits;
     limits.grace = {300ms, 2000ms};
-    engine->setToolLimits(limits);
+    useToolLimits(limits);
 
     std::stop_source stop;
     QFuture<CategoryResult> future = engine->scanCategory(CleaningCategory::xcodeJunk, {}, stop.get_token());
