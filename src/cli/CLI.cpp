@@ -1,9 +1,8 @@
 #include "cli/CLI.h"
 
+#include "cli/CommandLineText.h"
 #include "logic/scanning/AppInfoFetcher.h"
-#include "logic/utilities/AppIdentity.h"
 #include "models/CleaningCategory.h"
-#include "platform/AppBundle.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Home.h"
 #include "platform/TextMetrics.h"
@@ -15,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include <cerrno>
 
@@ -50,42 +50,21 @@ void printError(const Output& output, const QString& message)
     output.err((QStringLiteral("Error: ") + message + QLatin1Char('\n')).toUtf8());
 }
 
-QString scannableNames()
+QString fromText(std::string_view text)
 {
-    QStringList names;
-    for (CleaningCategory category : CleaningCategories::scannable())
-        names.append(CleaningCategories::rawValue(category));
-    return names.join(QStringLiteral(", "));
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 void printUsage(const Output& output)
 {
-    const QString name = AppIdentity::name();
-    const QStringList lines{
-        name + QStringLiteral(" CLI"),
-        QString(),
-        QStringLiteral("Usage: \"") + name + QStringLiteral("\" <command> [options]"),
-        QString(),
-        QStringLiteral("Commands:"),
-        QStringLiteral("  scan                    Scan all categories"),
-        QStringLiteral("  scan --category <name>  Scan a specific category"),
-        QStringLiteral("  scan --json             Output as JSON"),
-        QStringLiteral("  disk-info               Show disk usage"),
-        QStringLiteral("  list                    List installed apps"),
-        QStringLiteral("  version                 Show version"),
-        QStringLiteral("  help                    Show this help"),
-        QString(),
-        QStringLiteral("Categories:"),
-        QStringLiteral("  ") + scannableNames(),
-    };
-    print(output, lines.join(QLatin1Char('\n')));
+    const std::string_view text = CommandLineText::usage();
+    output.out(QByteArray(text.data(), qsizetype(text.size())));
 }
 
 void printVersion(const Output& output)
 {
-    const QVariant version = AppBundle::main().infoValue(QStringLiteral("CFBundleShortVersionString"));
-    const QString text = version.typeId() == QMetaType::QString ? version.toString() : QStringLiteral("2.0.0");
-    print(output, AppIdentity::name() + QLatin1Char(' ') + text);
+    const std::string_view text = CommandLineText::version();
+    output.out(QByteArray(text.data(), qsizetype(text.size())));
 }
 
 void handleDiskInfo(const Output& output)
@@ -142,8 +121,8 @@ int handleScan(const QStringList& arguments, const Output& output)
             return normalizedCategoryName(CleaningCategories::rawValue(category)) == wanted;
         });
         if (match == categories.cend()) {
-            printError(output, QStringLiteral("Unknown category: ") + *name);
-            print(output, QStringLiteral("Available: ") + scannableNames());
+            printError(output, QStringLiteral("Unknown category: ") + printable(*name));
+            print(output, QStringLiteral("Available: ") + fromText(CommandLineText::categoryList()));
             return 1;
         }
         categories = {*match};
@@ -181,11 +160,12 @@ Output Output::standard()
 
 const QSet<QString>& knownCommands()
 {
-    static const QSet<QString> commands{
-        QStringLiteral("scan"),    QStringLiteral("disk-info"), QStringLiteral("list"),
-        QStringLiteral("help"),    QStringLiteral("--help"),    QStringLiteral("-h"),
-        QStringLiteral("version"), QStringLiteral("--version"), QStringLiteral("-v"),
-    };
+    static const QSet<QString> commands = [] {
+        QSet<QString> words;
+        for (const CommandLineText::CommandWord& entry : CommandLineText::commandWords())
+            words.insert(fromText(entry.word));
+        return words;
+    }();
     return commands;
 }
 
@@ -258,28 +238,29 @@ int run(const QStringList& arguments, const Output& output)
         printUsage(output);
         return 0;
     }
-    const QString& command = arguments.first();
-    if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
+    const QString& word = arguments.first();
+    const std::optional<CommandLineText::Command> command = CommandLineText::command(word.toStdString());
+    if (!command) {
+        printError(output, QStringLiteral("Unknown command: ") + printable(word));
+        printUsage(output);
+        return 1;
+    }
+    switch (*command) {
+    case CommandLineText::Command::help:
         printUsage(output);
         return 0;
-    }
-    if (command == QLatin1String("version") || command == QLatin1String("--version") ||
-        command == QLatin1String("-v")) {
+    case CommandLineText::Command::version:
         printVersion(output);
         return 0;
-    }
-    if (command == QLatin1String("disk-info")) {
+    case CommandLineText::Command::diskInfo:
         handleDiskInfo(output);
         return 0;
-    }
-    if (command == QLatin1String("scan"))
+    case CommandLineText::Command::scan:
         return handleScan(arguments.mid(1), output);
-    if (command == QLatin1String("list")) {
+    case CommandLineText::Command::list:
         handleList(output);
         return 0;
     }
-    printError(output, QStringLiteral("Unknown command: ") + command);
-    printUsage(output);
     return 1;
 }
 

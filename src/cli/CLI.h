@@ -10,8 +10,9 @@
 
 #include <functional>
 
-// The command-line mode: the same executable scans, reports disk usage, lists
-// installed applications and prints its usage and version without a window.
+// The command-line mode: scans, reports disk usage, lists installed
+// applications and prints its usage and version without a window. Its words
+// and fixed texts come from CommandLineText, which the launcher shares.
 namespace CLI {
 
 // Where the mode writes; each call is one write.

@@ -1,7 +1,9 @@
 #include "cli/CLI.h"
 #include "CliRunner.h"
 
+#include "cli/CommandLineText.h"
 #include "logic/scanning/Locations.h"
+#include "models/CleaningCategory.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/SystemRoot.h"
 #include "platform/VolumeSpace.h"
@@ -9,8 +11,12 @@
 #include "support/Fixture.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
+
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +30,19 @@ qint64 allocated(const QString& path)
     return qint64(st.st_blocks) * 512;
 }
 
-class CLIProgramTest : public FixtureTest {};
+class CLIProgramTest : public FixtureTest {
+protected:
+    // A copy of the built launcher alone in `folder` (under the scratch
+    // folder), without the libraries it loads.
+    QString launcherWithoutLibraries(const QString& folder) const
+    {
+        const QString path = scratch() + QLatin1Char('/') + folder + QStringLiteral("/sorvane");
+        Fixture::makeDir(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(QFile::copy(QStringLiteral(SORVANE_EXECUTABLE), path)) << path.toStdString();
+        EXPECT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
+        return path;
+    }
+};
 
 
 const char* kUsage =
@@ -95,11 +113,37 @@ TEST(CLI, VersionAndItsAliases)
 
 TEST(CLI, UnknownCommandIsOneErrorWriteThenUsage)
 {
-    const auto result = runCli({QStringLiteral("frobnicate")});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, QByteArray("Error: Unknown command: frobnicate\n"));
-    EXPECT_EQ(result.errWrites, 1);
-    EXPECT_EQ(result.out, QByteArray(kUsage));
+    // The word is echoed with its control characters shown as "?", so that
+    // it can neither break the line nor retitle or clear the terminal.
+    const struct {
+        QString word;
+        QByteArray shown;
+    } cases[] = {
+        {QStringLiteral("frobnicate"), "frobnicate"},
+        {QStringLiteral("\x1b]0;owned\x07"), "?]0;owned?"},
+        {QStringLiteral("\x1b[2J\x1b[H"), "?[2J?[H"},
+        {QStringLiteral("two\nlines\r"), "two?lines?"},
+        {QStringLiteral("\u009b2J\u007f"), "?2J?"},
+        {QStringLiteral("\u00c4pfel"), "\xc3\x84pfel"},
+    };
+    for (const auto& c : cases) {
+        const auto result = runCli({c.word});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Error: Unknown command: " + c.shown + "\n");
+        EXPECT_EQ(result.errWrites, 1);
+        EXPECT_EQ(result.out, QByteArray(kUsage));
+    }
+}
+
+TEST(CLI, TheHelpNamesEveryScannableCategory)
+{
+    QStringList scannable;
+    for (CleaningCategory category : CleaningCategories::scannable())
+        scannable.append(CleaningCategories::rawValue(category));
+    QStringList listed;
+    for (std::string_view name : CommandLineText::scannableCategoryNames())
+        listed.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    EXPECT_EQ(listed, scannable);
 }
 
 TEST(CLI, TheBuiltProgramAnswersWithoutADisplay)
@@ -153,18 +197,56 @@ TEST(CLI, TheBuiltProgramReportsDiskUsageWithoutADisplay)
 
 TEST_F(CLIProgramTest, HelpAndVersionOfTheBuiltProgram)
 {
-    for (const char* word : {"help", "--help", "-h"}) {
-        const CliRun run = runProgram({QString::fromLatin1(word), QStringLiteral("--json")});
-        EXPECT_EQ(run.status, 0) << word;
-        EXPECT_EQ(run.out, QByteArray(kUsage)) << word;
-        EXPECT_TRUE(run.err.isEmpty()) << word;
+    // The launcher answers both by itself: a copy without its libraries too.
+    for (const QString& program : {QStringLiteral(SORVANE_EXECUTABLE), launcherWithoutLibraries("alone")}) {
+        for (const char* word : {"help", "--help", "-h"}) {
+            const CliRun run = runExecutable(program, {QString::fromLatin1(word), QStringLiteral("--json")});
+            EXPECT_EQ(run.status, 0) << word;
+            EXPECT_EQ(run.out, QByteArray(kUsage)) << word;
+            EXPECT_TRUE(run.err.isEmpty()) << word;
+        }
+        for (const char* word : {"version", "--version", "-v"}) {
+            const CliRun run = runExecutable(program, {QString::fromLatin1(word)});
+            EXPECT_EQ(run.status, 0) << word;
+            EXPECT_EQ(run.out, QByteArray("Sorvane " SORVANE_TEST_VERSION "\n")) << word;
+            EXPECT_TRUE(run.err.isEmpty()) << word;
+        }
     }
-    for (const char* word : {"version", "--version", "-v"}) {
-        const CliRun run = runProgram({QString::fromLatin1(word)});
-        EXPECT_EQ(run.status, 0) << word;
-        EXPECT_EQ(run.out, QByteArray("Sorvane " SORVANE_TEST_VERSION "\n")) << word;
-        EXPECT_TRUE(run.err.isEmpty()) << word;
+}
+
+TEST_F(CLIProgramTest, ALibraryThatCannotBeLoadedIsOneErrorLine)
+{
+    // The libraries are looked for beside the launcher only: the search path
+    // leads to the real ones, and is not taken. The folder's name is shown
+    // without its control characters.
+    const QMap<QString, QString> searchPath{
+        {QStringLiteral("LD_LIBRARY_PATH"), QFileInfo(QStringLiteral(SORVANE_EXECUTABLE)).absolutePath()}};
+    for (const QString& folder : {QStringLiteral("alone"), QStringLiteral("new\nline \x1b]0;title\x07")}) {
+        const QString launcher = launcherWithoutLibraries(folder);
+        for (const QStringList& arguments : {QStringList{"scan"}, QStringList{"disk-info"}, QStringList{"list", "-v"},
+                                             QStringList{}, QStringList{"frobnicate"}}) {
+            const QString what = folder + QLatin1Char(':') + arguments.join(u' ');
+            const CliRun run = runExecutable(launcher, arguments, searchPath);
+            EXPECT_FALSE(run.crashed) << what.toStdString();
+            EXPECT_EQ(run.status, 1) << what.toStdString();
+            EXPECT_TRUE(run.out.isEmpty()) << what.toStdString();
+            EXPECT_TRUE(run.err.startsWith("Error: Cannot load ")) << run.err.toStdString();
+            EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+            EXPECT_TRUE(run.err.endsWith('\n')) << run.err.toStdString();
+            EXPECT_FALSE(run.err.contains('\x1b')) << run.err.toStdString();
+        }
     }
+}
+
+TEST_F(CLIProgramTest, AnyOtherFirstArgumentStartsTheDesktop)
+{
+    // The desktop library gets the arguments unchanged: Qt takes the platform
+    // named here, finds none by that name and gives up.
+    const CliRun run = runExecutable(QStringLiteral(SORVANE_EXECUTABLE),
+                                     {QStringLiteral("-platform"), QStringLiteral("sorvane-none")});
+    EXPECT_TRUE(run.crashed || run.status != 0);
+    EXPECT_TRUE(run.err.contains("sorvane-none")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Error: Cannot load")) << run.err.toStdString();
 }
 
 TEST_F(CLIProgramTest, ListWithoutApplicationsPrintsOnlyTheHeading)

@@ -135,22 +135,29 @@ TEST_F(ScanCommandTest, CategoryNamesIgnoreCaseAndBlanksOnly)
 
 TEST_F(ScanCommandTest, UnknownCategoriesEndWithStatusOneAndTheAvailableNames)
 {
+    // The name is echoed with its control characters shown as "?", so that
+    // it can neither break the line nor retitle or clear the terminal.
     const struct {
         QStringList arguments;
-        QByteArray name;
+        QByteArray shown;
     } cases[] = {
         {{"scan", "--category", "purgeable", "space"}, "purgeable"},
         {{"scan", "--category", "Purgeable Space"}, "Purgeable Space"},
         {{"scan", "--category", "Smart Scan"}, "Smart Scan"},
         {{"scan", "--category", "system-junk"}, "system-junk"},
-        {{"scan", "--category", "Trash\tBins"}, "Trash\tBins"},
+        {{"scan", "--category", "Trash\tBins"}, "Trash?Bins"},
+        {{"scan", "--category", "\x1b]0;owned\x07"}, "?]0;owned?"},
+        {{"scan", "--category", "\x1b" "c\x1b[2J"}, "?c?[2J"},
+        {{"scan", "--category", "two\nlines\r"}, "two?lines?"},
+        {{"scan", "--category", QStringLiteral("\u009b2J\u007f")}, "?2J?"},
+        {{"scan", "--category", QStringLiteral("\u00c4pfel")}, "\xc3\x84pfel"},
         {{"scan", "--category", "--json"}, "--json"},
         {{"scan", "--category", ""}, ""},
     };
     for (const auto& c : cases) {
         const CliRun result = runProgram(c.arguments);
         EXPECT_EQ(result.status, 1) << c.arguments.join(' ').toStdString();
-        EXPECT_EQ(result.err, "Error: Unknown category: " + c.name + "\n");
+        EXPECT_EQ(result.err, "Error: Unknown category: " + c.shown + "\n");
         EXPECT_EQ(result.out, kAvailable);
     }
     // The error line is one write.
