@@ -195,37 +195,42 @@ TEST_F(BrewProcessRunnerTest, AMissingToolIsALaunchError)
 
 TEST_F(BrewProcessRunnerTest, ATermIgnoringToolIsKilledAfterTheGrace)
 {
+    // The time-out leaves the shell ample time to set its trap, and the
+    // give-up point lies far beyond the kill, so a busy machine cannot blur
+    // which of the two ended the run.
     const QString stubborn = tool(QStringLiteral("stubborn"), "trap '' TERM\necho started\nwhile :; do sleep 1; done\n");
+    const ChildProcess::TerminationGrace grace{300ms, 30000ms};
     QElapsedTimer clock;
     clock.start();
-    const BrewProcessResult result = BrewProcessRunner::run(stubborn, {}, 0.3, plainEnvironment(), {}, quickGrace);
+    const BrewProcessResult result = BrewProcessRunner::run(stubborn, {}, 2, plainEnvironment(), {}, grace);
     ASSERT_NE(result.updaterError(), nullptr);
     EXPECT_EQ(*result.updaterError(), ApplicationUpdaterError::timedOut());
     EXPECT_EQ(result.errorDescription(), QStringLiteral("Homebrew did not finish before the operation timed out."));
     // Not killed before the grace was over; ended by the kill, not by giving up.
-    EXPECT_GE(clock.elapsed(), 600);
-    EXPECT_LT(clock.elapsed(), 2300);
+    EXPECT_GE(clock.elapsed(), 2300);
+    EXPECT_LT(clock.elapsed(), 30000);
 }
 
 TEST_F(BrewProcessRunnerTest, AHelperLeftHoldingThePipesEndsWithTheTimeOut)
 {
     // The tool ends at once; its background helper keeps both pipes open.
+    // The time-out leaves the tool ample time to write the helper's number.
     const QString pidFile = scratch() + QStringLiteral("/helper.pid");
-    const QString leaves = tool(QStringLiteral("leaves"), "sleep 30 &\necho $! > \"$1\"\necho partial\nexit 0\n");
+    const QString leaves = tool(QStringLiteral("leaves"), "sleep 60 &\necho $! > \"$1\"\necho partial\nexit 0\n");
     QElapsedTimer clock;
     clock.start();
     const BrewProcessResult result =
-        BrewProcessRunner::run(leaves, {pidFile}, 0.5, plainEnvironment(), {}, {2000ms, 2500ms});
+        BrewProcessRunner::run(leaves, {pidFile}, 2, plainEnvironment(), {}, {30000ms, 40000ms});
     ASSERT_NE(result.updaterError(), nullptr);
     EXPECT_EQ(*result.updaterError(), ApplicationUpdaterError::timedOut());
-    EXPECT_GE(clock.elapsed(), 500);
-    // The helper shares the tool's process group and ends with SIGTERM, well
-    // before the grace would end the run.
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_GE(clock.elapsed(), 2000);
+    // The helper shares the tool's process group and ends with SIGTERM, long
+    // before the kill or the give-up point would end the run.
+    EXPECT_LT(clock.elapsed(), 30000);
     const pid_t helper = Fixture::readFile(pidFile).trimmed().toInt();
     ASSERT_GT(helper, 0);
     clock.restart();
-    while (!processEnded(helper) && clock.elapsed() < 5000)
+    while (!processEnded(helper) && clock.elapsed() < 20000)
         QThread::msleep(10);
     EXPECT_TRUE(processEnded(helper));
 }

@@ -25,13 +25,12 @@ struct HelperRun {
 
 HelperRun runHelper(const QStringList& arguments, const QList<QByteArray>& extraEnvironment = {})
 {
-    ChildProcess::Request request;
-    request.executable = QStringLiteral(SORVANE_REMOVE_HELPER);
-    request.arguments = arguments;
-    request.environment = ChildProcess::programEnvironment() + extraEnvironment;
-    request.input = QByteArray();
-    request.timeout = std::chrono::seconds(30);
-    const ChildProcess::Result run = ChildProcess::run(request);
+    const ChildProcess::Result run = ChildProcess::Command::program(QStringLiteral(SORVANE_REMOVE_HELPER))
+                                         .arguments(arguments)
+                                         .environment(ChildProcess::programEnvironment() + extraEnvironment)
+                                         .input(QByteArray())
+                                         .timeout(std::chrono::seconds(30))
+                                         .run();
     HelperRun out;
     out.status = run.exited ? run.status : -1;
     out.standardError = QString::fromUtf8(run.standardError);
