@@ -90,9 +90,9 @@ class CardSurface : public QWidget {
 public:
     struct Style {
         double padding = 16;
-        std::optional<AdaptiveColor> accent;
+        std::optional<AdaptiveColor> accent = std::nullopt;
         CardElevation elevation = CardElevation::standard;
-        std::optional<AdaptiveColor> tint;
+        std::optional<AdaptiveColor> tint = std::nullopt;
         double cornerRadius = 14;
     };
     explicit CardSurface(Style style, QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 
 namespace Design::Icons {
@@ -115,7 +116,8 @@ std::optional<QString> findSvg(const QString& iconName)
 {
     static QHash<QString, QString> found;
     static QString indexedTheme;
-    ensureTheme();
+    if (indexedTheme.isEmpty())
+        ensureTheme();
     if (indexedTheme != QIcon::themeName()) {
         found.clear();
         indexedTheme = QIcon::themeName();
@@ -148,6 +150,21 @@ QRectF squareIn(const QRectF& rect)
 
 void ensureTheme()
 {
+    // Without a desktop's platform theme Qt searches only its resources: add
+    // the icon folders of the XDG data folders.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    bool added = false;
+    for (const QString& folder :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                   QStandardPaths::LocateDirectory)) {
+        if (!searchPaths.contains(folder)) {
+            searchPaths << folder;
+            added = true;
+        }
+    }
+    if (added)
+        QIcon::setThemeSearchPaths(searchPaths);
+
     const QString name = QIcon::themeName();
     bool exists = false;
     if (!name.isEmpty() && name != QLatin1String("hicolor")) {

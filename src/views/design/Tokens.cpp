@@ -58,7 +58,10 @@ double Spring::value(double seconds) const
 double Spring::settleSeconds() const
 {
     const double omega = 2 * M_PI / response;
-    return std::log(1000.0) / (std::min(damping, 1.0) * omega);
+    if (damping >= 1)
+        return std::log(1000.0) / omega * 1.5;
+    // The underdamped swing stays within exp(-zeta omega t) / sqrt(1 - zeta^2).
+    return std::log(1000.0 / std::sqrt(1 - damping * damping)) / (damping * omega);
 }
 
 int Spring::durationMs() const
