@@ -1,0 +1,262 @@
+#include "views/design/Icons.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+
+namespace Design::Icons {
+
+namespace {
+
+constexpr const char* fallbackTheme = "Adwaita";
+
+struct Entry {
+    const char* symbol;
+    const char* icon;
+};
+
+// Design symbol name -> icon of the freedesktop theme (its symbolic variant).
+constexpr Entry registry[] = {
+    {"app.dashed", "application-x-addon-symbolic"},
+    {"app.fill", "application-x-executable-symbolic"},
+    {"arrow.clockwise", "view-refresh-symbolic"},
+    {"arrow.clockwise.circle", "system-reboot-symbolic"},
+    {"arrow.down.circle.fill", "folder-download-symbolic"},
+    {"arrow.triangle.2.circlepath", "emblem-synchronizing-symbolic"},
+    {"arrow.up.forward.square", "go-jump-symbolic"},
+    {"checklist", "view-list-bullet-symbolic"},
+    {"checkmark", "object-select-symbolic"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
+    {"checkmark.circle.fill", "emblem-default-symbolic"},
+    {"checkmark.shield.fill", "security-high-symbolic"},
+    {"chevron.left.forwardslash.chevron.right", "applications-engineering-symbolic"},
+    {"chevron.right", "go-next-symbolic"},
+    {"circle.lefthalf.filled", "preferences-desktop-appearance-symbolic"},
+    {"cpu", "application-x-firmware-symbolic"},
+    {"doc", "text-x-generic-symbolic"},
+    {"doc.on.doc", "edit-copy-symbolic"},
+    {"doc.questionmark", "dialog-question-symbolic"},
+    {"doc.questionmark.fill", "help-faq-symbolic"},
+    {"exclamationmark.circle", "dialog-information-symbolic"},
+    {"exclamationmark.circle.fill", "dialog-error-symbolic"},
+    {"exclamationmark.triangle", "dialog-warning-symbolic"},
+    {"externaldrive", "drive-harddisk-usb-symbolic"},
+    {"eye.slash", "view-conceal-symbolic"},
+    {"folder", "folder-symbolic"},
+    {"folder.badge.gearshape", "folder-open-symbolic"},
+    {"gauge.with.dots.needle.67percent", "power-profile-performance-symbolic"},
+    {"gear", "emblem-system-symbolic"},
+    {"gearshape.2", "preferences-other-symbolic"},
+    {"gearshape.fill", "emblem-system-symbolic"},
+    {"hammer.fill", "applications-utilities-symbolic"},
+    {"hand.raised", "preferences-system-privacy-symbolic"},
+    {"hand.wave.fill", "face-smile-symbolic"},
+    {"internaldrive", "drive-harddisk-symbolic"},
+    {"line.3.horizontal.decrease.circle", "view-sort-descending-symbolic"},
+    {"lock.fill", "changes-prevent-symbolic"},
+    {"lock.shield", "channel-secure-symbolic"},
+    {"lock.shield.fill", "security-high-symbolic"},
+    {"macwindow", "focus-windows-symbolic"},
+    {"magnifyingglass", "system-search-symbolic"},
+    {"minus.circle.fill", "list-remove-symbolic"},
+    {"moon.fill", "weather-clear-night-symbolic"},
+    {"photo.stack", "emblem-photos-symbolic"},
+    {"power", "system-shutdown-symbolic"},
+    {"shield.checkered", "security-medium-symbolic"},
+    {"shield.lefthalf.filled", "security-low-symbolic"},
+    {"slider.horizontal.3", "preferences-system-symbolic"},
+    {"sparkles", "starred-symbolic"},
+    {"square.3.layers.3d.down.right", "drive-multidisk-symbolic"},
+    {"square.grid.2x2.fill", "view-app-grid-symbolic"},
+    {"stop.circle", "media-playback-stop-symbolic"},
+    {"stop.circle.fill", "process-stop-symbolic"},
+    {"sun.max.fill", "weather-clear-symbolic"},
+    {"switch.2", "preferences-desktop-apps-symbolic"},
+    {"terminal", "utilities-terminal-symbolic"},
+    {"trash", "user-trash-symbolic"},
+    {"trash.fill", "user-trash-full-symbolic"},
+    {"trash.slash", "edit-clear-all-symbolic"},
+    {"wrench.and.screwdriver", "applications-system-symbolic"},
+    {"xmark", "window-close-symbolic"},
+    {"xmark.circle.fill", "edit-clear-symbolic"},
+};
+
+// The folders of a theme and of the themes it inherits, as the search paths find them.
+void themeFolders(const QString& theme, QStringList& folders, int depth)
+{
+    if (depth > 4)
+        return;
+    for (const QString& root : QIcon::themeSearchPaths()) {
+        const QDir dir(root + QLatin1Char('/') + theme);
+        if (!dir.exists(QStringLiteral("index.theme")))
+            continue;
+        folders << dir.path();
+        QFile index(dir.filePath(QStringLiteral("index.theme")));
+        if (!index.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : index.readAll().split('\n')) {
+            if (!line.startsWith("Inherits="))
+                continue;
+            for (const QByteArray& parent : line.mid(9).trimmed().split(','))
+                if (!parent.isEmpty() && parent != "hicolor")
+                    themeFolders(QString::fromUtf8(parent), folders, depth + 1);
+        }
+    }
+}
+
+// Looks an icon name up in the theme's scalable folders; the answers are kept.
+std::optional<QString> findSvg(const QString& iconName)
+{
+    static QHash<QString, QString> found;
+    static QString indexedTheme;
+    if (indexedTheme.isEmpty())
+        ensureTheme();
+    if (indexedTheme != QIcon::themeName()) {
+        found.clear();
+        indexedTheme = QIcon::themeName();
+        QStringList folders;
+        themeFolders(indexedTheme, folders, 0);
+        for (const QString& folder : folders) {
+            QDirIterator it(folder, {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo info(it.next());
+                // Scalable drawings first; a theme lists them under "scalable".
+                const bool scalable = info.path().contains(QStringLiteral("/scalable"));
+                if (!found.contains(info.completeBaseName()) || scalable)
+                    found.insert(info.completeBaseName(), info.filePath());
+            }
+        }
+    }
+    const auto it = found.constFind(iconName);
+    if (it == found.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QRectF squareIn(const QRectF& rect)
+{
+    const qreal side = std::min(rect.width(), rect.height());
+    return QRectF(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+}
+
+}  // namespace
+
+void ensureTheme()
+{
+    // Without a desktop's platform theme Qt searches only its resources: add
+    // the icon folders of the XDG data folders.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    bool added = false;
+    for (const QString& folder :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                   QStandardPaths::LocateDirectory)) {
+        if (!searchPaths.contains(folder)) {
+            searchPaths << folder;
+            added = true;
+        }
+    }
+    if (added)
+        QIcon::setThemeSearchPaths(searchPaths);
+
+    const QString name = QIcon::themeName();
+    bool exists = false;
+    if (!name.isEmpty() && name != QLatin1String("hicolor")) {
+        for (const QString& root : QIcon::themeSearchPaths())
+            exists = exists || QFileInfo::exists(root + QLatin1Char('/') + name + QStringLiteral("/index.theme"));
+    }
+    if (!exists)
+        QIcon::setThemeName(QString::fromLatin1(fallbackTheme));
+}
+
+std::optional<QString> themeIconName(const QString& symbol)
+{
+    for (const Entry& entry : registry) {
+        if (symbol == QLatin1String(entry.symbol))
+            return QString::fromLatin1(entry.icon);
+    }
+    return std::nullopt;
+}
+
+QStringList knownSymbols()
+{
+    QStringList symbols;
+    for (const Entry& entry : registry)
+        symbols << QString::fromLatin1(entry.symbol);
+    return symbols;
+}
+
+std::optional<QString> iconFile(const QString& symbol)
+{
+    const auto name = themeIconName(symbol);
+    if (!name)
+        return std::nullopt;
+    return findSvg(*name);
+}
+
+void paintPlaceholder(QPainter& painter, const QRectF& rect, const QColor& tint)
+{
+    const QRectF square = squareIn(rect);
+    const qreal side = square.width();
+    const QRectF box = square.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(tint, std::max<qreal>(1.0, side * 0.08));
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box, side * 0.16, side * 0.16);
+    const QRectF inner = box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2);
+    painter.drawLine(inner.topLeft(), inner.bottomRight());
+    painter.drawLine(inner.topRight(), inner.bottomLeft());
+    painter.restore();
+}
+
+void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& tint)
+{
+    const QRectF square = squareIn(rect);
+    if (square.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform& transform = painter.worldTransform();
+    const qreal scale = ratio * std::max<qreal>(1.0, std::sqrt(std::abs(transform.determinant())));
+    const QPixmap image = pixmap(symbol, static_cast<int>(std::ceil(square.width())), tint, scale);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(square, image, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    painter.restore();
+}
+
+QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio)
+{
+    const int pixels = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QRectF area(0, 0, pixels, pixels);
+    bool drawn = false;
+    if (const auto file = iconFile(symbol)) {
+        QSvgRenderer renderer(*file);
+        if (renderer.isValid()) {
+            renderer.render(&painter, area);
+            // The symbolic drawing is one colour: its shape, filled with the tint.
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(area, tint);
+            drawn = true;
+        }
+    }
+    if (!drawn)
+        paintPlaceholder(painter, area, tint);
+    painter.end();
+    QPixmap result = QPixmap::fromImage(image);
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+}  // namespace Design::Icons
