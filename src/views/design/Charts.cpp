@@ -125,17 +125,16 @@ QString countUpText(double value)
     return ByteCountFormatter::string(static_cast<qint64>(std::trunc(capped)));
 }
 
-// --- StorageDonut ---
+// --- SegmentChart ---
 
-StorageDonut::StorageDonut(std::vector<ChartSegment> segments, double lineWidth, double gap,
-                           std::optional<QString> highlightedID, QWidget* parent)
-    : QWidget(parent), segments_(std::move(segments)), lineWidth_(lineWidth), gap_(gap),
-      highlightedID_(std::move(highlightedID)), previousHighlight_(highlightedID_)
+SegmentChart::SegmentChart(std::vector<ChartSegment> segments, std::optional<QString> highlightedID, int revealMs,
+                           QWidget* parent)
+    : QWidget(parent), segments_(std::move(segments)), highlightedID_(std::move(highlightedID)),
+      previousHighlight_(highlightedID_), revealMs_(revealMs)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void StorageDonut::setHighlightedID(std::optional<QString> id)
+void SegmentChart::setHighlightedID(std::optional<QString> id)
 {
     if (id == highlightedID_)
         return;
@@ -147,16 +146,30 @@ void StorageDonut::setHighlightedID(std::optional<QString> id)
     });
 }
 
-void StorageDonut::showEvent(QShowEvent* event)
+void SegmentChart::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (revealStarted_)
         return;
     revealStarted_ = true;
-    animate(this, 0, 1, 700, QEasingCurve::OutCubic, [this](double value) {
+    animate(this, 0, 1, revealMs_, QEasingCurve::OutCubic, [this](double value) {
         reveal_ = value;
         update();
     });
+}
+
+double SegmentChart::opacityOf(std::size_t index, double dimmed) const
+{
+    return blendedOpacity(previousHighlight_, highlightedID_, highlightBlend_, segments_[index].id, dimmed);
+}
+
+// --- StorageDonut ---
+
+StorageDonut::StorageDonut(std::vector<ChartSegment> segments, double lineWidth, double gap,
+                           std::optional<QString> highlightedID, QWidget* parent)
+    : SegmentChart(std::move(segments), std::move(highlightedID), 700, parent), lineWidth_(lineWidth), gap_(gap)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void StorageDonut::paintEvent(QPaintEvent*)
@@ -173,17 +186,16 @@ void StorageDonut::paintEvent(QPaintEvent*)
     painter.setPen(QPen(withAlpha(primaryText(appearance), 0.065), lineWidth_));
     painter.drawEllipse(circle);
 
-    const std::vector<DonutArc> arcs = donutArcs(valuesOf(segments_), gap_);
+    const std::vector<DonutArc> arcs = donutArcs(valuesOf(segments()), gap_);
     for (std::size_t i = 0; i < arcs.size(); ++i) {
-        const double start = arcs[i].start * reveal_;
-        const double end = arcs[i].end * reveal_;
+        const double start = arcs[i].start * reveal();
+        const double end = arcs[i].end * reveal();
         if (end <= start)
             continue;
-        QPen pen(segments_[i].color.resolve(appearance), lineWidth_, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        QPen pen(segments()[i].color.resolve(appearance), lineWidth_, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         painter.setPen(pen);
-        painter.setOpacity(blendedOpacity(previousHighlight_, highlightedID_, highlightBlend_, segments_[i].id,
-                                          donutDimmedOpacity));
+        painter.setOpacity(opacityOf(i, donutDimmedOpacity));
         // Qt's angles run anticlockwise from three o'clock in 1/16 degrees.
         const int startAngle = static_cast<int>(std::lround((90 - start * 360) * 16));
         const int span = -static_cast<int>(std::lround((end - start) * 360 * 16));
@@ -195,35 +207,10 @@ void StorageDonut::paintEvent(QPaintEvent*)
 
 StackedMeter::StackedMeter(std::vector<ChartSegment> segments, double height, std::optional<QString> highlightedID,
                            QWidget* parent)
-    : QWidget(parent), segments_(std::move(segments)), height_(height), highlightedID_(std::move(highlightedID)),
-      previousHighlight_(highlightedID_)
+    : SegmentChart(std::move(segments), std::move(highlightedID), 650, parent), height_(height)
 {
     setFixedHeight(static_cast<int>(std::ceil(height_)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void StackedMeter::setHighlightedID(std::optional<QString> id)
-{
-    if (id == highlightedID_)
-        return;
-    previousHighlight_ = highlightedID_;
-    highlightedID_ = std::move(id);
-    animate(this, 0, 1, 160, QEasingCurve::OutCubic, [this](double blend) {
-        highlightBlend_ = blend;
-        update();
-    });
-}
-
-void StackedMeter::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (revealStarted_)
-        return;
-    revealStarted_ = true;
-    animate(this, 0, 1, 650, QEasingCurve::OutCubic, [this](double value) {
-        reveal_ = value;
-        update();
-    });
 }
 
 void StackedMeter::paintEvent(QPaintEvent*)
@@ -232,14 +219,13 @@ void StackedMeter::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const Appearance appearance = appearanceOf(palette());
-    const std::vector<double> widths = meterBarWidths(valuesOf(segments_), width(), reveal_);
+    const std::vector<double> widths = meterBarWidths(valuesOf(segments()), width(), reveal());
     const double radius = height_ * 0.28;
     const double top = (height() - height_) / 2;
     double x = 0;
     for (std::size_t i = 0; i < widths.size(); ++i) {
-        painter.setOpacity(blendedOpacity(previousHighlight_, highlightedID_, highlightBlend_, segments_[i].id,
-                                          meterDimmedOpacity));
-        painter.setBrush(segments_[i].color.resolve(appearance));
+        painter.setOpacity(opacityOf(i, meterDimmedOpacity));
+        painter.setBrush(segments()[i].color.resolve(appearance));
         if (widths[i] > 0)
             painter.drawRoundedRect(QRectF(x, top, widths[i], height_), std::min(radius, widths[i] / 2), radius);
         x += widths[i] + meterSpacing;

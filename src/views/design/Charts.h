@@ -71,54 +71,61 @@ struct ChartSegment {
     QString display = {};  // likewise
 };
 
+// What the ring and the meter share: proportional segments, one of which may
+// be highlighted (the others dim, blending over 0.16 s), and a reveal from 0
+// to 1 the first time the chart is shown.
+class SegmentChart : public QWidget {
+    Q_OBJECT
+public:
+    void setHighlightedID(std::optional<QString> id);
+    double reveal() const { return reveal_; }
+
+protected:
+    SegmentChart(std::vector<ChartSegment> segments, std::optional<QString> highlightedID, int revealMs,
+                 QWidget* parent);
+    void showEvent(QShowEvent* event) override;
+    const std::vector<ChartSegment>& segments() const { return segments_; }
+    // The opacity segment `index` is drawn with now.
+    double opacityOf(std::size_t index, double dimmed) const;
+
+private:
+    std::vector<ChartSegment> segments_;
+    std::optional<QString> highlightedID_;
+    std::optional<QString> previousHighlight_;
+    double highlightBlend_ = 1;
+    double reveal_ = 0;
+    bool revealStarted_ = false;
+    int revealMs_;
+};
+
 // A ring of proportional arcs, clockwise from the top, filling its widget:
 // the stroke is centred on a circle inset by half the line width.
-class StorageDonut : public QWidget {
+class StorageDonut : public SegmentChart {
     Q_OBJECT
 public:
     StorageDonut(std::vector<ChartSegment> segments, double lineWidth, double gap,
                  std::optional<QString> highlightedID = std::nullopt, QWidget* parent = nullptr);
 
-    void setHighlightedID(std::optional<QString> id);
-    double reveal() const { return reveal_; }
-
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::vector<ChartSegment> segments_;
     double lineWidth_;
     double gap_;
-    std::optional<QString> highlightedID_;
-    std::optional<QString> previousHighlight_;
-    double highlightBlend_ = 1;
-    double reveal_ = 0;
-    bool revealStarted_ = false;
 };
 
 // A horizontal bar of proportional segments, 2 points apart.
-class StackedMeter : public QWidget {
+class StackedMeter : public SegmentChart {
     Q_OBJECT
 public:
     StackedMeter(std::vector<ChartSegment> segments, double height,
                  std::optional<QString> highlightedID = std::nullopt, QWidget* parent = nullptr);
 
-    void setHighlightedID(std::optional<QString> id);
-    double reveal() const { return reveal_; }
-
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::vector<ChartSegment> segments_;
     double height_;
-    std::optional<QString> highlightedID_;
-    std::optional<QString> previousHighlight_;
-    double highlightBlend_ = 1;
-    double reveal_ = 0;
-    bool revealStarted_ = false;
 };
 
 // A check mark in a tinted circle that pops in when shown.
