@@ -8,6 +8,7 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Design {
@@ -54,6 +55,23 @@ CardShadow cardShadow(CardElevation elevation)
     return {0.07, 16, {0, 7}};
 }
 
+void paintShadow(QPainter& painter, const QRectF& shape, double cornerRadius, const CardShadow& shadow)
+{
+    if (shadow.opacity <= 0)
+        return;
+    painter.save();
+    const int steps = std::max(1, static_cast<int>(shadow.radius));
+    painter.setPen(Qt::NoPen);
+    for (int i = steps; i >= 1; --i) {
+        const double spread = i;
+        const double weight = std::pow(1.0 - double(i) / (steps + 1), 2);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(shadow.opacity * weight * 2.0 / steps)));
+        painter.drawRoundedRect(shape.translated(shadow.offset).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+                                cornerRadius + spread / 2, cornerRadius + spread / 2);
+    }
+    painter.restore();
+}
+
 QRectF cardAccentBar(const QRectF& card)
 {
     return QRectF(card.center().x() - 18, card.top() + 1, 36, 2);
@@ -61,7 +79,11 @@ QRectF cardAccentBar(const QRectF& card)
 
 QMarginsF cardShadowMargins(CardElevation elevation)
 {
-    const CardShadow shadow = cardShadow(elevation);
+    return shadowMargins(cardShadow(elevation));
+}
+
+QMarginsF shadowMargins(const CardShadow& shadow)
+{
     if (shadow.opacity <= 0)
         return {};
     const double r = shadow.radius;
@@ -147,20 +169,7 @@ void CardSurface::paintEvent(QPaintEvent*)
     const QRectF card = QRectF(rect()) - cardShadowMargins(style_.elevation);
     const double radius = style_.cornerRadius;
 
-    const CardShadow shadow = cardShadow(style_.elevation);
-    if (shadow.opacity > 0) {
-        // A soft shadow: rings of falling opacity around the offset shape.
-        const int steps = static_cast<int>(shadow.radius);
-        painter.setPen(Qt::NoPen);
-        for (int i = steps; i >= 1; --i) {
-            const double spread = i;
-            const double weight = std::pow(1.0 - double(i) / (steps + 1), 2);
-            painter.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(shadow.opacity * weight * 2.0 / steps)));
-            painter.drawRoundedRect(card.translated(shadow.offset).adjusted(-spread / 2, -spread / 2, spread / 2,
-                                                                            spread / 2),
-                                    radius + spread / 2, radius + spread / 2);
-        }
-    }
+    paintShadow(painter, card, radius, cardShadow(style_.elevation));
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(Surface::card.resolve(appearance));

@@ -39,6 +39,11 @@ CardShadow cardShadow(CardElevation elevation);
 QRectF cardAccentBar(const QRectF& card);
 // The space around a card's rounded shape that its shadow needs.
 QMarginsF cardShadowMargins(CardElevation elevation);
+// The space around any shape that `shadow` needs; none for an invisible one.
+QMarginsF shadowMargins(const CardShadow& shadow);
+// A soft shadow under a rounded rectangle: rings of falling opacity around
+// the offset shape.
+void paintShadow(QPainter& painter, const QRectF& shape, double cornerRadius, const CardShadow& shadow);
 
 QMarginsF glowButtonPadding(bool large);
 double glowButtonOpacity(bool pressed);

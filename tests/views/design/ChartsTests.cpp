@@ -1,4 +1,5 @@
 #include "views/design/Charts.h"
+#include "views/design/MotionSetting.h"
 
 #include "platform/ByteCountFormatter.h"
 
@@ -13,25 +14,6 @@ using namespace Design;
 
 namespace {
 
-// Reduce Motion on (or off) for one test, restored afterwards.
-class MotionSetting {
-public:
-    explicit MotionSetting(bool reduced) : previous_(qgetenv(Motion_variable))
-    {
-        qputenv(Motion_variable, reduced ? "1" : "0");
-    }
-    ~MotionSetting()
-    {
-        if (previous_.isNull())
-            qunsetenv(Motion_variable);
-        else
-            qputenv(Motion_variable, previous_);
-    }
-
-private:
-    static constexpr const char* Motion_variable = "SORVANE_REDUCE_MOTION";
-    QByteArray previous_;
-};
 
 TEST(StorageDonutTest, ArcsTakeTheGapFromTheEndOfEveryArc)
 {

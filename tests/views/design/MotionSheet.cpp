@@ -1,6 +1,7 @@
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/FDADemoView.h"
 #include "views/gallery/Gallery.h"
 
 #include <QHBoxLayout>
@@ -93,10 +94,14 @@ std::unique_ptr<QWidget> motionSheet()
     plain->contentLayout()->addWidget(new EmptyStateView(
         {QStringLiteral("Select an Item"), QStringLiteral("sparkles"), QStringLiteral("Choose a tool in the sidebar.")}));
     right->addWidget(plain, 1);
+    right->addWidget(new SectionHeader(QStringLiteral("Full Disk Access demonstration")));
+    auto* demo = new FDADemoView;
+    demo->setMaximumWidth(420);
+    right->addWidget(demo, 0, Qt::AlignHCenter);
     columns->addLayout(right, 1);
     return sheet;
 }
 
 }  // namespace
 
-SORVANE_GALLERY_PAGE(QStringLiteral("design-motion"), motionSheet);
+SORVANE_GALLERY_PAGE(QStringLiteral("design-motion"), motionSheet, QSize(1200, 960));
