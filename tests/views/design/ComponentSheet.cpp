@@ -1,4 +1,6 @@
+#include "views/design/AppBundleDragHandle.h"
 #include "views/design/Components.h"
+#include "views/design/Icons.h"
 #include "views/gallery/Gallery.h"
 
 #include <QGridLayout>
@@ -94,6 +96,20 @@ std::unique_ptr<QWidget> componentSheet()
     controls->addWidget(teal);
     controls->addStretch();
     column->addLayout(controls);
+
+    column->addWidget(new SectionHeader(QStringLiteral("App drag handle")));
+    auto* handles = new QHBoxLayout;
+    handles->setSpacing(16);
+    auto* withIcon = new AppBundleDragHandle(QStringLiteral("/opt/sorvane"));
+    withIcon->setIconLookup([](const QString&) {
+        return QIcon(Icons::pixmap(QStringLiteral("sparkles"), 56, Tint::accent.resolve()));
+    });
+    handles->addWidget(withIcon);
+    auto* noIcon = new AppBundleDragHandle(QStringLiteral("/opt/sorvane"));
+    noIcon->setIconLookup([](const QString&) { return QIcon(); });
+    handles->addWidget(noIcon);
+    handles->addStretch();
+    column->addLayout(handles);
     column->addStretch();
     return sheet;
 }
