@@ -1,5 +1,6 @@
 #include "views/design/AppBundleDragHandle.h"
 
+#include "models/Localizable.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
@@ -31,17 +32,6 @@ constexpr double tileRadius = 14;
 constexpr double iconSize = 56;
 constexpr double padding = 12;
 constexpr double captionGap = 8;
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
-QColor withAlpha(QColor colour, double opacity)
-{
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-    return colour;
-}
 
 QFont nameFont() { return font(11.5, QFont::DemiBold); }
 QFont hintFont() { return font(10.5); }
@@ -94,7 +84,7 @@ AppBundleDragHandle::AppBundleDragHandle(QString path, QWidget* parent)
         update();
     });
     setAttribute(Qt::WA_Hover);
-    setToolTip(localized("Drag this icon into the Full Disk Access list in System Settings."));
+    setToolTip(Localizable::tr("Drag this icon into the Full Disk Access list in System Settings."));
     setCursor(Qt::OpenHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -116,8 +106,8 @@ QSize AppBundleDragHandle::sizeHint() const
 {
     const QFontMetricsF name(nameFont());
     const QFontMetricsF hint(hintFont());
-    const double textWidth = std::max(name.horizontalAdvance(localized("Sorvane.app")),
-                                      hint.horizontalAdvance(localized("Drag to the Settings list")));
+    const double textWidth = std::max(name.horizontalAdvance(Localizable::tr("Sorvane.app")),
+                                      hint.horizontalAdvance(Localizable::tr("Drag to the Settings list")));
     const double width = std::max(tileSize, textWidth) + 2 * padding;
     const double height = padding + tileSize + captionGap + name.height() + 1 + hint.height() + padding;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
@@ -230,11 +220,11 @@ void AppBundleDragHandle::paintEvent(QPaintEvent*)
     painter.setFont(nameFont());
     painter.setPen(primary);
     painter.drawText(QRectF(0, top, width(), name.height()), Qt::AlignHCenter | Qt::AlignVCenter,
-                     localized("Sorvane.app"));
+                     Localizable::tr("Sorvane.app"));
     painter.setFont(hintFont());
     painter.setPen(secondaryText(appearance));
     painter.drawText(QRectF(0, top + name.height() + 1, width(), hint.height()), Qt::AlignHCenter | Qt::AlignVCenter,
-                     localized("Drag to the Settings list"));
+                     Localizable::tr("Drag to the Settings list"));
 }
 
 }  // namespace Design

@@ -33,12 +33,6 @@ std::vector<double> valuesOf(const std::vector<ChartSegment>& segments)
     return values;
 }
 
-QColor withAlpha(QColor colour, double opacity)
-{
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-    return colour;
-}
-
 // Runs `apply` from `from` to `to` over `ms` with `curve`, through Motion.
 QVariantAnimation* animate(QObject* owner, double from, double to, int ms, const QEasingCurve& curve,
                            std::function<void(double)> apply)

@@ -22,12 +22,6 @@ QRectF strokedInside(const QRectF& rect, double width)
     return rect.adjusted(half, half, -half, -half);
 }
 
-QColor withAlpha(QColor colour, double opacity)
-{
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-    return colour;
-}
-
 }  // namespace
 
 TileLook iconTileLook(bool vivid, bool glow)

@@ -1,5 +1,6 @@
 #include "views/design/EmptyStateView.h"
 
+#include "models/Localizable.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
@@ -41,7 +42,7 @@ constexpr double floatRoom = 5;
 
 QString localized(const QString& text)
 {
-    return QCoreApplication::translate("Localizable", text.toUtf8().constData());
+    return Localizable::tr(text.toUtf8().constData());
 }
 
 // The symbol in its circle. The widget leaves room for the float so the

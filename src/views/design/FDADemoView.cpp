@@ -1,5 +1,6 @@
 #include "views/design/FDADemoView.h"
 
+#include "models/Localizable.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
@@ -33,17 +34,6 @@ constexpr double dividerInset = 46;
 constexpr double cardRadius = 10;
 constexpr CardShadow cardShadowLook{0.08, 12, {0, 4}};
 constexpr double captionGap = 14;
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
-QColor withAlpha(QColor colour, double opacity)
-{
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-    return colour;
-}
 
 // Progress of an ease-in-out change that began `since` seconds ago.
 double eased(double since)
@@ -222,7 +212,7 @@ void FDADemoView::paintEvent(QPaintEvent*)
     painter.setFont(titleFont());
     painter.setPen(secondary);
     painter.drawText(QRectF(x, bar.top(), bar.right() - 12 - x, barHeight), Qt::AlignCenter,
-                     localized("Full Disk Access"));
+                     Localizable::tr("Full Disk Access"));
     painter.fillRect(QRectF(card.left(), bar.bottom(), card.width(), 1), withAlpha(primary, 0.1));
 
     // The rows, a divider between each two that starts 46 points in.
@@ -254,7 +244,7 @@ void FDADemoView::paintEvent(QPaintEvent*)
         painter.setFont(Design::font(13, row.isSorvane ? QFont::DemiBold : QFont::Normal));
         painter.setPen(primary);
         painter.drawText(QRectF(nameLeft, rowRect.top(), toggle.left() - 12 - 16 - nameLeft, rowHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, localized(row.name.toUtf8().constData()));
+                         Qt::AlignLeft | Qt::AlignVCenter, Localizable::tr(row.name.toUtf8().constData()));
 
         if (tick > 0) {
             // The check mark fades and grows in beside the switch.
@@ -294,7 +284,7 @@ void FDADemoView::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(card.adjusted(0.25, 0.25, -0.25, -0.25), cardRadius, cardRadius);
 
     // Caption: where the real list lives.
-    const QString caption = localized("Privacy & Security \u2192 Full Disk Access");
+    const QString caption = Localizable::tr("Privacy & Security \u2192 Full Disk Access");
     const QFontMetricsF metrics(captionFont());
     const double lockSize = 13;
     const double captionWidth = lockSize + 6 + metrics.horizontalAdvance(caption);

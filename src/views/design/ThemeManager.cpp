@@ -1,5 +1,6 @@
 #include "views/design/ThemeManager.h"
 
+#include "models/Localizable.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
@@ -34,13 +35,13 @@ QString label(AppearanceMode mode)
 {
     switch (mode) {
     case AppearanceMode::light:
-        return QCoreApplication::translate("Localizable", "Light");
+        return Localizable::tr("Light");
     case AppearanceMode::dark:
-        return QCoreApplication::translate("Localizable", "Dark");
+        return Localizable::tr("Dark");
     case AppearanceMode::system:
         break;
     }
-    return QCoreApplication::translate("Localizable", "System");
+    return Localizable::tr("System");
 }
 
 QString symbolName(AppearanceMode mode)

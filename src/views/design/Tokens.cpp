@@ -23,6 +23,12 @@ QColor AdaptiveColor::resolve(Appearance appearance) const
     return QColor::fromRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
 
+QColor withAlpha(QColor colour, double opacity)
+{
+    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
+    return colour;
+}
+
 QColor AdaptiveColor::withOpacity(double opacity, Appearance appearance) const
 {
     QColor colour = resolve(appearance);

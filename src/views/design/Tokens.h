@@ -55,6 +55,9 @@ inline constexpr AdaptiveColor card{0xFFFFFF, 0x202227};
 inline constexpr AdaptiveColor sidebar{0xEFECE9, 0x101114};
 }  // namespace Surface
 
+// `colour` with its opacity multiplied by `opacity`.
+QColor withAlpha(QColor colour, double opacity);
+
 // The text colours of the appearance: primary and secondary.
 QColor primaryText(Appearance appearance = currentAppearance());
 QColor secondaryText(Appearance appearance = currentAppearance());
