@@ -64,6 +64,20 @@ bool isExecutableFile(const QString& path)
            ::access(encoded.constData(), X_OK) == 0;
 }
 
+QString abbreviatingHome(const QString& path, const QString& givenHome)
+{
+    QString home = givenHome.isEmpty() ? Home::path() : givenHome;
+    while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
+        home.chop(1);
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (isInside(path, home))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
 QString standardize(const QString& input, const ExistsCheck& existsCheck)
 {
     if (input.isEmpty())

@@ -36,6 +36,12 @@ bool isInside(const QString& path, const QString& folder);
 // True when `path` equals `folder` or lies inside it.
 bool isAtOrInside(const QString& path, const QString& folder);
 
+// `path` with the home folder written as "~" when it is the home or lies
+// inside it ("/home/al/x" -> "~/x"); any other path, "/home/alice/x" for the
+// home "/home/al" among them, stays as written. `home` is Home::path() when
+// empty; a home of "/" abbreviates nothing.
+QString abbreviatingHome(const QString& path, const QString& home = {});
+
 // Names compared after canonical (NFC) normalisation.
 bool equivalentNames(const QString& a, const QString& b);
 

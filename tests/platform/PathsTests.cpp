@@ -111,6 +111,27 @@ TEST(Paths, Containment)
     }
 }
 
+TEST(Paths, AbbreviatingHomeRespectsFolderBoundaries)
+{
+    const struct {
+        const char* path;
+        const char* home;
+        const char* shown;
+    } cases[] = {
+        {"/home/al", "/home/al", "~"},
+        {"/home/al/x", "/home/al", "~/x"},
+        {"/home/al/x", "/home/al/", "~/x"},
+        {"/home/alice/x", "/home/al", "/home/alice/x"},
+        {"/home/al2", "/home/al", "/home/al2"},
+        {"/srv/home/al/x", "/home/al", "/srv/home/al/x"},
+        {"/etc/x", "/", "/etc/x"},
+        {"relative/x", "/home/al", "relative/x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Paths::abbreviatingHome(QLatin1String(c.path), QLatin1String(c.home)), QLatin1String(c.shown))
+            << c.path << " with home " << c.home;
+}
+
 TEST(Paths, ExtensionAndComponents)
 {
     const struct {
