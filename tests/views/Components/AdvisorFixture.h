@@ -16,8 +16,10 @@
 // until the fixture opens its gate (or is destroyed), then answers `reply`.
 class AdvisorFixture : public QObject {
 public:
-    explicit AdvisorFixture(QList<AIProvider> found = AIProviders::allCases(), QObject* parent = nullptr)
-        : QObject(parent), found_(std::move(found)),
+    // `holdLookups`: a lookup never ends while the fixture lives.
+    explicit AdvisorFixture(QList<AIProvider> found = AIProviders::allCases(), QObject* parent = nullptr,
+                            bool holdLookups = false)
+        : QObject(parent), found_(std::move(found)), holdLookups_(holdLookups),
           preferences_(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/advisor-")
                        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".json")),
           advisor_(std::make_unique<AIAdvisor>(service(), preferences_))
@@ -27,6 +29,7 @@ public:
     ~AdvisorFixture() override
     {
         gate_->release(1000);
+        lookupGate_->release(1000);
         advisor_.reset();
     }
 
@@ -77,7 +80,11 @@ private:
     AIAdvisorService service()
     {
         return AIAdvisorService({
-            .locate = [found = found_](AIProvider p) -> std::optional<QString> {
+            .locate = [found = found_, hold = holdLookups_, gate = lookupGate_](AIProvider p) -> std::optional<QString> {
+                if (hold) {
+                    gate->acquire();
+                    return std::nullopt;
+                }
                 return found.contains(p) ? std::optional(QStringLiteral("/fake/") + AIProviders::rawValue(p))
                                          : std::nullopt;
             },
@@ -95,6 +102,8 @@ private:
     }
 
     QList<AIProvider> found_;
+    bool holdLookups_ = false;
+    std::shared_ptr<QSemaphore> lookupGate_ = std::make_shared<QSemaphore>();
     std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>();
     std::shared_ptr<QString> reply_ = std::make_shared<QString>();
     std::shared_ptr<QString> failure_ = std::make_shared<QString>();
