@@ -132,7 +132,6 @@ AskAIButton::AskAIButton(AIAdvisorContext context, Items items, AIAdvisor& advis
 
     placeholder_ = new QWidget(this);
     placeholder_->setFixedSize(1, 1);
-    placeholder_->setAccessibleName(QString());
     layout->addWidget(placeholder_);
 
     unavailable_ = new QWidget(this);

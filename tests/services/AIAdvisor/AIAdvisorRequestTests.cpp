@@ -77,9 +77,10 @@ TEST_F(AIAdvisorRequestTest, ClaudeIsAskedOnStandardInputAndAnswersOnStandardOut
               AIAdvisorService::prompt(AIAdvisorService::itemsToAsk(items), AIAdvisorContext::cleanup).toUtf8());
     const QString cwd = claude.currentFolder();
     EXPECT_EQ(Paths::deletingLastComponent(cwd), QDir(UserTemporaryFolder::locate().path).canonicalPath());
-    EXPECT_TRUE(QUuid::fromString(Paths::lastComponent(cwd).mid(11)).isNull() == false) << cwd.toStdString();
+    EXPECT_FALSE(QUuid::fromString(Paths::lastComponent(cwd).mid(11)).isNull()) << cwd.toStdString();
     EXPECT_TRUE(Paths::lastComponent(cwd).startsWith(QStringLiteral("ai-advisor-")));
     EXPECT_EQ(Paths::lastComponent(cwd).size(), 11 + 36);
+    EXPECT_EQ(claude.currentFolderMode(), QStringLiteral("700"));
     EXPECT_FALSE(Fixture::exists(cwd));
 }
 

@@ -7,7 +7,7 @@
 #include <QString>
 
 // A stand-in for an AI command-line tool: it records its arguments, its
-// environment (as it was given, from /proc), its current folder and its
+// environment (as it was given, from /proc), its current folder (and its mode) and its
 // standard input beside itself, answers on standard output with the file
 // "<name>.answer" (or, for a tool given "-o FILE", copies it there), writes
 // "<name>.stderr" to standard error, and exits with "<name>.status".
@@ -24,6 +24,7 @@ struct FakeAITool {
 printf '%s\0' "$@" > "$me.args"
 cat /proc/$$/environ > "$me.env"
 pwd -P > "$me.cwd"
+stat -c %a . > "$me.mode"
 cat > "$me.stdin"
 reply=
 while [ $# -gt 0 ]; do [ "$1" = "-o" ] && reply=$2; shift; done
@@ -58,5 +59,6 @@ exit $(cat "$me.status" 2>/dev/null || echo 0)
     }
     QList<QByteArray> environment() const { return split(Fixture::readFile(file("env"))); }
     QByteArray standardInput() const { return Fixture::readFile(file("stdin")); }
+    QString currentFolderMode() const { return QString::fromUtf8(Fixture::readFile(file("mode"))).trimmed(); }
     QString currentFolder() const { return QString::fromUtf8(Fixture::readFile(file("cwd"))).trimmed(); }
 };
