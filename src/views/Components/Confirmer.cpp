@@ -1,27 +1,23 @@
 #include "views/Components/Confirmer.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include "views/design/Alert.h"
+
 
 namespace {
 
-class MessageBoxConfirmer final : public Confirmer {
+class AlertConfirmer final : public Confirmer {
 public:
     void ask(QWidget* parent, const Question& question, std::function<void(bool)> answer) override
     {
-        auto* box = new QMessageBox(parent);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-        box->setIcon(QMessageBox::Question);
-        box->setTextFormat(Qt::PlainText);
-        box->setText(question.title);
-        box->setInformativeText(question.message);
-        QPushButton* confirm = box->addButton(question.confirm, QMessageBox::AcceptRole);
-        box->addButton(question.cancel, QMessageBox::RejectRole);
-        box->setDefaultButton(confirm);
-        QObject::connect(box, &QMessageBox::finished, box,
-                         [box, confirm, answer = std::move(answer)](int) { answer(box->clickedButton() == confirm); });
-        box->open();
+        using Design::Alert;
+        // The confirming button first, then the cancelling one.
+        auto* alert = new Alert(question.title, question.message,
+                                {{question.confirm, Alert::Role::primary}, {question.cancel, Alert::Role::cancel}},
+                                parent ? parent->window() : nullptr);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(alert, &QDialog::finished, alert,
+                         [alert, answer = std::move(answer)] { answer(alert->pressed() == 0); });
+        alert->open();
     }
 };
 
@@ -29,6 +25,6 @@ public:
 
 Confirmer& Confirmer::standard()
 {
-    static MessageBoxConfirmer confirmer;
+    static AlertConfirmer confirmer;
     return confirmer;
 }

@@ -6,10 +6,11 @@
 
 class QWidget;
 
-// Asks the user to confirm something, without blocking: the question opens
-// window-modal over `parent` (with `open()`, never `exec()`) and `answer` is
-// called once, with true for the confirming button and false for any other
-// way of closing it. Tests inject their own and answer when they choose.
+// Asks the user to confirm something, without blocking: the question (a
+// `Design::Alert` by default) opens window-modal over `parent` (with
+// `open()`, never `exec()`) and `answer` is called once, with true for the
+// confirming button and false for any other way of closing it. Tests inject
+// their own and answer when they choose.
 class Confirmer {
 public:
     struct Question {
@@ -22,6 +23,6 @@ public:
     virtual ~Confirmer() = default;
     virtual void ask(QWidget* parent, const Question& question, std::function<void(bool)> answer) = 0;
 
-    // A message box.
+    // A `Design::Alert`.
     static Confirmer& standard();
 };
