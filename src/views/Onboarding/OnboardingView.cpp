@@ -120,7 +120,7 @@ private:
 
 // Moves one page out and the next one in: the old page (a picture of it)
 // fades and slides 48 points away, the new one fades in from 48 points on
-// the other side. Under Reduce Motion it is a plain fade.
+// the other side. Under Reduce Motion the new page is in place at once.
 class PageTransition : public QObject {
 public:
     explicit PageTransition(QWidget* stage) : QObject(stage), stage_(stage)
@@ -147,16 +147,16 @@ public:
             ghost_->setGraphicsEffect(ghostOpacity_);
             ghost_->show();
         }
+        if (reduced_) {
+            // Reduce Motion: the new page is in place at once.
+            finish();
+            return;
+        }
         nextOpacity_ = new QGraphicsOpacityEffect(next);
         next->setGraphicsEffect(nextOpacity_);
-        if (reduced_) {
-            animation_->setDuration(200);
-            animation_->setEasingCurve(QEasingCurve::InOutQuad);
-        } else {
-            const Spring spring{0.45, 0.85};
-            animation_->setDuration(spring.durationMs());
-            animation_->setEasingCurve(spring.easingCurve());
-        }
+        const Spring spring{0.45, 0.85};
+        animation_->setDuration(spring.durationMs());
+        animation_->setEasingCurve(spring.easingCurve());
         apply(0);
         animation_->start();
     }
@@ -178,7 +178,7 @@ public:
 private:
     void apply(double progress)
     {
-        const double shift = reduced_ ? 0 : 48;
+        constexpr double shift = 48;
         if (ghost_) {
             ghostOpacity_->setOpacity(1 - progress);
             ghost_->move(int(std::lround(-shift * direction_ * progress)), 0);
