@@ -32,9 +32,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        QColor line = palette().color(QPalette::Mid);
-        line.setAlphaF(line.alphaF() * 0.4);
-        painter.fillRect(rect(), line);
+        painter.fillRect(rect(), withAlpha(primaryText(appearanceOf(palette())), 0.12 * 0.4));
     }
 };
 
@@ -374,7 +372,9 @@ QWidget* PermissionSheet::makeRequestFace()
     actions->addWidget(divider);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(8);
-    auto* open = new QPushButton(Localizable::tr("Open Settings & reveal Sorvane"), face);
+    // Button texts are plain: an "&" is no shortcut mark.
+    auto* open = new QPushButton(
+        Localizable::tr("Open Settings & reveal Sorvane").replace(QLatin1Char('&'), QLatin1String("&&")), face);
     open->setObjectName(QStringLiteral("permissionSheet.openSettings"));
     open->setIcon(QIcon(Icons::pixmap(QStringLiteral("gear"), 16, primaryText(appearanceOf(palette())))));
     open->setFont(Design::font(13, QFont::DemiBold));
@@ -445,6 +445,7 @@ QWidget* PermissionSheet::makeRequestFace()
     blockedToggle_->setObjectName(QStringLiteral("permissionSheet.blocked"));
     blockedToggle_->setCheckable(true);
     blockedToggle_->setAutoRaise(true);
+    blockedToggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     blockedToggle_->setArrowType(Qt::RightArrow);
     blockedToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     blockedToggle_->setFont(Design::font(11.5, QFont::DemiBold));

@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 using namespace Design;
 
 namespace Onboarding {
@@ -35,10 +37,8 @@ ToneLabel* textLabel(const char* text, double points, QFont::Weight weight, Text
 {
     auto* label = new ToneLabel(Localizable::tr(text), points, weight, tone, parent);
     label->setAlignment(Qt::AlignHCenter);
-    if (maxWidth > 0) {
-        label->setWordWrap(true);
-        label->setMaximumWidth(maxWidth);
-    }
+    if (maxWidth > 0)
+        label->setWrapWidth(std::min(maxWidth, label->fontMetrics().horizontalAdvance(label->text()) + 1));
     return label;
 }
 
@@ -210,8 +210,7 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
     title_->setAlignment(Qt::AlignHCenter);
     explanation_ = new ToneLabel(QString(), 13, QFont::Normal, TextTone::secondary(), titles);
     explanation_->setAlignment(Qt::AlignHCenter);
-    explanation_->setWordWrap(true);
-    explanation_->setFixedWidth(460);
+    explanation_->setWrapWidth(460);
     titleStack->addWidget(title_, 0, Qt::AlignHCenter);
     titleStack->addWidget(explanation_, 0, Qt::AlignHCenter);
     stack->addWidget(titles, 0, Qt::AlignHCenter);
@@ -252,6 +251,7 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
         buttons->setContentsMargins(0, 0, 0, 0);
         buttons->setSpacing(8);
         settingsButton_ = new QPushButton(column);
+        settingsButton_->setObjectName(QStringLiteral("openSettings"));
         settingsButton_->setIcon(QIcon(Icons::pixmap(QStringLiteral("gear"), 16, primaryText(appearanceOf(palette())))));
         settingsButton_->setFont(Design::font(13, QFont::DemiBold));
         settingsButton_->setMinimumWidth(240);
@@ -272,6 +272,7 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
         hint_ = new ToneLabel(Localizable::tr("Tip: drag the icon on the left straight into the list."), 11,
                               QFont::Normal, TextTone::tertiary(), column);
         hint_->setAlignment(Qt::AlignHCenter);
+        hint_->setWrapWidth(260);
         buttons->addWidget(hint_, 0, Qt::AlignHCenter);
 
         links_ = new QWidget(column);
@@ -307,13 +308,15 @@ void PermissionScene::update(bool hasFda, bool hasOpenedSettings)
 {
     title_->setText(hasFda ? Localizable::tr("Permission granted")
                            : Localizable::tr("One permission, then we're done"));
-    explanation_->setText(hasFda ? Localizable::tr("Sorvane can now reach the locations macOS protects by default.")
+    explanation_->setLabelText(hasFda ? Localizable::tr("Sorvane can now reach the locations macOS protects by default.")
                                  : Localizable::tr("macOS hides certain folders from every app until you say "
                                                    "otherwise. We need them to find caches and uninstall cleanly."));
     grantedLabel_->setVisible(hasFda);
     requestBlock_->setVisible(!hasFda);
-    settingsButton_->setText(hasOpenedSettings ? Localizable::tr("Reopen Settings")
-                                               : Localizable::tr("Open Settings & reveal Sorvane"));
+    // Button texts are plain: an "&" is no shortcut mark.
+    settingsButton_->setText((hasOpenedSettings ? Localizable::tr("Reopen Settings")
+                                                : Localizable::tr("Open Settings & reveal Sorvane"))
+                                 .replace(QLatin1Char('&'), QLatin1String("&&")));
     hint_->setVisible(!hasOpenedSettings);
     links_->setVisible(hasOpenedSettings);
 }
@@ -402,8 +405,7 @@ ReadyScene::ReadyScene(bool hasFda, Preferences& preferences, SystemFeedback& fe
     title_->setAlignment(Qt::AlignHCenter);
     line_ = new ToneLabel(QString(), 13.5, QFont::Normal, TextTone::secondary(), texts);
     line_->setAlignment(Qt::AlignHCenter);
-    line_->setWordWrap(true);
-    line_->setFixedWidth(420);
+    line_->setWrapWidth(420);
     textStack->addWidget(title_, 0, Qt::AlignHCenter);
     textStack->addWidget(line_, 0, Qt::AlignHCenter);
     stack->addWidget(texts, 0, Qt::AlignHCenter);
@@ -425,7 +427,7 @@ void ReadyScene::setHasFda(bool hasFda)
 {
     medal_->setGranted(hasFda);
     title_->setText(hasFda ? Localizable::tr("You're ready") : Localizable::tr("Ready when you are"));
-    line_->setText(hasFda ? Localizable::tr("Hit Start to run your first Smart Scan.")
+    line_->setLabelText(hasFda ? Localizable::tr("Hit Start to run your first Smart Scan.")
                           : Localizable::tr("Some features will be limited without Full Disk Access. You can grant "
                                             "it later in Settings."));
 }

@@ -11,6 +11,10 @@
 class Preferences;
 class QLabel;
 class QPushButton;
+
+namespace Design {
+class ToneLabel;
+}
 class SystemFeedback;
 
 namespace Design {
@@ -69,11 +73,11 @@ public:
 private:
     Actions actions_;
     QLabel* title_;
-    QLabel* explanation_;
+    Design::ToneLabel* explanation_;
     QWidget* grantedLabel_;
     QWidget* requestBlock_;
     QPushButton* settingsButton_;
-    QLabel* hint_;
+    Design::ToneLabel* hint_;
     QWidget* links_;
 };
 
@@ -103,7 +107,7 @@ private:
     SystemFeedback& feedback_;
     class ReadyMedal* medal_;
     QLabel* title_;
-    QLabel* line_;
+    Design::ToneLabel* line_;
     Design::ConfettiView* confetti_ = nullptr;
     QTimer confettiWork_;
 };

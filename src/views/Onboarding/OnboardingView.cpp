@@ -225,9 +225,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        QColor line = palette().color(QPalette::Mid);
-        line.setAlphaF(line.alphaF() * 0.5);
-        painter.setPen(QPen(line, 1));
+        // The divider colour at half opacity.
+        painter.setPen(QPen(withAlpha(primaryText(appearanceOf(palette())), 0.12 * 0.5), 1));
         painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
     }
 };

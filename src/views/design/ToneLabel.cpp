@@ -34,10 +34,32 @@ void ToneLabel::setTone(TextTone tone)
     applyTone();
 }
 
+void ToneLabel::setWrapWidth(int width)
+{
+    wrapWidth_ = width;
+    setWordWrap(true);
+    setFixedWidth(width);
+    fitHeight();
+}
+
+void ToneLabel::setLabelText(const QString& text)
+{
+    setText(text);
+    fitHeight();
+}
+
+void ToneLabel::fitHeight()
+{
+    if (wrapWidth_ > 0)
+        setFixedHeight(heightForWidth(wrapWidth_));
+}
+
 void ToneLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange)
         applyTone();
+    if (event->type() == QEvent::FontChange)
+        fitHeight();
     QLabel::changeEvent(event);
 }
 

@@ -32,12 +32,21 @@ public:
 
     void setTone(TextTone tone);
 
+    // Wraps the text at exactly `width` and keeps the label as tall as its
+    // lines, also where a centring layout would give it no height for its
+    // width.
+    void setWrapWidth(int width);
+    // Sets the text and, when wrapping, fits the height again.
+    void setLabelText(const QString& text);
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void applyTone();
+    void fitHeight();
     TextTone tone_;
+    int wrapWidth_ = 0;
 };
 
 }  // namespace Design

@@ -65,6 +65,12 @@ private:
     FullDiskAccessManagerProbe probe_;
 };
 
+// A button's text as it reads on screen ("&&" shows one "&").
+QString shown(const QPushButton* button)
+{
+    return button->text().replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
 class RecordingFeedback : public SystemFeedback {
 public:
     void performLevelChange() override { ++pulses; }
@@ -287,7 +293,7 @@ TEST_F(OnboardingViewTest, ThePermissionPageShowsTheTextsOfTheAccessState)
     Onboarding::PermissionScene* scene = permissionScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->title(), QStringLiteral("One permission, then we're done"));
-    EXPECT_EQ(scene->settingsButton()->text(), QStringLiteral("Open Settings & reveal Sorvane"));
+    EXPECT_EQ(shown(scene->settingsButton()), QStringLiteral("Open Settings & reveal Sorvane"));
     EXPECT_TRUE(scene->settingsButton()->isVisible());
     EXPECT_EQ(scene->findChild<QPushButton*>(QStringLiteral("revealAgain"))->isVisible(), false);
 
@@ -295,7 +301,7 @@ TEST_F(OnboardingViewTest, ThePermissionPageShowsTheTextsOfTheAccessState)
     // replace the hint, and the program is shown in the file manager.
     press(scene->settingsButton());
     EXPECT_EQ(workspace.settingsOpened, 1);
-    EXPECT_EQ(scene->settingsButton()->text(), QStringLiteral("Reopen Settings"));
+    EXPECT_EQ(shown(scene->settingsButton()), QStringLiteral("Reopen Settings"));
     EXPECT_TRUE(scene->findChild<QPushButton*>(QStringLiteral("revealAgain"))->isVisible());
     EXPECT_TRUE(scene->findChild<QPushButton*>(QStringLiteral("resetPermissions"))->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return workspace.revealed.size() == 1; }, 10000));
@@ -303,7 +309,7 @@ TEST_F(OnboardingViewTest, ThePermissionPageShowsTheTextsOfTheAccessState)
     // Kept for the whole onboarding: a later visit shows the same.
     press(left());
     goTo(Page::permission);
-    EXPECT_EQ(permissionScene()->settingsButton()->text(), QStringLiteral("Reopen Settings"));
+    EXPECT_EQ(shown(permissionScene()->settingsButton()), QStringLiteral("Reopen Settings"));
 
     // A grant seen by the poll swaps in the granted texts.
     grantAccess();
