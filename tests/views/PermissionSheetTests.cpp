@@ -322,6 +322,27 @@ TEST_F(PermissionSheetTest, ARequestOpenedByTheRetrySurvivesTheOldSheetClosing)
     EXPECT_EQ(retries, 1);
 }
 
+TEST_F(PermissionSheetTest, ANewRequestWhileTheSheetIsOpenReplacesItsSheetAndDropsTheOldRetry)
+{
+    start(1ms);
+    PermissionSheet* first = request(Context::cleanup(1), {QStringLiteral("/a")});
+    QPointer<PermissionSheet> old(first);
+    int newer = 0;
+    coordinator->requestAccess(Context::cleanup(2), Presentation::mainWindow,
+                               {QStringLiteral("/b"), QStringLiteral("/c")}, [&] { ++newer; });
+    EXPECT_FALSE(old && old->isVisible()) << "the old sheet closed with its request";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() != nullptr; }, 10000));
+    EXPECT_EQ(sheet()->headline(), QStringLiteral("2 item(s) need Full Disk Access"));
+
+    grant();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newer == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet() == nullptr; }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(newer, 1);
+    EXPECT_EQ(retries, 0);
+    EXPECT_FALSE(coordinator->isRequesting());
+}
+
 TEST_F(PermissionSheetTest, TheHelpLinkTogglesThePanelWhichStartsClosedOnEveryRequest)
 {
     start();
