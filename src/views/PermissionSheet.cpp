@@ -414,16 +414,15 @@ QWidget* PermissionSheet::makeRequestFace()
     watching->addWidget(helpToggle_);
     column->addLayout(watching);
 
+    // The dot breathes: 0 to 1 and back, 1.4 s each way, for as long as the
+    // sheet is open (not under Reduce Motion).
     pulse_ = new QVariantAnimation(this);
+    pulse_->setDuration(2800);
     pulse_->setStartValue(0.0);
-    pulse_->setEndValue(1.0);
-    pulse_->setDuration(1400);
-    pulse_->setEasingCurve(QEasingCurve::InOutSine);
-    pulse_->setLoopCount(-1);
-    // Up and back each time: 0 to 1 to 0 over two durations.
     pulse_->setKeyValueAt(0.5, 1.0);
     pulse_->setEndValue(0.0);
-    pulse_->setDuration(2800);
+    pulse_->setEasingCurve(QEasingCurve::InOutSine);
+    pulse_->setLoopCount(-1);
     connect(pulse_, &QVariantAnimation::valueChanged, dot,
             [dot](const QVariant& value) { dot->setPulse(value.toDouble()); });
 
