@@ -1,5 +1,7 @@
 #include "views/Onboarding/OnboardingScenes.h"
 
+#include "logic/utilities/AppIdentity.h"
+
 #include "models/Localizable.h"
 #include "platform/Preferences.h"
 #include "platform/SystemFeedback.h"
@@ -32,10 +34,20 @@ namespace {
 
 constexpr double revealDelay = 0.07;
 
+ToneLabel* textLabel(const QString& text, double points, QFont::Weight weight, TextTone tone, QWidget* parent,
+                     int maxWidth);
+
 ToneLabel* textLabel(const char* text, double points, QFont::Weight weight, TextTone tone, QWidget* parent,
                      int maxWidth = 0)
 {
-    auto* label = new ToneLabel(Localizable::tr(text), points, weight, tone, parent);
+    return textLabel(Localizable::tr(text), points, weight, tone, parent, maxWidth);
+}
+
+// The same for a text already in the interface language.
+ToneLabel* textLabel(const QString& text, double points, QFont::Weight weight, TextTone tone, QWidget* parent,
+                     int maxWidth)
+{
+    auto* label = new ToneLabel(text, points, weight, tone, parent);
     label->setAlignment(Qt::AlignHCenter);
     if (maxWidth > 0)
         label->setWrapWidth(std::min(maxWidth, label->fontMetrics().horizontalAdvance(label->text()) + 1));
@@ -105,8 +117,8 @@ WelcomeScene::WelcomeScene(QWidget* parent) : QWidget(parent)
     staggered(titles, 1, revealDelay);
 
     stack->addSpacing(4);
-    auto* licence = textLabel("Free for personal use. Nothing leaves this computer.", 11.5, QFont::Medium,
-                              TextTone::tertiary(), this);
+    auto* licence = textLabel(AppIdentity::licenceLine(), 11.5, QFont::Medium,
+                              TextTone::tertiary(), this, 0);
     QFont spaced = licence->font();
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     licence->setFont(spaced);
