@@ -1,5 +1,6 @@
 #include "views/DetailPages.h"
 
+#include "views/Cleanup/CategoryDetailView.h"
 #include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
 
@@ -44,9 +45,9 @@ QString icon(const AppSection& section)
     return row ? row->icon : QString();
 }
 
-QWidget* make(const std::optional<AppSection>& section, AppState& state, const Navigate& navigate, QWidget* parent)
+QWidget* make(const std::optional<AppSection>& section, AppState& state, const Navigate& navigate, QWidget* parent,
+              AIAdvisor* advisor)
 {
-    Q_UNUSED(state);
     Q_UNUSED(navigate);
     if (!section) {
         auto* page = new Design::EmptyStateView(
@@ -55,6 +56,12 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, const N
             parent);
         page->setObjectName(QStringLiteral("page.none"));
         return page;
+    }
+    if (const std::optional<CleaningCategory> category = section->category(); category && !section->isOverview())
+    {
+        CategoryDetailView::Options options;
+        options.advisor = advisor;
+        return new CategoryDetailView(state, *category, std::move(options), parent);
     }
     switch (section->kind()) {
     case AppSection::Kind::settings:

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class AIAdvisor;
 class AppState;
 class QWidget;
 
@@ -23,7 +24,8 @@ QString title(const AppSection& section);
 QString icon(const AppSection& section);
 
 // A new page for `section`; for no selection the program's placeholder.
+// `advisor` is the AI advisor of the review pages (the shared one when null).
 QWidget* make(const std::optional<AppSection>& section, AppState& state, const Navigate& navigate,
-              QWidget* parent);
+              QWidget* parent, AIAdvisor* advisor = nullptr);
 
 }  // namespace DetailPages
