@@ -54,7 +54,7 @@ public:
         // The Ask AI button's consent question; the standard one when null.
         Confirmer* confirmer = nullptr;
         // "Now" for the age filters; the current time when empty.
-        std::function<QDateTime()> clock;
+        std::function<QDateTime()> clock = {};
     };
 
     // What the page shows below its header.

@@ -48,7 +48,7 @@ CleanupReviewDialog::CleanupReviewDialog(QList<CleanableItem> items, QHash<QUuid
     setObjectName(QStringLiteral("cleanup.review"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(Localizable::tr("Review removal"));
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);

@@ -21,7 +21,7 @@ class QVBoxLayout;
 class CleanupReviewDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int width = 580;
+    static constexpr int fixedWidth = 580;
     static constexpr int listMinimumHeight = 160;
     static constexpr int listMaximumHeight = 300;
 
