@@ -241,7 +241,10 @@ QWidget* CategoryDetailView::buildItems()
     clearSearch_->setAccessibleName(Localizable::tr("Clear search"));
     clearSearch_->setVisible(false);
     connect(clearSearch_, &QToolButton::clicked, this, [this] { search_->clear(); });
+    clearSearch_->setFixedSize(20, 20);
+    clearSearch_->setIconSize(QSize(14, 14));
     searchRow->addWidget(clearSearch_);
+    searchBox->setFixedHeight(40);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         clearSearch_->setVisible(!text.isEmpty());
         if (updatingControls_)
@@ -310,9 +313,12 @@ QWidget* CategoryDetailView::buildItems()
     column->addWidget(divider(items_));
 
     // The list, or the empty state when the filter hides everything.
-    auto* listHolder = new QWidget(items_);
+    auto* listFrame = new QWidget(items_);
+    auto* listFrameLayout = new QVBoxLayout(listFrame);
+    listFrameLayout->setContentsMargins(16, 0, 16, 0);
+    auto* listHolder = new QWidget(listFrame);
+    listFrameLayout->addWidget(listHolder);
     listStack_ = new QStackedLayout(listHolder);
-    listStack_->setContentsMargins(16, 0, 16, 0);
     list_ = new QListView(listHolder);
     list_->setObjectName(QStringLiteral("category.list"));
     list_->setFrameShape(QFrame::NoFrame);
@@ -347,7 +353,7 @@ QWidget* CategoryDetailView::buildItems()
                                      Tint::teal},
                                     listHolder);
     listStack_->addWidget(noMatches_);
-    column->addWidget(listHolder, 1);
+    column->addWidget(listFrame, 1);
 
     banner_ = new AIAdvisorBanner(advisor_, [this] { state_.setSelection(false, keepAdvisedSelection()); }, items_);
     column->addWidget(banner_);

@@ -107,10 +107,12 @@ Geometry layout(const QRect& row, const Presentation& p)
     const int textLeft = g.icon.right() + 1 + spacing;
 
     int right = row.right() + 1 - padding;
-    if (p.isFile) {
-        g.reveal = QRect(right - revealSize, centre - revealSize / 2, revealSize, revealSize);
-        right = g.reveal.left() - spacing;
-    }
+    // The reveal button's place stays empty for a cleanup action, so that
+    // sizes and dates line up down the list.
+    const QRect revealSlot(right - revealSize, centre - revealSize / 2, revealSize, revealSize);
+    if (p.isFile)
+        g.reveal = revealSlot;
+    right = revealSlot.left() - spacing;
     g.size = QRect(right - sizeBox, row.top(), sizeBox, row.height());
     right = g.size.left() - spacing;
     if (p.date) {

@@ -6,6 +6,7 @@
 #include "views/gallery/Gallery.h"
 #include "views/shell/ShellTestSupport.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -121,6 +122,8 @@ public:
         dialog_ = new CleanupReviewDialog(
             selected, advice,
             [](const CleanableItem& item) { return CategoryDetailView::removalMethod(item, Home::path()); }, this);
+        // The window system frames and dims a sheet; here a scrim and a border stand in.
+        scrim_ = new Scrim(this);
         dialog_->setWindowFlags(Qt::Widget);
         dialog_->setAutoFillBackground(true);
         dialog_->adjustSize();
@@ -131,10 +134,25 @@ protected:
     {
         ReviewSheet::resizeEvent(event);
         dialog_->move((width() - dialog_->width()) / 2, 40);
+        scrim_->setGeometry(rect());
+        scrim_->sheet = dialog_->geometry();
+        scrim_->raise();
         dialog_->raise();
     }
 
 private:
+    struct Scrim : QWidget {
+        using QWidget::QWidget;
+        QRect sheet;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), QColor(0, 0, 0, 70));
+            painter.setPen(QColor(128, 128, 128, 140));
+            painter.drawRect(sheet.adjusted(-1, -1, 0, 0));
+        }
+    };
+    Scrim* scrim_;
     CleanupReviewDialog* dialog_;
 };
 
