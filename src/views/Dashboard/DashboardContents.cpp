@@ -151,21 +151,24 @@ void IdleContent::rebuildDisk()
     freeRow->setSpacing(6);
     free_ = new ToneLabel(ByteCountFormatter::string(disk.freeSpace), 26, QFont::DemiBold, Tone::primary, disk_);
     free_->setObjectName(QStringLiteral("dashboard.disk.free"));
-    freeRow->addWidget(free_, 0, Qt::AlignBaseline);
-    freeRow->addWidget(new ToneLabel(localized("available"), 12, QFont::Normal, Tone::secondary, disk_), 0,
-                       Qt::AlignBaseline);
+    freeRow->addWidget(free_, 0, Qt::AlignBottom);
+    auto* available = new ToneLabel(localized("available"), 12, QFont::Normal, Tone::secondary, disk_);
+    // Down to the figure's baseline.
+    available->setContentsMargins(0, 0, 0, QFontMetrics(free_->font()).descent() - QFontMetrics(available->font()).descent());
+    freeRow->addWidget(available, 0, Qt::AlignBottom);
     freeRow->addStretch(1);
     figures->addLayout(freeRow);
     header->addLayout(figures, 1);
     usedPercent_ = new ToneLabel(usedPercentText(disk), 12, QFont::Normal, Tone::secondary, disk_);
     usedPercent_->setObjectName(QStringLiteral("dashboard.disk.usedPercent"));
-    header->addWidget(usedPercent_, 0, Qt::AlignBottom);
+    // On the first line's baseline, with "Mac storage".
+    header->addWidget(usedPercent_, 0, Qt::AlignTop);
     auto* refresh = new QuietButton(QString(), QStringLiteral("arrow.clockwise"), QuietButton::Look::borderless, disk_);
     refresh->setObjectName(QStringLiteral("dashboard.disk.refresh"));
     refresh->setToolTip(localized("Refresh disk information").toHtmlEscaped());
     refresh->setAccessibleName(localized("Refresh disk information"));
     connect(refresh, &QPushButton::clicked, this, [this] { page_.state().loadDiskInfo(); });
-    header->addWidget(refresh, 0, Qt::AlignBottom);
+    header->addWidget(refresh, 0, Qt::AlignTop);
     body->addLayout(header);
 
     const std::vector<ChartSegment> segments = diskSegments(disk);
