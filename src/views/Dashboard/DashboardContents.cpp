@@ -205,6 +205,7 @@ void IdleContent::rebuildDisk()
         body->addWidget(purgeableNote_);
     }
     diskBody_->addWidget(disk_);
+    disk_->show();
 }
 
 void IdleContent::followHover(const std::optional<QString>& hovered)
@@ -273,6 +274,7 @@ void ScanningContent::refresh()
                                        Localizable::tr("%1 items").arg(state.totalItemCount()), found));
     list->addWidget(resultRows(page_, results, foundSoFarRows, found));
     column_->addWidget(found);
+    found->show();
     found_ = found;
 }
 
@@ -369,6 +371,7 @@ void ResultsContent::refresh()
         column->addWidget(resultRows(page_, results, std::nullopt, list));
     }
     column_->addWidget(list);
+    list->show();
     list_ = list;
 }
 
@@ -454,6 +457,7 @@ void CleanedContent::refresh()
     row->addLayout(texts, 1);
     outcome->contentLayout()->addLayout(row);
     column_->addWidget(outcome);
+    outcome->show();
     card_ = outcome;
 }
 

@@ -175,6 +175,7 @@ void DashboardView::refreshHeader()
         chip_->setAccessibleName(status.label);
         chipSymbol_ = status.symbol;
         chipColumn_->insertWidget(0, chip_, 0, Qt::AlignRight);
+        chip_->show();
     }
     refreshLastActivity();
 }
@@ -209,6 +210,9 @@ void DashboardView::showPhase(ScanState::Kind phase, bool animated)
     }
     // The content sits between the header and the closing stretch.
     column_->insertWidget(column_->count() - 1, next);
+    // Shown now, not on the layout's next turn, so that what the page shows
+    // matches the state as soon as the refresh is over.
+    next->show();
     content_ = next;
     if (!animated)
         return;
