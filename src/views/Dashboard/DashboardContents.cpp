@@ -52,13 +52,16 @@ QWidget* resultRows(DashboardView& page, const QList<CategoryResult>& results, s
         const CategoryResult& result = ordered.at(i);
         const CleaningCategory category = result.category;
         QPointer<DashboardView> target(&page);
-        surface->contentLayout()->addWidget(
-            new CategoryResultRow(result, state.selectedCountInCategory(category), state.categoryBinding(category),
-                                  [target, category] {
-                                      if (target)
-                                          target->navigate(AppSection::cleaning(category));
-                                  },
-                                  surface));
+        auto* row = new CategoryResultRow(result, state.selectedCountInCategory(category),
+                                          state.categoryBinding(category),
+                                          [target, category] {
+                                              if (target)
+                                                  target->navigate(AppSection::cleaning(category));
+                                          },
+                                          surface);
+        // The state object ignores selection changes while it scans or cleans.
+        row->checkbox()->setEnabled(!state.isScanningOrCleaning());
+        surface->contentLayout()->addWidget(row);
         if (i + 1 < ordered.size())
             surface->contentLayout()->addWidget(new Divider(58, surface));
     }
@@ -301,6 +304,9 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
     summary_ = new ToneLabel(QString(), 12.5, QFont::Normal, Tone::secondary, summary);
     summary_->setWordWrap(true);
     texts->addWidget(summary_);
+    // Each column keeps its own height, centred in the row.
+    texts->insertStretch(0, 1);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
 
     auto* selectedColumn = new QVBoxLayout;
@@ -311,6 +317,8 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
     selected_->setObjectName(QStringLiteral("dashboard.selectedBytes"));
     selected_->setFont(Design::font(26, QFont::DemiBold));
     selectedColumn->addWidget(selected_, 0, Qt::AlignRight);
+    selectedColumn->insertStretch(0, 1);
+    selectedColumn->addStretch(1);
     row->addLayout(selectedColumn);
 
     auto* actions = new QVBoxLayout;
@@ -323,6 +331,8 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
     again->setObjectName(QStringLiteral("dashboard.scanAgain"));
     connect(again, &QPushButton::clicked, this, [this] { page_.state().startSmartScan(); });
     actions->addWidget(again, 0, Qt::AlignHCenter);
+    actions->insertStretch(0, 1);
+    actions->addStretch(1);
     row->addLayout(actions);
     summary->contentLayout()->addLayout(row);
     column_->addWidget(summary);

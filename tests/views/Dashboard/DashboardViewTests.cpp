@@ -203,6 +203,8 @@ TEST_F(DashboardTest, FoundSoFarShowsTheSixLargestAndTheResultsAllOfThem)
     // Equal sizes keep the scan order: User Cache before Trash Bins.
     EXPECT_EQ(rowNames(), (QStringList{"Brew Cache", "User Cache", "Trash Bins", "Mail Files", "Xcode Junk",
                                        "System Junk"}));
+    for (CategoryResultRow* row : rows())
+        EXPECT_FALSE(row->checkbox()->isEnabled()) << "no selection changes while scanning";
 
     answer(9);
     ASSERT_EQ(state().scanState(), ScanState::completed());
