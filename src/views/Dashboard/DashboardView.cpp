@@ -93,7 +93,6 @@ DashboardView::DashboardView(AppState& state, DetailPages::Navigate onNavigate, 
     QFont titleFont = title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.45);
     title->setFont(titleFont);
-    title->setAccessibleDescription(QStringLiteral("heading"));
     titles->addWidget(title);
     subtitle_ = new ToneLabel(QString(), 13, QFont::Normal, Tone::secondary, columnHost);
     subtitle_->setObjectName(QStringLiteral("dashboard.subtitle"));

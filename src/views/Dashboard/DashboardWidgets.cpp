@@ -144,7 +144,6 @@ SectionHeading::SectionHeading(const QString& title, const std::optional<QString
     row->setSpacing(8);
     title_ = new ToneLabel(title, 16, QFont::DemiBold, Tone::primary, this);
     title_->setAccessibleName(title);
-    title_->setAccessibleDescription(QStringLiteral("heading"));
     row->addWidget(title_, 0, Qt::AlignBottom);
     row->addStretch(1);
     if (detail) {
