@@ -186,6 +186,8 @@ void DashboardView::refreshLastActivity()
 
 void DashboardView::showPhase(ScanState::Kind phase, bool animated)
 {
+    if (animated && content_ && content_->isVisible())
+        leave(*content_);
     delete content_;
     shownPhase_ = phase;
     PhaseContent* next = nullptr;
@@ -235,6 +237,35 @@ void DashboardView::showPhase(ScanState::Kind phase, bool animated)
     });
     connect(entrance, &QAbstractAnimation::finished, next, [next] { next->setGraphicsEffect(nullptr); });
     entrance->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DashboardView::leave(QWidget& old)
+{
+    // The old content leaves as a picture of itself, fading out while it
+    // sinks 5 points (the fade alone when motion is reduced), over the new
+    // one that comes in at the same place.
+    auto* ghost = new QLabel(old.parentWidget());
+    ghost->setObjectName(QStringLiteral("dashboard.leaving"));
+    ghost->setPixmap(old.grab());
+    ghost->setGeometry(old.geometry());
+    ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const double sink = phaseEntrance(Motion::reduced()).offsetY;
+    auto* effect = new RevealEffect(ghost);
+    effect->setLook({1, 0});
+    ghost->setGraphicsEffect(effect);
+    ghost->show();
+    ghost->raise();
+    auto* exit = new QVariantAnimation(ghost);
+    exit->setDuration(phaseTransitionMs);
+    exit->setEasingCurve(QEasingCurve::OutCubic);
+    exit->setStartValue(0.0);
+    exit->setEndValue(1.0);
+    connect(exit, &QVariantAnimation::valueChanged, ghost, [effect, sink](const QVariant& value) {
+        const double progress = value.toDouble();
+        effect->setLook({1 - progress, sink * progress});
+    });
+    connect(exit, &QAbstractAnimation::finished, ghost, &QObject::deleteLater);
+    exit->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void DashboardView::prepareCleanupConfirmation()

@@ -85,6 +85,7 @@ private:
     void refresh();
     void refreshHeader();
     void showPhase(ScanState::Kind phase, bool animated);
+    void leave(QWidget& old);
     void answerConfirmation(bool confirmed);
 
     AppState& state_;
