@@ -182,6 +182,10 @@ public:
     void setCleanError(std::optional<QString> value);
     void setCleanErrorIsFDAFixable(bool value);
     void setPendingExternalApp(std::optional<InstalledApp> value);
+    // The phase itself. Pages write it only to leave the outcome of a clean
+    // (the Overview's "Done" goes back to idle); every other move is the
+    // state object's own.
+    void setScanState(ScanState state) { assign(scanState_, std::move(state), Field::scanState); }
 
     // The path the scanner reported last ("" when no scan runs).
     ScanProgressTicker& scanTicker() const { return *scanTicker_; }
@@ -334,7 +338,6 @@ private:
         member = std::move(value);
         Q_EMIT changed(field);
     }
-    void setScanState(ScanState state) { assign(scanState_, std::move(state), Field::scanState); }
     void storeResult(CleaningCategory category, CategoryResult result);
     void removeResult(CleaningCategory category);
     void recomputeTotalJunkSize();

@@ -1,5 +1,6 @@
 #include "views/DetailPages.h"
 
+#include "views/Dashboard/DashboardView.h"
 #include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
 
@@ -46,8 +47,6 @@ QString icon(const AppSection& section)
 
 QWidget* make(const std::optional<AppSection>& section, AppState& state, const Navigate& navigate, QWidget* parent)
 {
-    Q_UNUSED(state);
-    Q_UNUSED(navigate);
     if (!section) {
         auto* page = new Design::EmptyStateView(
             {QStringLiteral("Sorvane"), QStringLiteral("internaldrive"),
@@ -56,6 +55,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, const N
         page->setObjectName(QStringLiteral("page.none"));
         return page;
     }
+    if (section->isOverview())
+        return new DashboardView(state, navigate, parent);
     switch (section->kind()) {
     case AppSection::Kind::settings:
         // settings placeholder: the settings view joins here, embedded.

@@ -1,3 +1,4 @@
+#include "views/Dashboard/DashboardView.h"
 #include "views/MainWindow.h"
 #include "views/PermissionSheet.h"
 #include "views/Sidebar.h"
@@ -60,7 +61,7 @@ protected:
 TEST_F(MainWindowTest, StartsOnTheOverviewWithOnlyItsRowSelected)
 {
     EXPECT_EQ(window->selectedSection(), AppSection::overview());
-    EXPECT_EQ(pageTitle(), QStringLiteral("Overview"));
+    EXPECT_NE(qobject_cast<DashboardView*>(window->page()), nullptr) << "the Overview page, not a placeholder";
     int selected = 0;
     for (SidebarNavRow* navRow : window->findChildren<SidebarNavRow*>())
         selected += navRow->isSelected() ? 1 : 0;
