@@ -129,6 +129,9 @@ public:
         pendingPermissionRetryItems,
         // The stored exclusion list changed (it is read from the preferences).
         cleanupExclusions,
+        // The stored list of ignored orphans changed (it is read from the
+        // preferences).
+        ignoredOrphans,
     };
     Q_ENUM(Field)
 
@@ -137,6 +140,8 @@ public:
 
     // The preference that says the first-run introduction was completed.
     static inline const QString onboardingCompleteKey = QStringLiteral("Sorvane.OnboardingComplete");
+    // The orphaned files that orphan scans leave out (a list of paths).
+    static inline const QString ignoredOrphansKey = QStringLiteral("settings.orphans.ignored");
 
     explicit AppState(Options options = {}, QObject* parent = nullptr);
     ~AppState() override;
@@ -179,6 +184,8 @@ public:
     // The interface language this process started with.
     AppLanguage languageAtLaunch() const { return languageAtLaunch_; }
     const QString& homeDirectory() const { return home_; }
+    // The preference store the state object and its services read.
+    Preferences& preferences() const { return preferences_; }
 
     // ---- derived values ----
 
@@ -296,6 +303,9 @@ public:
     void excludeFromCleanup(const CleanableItem& item);
     // Takes every entry equal to `path` off the exclusion list.
     void removeCleanupExclusion(const QString& path);
+    // Removes the list of ignored orphans (the key, not its contents), so the
+    // next orphan scan leaves nothing out.
+    void forgetIgnoredOrphans();
 
 Q_SIGNALS:
     void changed(AppState::Field field);
