@@ -13,11 +13,11 @@ class AutostartEntry {
 public:
     struct Options {
         // The XDG config folder; configFolder() when empty.
-        QString configFolder;
+        QString configFolder{};
         // The program the entry starts; the running program's file when empty.
-        QString executable;
+        QString executable{};
         // The entry's "Name"; the bundle name when empty.
-        QString name;
+        QString name{};
     };
 
     AutostartEntry();
