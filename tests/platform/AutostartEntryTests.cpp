@@ -4,7 +4,9 @@
 #include "support/Fixture.h"
 
 #include <QFileInfo>
-#include <QTest>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
 
 #include <cerrno>
 
@@ -98,7 +100,11 @@ TEST_F(DetachedStartTest, StartsTheProgramWithItsArgumentsWithoutWaiting)
     Fixture::writeExecutable(program, "printf '%s|' \"$@\" > \"$1.part\" && mv \"$1.part\" \"$1\"\n");
 
     EXPECT_EQ(ChildProcess::startDetached(program, {done, QStringLiteral("two words")}), std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(Fixture::exists(done), 60000);
+    // The limit only keeps a broken start from hanging the test.
+    QDeadlineTimer limit(std::chrono::seconds(60));
+    while (!Fixture::exists(done) && !limit.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(Fixture::exists(done));
     EXPECT_EQ(Fixture::readFile(done), QByteArray("/work|two words|").replace("/work", done.toUtf8()));
 }
 
