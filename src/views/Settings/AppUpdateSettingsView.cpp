@@ -71,8 +71,7 @@ AppUpdateSettingsView::AppUpdateSettingsView(UpdateService& updater, std::functi
     title->setFont(Design::font(13, QFont::DemiBold));
     titles->addWidget(title);
     titles->addWidget(caption(Localizable::tr("Checks Dravik's tools site for a newer version.")));
-    heading->addLayout(titles);
-    heading->addStretch(1);
+    heading->addLayout(titles, 1);
     auto* spinner = new QProgressBar;
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
@@ -93,10 +92,7 @@ AppUpdateSettingsView::AppUpdateSettingsView(UpdateService& updater, std::functi
     lastChecked_ = caption({});
     lastChecked_->setObjectName(QStringLiteral("updates.lastChecked"));
     column->addWidget(lastChecked_);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    column->addWidget(divider);
+    column->addWidget(new Divider);
     column->addWidget(caption(
         Localizable::tr("Download the new app from the release page, quit Sorvane, then replace it in Applications.")));
     const QUrl releases = releasesURL(updater_);

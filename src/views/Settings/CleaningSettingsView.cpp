@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace SettingsForm;
 
 namespace {
@@ -113,7 +115,9 @@ CleaningSettingsView::CleaningSettingsView(AppState& state, const SettingsServic
 void CleaningSettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    load();
+    // The first showing follows the load of the constructor.
+    if (std::exchange(shown_, true))
+        load();
 }
 
 void CleaningSettingsView::load()

@@ -45,6 +45,7 @@ private:
     AppState& state_;
     SettingsServices services_;
     QStringList excludedFolders_;
+    bool shown_ = false;
 
     QCheckBox* skipHidden_ = nullptr;
     SettingsForm::Stepper* threshold_ = nullptr;

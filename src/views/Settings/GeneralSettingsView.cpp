@@ -195,15 +195,10 @@ void GeneralSettingsView::buildAppearance()
     appearance_->setExclusive(true);
     const Design::AppearanceMode current = services_.theme->appearance();
     for (Design::AppearanceMode mode : Design::allAppearanceModes) {
-        auto* option = new QToolButton;
+        auto* option = new SegmentButton(Design::symbolName(mode), Design::label(mode));
         option->setObjectName(QStringLiteral("appearance.") + Design::rawValue(mode));
-        option->setCheckable(true);
         option->setChecked(mode == current);
-        option->setText(Design::label(mode));
-        option->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        option->setIcon(QIcon(Design::Icons::pixmap(Design::symbolName(mode), 16,
-                                                    Design::secondaryText(Design::appearanceOf(palette())))));
-        option->setMinimumWidth(92);
+        option->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         appearance_->addButton(option);
         connect(option, &QToolButton::clicked, this, [this, mode] { services_.theme->setAppearance(mode); });
         row->addWidget(option);

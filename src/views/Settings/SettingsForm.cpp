@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "views/design/Components.h"
+#include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 
 #include <QEvent>
@@ -71,6 +72,62 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
 }
 
+SegmentButton::SegmentButton(QString symbol, const QString& title, QWidget* parent)
+    : QToolButton(parent), symbol_(std::move(symbol))
+{
+    setText(title);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SegmentButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 16 + 6 + 28, std::max(30, metrics.height() + 12)};
+}
+
+void SegmentButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Design::Appearance appearance = Design::appearanceOf(palette());
+    const QRectF shape = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const QColor accent = Design::Tint::accent.resolve(appearance);
+    if (isChecked()) {
+        painter.setPen(QPen(Design::withAlpha(accent, 0.55), 1));
+        painter.setBrush(Design::withAlpha(accent, 0.14));
+    } else {
+        painter.setPen(QPen(Design::withAlpha(Design::secondaryText(appearance), underMouse() ? 0.45 : 0.25), 1));
+        painter.setBrush(Design::Surface::card.resolve(appearance));
+    }
+    painter.drawRoundedRect(shape, 8, 8);
+
+    const QColor ink = isChecked() ? accent : Design::primaryText(appearance);
+    QFont label = font();
+    label.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
+    const QFontMetrics metrics(label);
+    const double contentWidth = 16 + 6 + metrics.horizontalAdvance(text());
+    const double left = (width() - contentWidth) / 2;
+    Design::Icons::paint(painter, QRectF(left, (height() - 16) / 2.0, 16, 16), symbol_,
+                         isChecked() ? accent : Design::secondaryText(appearance));
+    painter.setFont(label);
+    painter.setPen(ink);
+    painter.drawText(QRectF(left + 22, 0, width() - left - 22, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+Divider::Divider(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Divider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Design::withAlpha(Design::secondaryText(Design::appearanceOf(palette())), 0.25));
+}
+
 Form::Form(QWidget* parent) : QWidget(parent)
 {
     auto* outer = new QVBoxLayout(this);
@@ -79,12 +136,13 @@ Form::Form(QWidget* parent) : QWidget(parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(4, 4, 4, 12);
     column_->setSpacing(8);
     scroll->setWidget(content);
+    // The backdrop shows through (setWidget turns filling on).
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 }
 

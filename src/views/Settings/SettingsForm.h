@@ -6,12 +6,12 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
 
 class QHBoxLayout;
-class QToolButton;
 class QVBoxLayout;
 
 // The pieces the settings tabs are built from: a grouped form of titled card
@@ -51,6 +51,32 @@ protected:
 
 private:
     QString text_;
+};
+
+// One segment of a segmented switch: a checkable button with a symbol and a
+// title; the checked segment is tinted with the accent.
+class SegmentButton : public QToolButton {
+    Q_OBJECT
+public:
+    SegmentButton(QString symbol, const QString& title, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString symbol_;
+};
+
+// A thin horizontal rule in the secondary colour.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A scrolling grouped form: sections stacked in a column.

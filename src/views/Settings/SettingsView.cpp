@@ -126,19 +126,13 @@ SettingsView::SettingsView(AppState& state, PermissionCoordinator& permission, b
     }
 
     auto* switchRow = new QHBoxLayout;
-    switchRow->setSpacing(0);
+    switchRow->setSpacing(6);
     tabButtons_ = new QButtonGroup(this);
     tabButtons_->setExclusive(true);
-    const QColor symbolColour = Design::secondaryText(Design::appearanceOf(palette()));
     for (SettingsTab tab : SettingsTabs::allCases()) {
-        auto* button = new QToolButton;
+        auto* button = new SegmentButton(SettingsTabs::symbolName(tab),
+                                         Localizable::tr(qPrintable(SettingsTabs::rawValue(tab))));
         button->setObjectName(QStringLiteral("settings.tab.") + SettingsTabs::rawValue(tab));
-        button->setCheckable(true);
-        button->setText(Localizable::tr(qPrintable(SettingsTabs::rawValue(tab))));
-        button->setIcon(QIcon(Design::Icons::pixmap(SettingsTabs::symbolName(tab), 16, symbolColour)));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setMinimumHeight(28);
         tabButtons_->addButton(button, int(tab));
         switchRow->addWidget(button);
     }
