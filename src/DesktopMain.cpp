@@ -4,26 +4,66 @@
 #include "logic/utilities/AppLanguage.h"
 #include "platform/AppBundle.h"
 #include "viewmodels/AppState.h"
-#include "views/MainWindow.h"
+#include "views/DesktopShell.h"
+#include "views/design/ThemeManager.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr char noDisplayMessage[] =
+    "Error: Sorvane needs a graphical session (X11 or Wayland), and none could be opened. "
+    "The command-line mode works without one: sorvane help\n";
+
+QtMessageHandler previousHandler = nullptr;
+
+// While the application object connects to the display: the platform
+// plugin's own complaints are left out, and its fatal "no platform could be
+// initialized" becomes one line and exit status 1 instead of an abort.
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(noDisplayMessage, stderr);
+        ::_exit(1);
+    }
+    if (context.category && QByteArrayView(context.category).startsWith("qt.qpa"))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+std::unique_ptr<QApplication> connectToDisplay(int& argc, char* argv[])
+{
+    previousHandler = qInstallMessageHandler(startupMessageHandler);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    return app;
+}
+
+}  // namespace
+
 int sorvane_desktop_main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = connectToDisplay(argc, argv);
     QApplication::setApplicationName(AppIdentity::name());
     QApplication::setOrganizationDomain(QStringLiteral("sorvane.com"));
     QApplication::setApplicationVersion(
         AppBundle::main().infoValue(QStringLiteral("CFBundleShortVersionString")).toString());
 
-    // The interface language chosen in the settings, before any text is shown.
-    AppLanguages::applyAtLaunch(app);
+    // The interface language chosen in the settings, before any text is
+    // shown; the appearance likewise.
+    AppLanguages::applyAtLaunch(*app);
+    Design::ThemeManager::shared().applyToApp();
 
-    // The one state object, created with the first window; it owns the
-    // services and starts the start-up work (disk usage, access probe, the
-    // scheduler when onboarding is complete).
+    // The one state object; it owns the services and starts the start-up
+    // work (disk usage, access probe, the scheduler when onboarding is
+    // complete).
     AppState state;
-    MainWindow window(state);
-    window.show();
-    return app.exec();
+    DesktopShell shell(state);
+    shell.start();
+    return app->exec();
 }

@@ -117,6 +117,21 @@ void AppState::setFdaBannerDismissed(bool value)
     assign(fdaBannerDismissed_, value, Field::fdaBannerDismissed);
 }
 
+void AppState::setCleanError(std::optional<QString> value)
+{
+    assign(cleanError_, std::move(value), Field::cleanError);
+}
+
+void AppState::setCleanErrorIsFDAFixable(bool value)
+{
+    assign(cleanErrorIsFDAFixable_, value, Field::cleanErrorIsFDAFixable);
+}
+
+void AppState::setPendingExternalApp(std::optional<InstalledApp> value)
+{
+    assign(pendingExternalApp_, std::move(value), Field::pendingExternalApp);
+}
+
 void AppState::storeResult(CleaningCategory category, CategoryResult result)
 {
     categoryResults_.insert(category, std::move(result));

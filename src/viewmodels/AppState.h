@@ -3,6 +3,7 @@
 #include "logic/utilities/AppLanguage.h"
 #include "models/CategoryResult.h"
 #include "models/DiskInfo.h"
+#include "models/InstalledApp.h"
 #include "models/ScanState.h"
 #include "services/CleaningService/CleaningService.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
@@ -127,6 +128,7 @@ public:
         lastCleanupHadFailures,
         cleanErrorIsFDAFixable,
         pendingPermissionRetryItems,
+        pendingExternalApp,
         // The stored exclusion list changed (it is read from the preferences).
         cleanupExclusions,
         // The stored list of ignored orphans changed (it is read from the
@@ -172,11 +174,19 @@ public:
     bool lastCleanupHadFailures() const { return lastCleanupHadFailures_; }
     bool cleanErrorIsFDAFixable() const { return cleanErrorIsFDAFixable_; }
     const QList<CleanableItem>& pendingPermissionRetryItems() const { return pendingPermissionRetryItems_; }
+    // An application handed over from outside for removal, until the main
+    // window has switched to the uninstaller.
+    const std::optional<InstalledApp>& pendingExternalApp() const { return pendingExternalApp_; }
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
     void setShowUpdateSettings(bool value);
     void setFdaBannerDismissed(bool value);
+    // The main window takes a clean's failure over (to show it, or to ask
+    // for Full Disk Access) and then clears these.
+    void setCleanError(std::optional<QString> value);
+    void setCleanErrorIsFDAFixable(bool value);
+    void setPendingExternalApp(std::optional<InstalledApp> value);
 
     // The path the scanner reported last ("" when no scan runs).
     ScanProgressTicker& scanTicker() const { return *scanTicker_; }
@@ -392,6 +402,7 @@ private:
     bool lastCleanupHadFailures_ = false;
     bool cleanErrorIsFDAFixable_ = false;
     QList<CleanableItem> pendingPermissionRetryItems_;
+    std::optional<InstalledApp> pendingExternalApp_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();

@@ -238,15 +238,30 @@ TEST_F(CLIProgramTest, ALibraryThatCannotBeLoadedIsOneErrorLine)
     }
 }
 
-TEST_F(CLIProgramTest, AnyOtherFirstArgumentStartsTheDesktop)
+TEST_F(CLIProgramTest, WithoutADisplayTheDesktopSaysSoInOneLine)
 {
-    // The desktop library gets the arguments unchanged: Qt takes the platform
-    // named here, finds none by that name and gives up.
-    const CliRun run = runExecutable(QStringLiteral(SORVANE_EXECUTABLE),
-                                     {QStringLiteral("-platform"), QStringLiteral("sorvane-none")});
-    EXPECT_TRUE(run.crashed || run.status != 0);
-    EXPECT_TRUE(run.err.contains("sorvane-none")) << run.err.toStdString();
-    EXPECT_FALSE(run.err.contains("Error: Cannot load")) << run.err.toStdString();
+    // Anything but a command word starts the desktop, which needs a display:
+    // none at all, one that does not answer, or a platform Qt does not have.
+    const QByteArray expected = "Error: Sorvane needs a graphical session (X11 or Wayland), and none could be "
+                                "opened. The command-line mode works without one: sorvane help\n";
+    const struct {
+        const char* what;
+        QStringList arguments;
+        QMap<QString, QString> environment;
+    } cases[] = {
+        {"no display", {}, {}},
+        {"an unknown first argument", {QStringLiteral("frobnicate")}, {}},
+        {"an upper-case command word", {QStringLiteral("SCAN")}, {}},
+        {"a display nobody serves", {}, {{QStringLiteral("DISPLAY"), QStringLiteral(":987")}}},
+        {"a platform that does not exist", {QStringLiteral("-platform"), QStringLiteral("sorvane-none")}, {}},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = runExecutable(QStringLiteral(SORVANE_EXECUTABLE), c.arguments, c.environment);
+        EXPECT_FALSE(run.crashed) << c.what;
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.err, expected) << c.what;
+        EXPECT_TRUE(run.out.isEmpty()) << c.what;
+    }
 }
 
 TEST_F(CLIProgramTest, ListWithoutApplicationsPrintsOnlyTheHeading)

@@ -169,7 +169,9 @@ EmptyStateView::EmptyStateView(Content content, QWidget* parent) : QWidget(paren
     // lines' height is fixed with the width.
     const int natural = description_->fontMetrics().horizontalAdvance(description_->text()) + 1;
     const int descriptionWidth = std::min(natural, static_cast<int>(emptyStateDescriptionWidth));
-    description_->setFixedSize(descriptionWidth, description_->heightForWidth(descriptionWidth));
+    description_->setFixedSize(descriptionWidth, std::max(0, description_->heightForWidth(descriptionWidth)));
+    // An empty description takes no room.
+    description_->setVisible(!content_.description.isEmpty());
     {
         QPalette colours = description_->palette();
         colours.setColor(QPalette::WindowText, secondaryText(appearanceOf(colours)));

@@ -23,6 +23,33 @@ QColor AdaptiveColor::resolve(Appearance appearance) const
     return QColor::fromRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
 
+AdaptiveColor namedColor(const QString& name)
+{
+    static const struct {
+        const char* name;
+        AdaptiveColor colour;
+    } named[] = {
+        {"accent", Tint::accent},
+        {"teal", Tint::teal},
+        {"blue", Tint::blue},
+        {"green", Tint::green},
+        {"orange", Tint::orange},
+        {"purple", Tint::purple},
+        {"pink", Tint::pink},
+        {"cyan", Tint::cyan},
+        {"red", Tint::red},
+        {"yellow", Tint::yellow},
+        {"mint", {0x00A89F, 0x63E6E2}},
+        {"indigo", {0x5856D6, 0x7D7AFF}},
+        {"brown", {0x8F6F4A, 0xB4976E}},
+        {"gray", {0x7A7A80, 0x98989F}},
+    };
+    for (const auto& entry : named)
+        if (name == QLatin1String(entry.name))
+            return entry.colour;
+    return Tint::neutral;
+}
+
 QColor withAlpha(QColor colour, double opacity)
 {
     colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));

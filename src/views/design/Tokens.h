@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 #include <QEasingCurve>
 #include <QFont>
 #include <QLinearGradient>
@@ -48,6 +49,12 @@ inline constexpr AdaptiveColor red{0xBE123C, 0xF43F6B};
 inline constexpr AdaptiveColor yellow{0xB89B0E, 0xE8CB3A};
 inline constexpr AdaptiveColor neutral{0x5B5F6B, 0xAEB2BD};
 }  // namespace Tint
+
+// The colour of a standard colour name as the models give them
+// (CleaningCategories::color: "accent", "purple", "mint", …): the tint of
+// that name, the system colours "mint", "indigo", "brown" and "gray" beside
+// them, and Tint::neutral for a name it does not know.
+AdaptiveColor namedColor(const QString& name);
 
 namespace Surface {
 inline constexpr AdaptiveColor window{0xF7F5F3, 0x16171B};

@@ -31,6 +31,10 @@ class GalleryTest : public ::testing::TestWithParam<Page> {};
 
 QImage render(const Page& page, Design::AppearanceMode mode, Preferences& store)
 {
+    // Pictures show every page at rest: entrances, reveals and springs at
+    // their final state.
+    const QByteArray motion = qgetenv("SORVANE_REDUCE_MOTION");
+    qputenv("SORVANE_REDUCE_MOTION", "1");
     Design::ThemeManager theme(store);
     theme.setAppearance(mode);
     std::unique_ptr<QWidget> widget = page.make();
@@ -41,6 +45,10 @@ QImage render(const Page& page, Design::AppearanceMode mode, Preferences& store)
     QImage image = widget->grab().toImage();
     widget.reset();
     theme.setAppearance(Design::AppearanceMode::system);
+    if (motion.isNull())
+        qunsetenv("SORVANE_REDUCE_MOTION");
+    else
+        qputenv("SORVANE_REDUCE_MOTION", motion);
     return image;
 }
 

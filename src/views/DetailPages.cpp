@@ -1,0 +1,68 @@
+#include "views/DetailPages.h"
+
+#include "views/SidebarNavigation.h"
+#include "views/design/EmptyStateView.h"
+
+namespace DetailPages {
+
+namespace {
+
+std::optional<SidebarNavigation::Row> rowOf(const AppSection& section)
+{
+    using namespace SidebarNavigation;
+    if (const std::optional<CleaningCategory> category = section.category(); category && !section.isOverview())
+        return categoryRow(*category);
+    if (section == settingsRow().section)
+        return settingsRow();
+    for (const Section& s : sections())
+        for (const Row& row : s.rows)
+            if (row.section == section)
+                return row;
+    return std::nullopt;
+}
+
+// A destination whose page is not part of the program yet: its name and
+// symbol on the empty state.
+QWidget* placeholder(const AppSection& section, QWidget* parent)
+{
+    auto* page = new Design::EmptyStateView({title(section), icon(section), QString()}, parent);
+    page->setObjectName(QStringLiteral("page.placeholder"));
+    return page;
+}
+
+}  // namespace
+
+QString title(const AppSection& section)
+{
+    const std::optional<SidebarNavigation::Row> row = rowOf(section);
+    return row ? row->label : QString();
+}
+
+QString icon(const AppSection& section)
+{
+    const std::optional<SidebarNavigation::Row> row = rowOf(section);
+    return row ? row->icon : QString();
+}
+
+QWidget* make(const std::optional<AppSection>& section, AppState& state, const Navigate& navigate, QWidget* parent)
+{
+    Q_UNUSED(state);
+    Q_UNUSED(navigate);
+    if (!section) {
+        auto* page = new Design::EmptyStateView(
+            {QStringLiteral("Sorvane"), QStringLiteral("internaldrive"),
+             QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Select a tool from the sidebar."))},
+            parent);
+        page->setObjectName(QStringLiteral("page.none"));
+        return page;
+    }
+    switch (section->kind()) {
+    case AppSection::Kind::settings:
+        // settings placeholder: the settings view joins here, embedded.
+        return placeholder(*section, parent);
+    default:
+        return placeholder(*section, parent);
+    }
+}
+
+}  // namespace DetailPages

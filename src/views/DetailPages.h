@@ -1,0 +1,29 @@
+#pragma once
+
+#include "models/AppSection.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AppState;
+class QWidget;
+
+// The page the main window shows for a destination, made afresh each time it
+// is selected (the old page and everything it held are discarded).
+namespace DetailPages {
+
+// Moves the main window to another destination (the Overview's shortcuts).
+using Navigate = std::function<void(const AppSection&)>;
+
+// The destination's name as the sidebar shows it (English).
+QString title(const AppSection& section);
+// The destination's symbol.
+QString icon(const AppSection& section);
+
+// A new page for `section`; for no selection the program's placeholder.
+QWidget* make(const std::optional<AppSection>& section, AppState& state, const Navigate& navigate,
+              QWidget* parent);
+
+}  // namespace DetailPages

@@ -1,0 +1,64 @@
+#include "views/MainWindowHost.h"
+
+#include "logic/utilities/AppIdentity.h"
+#include "models/Localizable.h"
+#include "platform/Preferences.h"
+#include "viewmodels/AppState.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+MainWindowHost::MainWindowHost(AppState& state, Preferences& preferences, ApplicationCommands commands,
+                               MainWindow::Options options, QWidget* parent)
+    : QMainWindow(parent), state_(state), preferences_(preferences), options_(options)
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(AppIdentity::name());
+    installMenus(commands);
+    showContent();
+    resize(defaultWidth, defaultHeight);
+}
+
+void MainWindowHost::installMenus(const ApplicationCommands& commands)
+{
+    // No "New Window": the program has one main window.
+    QMenu* file = menuBar()->addMenu(Localizable::tr("File"));
+    settingsAction_ = file->addAction(Localizable::tr("Settings…"));
+    settingsAction_->setObjectName(QStringLiteral("action.settings"));
+    settingsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settingsAction_->setMenuRole(QAction::PreferencesRole);
+    if (commands.openSettings)
+        connect(settingsAction_, &QAction::triggered, this, [open = commands.openSettings] { open(); });
+    file->addSeparator();
+    quitAction_ = file->addAction(Localizable::tr("Quit Sorvane"));
+    quitAction_->setObjectName(QStringLiteral("action.quit"));
+    quitAction_->setShortcut(QKeySequence::Quit);
+    quitAction_->setMenuRole(QAction::QuitRole);
+    if (commands.quit)
+        connect(quitAction_, &QAction::triggered, this, [quit = commands.quit] { quit(); });
+
+    if (commands.checkForUpdates) {
+        updatesMenu_ = menuBar()->addMenu(Localizable::tr("Updates"));
+        updatesMenu_->setObjectName(QStringLiteral("menu.updates"));
+        checkForUpdatesAction_ = updatesMenu_->addAction(Localizable::tr("Check for Updates"));
+        checkForUpdatesAction_->setObjectName(QStringLiteral("action.checkForUpdates"));
+        checkForUpdatesAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+        connect(checkForUpdatesAction_, &QAction::triggered, this,
+                [check = commands.checkForUpdates] { check(); });
+    }
+}
+
+void MainWindowHost::showContent()
+{
+    // onboarding placeholder: until the first-run introduction exists, the
+    // window shows the main window whatever AppState::onboardingCompleteKey
+    // says.
+    showMainWindowContent();
+}
+
+void MainWindowHost::showMainWindowContent()
+{
+    mainWindow_ = new MainWindow(state_, options_, this);
+    setCentralWidget(mainWindow_);
+}

@@ -1,0 +1,21 @@
+#include "views/StateWatch.h"
+
+#include <QMetaObject>
+
+StateWatch::StateWatch(AppState& state, std::initializer_list<AppState::Field> fields, std::function<void()> refresh,
+                       QObject* parent)
+    : QObject(parent), fields_(fields), refresh_(std::move(refresh))
+{
+    connect(&state, &AppState::changed, this, [this](AppState::Field field) {
+        if (pending_ || !fields_.contains(field))
+            return;
+        pending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending_ = false;
+                refresh_();
+            },
+            Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,73 @@
+#include "views/design/Alert.h"
+
+#include "models/Localizable.h"
+#include "views/design/Tokens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Design {
+
+Alert::Alert(const QString& title, const QString& message, QList<Button> buttons, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(Localizable::tr(title.toUtf8().constData()));
+    setMinimumWidth(320);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 16);
+    column->setSpacing(8);
+
+    title_ = new QLabel(Localizable::tr(title.toUtf8().constData()), this);
+    title_->setObjectName(QStringLiteral("alert.title"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(Design::font(13, QFont::DemiBold));
+    title_->setWordWrap(true);
+    column->addWidget(title_);
+
+    message_ = new QLabel(message, this);
+    message_->setObjectName(QStringLiteral("alert.message"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message_->setMaximumWidth(420);
+    message_->setVisible(!message.isEmpty());
+    column->addWidget(message_);
+
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    for (int index = 0; index < buttons.size(); ++index) {
+        const Button& button = buttons.at(index);
+        auto* push = new QPushButton(Localizable::tr(button.text.toUtf8().constData()), this);
+        push->setAutoDefault(false);
+        if (button.role == Role::primary || (buttons.size() == 1 && button.role != Role::destructive))
+            push->setDefault(true);
+        if (button.role == Role::cancel)
+            cancelIndex_ = index;
+        connect(push, &QPushButton::clicked, this, [this, index] {
+            pressed_ = index;
+            Q_EMIT buttonPressed(index);
+            done(index == cancelIndex_ ? QDialog::Rejected : QDialog::Accepted);
+        });
+        row->addWidget(push);
+        pushButtons_ << push;
+    }
+    column->addSpacing(6);
+    column->addLayout(row);
+}
+
+void Alert::reject()
+{
+    // Escape or the window's close: the cancel button's answer when there
+    // is one.
+    if (pressed_ < 0 && cancelIndex_ >= 0) {
+        pressed_ = cancelIndex_;
+        Q_EMIT buttonPressed(cancelIndex_);
+    }
+    QDialog::reject();
+}
+
+}  // namespace Design

@@ -1,0 +1,142 @@
+#include "views/DesktopShell.h"
+#include "views/MainWindowHost.h"
+#include "views/WindowOpener.h"
+#include "views/design/MotionSetting.h"
+#include "views/shell/ShellTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DesktopShellTest : public FixtureTest {
+protected:
+    void SetUp() override
+    {
+        FixtureTest::SetUp();
+        bundle = std::make_unique<StateBundle>(scratch() + QStringLiteral("/state"));
+    }
+    void TearDown() override
+    {
+        bundle.reset();
+        FixtureTest::TearDown();
+    }
+
+    std::unique_ptr<DesktopShell> makeShell(bool updatesConfigured)
+    {
+        DesktopShell::Options options;
+        options.preferences = &bundle->preferences;
+        options.delegate.preferences = &bundle->preferences;
+        options.delegate.accessManager = &bundle->accessManager;
+        options.mainWindow.permission = &bundle->coordinator;
+        options.updatesConfigured = updatesConfigured;
+        options.startUpdateCheck = [this] { ++checks; };
+        return std::make_unique<DesktopShell>(*bundle->state, std::move(options));
+    }
+
+    static QStringList menuTitles(QMainWindow& window)
+    {
+        QStringList titles;
+        for (QAction* action : window.menuBar()->actions())
+            titles << action->text();
+        return titles;
+    }
+
+    MotionSetting motion{true};
+    std::unique_ptr<StateBundle> bundle;
+    int checks = 0;
+};
+
+}  // namespace
+
+TEST_F(DesktopShellTest, TheUpdatesMenuExistsOnlyWithAReleaseCheck)
+{
+    for (const bool configured : {false, true}) {
+        const auto shell = makeShell(configured);
+        shell->start();
+        MainWindowHost* host = shell->mainWindow();
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->objectName(), QStringLiteral("main"));
+        EXPECT_EQ(host->size(), QSize(1120, 740));
+        EXPECT_NE(host->mainWindow(), nullptr) << "the window shows the main window";
+        EXPECT_EQ(menuTitles(*host).contains(QStringLiteral("Updates")), configured);
+        EXPECT_EQ(host->updatesMenu() != nullptr, configured);
+        EXPECT_TRUE(menuTitles(*host).contains(QStringLiteral("File")));
+        EXPECT_EQ(host->quitAction()->shortcut(), QKeySequence::Quit);
+        if (configured) {
+            EXPECT_EQ(host->checkForUpdatesAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+U")));
+        }
+    }
+}
+
+TEST_F(DesktopShellTest, CheckForUpdatesShowsTheUpdateSettingsAndStartsOneCheckPerCommand)
+{
+    const auto shell = makeShell(true);
+    shell->start();
+    MainWindowHost* host = shell->mainWindow();
+    host->mainWindow()->navigate(AppSection::Kind::duplicates);
+    host->showMinimized();
+
+    host->checkForUpdatesAction()->trigger();
+    flushEvents();
+    EXPECT_EQ(checks, 1);
+    EXPECT_TRUE(bundle->state->showUpdateSettings());
+    EXPECT_EQ(host->mainWindow()->selectedSection(), AppSection(AppSection::Kind::settings));
+    EXPECT_FALSE(host->isMinimized()) << "brought back";
+
+    host->checkForUpdatesAction()->trigger();
+    flushEvents();
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(shell->mainWindow(), host) << "the same window";
+}
+
+TEST_F(DesktopShellTest, AClosedMainWindowIsOpenedAnewOnTheOverview)
+{
+    const auto shell = makeShell(true);
+    shell->start();
+    QPointer<MainWindowHost> first = shell->mainWindow();
+    first->mainWindow()->navigate(AppSection::Kind::protection);
+    first->close();
+    flushEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    WindowOpener::shared().showMainWindow();
+    ASSERT_NE(shell->mainWindow(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    EXPECT_EQ(shell->mainWindow()->mainWindow()->selectedSection(), AppSection::overview());
+}
+
+TEST_F(DesktopShellTest, TheSettingsCommandOpensOneSettingsWindow)
+{
+    const auto shell = makeShell(false);
+    shell->start();
+    shell->mainWindow()->settingsAction()->trigger();
+    QWidget* settings = shell->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_GE(settings->minimumWidth(), 680);
+    EXPECT_GE(settings->minimumHeight(), 580);
+    shell->mainWindow()->settingsAction()->trigger();
+    EXPECT_EQ(shell->settingsWindow(), settings);
+}
+
+TEST_F(DesktopShellTest, HostMenusCallTheirCommands)
+{
+    int settings = 0, quits = 0, updates = 0;
+    MainWindowHost host(*bundle->state, bundle->preferences,
+                        {.openSettings = [&] { ++settings; },
+                         .checkForUpdates = [&] { ++updates; },
+                         .quit = [&] { ++quits; }},
+                        {.permission = &bundle->coordinator});
+    host.settingsAction()->trigger();
+    host.quitAction()->trigger();
+    host.checkForUpdatesAction()->trigger();
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(updates, 1);
+}

@@ -1,0 +1,280 @@
+#include "views/MainWindow.h"
+#include "views/Sidebar.h"
+#include "views/SidebarNavRow.h"
+#include "views/design/EmptyStateView.h"
+#include "views/design/MotionSetting.h"
+#include "views/shell/ShellTestSupport.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using Kind = AppSection::Kind;
+
+namespace {
+
+class MainWindowTest : public FixtureTest {
+protected:
+    void SetUp() override
+    {
+        FixtureTest::SetUp();
+        bundle = std::make_unique<StateBundle>(scratch() + QStringLiteral("/state"));
+        window = std::make_unique<MainWindow>(*bundle->state, MainWindow::Options{.permission = &bundle->coordinator});
+        window->resize(1120, 740);
+        window->show();
+        flushEvents();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        bundle.reset();
+        FixtureTest::TearDown();
+    }
+
+    Sidebar& sidebar() { return window->sidebar(); }
+    SidebarNavRow* row(const char* identifier) { return window->findChild<SidebarNavRow*>(QLatin1String(identifier)); }
+    QString pageTitle() const
+    {
+        auto* empty = qobject_cast<Design::EmptyStateView*>(window->page());
+        return empty ? empty->titleLabel()->text() : QString();
+    }
+    void press(int key)
+    {
+        QTest::keyClick(&sidebar(), Qt::Key(key));
+        flushEvents();
+    }
+
+    MotionSetting motion{true};
+    std::unique_ptr<StateBundle> bundle;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, StartsOnTheOverviewWithOnlyItsRowSelected)
+{
+    EXPECT_EQ(window->selectedSection(), AppSection::overview());
+    EXPECT_EQ(pageTitle(), QStringLiteral("Overview"));
+    int selected = 0;
+    for (SidebarNavRow* navRow : window->findChildren<SidebarNavRow*>())
+        selected += navRow->isSelected() ? 1 : 0;
+    EXPECT_EQ(selected, 1);
+    ASSERT_NE(row("sidebar.cleaning.Smart Scan"), nullptr);
+    EXPECT_TRUE(row("sidebar.cleaning.Smart Scan")->isSelected());
+    EXPECT_EQ(row("sidebar.cleaning.Smart Scan")->accessibleName(), QStringLiteral("Overview"));
+    EXPECT_FALSE(sidebar().isExpanded(SidebarNavigation::Group::cleanup));
+    EXPECT_FALSE(sidebar().isExpanded(SidebarNavigation::Group::developerCleanup));
+    EXPECT_GE(window->minimumWidth(), 960);
+    EXPECT_GE(window->minimumHeight(), 640);
+    EXPECT_EQ(sidebar().minimumWidth(), 232);
+    EXPECT_EQ(sidebar().maximumWidth(), 288);
+    EXPECT_EQ(sidebar().width(), 248);
+}
+
+TEST_F(MainWindowTest, RowsCarryTheirIdentifiersAndAssistiveTechnologySeesTheSelection)
+{
+    const struct {
+        const char* identifier;
+        const char* label;
+    } rows[] = {
+        {"sidebar.protection", "Protection"},       {"sidebar.uninstaller", "Uninstaller"},
+        {"sidebar.leftovers", "Leftovers"},         {"sidebar.browserPrivacy", "Browser Privacy"},
+        {"sidebar.developerJunk", "Developer Junk"}, {"sidebar.hardware", "Battery & Hardware"},
+        {"sidebar.settings", "Settings"},           {"sidebar.cleaning.Large & Old Files", "Large & Old Files"},
+        {"sidebar.cleaning.Docker Cache", "Docker Cache"},
+    };
+    for (const auto& r : rows) {
+        SidebarNavRow* navRow = row(r.identifier);
+        ASSERT_NE(navRow, nullptr) << r.identifier;
+        EXPECT_EQ(navRow->accessibleName(), QLatin1String(r.label)) << r.identifier;
+    }
+    QAccessibleInterface* overview = QAccessible::queryAccessibleInterface(row("sidebar.cleaning.Smart Scan"));
+    QAccessibleInterface* settings = QAccessible::queryAccessibleInterface(row("sidebar.settings"));
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(overview->state().selected);
+    EXPECT_FALSE(settings->state().selected);
+    EXPECT_EQ(overview->text(QAccessible::Name), QStringLiteral("Overview"));
+}
+
+TEST_F(MainWindowTest, ArrowKeysMoveThroughVisibleRowsWithoutWrapping)
+{
+    press(Qt::Key_Up);
+    EXPECT_EQ(window->selectedSection(), AppSection::overview());
+    for (int i = 0; i < 9; ++i)
+        press(Qt::Key_Down);
+    EXPECT_EQ(window->selectedSection(), AppSection(Kind::similarPhotos));
+    press(Qt::Key_Down);
+    EXPECT_EQ(window->selectedSection(), AppSection(Kind::loginItems));
+    for (int i = 0; i < 20; ++i)
+        press(Qt::Key_Down);
+    EXPECT_EQ(window->selectedSection(), AppSection(Kind::settings));
+    EXPECT_EQ(pageTitle(), QStringLiteral("Settings"));
+    press(Qt::Key_Left);
+    press(Qt::Key_Right);
+    EXPECT_EQ(window->selectedSection(), AppSection(Kind::settings));
+}
+
+TEST_F(MainWindowTest, ACategorySelectionOpensItsGroupAndGroupsCloseOnlyByClick)
+{
+    window->navigate(AppSection::cleaning(CleaningCategory::trashBins));
+    flushEvents();
+    EXPECT_TRUE(sidebar().isExpanded(SidebarNavigation::Group::cleanup));
+    EXPECT_FALSE(sidebar().isExpanded(SidebarNavigation::Group::developerCleanup));
+    EXPECT_TRUE(row("sidebar.cleaning.Trash Bins")->isSelected());
+    EXPECT_TRUE(row("sidebar.cleaning.Trash Bins")->isVisible());
+    EXPECT_EQ(pageTitle(), QStringLiteral("Trash Bins"));
+
+    // Leaving the category keeps the group open; a click on its header closes it.
+    window->navigate(Kind::apps);
+    EXPECT_TRUE(sidebar().isExpanded(SidebarNavigation::Group::cleanup));
+    QTest::mouseClick(sidebar().groupRow(SidebarNavigation::Group::cleanup), Qt::LeftButton);
+    flushEvents();
+    EXPECT_FALSE(sidebar().isExpanded(SidebarNavigation::Group::cleanup));
+    EXPECT_FALSE(row("sidebar.cleaning.Trash Bins")->isVisible());
+    QTest::mouseClick(sidebar().groupRow(SidebarNavigation::Group::developerCleanup), Qt::LeftButton);
+    flushEvents();
+    EXPECT_TRUE(row("sidebar.cleaning.Xcode Junk")->isVisible());
+
+    // Down from Similar Photos goes into the open developer group.
+    window->navigate(Kind::similarPhotos);
+    press(Qt::Key_Down);
+    EXPECT_EQ(window->selectedSection(), AppSection::cleaning(CleaningCategory::aiApps));
+}
+
+TEST_F(MainWindowTest, ClickingARowSelectsItAndEveryReselectionBuildsANewPage)
+{
+    QTest::mouseClick(row("sidebar.duplicates"), Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(window->selectedSection(), AppSection(Kind::duplicates));
+    EXPECT_EQ(sidebar().focusedSection(), AppSection(Kind::duplicates));
+    EXPECT_EQ(pageTitle(), QStringLiteral("Duplicate Finder"));
+    QPointer<QWidget> first = window->page();
+
+    window->navigate(Kind::protection);
+    flushEvents();
+    EXPECT_EQ(pageTitle(), QStringLiteral("Protection"));
+    window->navigate(Kind::duplicates);
+    flushEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the old page is discarded";
+    EXPECT_NE(window->page(), nullptr);
+    EXPECT_EQ(pageTitle(), QStringLiteral("Duplicate Finder"));
+}
+
+TEST_F(MainWindowTest, BadgesFollowTheStateObject)
+{
+    EXPECT_FALSE(row("sidebar.cleaning.Smart Scan")->content().badge.has_value());
+    bundle->scanWith(fixtureJunk(home()));
+    flushEvents();
+    EXPECT_EQ(row("sidebar.cleaning.Smart Scan")->content().badge, QStringLiteral("4.98 GB"));
+    EXPECT_EQ(row("sidebar.cleaning.User Cache")->content().badge, QStringLiteral("1.53 GB"));
+    EXPECT_EQ(row("sidebar.cleaning.Xcode Junk")->content().badge, QStringLiteral("3.4 GB"));
+    EXPECT_FALSE(row("sidebar.cleaning.Trash Bins")->content().badge.has_value());
+    EXPECT_FALSE(row("sidebar.uninstaller")->content().badge.has_value());
+}
+
+TEST_F(MainWindowTest, TheAccessBannerShowsWhileAccessIsMissingExceptOnSettings)
+{
+    EXPECT_EQ(window->accessBanner(), nullptr) << "access is there";
+    bundle->withoutFullDiskAccess();
+    ASSERT_NE(window->accessBanner(), nullptr);
+    EXPECT_EQ(window->accessBanner()->findChild<QLabel*>(QStringLiteral("accessBanner.title"))->text(),
+              QStringLiteral("Full Disk Access is off"));
+
+    window->navigate(Kind::settings);
+    flushEvents();
+    EXPECT_EQ(window->accessBanner(), nullptr);
+    window->navigate(Kind::apps);
+    flushEvents();
+    ASSERT_NE(window->accessBanner(), nullptr);
+
+    QTest::mouseClick(window->accessBanner()->findChild<QToolButton*>(QStringLiteral("accessBanner.dismiss")),
+                      Qt::LeftButton);
+    flushEvents();
+    EXPECT_TRUE(bundle->state->fdaBannerDismissed());
+    EXPECT_EQ(window->accessBanner(), nullptr);
+    window->navigate(Kind::protection);
+    flushEvents();
+    EXPECT_EQ(window->accessBanner(), nullptr) << "dismissed for the rest of the run";
+}
+
+TEST_F(MainWindowTest, SetUpAsksForAccessInTheMainWindowAndActivationProbesAgain)
+{
+    bundle->withoutFullDiskAccess();
+    const int probes = bundle->access->probes;
+    QTest::mouseClick(window->accessBanner()->findChild<QPushButton*>(QStringLiteral("accessBanner.setUp")),
+                      Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(bundle->coordinator.context(), PermissionCoordinator::PromptContext::general());
+    EXPECT_EQ(bundle->coordinator.presentation(), PermissionCoordinator::Presentation::mainWindow);
+
+    bundle->access->granted = true;
+    window->applicationBecameActive();
+    flushEvents();
+    EXPECT_EQ(bundle->access->probes, probes + 1);
+    EXPECT_TRUE(bundle->state->hasFullDiskAccess());
+    EXPECT_EQ(window->accessBanner(), nullptr);
+    bundle->coordinator.dismiss(false);
+}
+
+TEST_F(MainWindowTest, HandOversSwitchTheSection)
+{
+    bundle->state->setPendingExternalApp(
+        InstalledApp(QUuid::createUuid(), "Editor", "com.example.editor", "/Applications/Editor.app", {}, 1));
+    EXPECT_EQ(window->selectedSection(), AppSection(Kind::apps));
+    EXPECT_FALSE(bundle->state->pendingExternalApp().has_value()) << "the request is taken";
+
+    bundle->state->setShowUpdateSettings(true);
+    EXPECT_EQ(window->selectedSection(), AppSection(Kind::settings));
+    EXPECT_TRUE(bundle->state->showUpdateSettings()) << "the settings view clears it";
+}
+
+TEST_F(MainWindowTest, RequestsMadeBeforeTheWindowAreHandledWhenItAppears)
+{
+    window.reset();
+    bundle->state->setPendingExternalApp(
+        InstalledApp(QUuid::createUuid(), "Editor", "com.example.editor", "/Applications/Editor.app", {}, 1));
+    MainWindow appsFirst(*bundle->state, {.permission = &bundle->coordinator});
+    appsFirst.show();
+    EXPECT_EQ(appsFirst.selectedSection(), AppSection(Kind::apps));
+    EXPECT_FALSE(bundle->state->pendingExternalApp().has_value());
+
+    bundle->state->setPendingExternalApp(
+        InstalledApp(QUuid::createUuid(), "Editor", "com.example.editor", "/Applications/Editor.app", {}, 1));
+    bundle->state->setShowUpdateSettings(true);
+    MainWindow settingsFirst(*bundle->state, {.permission = &bundle->coordinator});
+    settingsFirst.show();
+    EXPECT_EQ(settingsFirst.selectedSection(), AppSection(Kind::settings));
+}
+
+TEST_F(MainWindowTest, AFailedCleanShowsItsTextAsWrittenAndOkClearsIt)
+{
+    bundle->state->setCleanError(QStringLiteral("<b>2 items</b> could not be removed."));
+    flushEvents();
+    Design::Alert* alert = window->cleanErrorAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("Couldn't clean everything"));
+    EXPECT_EQ(alert->messageLabel()->text(), QStringLiteral("<b>2 items</b> could not be removed."));
+    EXPECT_EQ(alert->messageLabel()->textFormat(), Qt::PlainText);
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons().first()->text(), QStringLiteral("OK"));
+
+    QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
+    flushEvents();
+    EXPECT_FALSE(bundle->state->cleanError().has_value());
+    EXPECT_EQ(window->cleanErrorAlert(), nullptr);
+
+    // Closed any other way, the failure is cleared too.
+    bundle->state->setCleanError(QStringLiteral("Permission denied"));
+    flushEvents();
+    ASSERT_NE(window->cleanErrorAlert(), nullptr);
+    QTest::keyClick(window->cleanErrorAlert(), Qt::Key_Escape);
+    flushEvents();
+    EXPECT_FALSE(bundle->state->cleanError().has_value());
+}
