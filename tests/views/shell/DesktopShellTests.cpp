@@ -1,4 +1,5 @@
 #include "views/DesktopShell.h"
+#include "views/Settings/SettingsView.h"
 #include "views/MainWindowHost.h"
 #include "views/WindowOpener.h"
 #include "views/design/MotionSetting.h"
@@ -84,8 +85,11 @@ TEST_F(DesktopShellTest, CheckForUpdatesShowsTheUpdateSettingsAndStartsOneCheckP
     host->checkForUpdatesAction()->trigger();
     flushEvents();
     EXPECT_EQ(checks, 1);
-    EXPECT_TRUE(bundle->state->showUpdateSettings());
     EXPECT_EQ(host->mainWindow()->selectedSection(), AppSection(AppSection::Kind::settings));
+    auto* settings = qobject_cast<SettingsView*>(host->mainWindow()->page());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->selectedTab(), SettingsTab::about);
+    EXPECT_FALSE(bundle->state->showUpdateSettings()) << "the settings page took the request";
     EXPECT_FALSE(host->isMinimized()) << "brought back";
 
     host->checkForUpdatesAction()->trigger();
