@@ -1,5 +1,6 @@
 #include "views/DesktopShell.h"
 #include "views/Settings/SettingsView.h"
+#include "views/Settings/SettingsWindow.h"
 #include "views/MainWindowHost.h"
 #include "views/WindowOpener.h"
 #include "views/design/MotionSetting.h"
@@ -125,6 +126,9 @@ TEST_F(DesktopShellTest, TheSettingsCommandOpensOneSettingsWindow)
     EXPECT_TRUE(settings->isVisible());
     EXPECT_GE(settings->minimumWidth(), 680);
     EXPECT_GE(settings->minimumHeight(), 580);
+    auto* window = qobject_cast<SettingsWindow*>(settings);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->view().isStandalone());
     shell->mainWindow()->settingsAction()->trigger();
     EXPECT_EQ(shell->settingsWindow(), settings);
 }
