@@ -7,6 +7,7 @@
 #include "platform/Preferences.h"
 #include "viewmodels/AppState.h"
 #include "views/Settings/SettingsForm.h"
+#include "views/StateWatch.h"
 #include "views/Settings/SettingsModel.h"
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
@@ -102,7 +103,7 @@ CleaningSettingsView::CleaningSettingsView(AppState& state, const SettingsServic
     orphans->addWidget(caption(Localizable::tr("Ignored files won't appear in future orphan scans.")));
     form->finish();
 
-    new FieldWatch(state_,
+    new StateWatch(state_,
                    {AppState::Field::scanState, AppState::Field::cleanupExclusions, AppState::Field::ignoredOrphans},
                    [this] {
                        redrawExclusions();

@@ -9,6 +9,7 @@
 #include "platform/Preferences.h"
 #include "viewmodels/AppState.h"
 #include "views/Settings/SettingsForm.h"
+#include "views/StateWatch.h"
 #include "views/Settings/SettingsModel.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
@@ -172,7 +173,7 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
     safety->addWidget(confirm);
     form->finish();
 
-    new FieldWatch(state_, {AppState::Field::hasFullDiskAccess, AppState::Field::settingsNeedLanguageRestart},
+    new StateWatch(state_, {AppState::Field::hasFullDiskAccess, AppState::Field::settingsNeedLanguageRestart},
                    [this] {
                        redrawAccess();
                        redrawLanguageNotice();

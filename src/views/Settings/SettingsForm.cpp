@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -214,21 +213,6 @@ void Stepper::redraw()
     label_->setText(Localizable::tr(format_).replace(QStringLiteral("%lld"), QString::number(value_)));
     minus_->setEnabled(value_ > bounds_.minimum);
     plus_->setEnabled(value_ < bounds_.maximum);
-}
-
-FieldWatch::FieldWatch(AppState& state, QSet<AppState::Field> fields, std::function<void()> refresh,
-                       QObject* parent)
-    : QObject(parent), fields_(std::move(fields)), refresh_(std::move(refresh))
-{
-    connect(&state, &AppState::changed, this, [this](AppState::Field field) {
-        if (!fields_.contains(field) || pending_)
-            return;
-        pending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            pending_ = false;
-            refresh_();
-        });
-    });
 }
 
 void clear(QLayout* layout)

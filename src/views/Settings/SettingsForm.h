@@ -1,15 +1,10 @@
 #pragma once
 
-#include "viewmodels/AppState.h"
-
 #include <QLabel>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QToolButton>
 #include <QWidget>
-
-#include <functional>
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -129,19 +124,6 @@ private:
     QLabel* label_;
     QToolButton* minus_;
     QToolButton* plus_;
-};
-
-// Calls `refresh` once on the next event-loop turn after any of `fields` of
-// the state object changed, however many changes came in that turn.
-class FieldWatch : public QObject {
-    Q_OBJECT
-public:
-    FieldWatch(AppState& state, QSet<AppState::Field> fields, std::function<void()> refresh, QObject* parent);
-
-private:
-    QSet<AppState::Field> fields_;
-    std::function<void()> refresh_;
-    bool pending_ = false;
 };
 
 // Empties a layout: its widgets leave their parent at once and are deleted

@@ -11,6 +11,7 @@
 #include "views/Settings/GeneralSettingsView.h"
 #include "views/Settings/ScheduleSettingsView.h"
 #include "views/Settings/SettingsForm.h"
+#include "views/StateWatch.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/ThemeManager.h"
@@ -151,7 +152,7 @@ SettingsView::SettingsView(AppState& state, PermissionCoordinator& permission, b
     selectTab(SettingsTab::general);
 
     if (!standalone_)
-        new FieldWatch(state_, {AppState::Field::showUpdateSettings}, [this] { openUpdateSettingsWhenAsked(); }, this);
+        new StateWatch(state_, {AppState::Field::showUpdateSettings}, [this] { openUpdateSettingsWhenAsked(); }, this);
 }
 
 SettingsView::~SettingsView() = default;
