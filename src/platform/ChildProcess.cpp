@@ -629,6 +629,12 @@ Command& Command::input(QByteArray bytes)
     return *this;
 }
 
+Command& Command::workingDirectory(QString folder)
+{
+    request_.workingDirectory = std::move(folder);
+    return *this;
+}
+
 Command& Command::timeout(std::optional<std::chrono::nanoseconds> timeout)
 {
     request_.timeout = timeout;

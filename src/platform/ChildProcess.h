@@ -163,6 +163,8 @@ public:
     Command& environment(QList<QByteArray> entries);
     // The child reads these bytes, then end of file; empty: end of input at once.
     Command& input(QByteArray bytes);
+    // The child's current folder; empty: the program's own.
+    Command& workingDirectory(QString folder);
     // Absent: no time-out.
     Command& timeout(std::optional<std::chrono::nanoseconds> timeout);
     Command& outputLimit(qsizetype bytes, Overflow overflow);

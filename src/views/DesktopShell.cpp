@@ -53,7 +53,8 @@ MainWindowHost* DesktopShell::openMainWindow()
     if (options_.updatesConfigured.value_or(UpdateService::isConfigured()))
         commands.checkForUpdates = [this] { checkForUpdates(); };
 
-    auto* host = new MainWindowHost(state_, preferences_, std::move(commands), options_.mainWindow);
+    auto* host = new MainWindowHost(state_, preferences_, std::move(commands),
+                                    MainWindowHost::Options{options_.mainWindow, options_.onboarding});
     // Closing the window ends it; a new one starts on the Overview.
     host->setAttribute(Qt::WA_DeleteOnClose);
     host_ = host;

@@ -25,6 +25,8 @@ public:
         Preferences* preferences = nullptr;
         AppDelegate::Options delegate{};
         MainWindow::Options mainWindow{};
+        // The first-run introduction's store is the shell's unless given.
+        OnboardingView::Options onboarding{};
         // Whether the program has a release check; UpdateService::
         // isConfigured() when empty.
         std::optional<bool> updatesConfigured;

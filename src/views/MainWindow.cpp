@@ -4,6 +4,7 @@
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "viewmodels/AppState.h"
 #include "views/DetailPages.h"
+#include "views/PermissionSheet.h"
 #include "views/Sidebar.h"
 #include "views/SidebarNavRow.h"
 #include "views/design/Alert.h"
@@ -205,8 +206,12 @@ MainWindow::MainWindow(AppState& state, Options options, QWidget* parent)
             applicationBecameActive();
     });
 
+    // The Full Disk Access sheet of requests made for this window.
+    PermissionSheet::attach(this, permission_, PermissionCoordinator::Presentation::mainWindow);
+
     showPage(AppSection::overview());
     updateBanner();
+    retryFixableFailureIfNeeded();
     presentCleanErrorIfNeeded();
 }
 
@@ -310,8 +315,11 @@ void MainWindow::handleStateChange(int value)
         if (state_.showUpdateSettings())
             navigate(AppSection::Kind::settings);
         break;
-    case Field::cleanError:
     case Field::cleanErrorIsFDAFixable:
+        retryFixableFailureIfNeeded();
+        presentCleanErrorIfNeeded();
+        break;
+    case Field::cleanError:
         presentCleanErrorIfNeeded();
         break;
     default:
@@ -319,11 +327,26 @@ void MainWindow::handleStateChange(int value)
     }
 }
 
+void MainWindow::retryFixableFailureIfNeeded()
+{
+    // A failure that Full Disk Access would fix shows no alert: its items go
+    // to the access request, whose sheet opens over this window, and are
+    // cleaned again once access is granted. Only a change to true starts a
+    // request; both failure fields are cleared before it opens.
+    const bool fixable = state_.cleanErrorIsFDAFixable();
+    const bool wasFixable = std::exchange(fixableFailureSeen_, fixable);
+    if (!fixable || wasFixable)
+        return;
+    const QList<CleanableItem> items = state_.pendingPermissionRetryItems();
+    state_.setCleanError(std::nullopt);
+    state_.setCleanErrorIsFDAFixable(false);
+    state_.requestFullDiskAccessAndRetry(items, PermissionCoordinator::PromptContext::cleanup(items.size()));
+}
+
 void MainWindow::presentCleanErrorIfNeeded()
 {
-    // access sheet placeholder: until the Full Disk Access sheet exists, a
-    // failure that access would fix is shown in the same alert as any other.
-    const bool wanted = state_.cleanError().has_value();
+    // A failure that access would fix goes to the access request instead.
+    const bool wanted = state_.cleanError().has_value() && !state_.cleanErrorIsFDAFixable();
     if (!wanted) {
         if (cleanErrorAlert_)
             cleanErrorAlert_->close();

@@ -80,6 +80,7 @@ private:
     void updateBanner();
     void handleStateChange(int field);
     void presentCleanErrorIfNeeded();
+    void retryFixableFailureIfNeeded();
 
     AppState& state_;
     PermissionCoordinator& permission_;
@@ -93,4 +94,7 @@ private:
     QVariantAnimation* bannerAnimation_;
     QPointer<Design::Alert> cleanErrorAlert_;
     bool appeared_ = false;
+    // The last value of cleanErrorIsFDAFixable seen, so only a change to
+    // true starts an access request.
+    bool fixableFailureSeen_ = false;
 };

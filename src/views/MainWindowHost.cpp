@@ -4,20 +4,27 @@
 #include "models/Localizable.h"
 #include "platform/Preferences.h"
 #include "viewmodels/AppState.h"
+#include "views/design/Components.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QVBoxLayout>
+
+MainWindowHost::MainWindowHost(AppState& state, Preferences& preferences, ApplicationCommands commands)
+    : MainWindowHost(state, preferences, std::move(commands), Options())
+{
+}
 
 MainWindowHost::MainWindowHost(AppState& state, Preferences& preferences, ApplicationCommands commands,
-                               MainWindow::Options options, QWidget* parent)
+                               Options options, QWidget* parent)
     : QMainWindow(parent), state_(state), preferences_(preferences), options_(options)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(AppIdentity::name());
     installMenus(commands);
-    showContent();
     resize(defaultWidth, defaultHeight);
+    showContent();
 }
 
 void MainWindowHost::installMenus(const ApplicationCommands& commands)
@@ -51,14 +58,34 @@ void MainWindowHost::installMenus(const ApplicationCommands& commands)
 
 void MainWindowHost::showContent()
 {
-    // onboarding placeholder: until the first-run introduction exists, the
-    // window shows the main window whatever AppState::onboardingCompleteKey
-    // says.
-    showMainWindowContent();
+    if (preferences_.boolValue(AppState::onboardingCompleteKey, false)) {
+        showMainWindowContent();
+        return;
+    }
+    // The introduction at its fixed size, centred on the window colour; the
+    // window is no smaller than it.
+    OnboardingView::Options onboarding = options_.onboarding;
+    if (!onboarding.preferences)
+        onboarding.preferences = &preferences_;
+    auto* backdrop = new Design::AmbientBackdrop(this);
+    auto* centre = new QVBoxLayout(backdrop);
+    centre->setContentsMargins(0, 0, 0, 0);
+    onboarding_ = new OnboardingView(onboarding, backdrop);
+    centre->addWidget(onboarding_, 0, Qt::AlignCenter);
+    setCentralWidget(backdrop);
+    // Finishing swaps in the main window. The introduction goes later, as
+    // the signal comes from inside one of its buttons.
+    connect(onboarding_, &OnboardingView::completed, this, [this] {
+        onboarding_ = nullptr;
+        QWidget* old = takeCentralWidget();
+        old->hide();
+        old->deleteLater();
+        showMainWindowContent();
+    });
 }
 
 void MainWindowHost::showMainWindowContent()
 {
-    mainWindow_ = new MainWindow(state_, options_, this);
+    mainWindow_ = new MainWindow(state_, options_.mainWindow, this);
     setCentralWidget(mainWindow_);
 }

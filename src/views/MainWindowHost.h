@@ -1,8 +1,10 @@
 #pragma once
 
 #include "views/MainWindow.h"
+#include "views/Onboarding/OnboardingView.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -29,11 +31,21 @@ public:
     static constexpr int defaultWidth = 1120;
     static constexpr int defaultHeight = 740;
 
-    MainWindowHost(AppState& state, Preferences& preferences, ApplicationCommands commands,
-                   MainWindow::Options options = {}, QWidget* parent = nullptr);
+    // What the two contents work with.
+    struct Options {
+        MainWindow::Options mainWindow{};
+        // The introduction's store is the host's unless given.
+        OnboardingView::Options onboarding{};
+    };
+
+    MainWindowHost(AppState& state, Preferences& preferences, ApplicationCommands commands);
+    MainWindowHost(AppState& state, Preferences& preferences, ApplicationCommands commands, Options options,
+                   QWidget* parent = nullptr);
 
     // The content once the introduction is done; null before.
     MainWindow* mainWindow() const { return mainWindow_; }
+    // The introduction while it shows; null after.
+    OnboardingView* onboarding() const { return onboarding_; }
 
     QAction* settingsAction() const { return settingsAction_; }
     QAction* quitAction() const { return quitAction_; }
@@ -48,8 +60,9 @@ private:
 
     AppState& state_;
     Preferences& preferences_;
-    MainWindow::Options options_;
+    Options options_;
     MainWindow* mainWindow_ = nullptr;
+    QPointer<OnboardingView> onboarding_;
     QAction* settingsAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QMenu* updatesMenu_ = nullptr;

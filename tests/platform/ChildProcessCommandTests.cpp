@@ -2,6 +2,8 @@
 #include "platform/SystemRoot.h"
 #include "support/Fixture.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <limits>
 
@@ -41,6 +43,23 @@ TEST_F(ChildProcessCommandTest, AProgramPathIsRunAsGiven)
 
     // The same path under the system root is not there.
     EXPECT_EQ(ChildProcess::Command::systemTool(path).run().launchError, ENOENT);
+}
+
+TEST_F(ChildProcessCommandTest, TheWorkingDirectoryIsTheChildsCurrentFolder)
+{
+    const QString path = scratch() + QStringLiteral("/where");
+    Fixture::writeExecutable(path, "pwd -P\n");
+    const QString folder = scratch() + QStringLiteral("/work");
+    Fixture::makeDir(folder);
+    const ChildProcess::Result result = ChildProcess::Command::program(path).workingDirectory(folder).timeout(30s).run();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.standardOutputText().trimmed(), QFileInfo(folder).canonicalFilePath());
+
+    const ChildProcess::Result missing = ChildProcess::Command::program(path)
+                                             .workingDirectory(scratch() + QStringLiteral("/missing"))
+                                             .timeout(30s)
+                                             .run();
+    EXPECT_EQ(missing.launchError, ENOENT);
 }
 
 TEST_F(ChildProcessCommandTest, TheOverflowChoiceDecidesWhetherTheChildIsStopped)

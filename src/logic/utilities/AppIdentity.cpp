@@ -1,5 +1,6 @@
 #include "logic/utilities/AppIdentity.h"
 
+#include "models/Localizable.h"
 #include "platform/AppBundle.h"
 
 namespace AppIdentity {
@@ -13,6 +14,11 @@ QString name()
         return QStringLiteral("Dravik Cleaner");
     }();
     return value;
+}
+
+QString licenceLine()
+{
+    return Localizable::tr("Free to use. Provided as is, without warranty.");
 }
 
 QUrl upstreamURL()

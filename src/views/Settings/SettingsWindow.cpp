@@ -28,6 +28,7 @@ SettingsWindow::SettingsWindow(AppState& state, PermissionCoordinator& permissio
 
 void SettingsWindow::followPermissionRequests()
 {
-    // The sheet itself is built elsewhere; until it is attached, requests
-    // made here wait in the coordinator as they would behind a sheet.
+    // The Full Disk Access sheet attaches here for the `settingsWindow`
+    // presentation (PermissionSheet::attach); until it does, requests made
+    // here wait in the coordinator.
 }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ protected:
     {
         FixtureTest::SetUp();
         bundle = std::make_unique<StateBundle>(scratch() + QStringLiteral("/state"));
+        // Past the first-run introduction, unless a test says otherwise.
+        bundle->preferences.setBool(AppState::onboardingCompleteKey, true);
     }
     void TearDown() override
     {
@@ -140,7 +143,7 @@ TEST_F(DesktopShellTest, HostMenusCallTheirCommands)
                         {.openSettings = [&] { ++settings; },
                          .checkForUpdates = [&] { ++updates; },
                          .quit = [&] { ++quits; }},
-                        {.permission = &bundle->coordinator});
+                        {.mainWindow = {.permission = &bundle->coordinator}});
     host.settingsAction()->trigger();
     host.quitAction()->trigger();
     host.checkForUpdatesAction()->trigger();
@@ -148,3 +151,37 @@ TEST_F(DesktopShellTest, HostMenusCallTheirCommands)
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(updates, 1);
 }
+
+namespace {
+
+// Before the first-run introduction is done the main window shows it;
+// finishing it swaps in the main window's content in the same window.
+TEST_F(DesktopShellTest, TheIntroductionShowsUntilItIsDoneThenTheMainWindow)
+{
+    bundle->preferences.remove(AppState::onboardingCompleteKey);
+    DesktopShell::Options options;
+    options.preferences = &bundle->preferences;
+    options.delegate.preferences = &bundle->preferences;
+    options.delegate.accessManager = &bundle->accessManager;
+    options.mainWindow.permission = &bundle->coordinator;
+    options.onboarding = {.manager = &bundle->accessManager, .workspace = &bundle->workspace, .feedback = &bundle->feedback};
+    options.updatesConfigured = false;
+    DesktopShell shell(*bundle->state, std::move(options));
+    shell.start();
+    MainWindowHost* host = shell.mainWindow();
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->onboarding(), nullptr);
+    EXPECT_EQ(host->mainWindow(), nullptr);
+    EXPECT_EQ(host->onboarding()->size(), QSize(OnboardingView::fixedWidth, OnboardingView::fixedHeight));
+
+    QTest::mouseClick(host->onboarding()->findChild<QPushButton*>(QStringLiteral("onboarding.left")), Qt::LeftButton);
+    flushEvents();
+    EXPECT_TRUE(bundle->preferences.boolValue(AppState::onboardingCompleteKey, false));
+    EXPECT_EQ(host->onboarding(), nullptr);
+    ASSERT_NE(host->mainWindow(), nullptr);
+    EXPECT_EQ(host->centralWidget(), host->mainWindow());
+    EXPECT_EQ(shell.mainWindow(), host);
+    host->close();
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "views/MainWindow.h"
+#include "views/PermissionSheet.h"
 #include "views/Settings/SettingsView.h"
 #include "views/Sidebar.h"
 #include "views/SidebarNavRow.h"
@@ -285,3 +286,45 @@ TEST_F(MainWindowTest, AFailedCleanShowsItsTextAsWrittenAndOkClearsIt)
     flushEvents();
     EXPECT_FALSE(bundle->state->cleanError().has_value());
 }
+
+namespace {
+
+// A clean that access would fix opens the access sheet over the main window
+// instead of the alert, and the items are cleaned again once access comes.
+TEST_F(MainWindowTest, AFailureThatAccessFixesOpensTheAccessSheetAndRetriesAfterTheGrant)
+{
+    const CleanableItem one = makeItem(home() + "/Library/Caches/one", 100);
+    const CleanableItem two = makeItem(home() + "/Library/Caches/two", 200);
+    bundle->scanWith({{CleaningCategory::userCache, {one, two}}});
+    bundle->access->granted = false;
+    bundle->cleaner->autoClean = [](const QList<CleanableItem>&) { return CleaningService::CleaningResult{}; };
+    bundle->state->cleanAll();
+    flushEvents();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bundle->coordinator.isRequesting(); }, 10000));
+    flushEvents();
+    PermissionSheet* sheet = window->findChild<PermissionSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->headline(), QStringLiteral("2 item(s) need Full Disk Access"));
+    EXPECT_EQ(window->cleanErrorAlert(), nullptr);
+    EXPECT_FALSE(bundle->state->cleanError().has_value());
+    EXPECT_FALSE(bundle->state->cleanErrorIsFDAFixable());
+
+    QList<QStringList> cleaned;
+    bundle->cleaner->autoClean = [&](const QList<CleanableItem>& items) {
+        QStringList paths;
+        for (const CleanableItem& item : items)
+            paths.append(item.path);
+        cleaned.append(paths);
+        return removed(items);
+    };
+    bundle->access->granted = true;
+    bundle->accessManager.granted = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cleaned.isEmpty(); }, 20000));
+    EXPECT_EQ(cleaned.first(), (QStringList{one.path, two.path}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<PermissionSheet*>() == nullptr; }, 10000));
+    EXPECT_EQ(window->cleanErrorAlert(), nullptr);
+}
+
+}  // namespace

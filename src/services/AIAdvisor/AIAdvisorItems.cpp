@@ -1,0 +1,18 @@
+#include "services/AIAdvisor/AIAdvisorItems.h"
+
+namespace AIAdvisorItems {
+
+AIAdvisorItem fromCleanableItem(const CleanableItem& item)
+{
+    AIAdvisorItem advisorItem;
+    advisorItem.id = item.id;
+    advisorItem.name = item.name;
+    if (!item.path.isEmpty() && !item.path.startsWith(QLatin1String(CleanableItem::simctlRuntimePrefix)))
+        advisorItem.path = item.path;
+    advisorItem.size = item.size;
+    advisorItem.group = CleaningCategories::rawValue(item.category);
+    advisorItem.modified = item.lastModified;
+    return advisorItem;
+}
+
+}  // namespace AIAdvisorItems

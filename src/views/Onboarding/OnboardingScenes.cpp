@@ -1,0 +1,479 @@
+#include "views/Onboarding/OnboardingScenes.h"
+
+#include "logic/utilities/AppIdentity.h"
+
+#include "models/Localizable.h"
+#include "platform/Preferences.h"
+#include "platform/SystemFeedback.h"
+#include "views/Onboarding/OnboardingView.h"
+#include "views/design/AppBundleDragHandle.h"
+#include "views/design/Charts.h"
+#include "views/design/Components.h"
+#include "views/design/Confetti.h"
+#include "views/design/FDADemoView.h"
+#include "views/design/Icons.h"
+#include "views/design/Motion.h"
+#include "views/design/ToneLabel.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+using namespace Design;
+
+namespace Onboarding {
+
+namespace {
+
+constexpr double revealDelay = 0.07;
+
+ToneLabel* textLabel(const QString& text, double points, QFont::Weight weight, TextTone tone, QWidget* parent,
+                     int maxWidth);
+
+ToneLabel* textLabel(const char* text, double points, QFont::Weight weight, TextTone tone, QWidget* parent,
+                     int maxWidth = 0)
+{
+    return textLabel(Localizable::tr(text), points, weight, tone, parent, maxWidth);
+}
+
+// The same for a text already in the interface language.
+ToneLabel* textLabel(const QString& text, double points, QFont::Weight weight, TextTone tone, QWidget* parent,
+                     int maxWidth)
+{
+    auto* label = new ToneLabel(text, points, weight, tone, parent);
+    label->setAlignment(Qt::AlignHCenter);
+    if (maxWidth > 0)
+        label->setWrapWidth(std::min(maxWidth, label->fontMetrics().horizontalAdvance(label->text()) + 1));
+    return label;
+}
+
+// A symbol drawn at its size in a tint.
+class SymbolView : public QWidget {
+public:
+    SymbolView(QString symbol, AdaptiveColor tint, double points, QWidget* parent)
+        : QWidget(parent), symbol_(std::move(symbol)), tint_(tint), points_(points)
+    {
+        setFixedSize(int(points_), int(points_));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Icons::paint(painter, rect(), symbol_, tint_.resolve(palette()));
+    }
+
+private:
+    QString symbol_;
+    AdaptiveColor tint_;
+    double points_;
+};
+
+// A link-style button: its text in a tint, no frame.
+QPushButton* linkButton(const QString& text, double points, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Design::font(points));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: palette(link); }"));
+    return button;
+}
+
+}  // namespace
+
+// --- Welcome ---
+
+WelcomeScene::WelcomeScene(QWidget* parent) : QWidget(parent)
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(26);
+    stack->addStretch();
+
+    // The program carries no icon image of its own, so the symbol stands in.
+    auto* icon = new SymbolView(QStringLiteral("sparkles"), Tint::blue, 88, this);
+    stack->addWidget(icon, 0, Qt::AlignHCenter);
+    staggered(icon, 0, revealDelay);
+
+    auto* titles = new QWidget(this);
+    auto* titleStack = new QVBoxLayout(titles);
+    titleStack->setContentsMargins(0, 0, 0, 0);
+    titleStack->setSpacing(12);
+    titleStack->addWidget(textLabel("Reclaim your Mac", 38, QFont::DemiBold, TextTone::primary(), titles), 0,
+                          Qt::AlignHCenter);
+    titleStack->addWidget(textLabel("Apple sells you small disks. We help you keep them clean.", 15, QFont::Normal,
+                                    TextTone::secondary(), titles, 420),
+                          0, Qt::AlignHCenter);
+    stack->addWidget(titles, 0, Qt::AlignHCenter);
+    staggered(titles, 1, revealDelay);
+
+    stack->addSpacing(4);
+    auto* licence = textLabel(AppIdentity::licenceLine(), 11.5, QFont::Medium,
+                              TextTone::tertiary(), this, 0);
+    QFont spaced = licence->font();
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    licence->setFont(spaced);
+    stack->addWidget(licence, 0, Qt::AlignHCenter);
+    staggered(licence, 2, revealDelay);
+    stack->addStretch();
+}
+
+// --- Mission ---
+
+MissionScene::MissionScene(QWidget* parent) : QWidget(parent)
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(28);
+    stack->addStretch();
+
+    auto* titles = new QWidget(this);
+    auto* titleStack = new QVBoxLayout(titles);
+    titleStack->setContentsMargins(0, 0, 0, 0);
+    titleStack->setSpacing(12);
+    titleStack->addWidget(textLabel("What's inside", 30, QFont::DemiBold, TextTone::primary(), titles), 0,
+                          Qt::AlignHCenter);
+    titleStack->addWidget(textLabel("Three things, done well.", 14, QFont::Normal, TextTone::secondary(), titles), 0,
+                          Qt::AlignHCenter);
+    stack->addWidget(titles, 0, Qt::AlignHCenter);
+    staggered(titles, 0, revealDelay);
+
+    const struct {
+        const char* symbol;
+        AdaptiveColor tint;
+        const char* title;
+        const char* body;
+    } features[] = {
+        {"sparkles", Tint::blue, QT_TRANSLATE_NOOP("Localizable", "Smart Scan"),
+         QT_TRANSLATE_NOOP("Localizable",
+                           "Find caches, logs, broken installs, and the AI-app history hiding in your library.")},
+        {"square.grid.2x2.fill", Tint::purple, QT_TRANSLATE_NOOP("Localizable", "App Uninstaller"),
+         QT_TRANSLATE_NOOP("Localizable", "Drag an app, see every file it dropped, remove all of it. No leftovers.")},
+        {"doc.questionmark.fill", Tint::pink, QT_TRANSLATE_NOOP("Localizable", "Orphan Finder"),
+         QT_TRANSLATE_NOOP("Localizable", "Surfaces files that outlived the apps that created them.")},
+    };
+    auto* rows = new QWidget(this);
+    rows->setFixedWidth(460);
+    auto* rowStack = new QVBoxLayout(rows);
+    rowStack->setContentsMargins(0, 0, 0, 0);
+    rowStack->setSpacing(12);
+    int index = 1;
+    for (const auto& feature : features) {
+        auto* row = new FeatureRow(QString::fromLatin1(feature.symbol), feature.tint, Localizable::tr(feature.title),
+                                   Localizable::tr(feature.body), rows);
+        rowStack->addWidget(row);
+        staggered(row, index++, revealDelay);
+    }
+    stack->addWidget(rows, 0, Qt::AlignHCenter);
+    stack->addStretch();
+}
+
+FeatureRow::FeatureRow(const QString& systemImage, AdaptiveColor tint, const QString& title, const QString& body,
+                       QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(14);
+    row->addWidget(new IconTile(systemImage, {.tint = tint, .size = 36, .corner = 9}, this), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = new ToneLabel(title, 14, QFont::DemiBold, TextTone::primary(), this);
+    auto* bodyLabel = new ToneLabel(body, 12.5, QFont::Normal, TextTone::secondary(), this);
+    bodyLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    texts->addWidget(bodyLabel);
+    row->addLayout(texts, 1);
+}
+
+void FeatureRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(primaryText(appearanceOf(palette())), 0.04));
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+// --- Permission ---
+
+PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions))
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(18);
+    stack->addStretch();
+
+    auto* titles = new QWidget(this);
+    auto* titleStack = new QVBoxLayout(titles);
+    titleStack->setContentsMargins(0, 0, 0, 0);
+    titleStack->setSpacing(8);
+    title_ = new ToneLabel(QString(), 26, QFont::DemiBold, TextTone::primary(), titles);
+    title_->setAlignment(Qt::AlignHCenter);
+    explanation_ = new ToneLabel(QString(), 13, QFont::Normal, TextTone::secondary(), titles);
+    explanation_->setAlignment(Qt::AlignHCenter);
+    explanation_->setWrapWidth(460);
+    titleStack->addWidget(title_, 0, Qt::AlignHCenter);
+    titleStack->addWidget(explanation_, 0, Qt::AlignHCenter);
+    stack->addWidget(titles, 0, Qt::AlignHCenter);
+    staggered(titles, 0, revealDelay);
+
+    auto* demo = new FDADemoView(this);
+    demo->setMaximumWidth(420);
+    stack->addWidget(demo, 0, Qt::AlignHCenter);
+    staggered(demo, 1, revealDelay);
+
+    // Granted: the confirmation.
+    grantedLabel_ = new QWidget(this);
+    {
+        auto* row = new QHBoxLayout(grantedLabel_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), Tint::green, 14, grantedLabel_));
+        row->addWidget(new ToneLabel(Localizable::tr("All set — moving you to the next step."), 12.5, QFont::Medium,
+                                     TextTone::of(Tint::green), grantedLabel_));
+    }
+    stack->addWidget(grantedLabel_, 0, Qt::AlignHCenter);
+
+    // Not granted: the drag handle, and the button with its hint or links.
+    requestBlock_ = new QWidget(this);
+    {
+        auto* row = new QHBoxLayout(requestBlock_);
+        row->setContentsMargins(0, 4, 0, 0);
+        row->setSpacing(18);
+        row->addWidget(new AppBundleDragHandle(QString(), requestBlock_), 0, Qt::AlignTop);
+        auto* divider = new QFrame(requestBlock_);
+        divider->setFrameShape(QFrame::VLine);
+        divider->setMaximumHeight(90);
+        row->addWidget(divider);
+
+        auto* column = new QWidget(requestBlock_);
+        column->setMaximumWidth(260);
+        auto* buttons = new QVBoxLayout(column);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->setSpacing(8);
+        settingsButton_ = new QPushButton(column);
+        settingsButton_->setObjectName(QStringLiteral("openSettings"));
+        settingsButton_->setIcon(QIcon(Icons::pixmap(QStringLiteral("gear"), 16, primaryText(appearanceOf(palette())))));
+        settingsButton_->setFont(Design::font(13, QFont::DemiBold));
+        settingsButton_->setMinimumWidth(240);
+        settingsButton_->setMinimumHeight(34);
+        settingsButton_->setDefault(true);
+        connect(settingsButton_, &QPushButton::clicked, this, [this] {
+            if (actions_.openSettings)
+                actions_.openSettings();
+        });
+        // Return presses the main button while this page shows.
+        auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+        connect(returnKey, &QShortcut::activated, settingsButton_, [this] {
+            if (settingsButton_->isVisible())
+                settingsButton_->click();
+        });
+        buttons->addWidget(settingsButton_);
+
+        hint_ = new ToneLabel(Localizable::tr("Tip: drag the icon on the left straight into the list."), 11,
+                              QFont::Normal, TextTone::tertiary(), column);
+        hint_->setAlignment(Qt::AlignHCenter);
+        hint_->setWrapWidth(260);
+        buttons->addWidget(hint_, 0, Qt::AlignHCenter);
+
+        links_ = new QWidget(column);
+        auto* linkRow = new QHBoxLayout(links_);
+        linkRow->setContentsMargins(0, 0, 0, 0);
+        linkRow->setSpacing(12);
+        auto* revealAgain = linkButton(Localizable::tr("Reveal app again"), 11.5, links_);
+        revealAgain->setObjectName(QStringLiteral("revealAgain"));
+        auto* reset = linkButton(Localizable::tr("Reset permissions"), 11.5, links_);
+        reset->setObjectName(QStringLiteral("resetPermissions"));
+        connect(revealAgain, &QPushButton::clicked, this, [this] {
+            if (actions_.revealAppInFinder)
+                actions_.revealAppInFinder();
+        });
+        connect(reset, &QPushButton::clicked, this, [this] {
+            if (actions_.resetPermissions)
+                actions_.resetPermissions();
+        });
+        linkRow->addStretch();
+        linkRow->addWidget(revealAgain);
+        linkRow->addWidget(reset);
+        linkRow->addStretch();
+        buttons->addWidget(links_);
+        row->addWidget(column, 0, Qt::AlignTop);
+    }
+    stack->addWidget(requestBlock_, 0, Qt::AlignHCenter);
+    stack->addStretch();
+
+    update(hasFda, hasOpenedSettings);
+}
+
+void PermissionScene::update(bool hasFda, bool hasOpenedSettings)
+{
+    title_->setText(hasFda ? Localizable::tr("Permission granted")
+                           : Localizable::tr("One permission, then we're done"));
+    explanation_->setLabelText(hasFda ? Localizable::tr("Sorvane can now reach the locations macOS protects by default.")
+                                 : Localizable::tr("macOS hides certain folders from every app until you say "
+                                                   "otherwise. We need them to find caches and uninstall cleanly."));
+    grantedLabel_->setVisible(hasFda);
+    requestBlock_->setVisible(!hasFda);
+    // Button texts are plain: an "&" is no shortcut mark.
+    settingsButton_->setText((hasOpenedSettings ? Localizable::tr("Reopen Settings")
+                                                : Localizable::tr("Open Settings & reveal Sorvane"))
+                                 .replace(QLatin1Char('&'), QLatin1String("&&")));
+    hint_->setVisible(!hasOpenedSettings);
+    links_->setVisible(hasOpenedSettings);
+}
+
+QString PermissionScene::title() const
+{
+    return title_->text();
+}
+
+QString PermissionScene::explanation() const
+{
+    return explanation_->text();
+}
+
+// --- Ready ---
+
+// The medal: a tinted circle with a symbol that springs up when shown.
+class ReadyMedal : public QWidget {
+public:
+    explicit ReadyMedal(QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(110, 110);
+        bounce_ = new QVariantAnimation(this);
+        bounce_->setStartValue(1.0);
+        bounce_->setEndValue(1.05);
+        const Spring spring{0.5, 0.55};
+        bounce_->setDuration(spring.durationMs());
+        bounce_->setEasingCurve(spring.easingCurve());
+        connect(bounce_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            scale_ = value.toDouble();
+            QWidget::update();
+        });
+    }
+
+    void setGranted(bool granted)
+    {
+        granted_ = granted;
+        QWidget::update();
+    }
+    void bounce() { Motion::start(*bounce_); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AdaptiveColor tint = granted_ ? Tint::green : Tint::orange;
+        const Appearance appearance = appearanceOf(palette());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint.withOpacity(0.12, appearance));
+        painter.drawEllipse(QRectF(rect()));
+        const double side = 50 * scale_;
+        const QRectF symbol(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
+        Icons::paint(painter, symbol, granted_ ? QStringLiteral("checkmark") : QStringLiteral("hand.wave.fill"),
+                     tint.resolve(appearance));
+    }
+
+private:
+    QVariantAnimation* bounce_;
+    bool granted_ = false;
+    double scale_ = 1.0;
+};
+
+ReadyScene::ReadyScene(bool hasFda, Preferences& preferences, SystemFeedback& feedback,
+                       std::chrono::milliseconds confettiDelay, QWidget* parent)
+    : QWidget(parent), preferences_(preferences), feedback_(feedback)
+{
+    // Behind the content, only until the confetti has been seen.
+    if (!preferences_.boolValue(QLatin1String(confettiSeenKey), false)) {
+        confetti_ = new ConfettiView(false, ConfettiView::Mode{}, 2.6, this);
+        confetti_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(22);
+    stack->addStretch();
+    medal_ = new ReadyMedal(this);
+    stack->addWidget(medal_, 0, Qt::AlignHCenter);
+
+    auto* texts = new QWidget(this);
+    auto* textStack = new QVBoxLayout(texts);
+    textStack->setContentsMargins(0, 0, 0, 0);
+    textStack->setSpacing(10);
+    title_ = new ToneLabel(QString(), 30, QFont::DemiBold, TextTone::primary(), texts);
+    title_->setAlignment(Qt::AlignHCenter);
+    line_ = new ToneLabel(QString(), 13.5, QFont::Normal, TextTone::secondary(), texts);
+    line_->setAlignment(Qt::AlignHCenter);
+    line_->setWrapWidth(420);
+    textStack->addWidget(title_, 0, Qt::AlignHCenter);
+    textStack->addWidget(line_, 0, Qt::AlignHCenter);
+    stack->addWidget(texts, 0, Qt::AlignHCenter);
+    stack->addStretch();
+
+    confettiWork_.setSingleShot(true);
+    confettiWork_.setInterval(confettiDelay);
+    connect(&confettiWork_, &QTimer::timeout, this, [this] {
+        if (confetti_)
+            confetti_->setTrigger(true);
+        preferences_.setBool(QLatin1String(confettiSeenKey), true);
+        feedback_.performLevelChange();
+    });
+
+    setHasFda(hasFda);
+}
+
+void ReadyScene::setHasFda(bool hasFda)
+{
+    medal_->setGranted(hasFda);
+    title_->setText(hasFda ? Localizable::tr("You're ready") : Localizable::tr("Ready when you are"));
+    line_->setLabelText(hasFda ? Localizable::tr("Hit Start to run your first Smart Scan.")
+                          : Localizable::tr("Some features will be limited without Full Disk Access. You can grant "
+                                            "it later in Settings."));
+}
+
+QString ReadyScene::title() const
+{
+    return title_->text();
+}
+
+QString ReadyScene::line() const
+{
+    return line_->text();
+}
+
+void ReadyScene::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    medal_->bounce();
+    if (!preferences_.boolValue(QLatin1String(confettiSeenKey), false) && !confettiWork_.isActive())
+        confettiWork_.start();
+}
+
+void ReadyScene::hideEvent(QHideEvent* event)
+{
+    // Leaving before the confetti fired: it fires on the next visit instead.
+    confettiWork_.stop();
+    QWidget::hideEvent(event);
+}
+
+void ReadyScene::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (confetti_)
+        confetti_->setGeometry(rect());
+}
+
+}  // namespace Onboarding
