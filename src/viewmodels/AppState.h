@@ -131,6 +131,9 @@ public:
         pendingExternalApp,
         // The stored exclusion list changed (it is read from the preferences).
         cleanupExclusions,
+        // The stored list of ignored orphans changed (it is read from the
+        // preferences).
+        ignoredOrphans,
     };
     Q_ENUM(Field)
 
@@ -139,6 +142,8 @@ public:
 
     // The preference that says the first-run introduction was completed.
     static inline const QString onboardingCompleteKey = QStringLiteral("Sorvane.OnboardingComplete");
+    // The orphaned files that orphan scans leave out (a list of paths).
+    static inline const QString ignoredOrphansKey = QStringLiteral("settings.orphans.ignored");
 
     explicit AppState(Options options = {}, QObject* parent = nullptr);
     ~AppState() override;
@@ -193,6 +198,8 @@ public:
     // The interface language this process started with.
     AppLanguage languageAtLaunch() const { return languageAtLaunch_; }
     const QString& homeDirectory() const { return home_; }
+    // The preference store the state object and its services read.
+    Preferences& preferences() const { return preferences_; }
 
     // ---- derived values ----
 
@@ -310,6 +317,9 @@ public:
     void excludeFromCleanup(const CleanableItem& item);
     // Takes every entry equal to `path` off the exclusion list.
     void removeCleanupExclusion(const QString& path);
+    // Removes the list of ignored orphans (the key, not its contents), so the
+    // next orphan scan leaves nothing out.
+    void forgetIgnoredOrphans();
 
 Q_SIGNALS:
     void changed(AppState::Field field);

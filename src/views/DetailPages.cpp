@@ -1,6 +1,7 @@
 #include "views/DetailPages.h"
 
 #include "views/Dashboard/DashboardView.h"
+#include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
 
@@ -45,7 +46,8 @@ QString icon(const AppSection& section)
     return row ? row->icon : QString();
 }
 
-QWidget* make(const std::optional<AppSection>& section, AppState& state, const Navigate& navigate, QWidget* parent)
+QWidget* make(const std::optional<AppSection>& section, AppState& state, PermissionCoordinator& permission,
+              const Navigate& navigate, QWidget* parent)
 {
     if (!section) {
         auto* page = new Design::EmptyStateView(
@@ -59,8 +61,7 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, const N
         return new DashboardView(state, navigate, parent);
     switch (section->kind()) {
     case AppSection::Kind::settings:
-        // settings placeholder: the settings view joins here, embedded.
-        return placeholder(*section, parent);
+        return new SettingsView(state, permission, false, parent);
     default:
         return placeholder(*section, parent);
     }
