@@ -1,6 +1,8 @@
 #include "views/DetailPages.h"
 
 #include "views/Cleanup/CategoryDetailView.h"
+#include "views/Dashboard/DashboardView.h"
+#include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
 
@@ -45,10 +47,9 @@ QString icon(const AppSection& section)
     return row ? row->icon : QString();
 }
 
-QWidget* make(const std::optional<AppSection>& section, AppState& state, const Navigate& navigate, QWidget* parent,
-              AIAdvisor* advisor)
+QWidget* make(const std::optional<AppSection>& section, AppState& state, PermissionCoordinator& permission,
+              const Navigate& navigate, QWidget* parent, AIAdvisor* advisor)
 {
-    Q_UNUSED(navigate);
     if (!section) {
         auto* page = new Design::EmptyStateView(
             {QStringLiteral("Sorvane"), QStringLiteral("internaldrive"),
@@ -57,16 +58,16 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, const N
         page->setObjectName(QStringLiteral("page.none"));
         return page;
     }
-    if (const std::optional<CleaningCategory> category = section->category(); category && !section->isOverview())
-    {
+    if (section->isOverview())
+        return new DashboardView(state, navigate, parent);
+    if (const std::optional<CleaningCategory> category = section->category()) {
         CategoryDetailView::Options options;
         options.advisor = advisor;
         return new CategoryDetailView(state, *category, std::move(options), parent);
     }
     switch (section->kind()) {
     case AppSection::Kind::settings:
-        // settings placeholder: the settings view joins here, embedded.
-        return placeholder(*section, parent);
+        return new SettingsView(state, permission, false, parent);
     default:
         return placeholder(*section, parent);
     }

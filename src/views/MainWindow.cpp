@@ -265,8 +265,8 @@ void MainWindow::showPage(const AppSection& section)
         detailLayout_->removeWidget(page_);
         page_->deleteLater();
     }
-    QWidget* page = DetailPages::make(section, state_, [this](const AppSection& target) { navigate(target); },
-                                      detail_, advisor_);
+    QWidget* page = DetailPages::make(
+        section, state_, permission_, [this](const AppSection& target) { navigate(target); }, detail_, advisor_);
     page_ = page;
     detailLayout_->addWidget(page, 1);
     auto* effect = new QGraphicsOpacityEffect(page);
