@@ -495,10 +495,13 @@ void CategoryDetailView::refresh()
     setWindowTitle(translated(raw));
     title_->setLabelText(translated(raw));
     description_->setLabelText(CleaningCategories::description(category_));
-    delete tileHolder_->layout()->takeAt(0);
-    qDeleteAll(tileHolder_->findChildren<IconTile*>(Qt::FindDirectChildrenOnly));
-    tileHolder_->layout()->addWidget(new IconTile(CleaningCategories::icon(category_),
-                                                  {.tint = Tint::teal, .size = 48, .corner = 12}, tileHolder_));
+    if (tileCategory_ != category_) {
+        tileCategory_ = category_;
+        delete tileHolder_->layout()->takeAt(0);
+        qDeleteAll(tileHolder_->findChildren<IconTile*>(Qt::FindDirectChildrenOnly));
+        tileHolder_->layout()->addWidget(new IconTile(CleaningCategories::icon(category_),
+                                                      {.tint = Tint::teal, .size = 48, .corner = 12}, tileHolder_));
+    }
     counts_->setVisible(current != nullptr);
     if (current)
         counts_->setText(Localizable::tr("%1 items · %2 found")

@@ -152,6 +152,7 @@ private:
     Design::ToneLabel* description_ = nullptr;
     QLabel* counts_ = nullptr;
     QWidget* tileHolder_ = nullptr;
+    std::optional<CleaningCategory> tileCategory_;
     QPushButton* scanButton_ = nullptr;
     // Strip.
     QWidget* strip_ = nullptr;
