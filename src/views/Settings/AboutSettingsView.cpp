@@ -55,7 +55,7 @@ AboutSettingsView::AboutSettingsView(UpdateService& updater, std::function<bool(
     }
 
     QVBoxLayout* licence = form->addSection({});
-    auto* line = new SecondaryLabel(Localizable::tr("Sorvane is free software, distributed under its open-source licence."));
+    auto* line = new SecondaryLabel(AppIdentity::licenceLine());
     line->setObjectName(QStringLiteral("about.licence"));
     licence->addWidget(line);
     form->finish();

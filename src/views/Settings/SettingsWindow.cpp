@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
+#include "views/PermissionSheet.h"
 #include "views/Settings/SettingsView.h"
 
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ SettingsWindow::SettingsWindow(AppState& state, PermissionCoordinator& permissio
 
 void SettingsWindow::followPermissionRequests()
 {
-    // The Full Disk Access sheet attaches here for the `settingsWindow`
-    // presentation (PermissionSheet::attach); until it does, requests made
-    // here wait in the coordinator.
+    // Requests made for the settings window show their sheet over it; the
+    // main window shows those made for itself.
+    PermissionSheet::attach(this, permission_, PermissionCoordinator::Presentation::settingsWindow);
 }

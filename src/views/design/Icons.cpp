@@ -38,7 +38,7 @@ constexpr Entry registry[] = {
     {"checkmark.shield.fill", "security-high-symbolic"},
     {"chevron.left.forwardslash.chevron.right", "applications-engineering-symbolic"},
     {"chevron.right", "go-next-symbolic"},
-    {"circle.lefthalf.filled", "preferences-desktop-appearance-symbolic"},
+    {"circle.lefthalf.filled", "display-brightness-symbolic"},
     {"clock", "alarm-symbolic"},
     {"cpu", "application-x-firmware-symbolic"},
     {"cpu.fill", "application-x-firmware-symbolic"},

@@ -1,7 +1,10 @@
 #include "views/Settings/SettingsTestSupport.h"
 
 #include "views/Settings/SettingsModel.h"
+#include "views/PermissionSheet.h"
 #include "views/Settings/SettingsWindow.h"
+
+#include <QTest>
 
 namespace {
 
@@ -88,6 +91,23 @@ TEST_F(SettingsViewTest, TheWindowHostsTheStandaloneViewAtItsSizes)
     EXPECT_EQ(window.minimumSize(), QSize(680, 580));
     EXPECT_EQ(window.size(), QSize(760, 700));
     EXPECT_TRUE(window.isWindow());
+}
+
+TEST_F(SettingsViewTest, TheWindowShowsTheAccessSheetOnlyForItsOwnRequests)
+{
+    makeState();
+    SettingsWindow window(*state, *coordinator, services());
+    window.show();
+    coordinator->requestAccess(PermissionCoordinator::PromptContext::general(),
+                               PermissionCoordinator::Presentation::mainWindow, {}, [] {});
+    flushEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->isRequesting(); }, 5000));
+    EXPECT_EQ(window.findChild<PermissionSheet*>(), nullptr) << "a main-window request";
+
+    coordinator->requestAccess(PermissionCoordinator::PromptContext::general(),
+                               PermissionCoordinator::Presentation::settingsWindow, {}, [] {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<PermissionSheet*>() != nullptr; }, 5000));
+    coordinator->dismiss(false);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "views/design/Icons.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -49,6 +50,21 @@ TEST(IconsTest, EveryDesignSymbolIsARealThemeIcon)
         ASSERT_TRUE(file.has_value()) << symbol << " -> " << Icons::themeIconName(name).value_or(QString()).toStdString();
         EXPECT_TRUE(QSvgRenderer(*file).isValid()) << file->toStdString();
         EXPECT_NE(draw(name, Qt::black), placeholder(Qt::black)) << symbol;
+    }
+}
+
+TEST(IconsTest, EveryRegisteredIconIsDrawnByItsOutlinesAlone)
+{
+    // The SVG renderer ignores filters and masks; an icon built on them
+    // comes out as a filled square once tinted.
+    for (const QString& symbol : Icons::knownSymbols()) {
+        const auto file = Icons::iconFile(symbol);
+        ASSERT_TRUE(file.has_value()) << symbol.toStdString();
+        QFile svg(*file);
+        ASSERT_TRUE(svg.open(QIODevice::ReadOnly)) << file->toStdString();
+        const QByteArray text = svg.readAll();
+        for (const char* unsupported : {"<filter", "<mask", "<image"})
+            EXPECT_FALSE(text.contains(unsupported)) << symbol.toStdString() << " uses " << unsupported;
     }
 }
 
