@@ -1,5 +1,6 @@
 #include "views/DetailPages.h"
 
+#include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
@@ -47,7 +48,7 @@ QString icon(const AppSection& section)
 }
 
 QWidget* make(const std::optional<AppSection>& section, AppState& state, PermissionCoordinator& permission,
-              const Navigate& navigate, QWidget* parent)
+              const Navigate& navigate, QWidget* parent, AIAdvisor* advisor)
 {
     if (!section) {
         auto* page = new Design::EmptyStateView(
@@ -59,6 +60,11 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
     }
     if (section->isOverview())
         return new DashboardView(state, navigate, parent);
+    if (const std::optional<CleaningCategory> category = section->category()) {
+        CategoryDetailView::Options options;
+        options.advisor = advisor;
+        return new CategoryDetailView(state, *category, std::move(options), parent);
+    }
     switch (section->kind()) {
     case AppSection::Kind::settings:
         return new SettingsView(state, permission, false, parent);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class AIAdvisor;
 class AppState;
 class PermissionCoordinator;
 class QWidget;
@@ -24,8 +25,9 @@ QString title(const AppSection& section);
 QString icon(const AppSection& section);
 
 // A new page for `section`; for no selection the program's placeholder.
-// `permission` is the access request flow of the window that shows the page.
+// `permission` is the access request flow of the window that shows the page;
+// `advisor` is the AI advisor of the review pages (the shared one when null).
 QWidget* make(const std::optional<AppSection>& section, AppState& state, PermissionCoordinator& permission,
-              const Navigate& navigate, QWidget* parent);
+              const Navigate& navigate, QWidget* parent, AIAdvisor* advisor = nullptr);
 
 }  // namespace DetailPages

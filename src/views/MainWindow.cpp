@@ -118,6 +118,7 @@ MainWindow::MainWindow(AppState& state, Options options, QWidget* parent)
     : QWidget(parent),
       state_(state),
       permission_(options.permission ? *options.permission : PermissionCoordinator::shared()),
+      advisor_(options.advisor),
       pageAnimation_(new QVariantAnimation(this)),
       bannerAnimation_(new QVariantAnimation(this))
 {
@@ -264,8 +265,8 @@ void MainWindow::showPage(const AppSection& section)
         detailLayout_->removeWidget(page_);
         page_->deleteLater();
     }
-    QWidget* page = DetailPages::make(section, state_, permission_, [this](const AppSection& target) { navigate(target); },
-                                      detail_);
+    QWidget* page = DetailPages::make(
+        section, state_, permission_, [this](const AppSection& target) { navigate(target); }, detail_, advisor_);
     page_ = page;
     detailLayout_->addWidget(page, 1);
     auto* effect = new QGraphicsOpacityEffect(page);

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class AIAdvisor;
 class AppState;
 class PermissionCoordinator;
 class QVBoxLayout;
@@ -50,6 +51,8 @@ public:
         // The Full Disk Access request flow; PermissionCoordinator::shared()
         // when null.
         PermissionCoordinator* permission = nullptr;
+        // The AI advisor of the review pages; AIAdvisor::shared() when null.
+        AIAdvisor* advisor = nullptr;
     };
 
     explicit MainWindow(AppState& state, QWidget* parent = nullptr);
@@ -84,6 +87,7 @@ private:
 
     AppState& state_;
     PermissionCoordinator& permission_;
+    AIAdvisor* advisor_ = nullptr;
     Sidebar* sidebar_;
     QWidget* detail_;
     QVBoxLayout* detailLayout_;

@@ -46,29 +46,39 @@ AIAdviceChip::AIAdviceChip(const AIAdvice& advice, AIAdvisorContext context, QWi
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize AIAdviceChip::sizeHint() const
+QSize AIAdviceChip::sizeHint() const { return chipSize(label_); }
+
+QSize AIAdviceChip::chipSize(const QString& label)
 {
     const QFontMetricsF metrics(labelFont());
-    const double width = horizontalInset + symbolSize + gap + metrics.horizontalAdvance(label_) + horizontalInset;
+    const double width = horizontalInset + symbolSize + gap + metrics.horizontalAdvance(label) + horizontalInset;
     const double height = verticalInset + std::max(metrics.height(), symbolSize) + verticalInset;
     return QSizeF(std::ceil(width), std::ceil(height)).toSize();
+}
+
+void AIAdviceChip::paintChip(QPainter& painter, const QRectF& capsule, const QString& label,
+                             Design::AdaptiveColor tint, Design::Appearance appearance)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = tint.resolve(appearance);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint.withOpacity(0.12, appearance));
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    Icons::paint(painter,
+                 QRectF(capsule.left() + horizontalInset, capsule.top() + (capsule.height() - symbolSize) / 2,
+                        symbolSize, symbolSize),
+                 QStringLiteral("sparkles"), colour);
+    painter.setFont(labelFont());
+    painter.setPen(colour);
+    const QFontMetricsF metrics(painter.font());
+    const double baseline = capsule.top() + (capsule.height() - metrics.height()) / 2 + metrics.ascent();
+    painter.drawText(QPointF(capsule.left() + horizontalInset + symbolSize + gap, baseline), label);
+    painter.restore();
 }
 
 void AIAdviceChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = appearanceOf(palette());
-    const QColor tint = tint_.resolve(appearance);
-    const QRectF capsule(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(tint_.withOpacity(0.12, appearance));
-    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    Icons::paint(painter, QRectF(horizontalInset, (height() - symbolSize) / 2, symbolSize, symbolSize),
-                 QStringLiteral("sparkles"), tint);
-    painter.setFont(labelFont());
-    painter.setPen(tint);
-    const QFontMetricsF metrics(painter.font());
-    const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    painter.drawText(QPointF(horizontalInset + symbolSize + gap, baseline), label_);
+    paintChip(painter, QRectF(rect()), label_, tint_, appearanceOf(palette()));
 }

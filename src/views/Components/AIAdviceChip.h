@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 // The chip's words and colour for a verdict on a page: the malware page
 // speaks of unwanted and legitimate software, the others of removing and
 // keeping.
@@ -23,6 +25,12 @@ public:
 
     QString label() const { return label_; }
     QSize sizeHint() const override;
+
+    // The chip's size for a label, and the chip drawn into `capsule`: for
+    // views that paint their rows rather than hold a widget per row.
+    static QSize chipSize(const QString& label);
+    static void paintChip(QPainter& painter, const QRectF& capsule, const QString& label,
+                          Design::AdaptiveColor tint, Design::Appearance appearance);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,7 @@
 #include "views/Components/AskAIButton.h"
 
+#include "views/design/ActivitySpinner.h"
+
 #include "models/Localizable.h"
 #include "views/Components/Confirmer.h"
 #include "views/design/Icons.h"
@@ -19,58 +21,6 @@
 using namespace Design;
 
 namespace {
-
-// A small indeterminate progress indicator: eight ticks turning while on
-// screen (still under Reduce Motion).
-class ActivitySpinner : public QWidget {
-public:
-    explicit ActivitySpinner(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(14, 14);
-        turn_.setStartValue(0);
-        turn_.setEndValue(ticks);
-        turn_.setDuration(800);
-        turn_.setLoopCount(-1);
-        connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            if (value.toInt() % ticks != step_) {
-                step_ = value.toInt() % ticks;
-                update();
-            }
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QWidget::showEvent(event);
-        Motion::start(turn_);
-    }
-    void hideEvent(QHideEvent* event) override
-    {
-        QWidget::hideEvent(event);
-        turn_.stop();
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        const QColor colour = secondaryText(appearanceOf(palette()));
-        for (int i = 0; i < ticks; ++i) {
-            const int age = (step_ - i + ticks) % ticks;
-            painter.setPen(QPen(withAlpha(colour, 1.0 - age * 0.11), 1.6, Qt::SolidLine, Qt::RoundCap));
-            painter.save();
-            painter.rotate(i * 360.0 / ticks);
-            painter.drawLine(QPointF(0, -3.2), QPointF(0, -6.2));
-            painter.restore();
-        }
-    }
-
-private:
-    static constexpr int ticks = 8;
-    QVariantAnimation turn_;
-    int step_ = 0;
-};
 
 QString askTitle(AIProvider provider)
 {
@@ -104,7 +54,7 @@ AskAIButton::AskAIButton(AIAdvisorContext context, Items items, AIAdvisor& advis
     auto* progressLayout = new QHBoxLayout(progress_);
     progressLayout->setContentsMargins(0, 0, 0, 0);
     progressLayout->setSpacing(6);
-    auto* spinner = new ActivitySpinner(progress_);
+    auto* spinner = new Design::ActivitySpinner(progress_);
     progressLabel_ = new QLabel(Localizable::tr("Asking AI\u2026"), progress_);
     progressLabel_->setTextFormat(Qt::PlainText);
     progressLabel_->setFont(Design::font(12));

@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include "views/Components/AdvisorFixture.h"
 #include "views/MainWindow.h"
 #include "views/Sidebar.h"
 #include "views/gallery/Gallery.h"
@@ -19,7 +20,8 @@ public:
         bundle_->withoutFullDiskAccess();
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        window_ = new MainWindow(*bundle_->state, {.permission = &bundle_->coordinator}, this);
+        window_ = new MainWindow(*bundle_->state, {.permission = &bundle_->coordinator, .advisor = &advisor_.advisor()},
+                                 this);
         layout->addWidget(window_);
     }
     ~MainWindowSheet() override { delete window_; }
@@ -28,6 +30,7 @@ public:
 
 private:
     std::unique_ptr<StateBundle> bundle_;
+    AdvisorFixture advisor_;
     MainWindow* window_;
 };
 

@@ -1,3 +1,5 @@
+#include "views/Cleanup/CategoryDetailView.h"
+#include "views/Components/AdvisorFixture.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/MainWindow.h"
 #include "views/PermissionSheet.h"
@@ -26,7 +28,9 @@ protected:
     {
         FixtureTest::SetUp();
         bundle = std::make_unique<StateBundle>(scratch() + QStringLiteral("/state"));
-        window = std::make_unique<MainWindow>(*bundle->state, MainWindow::Options{.permission = &bundle->coordinator});
+        advisor = std::make_unique<AdvisorFixture>();
+        window = std::make_unique<MainWindow>(
+            *bundle->state, MainWindow::Options{.permission = &bundle->coordinator, .advisor = &advisor->advisor()});
         window->resize(1120, 740);
         window->show();
         flushEvents();
@@ -35,6 +39,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        advisor.reset();
         bundle.reset();
         FixtureTest::TearDown();
     }
@@ -43,6 +48,8 @@ protected:
     SidebarNavRow* row(const char* identifier) { return window->findChild<SidebarNavRow*>(QLatin1String(identifier)); }
     QString pageTitle() const
     {
+        if (auto* category = qobject_cast<CategoryDetailView*>(window->page()))
+            return category->windowTitle();
         auto* empty = qobject_cast<Design::EmptyStateView*>(window->page());
         return empty ? empty->titleLabel()->text() : QString();
     }
@@ -54,6 +61,7 @@ protected:
 
     MotionSetting motion{true};
     std::unique_ptr<StateBundle> bundle;
+    std::unique_ptr<AdvisorFixture> advisor;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/NameOrder.h"
+#include "models/NameOrder.h"
 
 #include <QCollator>
 #include <QLocale>

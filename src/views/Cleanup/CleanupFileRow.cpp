@@ -1,0 +1,426 @@
+#include "views/Cleanup/CleanupFileRow.h"
+
+#include "models/Localizable.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/Paths.h"
+#include "viewmodels/AppState.h"
+#include "views/Components/AIAdviceChip.h"
+#include "views/Components/PlainToolTip.h"
+#include "views/design/Icons.h"
+#include "views/design/Tokens.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+using namespace Design;
+
+namespace CleanupFileRow {
+
+namespace {
+
+constexpr int padding = 12;
+constexpr int spacing = 12;
+constexpr int checkboxSize = 15;
+constexpr int iconBox = 25;
+constexpr int dateBox = 78;
+constexpr int sizeBox = 85;
+constexpr int revealSize = 18;
+constexpr int tagHeight = 18;
+
+QFont nameFont() { return Design::font(13, QFont::Medium); }
+QFont detailFont() { return Design::font(11); }
+QFont tagFont() { return Design::font(10, QFont::Medium); }
+QFont sizeFont()
+{
+    QFont font = Design::font(13, QFont::Medium);
+    font.setStyleHint(QFont::Monospace);
+    font.setFamily(QStringLiteral("monospace"));
+    return font;
+}
+
+const char* reviewTooltip =
+    QT_TRANSLATE_NOOP("Localizable", "Personal data or an optional cleanup action. Left unselected by default.");
+
+int tagWidth()
+{
+    return QFontMetrics(tagFont()).horizontalAdvance(Localizable::tr("Review")) + 12;
+}
+
+}  // namespace
+
+bool hasRealPath(const CleanableItem& item)
+{
+    return !item.path.isEmpty() && !item.path.startsWith(QLatin1String(CleanableItem::simctlRuntimePrefix));
+}
+
+QString singleLine(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return out;
+}
+
+Presentation present(const CleanableItem& item, const std::optional<AIAdvice>& advice, bool checked,
+                     const QString& home)
+{
+    Presentation p;
+    p.isFile = hasRealPath(item);
+    p.icon = p.isFile ? QStringLiteral("doc") : QStringLiteral("gearshape.2");
+    p.name = singleLine(item.name);
+    p.location = p.isFile ? singleLine(Paths::abbreviatingHome(item.path, home))
+                          : Localizable::tr("Managed cleanup action");
+    p.locationToolTip = item.path;
+    if (advice) {
+        if (!advice->reason.isEmpty()) {
+            p.reason = singleLine(advice->reason);
+            p.reasonIsKeep = advice->verdict == AIAdvice::Verdict::keep;
+        }
+        p.chip = Localizable::tr(aiAdviceChipLook(advice->verdict, AIAdvisorContext::cleanup).label);
+    }
+    p.reviewTag = !item.isSelected;
+    if (item.lastModified)
+        p.date = QLocale().toString(item.lastModified->toLocalTime().date(), QLocale::ShortFormat);
+    p.size = ByteCountFormatter::string(item.size);
+    p.checked = checked;
+    p.checkboxLabel = Localizable::tr("Select %1").arg(item.name);
+    p.revealLabel = Localizable::tr("Reveal %1 in Finder").arg(item.name);
+    return p;
+}
+
+Geometry layout(const QRect& row, const Presentation& p)
+{
+    Geometry g;
+    const int centre = row.center().y();
+    int x = row.left() + padding;
+    g.checkbox = QRect(x, centre - checkboxSize / 2, checkboxSize, checkboxSize);
+    g.checkboxHit = g.checkbox.adjusted(-padding + 2, -8, 6, 8);
+    x = g.checkbox.right() + 1 + spacing;
+    g.icon = QRect(x, centre - iconBox / 2, iconBox, iconBox);
+    const int textLeft = g.icon.right() + 1 + spacing;
+
+    int right = row.right() + 1 - padding;
+    // The reveal button's place stays empty for a cleanup action, so that
+    // sizes and dates line up down the list.
+    const QRect revealSlot(right - revealSize, centre - revealSize / 2, revealSize, revealSize);
+    if (p.isFile)
+        g.reveal = revealSlot;
+    right = revealSlot.left() - spacing;
+    g.size = QRect(right - sizeBox, row.top(), sizeBox, row.height());
+    right = g.size.left() - spacing;
+    if (p.date) {
+        g.date = QRect(right - dateBox, row.top(), dateBox, row.height());
+        right = g.date.left() - spacing;
+    }
+    if (p.reviewTag) {
+        const int width = tagWidth();
+        g.tag = QRect(right - width, centre - tagHeight / 2, width, tagHeight);
+        right = g.tag.left() - spacing;
+    }
+    if (p.chip) {
+        const QSize chip = AIAdviceChip::chipSize(*p.chip);
+        g.chip = QRect(QPoint(right - chip.width(), centre - chip.height() / 2), chip);
+        right = g.chip.left() - spacing;
+    }
+    g.text = QRect(textLeft, row.top() + 9, std::max(0, right - textLeft), row.height() - 18);
+    return g;
+}
+
+bool fillMenu(QMenu& menu, const CleanableItem& item, bool busy, std::function<void()> reveal,
+              std::function<void()> copyPath, std::function<void()> exclude)
+{
+    if (!hasRealPath(item))
+        return false;
+    QObject::connect(menu.addAction(Localizable::tr("Reveal in Finder")), &QAction::triggered, &menu,
+                     [reveal = std::move(reveal)] { reveal(); });
+    QObject::connect(menu.addAction(Localizable::tr("Copy path")), &QAction::triggered, &menu,
+                     [copyPath = std::move(copyPath)] { copyPath(); });
+    menu.addSeparator();
+    QAction* excludeAction = menu.addAction(Localizable::tr("Always exclude from cleanup"));
+    excludeAction->setEnabled(!busy);
+    QObject::connect(excludeAction, &QAction::triggered, &menu, [exclude = std::move(exclude)] { exclude(); });
+    return true;
+}
+
+// ---- Model ----
+
+Model::Model(AppState& state, QString home, QObject* parent)
+    : QAbstractListModel(parent), state_(state), home_(std::move(home))
+{
+}
+
+int Model::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_.size()); }
+
+QVariant Model::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= items_.size())
+        return {};
+    const CleanableItem& item = items_.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return singleLine(item.name);
+    case Qt::AccessibleTextRole:
+        return Localizable::tr("Select %1").arg(item.name);
+    case Qt::CheckStateRole:
+        return state_.isItemSelected(item) ? Qt::Checked : Qt::Unchecked;
+    case ItemRole:
+        return QVariant::fromValue(item);
+    case AdviceRole: {
+        const std::optional<AIAdvice> advice = adviceFor(item.id);
+        return advice ? QVariant::fromValue(*advice) : QVariant();
+    }
+    case PresentationRole:
+        return QVariant::fromValue(present(item, adviceFor(item.id), state_.isItemSelected(item), home_));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags Model::flags(const QModelIndex& index) const
+{
+    // Not user-checkable: the delegate alone turns a click into a toggle, so
+    // one click is one toggle.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+void Model::setItems(QList<CleanableItem> items)
+{
+    bool same = items.size() == items_.size();
+    for (qsizetype i = 0; same && i < items.size(); ++i)
+        same = items[i].id == items_[i].id && items[i].path == items_[i].path && items[i].size == items_[i].size
+               && items[i].name == items_[i].name;
+    if (same) {
+        items_ = std::move(items);
+        touchAll({});
+        return;
+    }
+    beginResetModel();
+    items_ = std::move(items);
+    endResetModel();
+}
+
+void Model::setAdvice(QHash<QUuid, AIAdvice> advice)
+{
+    advice_ = std::move(advice);
+    touchAll({AdviceRole, PresentationRole});
+}
+
+std::optional<AIAdvice> Model::adviceFor(const QUuid& id) const
+{
+    const auto found = advice_.constFind(id);
+    return found == advice_.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+bool Model::anyReason() const
+{
+    if (advice_.isEmpty())
+        return false;
+    for (const CleanableItem& item : items_) {
+        const auto found = advice_.constFind(item.id);
+        if (found != advice_.constEnd() && !found->reason.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void Model::selectionChanged() { touchAll({Qt::CheckStateRole, PresentationRole}); }
+
+void Model::touchAll(const QList<int>& roles)
+{
+    if (items_.isEmpty())
+        return;
+    Q_EMIT dataChanged(index(0), index(int(items_.size()) - 1), roles);
+}
+
+// ---- Delegate ----
+
+Delegate::Delegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 600, tall_ ? rowHeightWithReason : rowHeight);
+}
+
+void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const Presentation p = index.data(Model::PresentationRole).value<Presentation>();
+    const Appearance appearance = appearanceOf(option.palette);
+    const bool enabled = option.state.testFlag(QStyle::State_Enabled);
+    const QColor primary = primaryText(appearance);
+    const QColor secondary = secondaryText(appearance);
+    const Geometry g = layout(option.rect, p);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!enabled)
+        painter->setOpacity(0.5);
+    if (option.state.testFlag(QStyle::State_MouseOver) && enabled)
+        painter->fillRect(option.rect, withAlpha(primary, 0.03));
+
+    // Separator.
+    painter->setPen(QPen(withAlpha(primary, 0.08), 1));
+    painter->drawLine(QPointF(g.text.left(), option.rect.bottom() + 0.5),
+                      QPointF(option.rect.right() - padding, option.rect.bottom() + 0.5));
+
+    // Check box.
+    const QRectF box = QRectF(g.checkbox).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (p.checked) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Tint::teal.resolve(appearance));
+        painter->drawRoundedRect(box, 4, 4);
+        QPainterPath tick;
+        tick.moveTo(box.left() + 3.5, box.center().y());
+        tick.lineTo(box.left() + 6.3, box.bottom() - 4);
+        tick.lineTo(box.right() - 3.2, box.top() + 4);
+        painter->setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(tick);
+    } else {
+        painter->setPen(QPen(withAlpha(primary, 0.35), 1));
+        painter->setBrush(withAlpha(primary, 0.03));
+        painter->drawRoundedRect(box, 4, 4);
+    }
+
+    // Icon.
+    Icons::paint(*painter, QRectF(g.icon).adjusted(3.5, 3.5, -3.5, -3.5), p.icon, secondary);
+
+    // Text column.
+    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics detailMetrics(detailFont());
+    const int lines = p.reason ? 3 : 2;
+    const int columnHeight = nameMetrics.height() + 4 + detailMetrics.height()
+                             + (lines == 3 ? 4 + detailMetrics.height() : 0);
+    int y = option.rect.center().y() - columnHeight / 2;
+    painter->setFont(nameFont());
+    painter->setPen(primary);
+    painter->drawText(QRect(g.text.left(), y, g.text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      nameMetrics.elidedText(p.name, Qt::ElideMiddle, g.text.width()));
+    y += nameMetrics.height() + 4;
+    painter->setFont(detailFont());
+    painter->setPen(secondary);
+    painter->drawText(QRect(g.text.left(), y, g.text.width(), detailMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      detailMetrics.elidedText(p.location, Qt::ElideMiddle, g.text.width()));
+    if (p.reason) {
+        y += detailMetrics.height() + 4;
+        painter->setPen(p.reasonIsKeep ? Tint::orange.resolve(appearance) : secondary);
+        painter->drawText(QRect(g.text.left(), y, g.text.width(), detailMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          detailMetrics.elidedText(*p.reason, Qt::ElideRight, g.text.width()));
+    }
+
+    // Advice chip.
+    if (p.chip) {
+        const AIAdvice advice = index.data(Model::AdviceRole).value<AIAdvice>();
+        AIAdviceChip::paintChip(*painter, QRectF(g.chip), *p.chip,
+                                aiAdviceChipLook(advice.verdict, AIAdvisorContext::cleanup).tint, appearance);
+    }
+
+    // "Review" tag.
+    if (p.reviewTag) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(withAlpha(primary, 0.05));
+        painter->drawRoundedRect(QRectF(g.tag), g.tag.height() / 2.0, g.tag.height() / 2.0);
+        painter->setFont(tagFont());
+        painter->setPen(secondary);
+        painter->drawText(g.tag, Qt::AlignCenter, Localizable::tr("Review"));
+    }
+
+    // Date and size.
+    if (p.date) {
+        painter->setFont(detailFont());
+        painter->setPen(secondary);
+        painter->drawText(g.date, Qt::AlignRight | Qt::AlignVCenter,
+                          detailMetrics.elidedText(*p.date, Qt::ElideLeft, g.date.width()));
+    }
+    painter->setFont(sizeFont());
+    painter->setPen(primary);
+    painter->drawText(g.size, Qt::AlignRight | Qt::AlignVCenter, p.size);
+
+    // Reveal button.
+    if (p.isFile)
+        Icons::paint(*painter, QRectF(g.reveal).adjusted(1, 1, -1, -1), QStringLiteral("arrow.up.forward.square"),
+                     secondary);
+    painter->restore();
+}
+
+bool Delegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                           const QModelIndex& index)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const Presentation p = index.data(Model::PresentationRole).value<Presentation>();
+    const Geometry g = layout(option.rect, p);
+    const QPoint pos = mouse->position().toPoint();
+    const Part part = g.checkboxHit.contains(pos)            ? Part::checkbox
+                      : p.isFile && g.reveal.adjusted(-4, -4, 4, 4).contains(pos) ? Part::reveal
+                                                                                  : Part::none;
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        // A double click is a second press: it acts on its own release.
+        pressed_ = index;
+        pressedPart_ = part;
+        return part != Part::none;
+    }
+    const bool acts = part != Part::none && part == pressedPart_ && pressed_ == index;
+    pressed_ = QPersistentModelIndex();
+    pressedPart_ = Part::none;
+    if (!acts)
+        return part != Part::none;
+    const CleanableItem item = index.data(Model::ItemRole).value<CleanableItem>();
+    if (part == Part::checkbox)
+        Q_EMIT toggle(item);
+    else
+        Q_EMIT reveal(item);
+    return true;
+}
+
+QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoint& pos)
+{
+    const Geometry g = layout(row, p);
+    if (p.isFile && g.reveal.contains(pos))
+        return Localizable::tr("Reveal in Finder");
+    if (p.reviewTag && g.tag.contains(pos))
+        return Localizable::tr(reviewTooltip);
+    if (g.text.contains(pos)) {
+        const QFontMetrics nameMetrics(nameFont());
+        const QFontMetrics detailMetrics(detailFont());
+        const int lines = p.reason ? 3 : 2;
+        const int columnHeight = nameMetrics.height() + 4 + detailMetrics.height()
+                                 + (lines == 3 ? 4 + detailMetrics.height() : 0);
+        const int top = row.center().y() - columnHeight / 2;
+        const int locationTop = top + nameMetrics.height() + 4;
+        const int reasonTop = locationTop + detailMetrics.height() + 4;
+        if (p.reason && pos.y() >= reasonTop - 2)
+            return *p.reason;
+        if (pos.y() >= locationTop - 2)
+            return p.locationToolTip;
+    }
+    return {};
+}
+
+bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                         const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const Presentation p = index.data(Model::PresentationRole).value<Presentation>();
+    const QString text = toolTipAt(p, option.rect, event->pos());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), plainToolTip(text), view);
+    return true;
+}
+
+}  // namespace CleanupFileRow
