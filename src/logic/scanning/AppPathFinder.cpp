@@ -114,10 +114,9 @@ struct AppPathFinder::Search {
                  && Locations::standardLibrarySubdirectories().contains(Paths::lastComponent(standard)));
     }
 
-    bool shouldSkipItem(const QString& key, const QString& path)
+    // Names and locations never matched nor entered.
+    static bool shouldSkipItem(const QString& key, const QString& path)
     {
-        if (isCollected(path))
-            return true;
         for (const SkipCondition& row : skipConditions()) {
             for (const QString& prefix : row.skipPaths) {
                 if (path.startsWith(prefix))
@@ -182,7 +181,11 @@ struct AppPathFinder::Search {
                     collect(location);
             }
 
-            if (entry.isDirectory() && depth < maxDepth && !(libraryRoot && depth == 0 && deepSkips.contains(*name)))
+            // A folder already collected is not entered: whatever lies below
+            // it goes in the final filter. It is still matched above, so that
+            // the parent rule gives the same result whichever walk came first.
+            if (entry.isDirectory() && depth < maxDepth && !(libraryRoot && depth == 0 && deepSkips.contains(*name))
+                && !isCollected(*path))
                 return Visit::proceed;
             return Visit::skipDescendants;
         });
