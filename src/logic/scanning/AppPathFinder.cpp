@@ -69,8 +69,7 @@ QString sansTrailingSlashes(QString path)
 struct AppPathFinder::Search {
     AppInfo appInfo;
     Keys keys;
-    Sensitivity sensitivity;
-    const QList<AppCondition>* conditions;
+    Matcher matcher;
     QStringList catalog;
 
     QString homeLibrary;
@@ -191,50 +190,7 @@ struct AppPathFinder::Search {
         });
     }
 
-    bool matches(const QString& key) const { return decide(keys, sensitivity, *conditions, key); }
-
-    static bool decide(const Keys& keys, Sensitivity sensitivity, const QList<AppCondition>& conditions,
-                       const QString& key)
-    {
-        const auto containsAny = [&](const QStringList& terms) {
-            return std::any_of(terms.begin(), terms.end(), [&](const QString& term) { return key.contains(term); });
-        };
-        for (const AppCondition& row : conditions) {
-            if (!row.appliesTo(keys.normalizedBundleID))
-                continue;
-            if (containsAny(row.excludeTerms))
-                return false;
-            if (containsAny(row.includeTerms))
-                return true;
-        }
-
-        const bool strict = sensitivity == Sensitivity::strict;
-        for (const QString& entitlement : keys.normalizedEntitlements) {
-            if (strict ? key == entitlement : key.contains(entitlement))
-                return true;
-        }
-
-        for (const QString* name : {&keys.normalizedAppName, &keys.pathComponentName, &keys.appNameLettersOnly}) {
-            if (usable(*name) && (strict ? key == *name : key.contains(*name)))
-                return true;
-        }
-        if (usable(keys.normalizedBundleID) && key.contains(keys.normalizedBundleID))
-            return true;
-        if (strict)
-            return false;
-
-        for (const std::optional<QString>* extra : {&keys.baseBundleID, &keys.strippedAppName}) {
-            if (usable(*extra) && key.contains(**extra))
-                return true;
-        }
-        if (usable(keys.bundleLastTwo) && key.contains(keys.bundleLastTwo))
-            return true;
-        if (sensitivity == Sensitivity::enhanced)
-            return false;
-
-        return (usable(keys.companyName) && key.contains(*keys.companyName))
-               || (usable(keys.normalizedTeamID) && key.contains(*keys.normalizedTeamID));
-    }
+    bool matches(const QString& key) const { return matcher.matches(key); }
 
     // The current user's containers that belong to the application: by the
     // identifier in a UUID-named container's metadata (exact), or by a
@@ -268,14 +224,12 @@ struct AppPathFinder::Search {
     // The applying rows' forced paths, as far as they exist now.
     void applyConditions()
     {
-        for (const AppCondition& row : *conditions) {
-            if (!row.appliesTo(keys.normalizedBundleID))
-                continue;
-            for (const QString& path : row.forceIncludePaths.value_or(QStringList())) {
+        for (const AppCondition* row : matcher.rows) {
+            for (const QString& path : row->forceIncludePaths.value_or(QStringList())) {
                 if (Paths::exists(path))
                     collected.insert(path);
             }
-            for (const QString& path : row.forceExcludePaths.value_or(QStringList()))
+            for (const QString& path : row->forceExcludePaths.value_or(QStringList()))
                 collected.remove(path);
         }
     }
@@ -342,11 +296,58 @@ AppPathFinder::AppPathFinder(AppInfo appInfo, const Locations& locations, Sensit
             keys_.normalizedEntitlements.append(key);
     }
     keys_.normalizedTeamID = normalizedOptional(appInfo_.teamIdentifier);
+    matcher_ = Matcher(keys_, sensitivity_, conditions_);
+}
+
+AppPathFinder::Matcher::Matcher(const Keys& keys, Sensitivity sensitivity, const QList<AppCondition>& conditions)
+    : strict(sensitivity == Sensitivity::strict)
+{
+    for (const AppCondition& row : conditions) {
+        if (row.appliesTo(keys.normalizedBundleID))
+            rows.append(&row);
+    }
+    entitlements = keys.normalizedEntitlements;
+    for (const QString& name : {keys.normalizedAppName, keys.pathComponentName, keys.appNameLettersOnly}) {
+        if (usable(name))
+            nameKeys.append(name);
+    }
+    if (usable(keys.normalizedBundleID))
+        containedKeys.append(keys.normalizedBundleID);
+    if (strict)
+        return;
+    for (const std::optional<QString>& extra : {std::optional<QString>(keys.bundleLastTwo), keys.baseBundleID,
+                                                keys.strippedAppName}) {
+        if (usable(extra))
+            containedKeys.append(*extra);
+    }
+    if (sensitivity == Sensitivity::deep) {
+        for (const std::optional<QString>& extra : {keys.companyName, keys.normalizedTeamID}) {
+            if (usable(extra))
+                containedKeys.append(*extra);
+        }
+    }
+}
+
+bool AppPathFinder::Matcher::matches(const QString& key) const
+{
+    const auto containsAny = [&](const QStringList& terms) {
+        return std::any_of(terms.begin(), terms.end(), [&](const QString& term) { return key.contains(term); });
+    };
+    for (const AppCondition* row : rows) {
+        if (containsAny(row->excludeTerms))
+            return false;
+        if (containsAny(row->includeTerms))
+            return true;
+    }
+    if (strict) {
+        return entitlements.contains(key) || nameKeys.contains(key) || containsAny(containedKeys);
+    }
+    return containsAny(entitlements) || containsAny(nameKeys) || containsAny(containedKeys);
 }
 
 bool AppPathFinder::matchesApp(const QString& normalizedName) const
 {
-    return Search::decide(keys_, sensitivity_, conditions_, normalizedName);
+    return matcher_.matches(normalizedName);
 }
 
 QFuture<QSet<QString>> AppPathFinder::search() const
@@ -364,8 +365,7 @@ QFuture<QSet<QString>> AppPathFinder::start(Completion completion) const
     auto search = std::make_shared<Search>();
     search->appInfo = appInfo_;
     search->keys = keys_;
-    search->sensitivity = sensitivity_;
-    search->conditions = &conditions_;
+    search->matcher = matcher_;
     search->catalog = catalog_;
     search->completion = std::move(completion);
     search->homeLibrary = Locations::home() + QStringLiteral("/Library");

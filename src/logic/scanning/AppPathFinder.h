@@ -55,7 +55,8 @@ public:
     };
 
     struct Options {
-        // The exception rows; `appConditions()` when null. Not owned.
+        // The exception rows; `appConditions()` when null. Not owned: they
+        // must outlive the finder and its searches.
         const QList<AppCondition>* conditions = nullptr;
     };
 
@@ -90,6 +91,20 @@ public:
 private:
     struct Search;
 
+    // The keys that take part at the sensitivity and the rows that apply,
+    // picked once: the decision per entry is substring tests only.
+    struct Matcher {
+        Matcher() = default;
+        Matcher(const Keys& keys, Sensitivity sensitivity, const QList<AppCondition>& conditions);
+        bool matches(const QString& key) const;
+
+        bool strict = false;
+        QList<const AppCondition*> rows;
+        QStringList entitlements;   // equal at strict, contained above; no minimum length
+        QStringList nameKeys;       // equal at strict, contained above
+        QStringList containedKeys;  // contained at every sensitivity they take part in
+    };
+
     QFuture<QSet<QString>> start(Completion completion) const;
 
     AppInfo appInfo_;
@@ -98,4 +113,5 @@ private:
     Sensitivity sensitivity_;
     const QList<AppCondition>& conditions_;
     Keys keys_;
+    Matcher matcher_;
 };
