@@ -81,6 +81,7 @@ public:
 
     // `search()`, with `completion` called exactly once on the application
     // object's thread (the GUI thread), queued: never inside this call.
+    // Without an application object it runs on the pool thread.
     void findPathsAsync(Completion completion) const;
 
     // The final filter: every path standardised, then those with no ancestor
