@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "models/ReferenceDate.h"
+#include "models/RelativeDate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,39 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// Abbreviated relative time ("5 min. ago", "in 2 hr.").
-QString abbreviatedRelative(const QDateTime& date, const QDateTime& now)
-{
-    const qint64 delta = date.secsTo(now);  // positive: in the past
-    const qint64 span = std::llabs(delta);
-    // English picks the singular or the plural source text; translations key on both.
-    struct Unit {
-        qint64 seconds;
-        const char* past;
-        const char* pastPlural;
-        const char* future;
-        const char* futurePlural;
-    };
-    static const Unit units[] = {
-        {365LL * 86400, "%n yr. ago", "%n yr. ago", "in %n yr.", "in %n yr."},
-        {30LL * 86400, "%n mo. ago", "%n mo. ago", "in %n mo.", "in %n mo."},
-        {7LL * 86400, "%n wk. ago", "%n wk. ago", "in %n wk.", "in %n wk."},
-        {86400, "%n day ago", "%n days ago", "in %n day", "in %n days"},
-        {3600, "%n hr. ago", "%n hr. ago", "in %n hr.", "in %n hr."},
-        {60, "%n min. ago", "%n min. ago", "in %n min.", "in %n min."},
-        {1, "%n sec. ago", "%n sec. ago", "in %n sec.", "in %n sec."},
-    };
-    for (const Unit& unit : units) {
-        if (span >= unit.seconds || unit.seconds == 1) {
-            const int count = int(span / unit.seconds);
-            const char* text = delta >= 0 ? (count == 1 ? unit.past : unit.pastPlural)
-                                          : (count == 1 ? unit.future : unit.futurePlural);
-            return Localizable::tr(text, count);
-        }
-    }
-    return {};
-}
 
 bool fail(QString* error, const QString& why)
 {
@@ -101,7 +69,7 @@ QString ScheduleConfig::formattedLastRun(const QDateTime& now) const
 {
     if (!lastRunDate)
         return Localizable::tr("Never");
-    return abbreviatedRelative(*lastRunDate, now);
+    return RelativeDate::string(*lastRunDate, now, RelativeDate::Style::abbreviated);
 }
 
 QByteArray ScheduleConfig::toJson() const

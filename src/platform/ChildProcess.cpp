@@ -510,6 +510,48 @@ Result run(const Request& request)
     return result;
 }
 
+std::optional<ProcessLaunchError> startDetached(const QString& executable, const QStringList& arguments)
+{
+    CStrings argv;
+    argv.append(QFile::encodeName(executable));
+    for (const QString& argument : arguments)
+        argv.append(argument.toUtf8());
+    if (!executable.startsWith(QLatin1Char('/')) || argv.holdsNul())
+        return ProcessLaunchError{EINVAL};
+
+    SpawnSetup setup;
+    int error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    if (error == 0)
+        error = posix_spawnattr_setflags(&setup.attributes,
+                                         POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    sigset_t signals;
+    sigemptyset(&signals);
+    if (error == 0)
+        error = posix_spawnattr_setsigmask(&setup.attributes, &signals);
+    sigfillset(&signals);
+    sigdelset(&signals, SIGKILL);
+    sigdelset(&signals, SIGSTOP);
+    if (error == 0)
+        error = posix_spawnattr_setsigdefault(&setup.attributes, &signals);
+
+    std::vector<char*> argvPointers = argv.pointers();
+    pid_t pid = 0;
+    if (error == 0)
+        error = ::posix_spawn(&pid, argvPointers[0], &setup.actions, &setup.attributes, argvPointers.data(), environ);
+    if (error != 0)
+        return ProcessLaunchError{error};
+    try {
+        std::thread([pid] {
+            int ignored;
+            while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child stays unreaped until the program ends.
+    }
+    return std::nullopt;
+}
+
 QList<QByteArray> programEnvironment()
 {
     QList<QByteArray> entries;

@@ -111,6 +111,13 @@ struct Result {
 
 Result run(const Request& request);
 
+// Starts `executable` (absolute) with `arguments` and the program's
+// environment in a session of its own and does not wait for it: the child
+// outlives the program. It inherits the standard streams and nothing else. A
+// thread of its own reaps it, should it end while the program still runs.
+// Answers the launch error, or none when the child started.
+std::optional<ProcessLaunchError> startDetached(const QString& executable, const QStringList& arguments);
+
 // The program's own environment as "NAME=value" entries, taken as bytes so
 // that values that are not UTF-8 pass unchanged: what a child gets that is
 // meant to run in the program's environment.

@@ -131,6 +131,9 @@ public:
         pendingExternalApp,
         // The stored exclusion list changed (it is read from the preferences).
         cleanupExclusions,
+        // The stored list of ignored orphans changed (it is read from the
+        // preferences).
+        ignoredOrphans,
     };
     Q_ENUM(Field)
 
@@ -139,6 +142,8 @@ public:
 
     // The preference that says the first-run introduction was completed.
     static inline const QString onboardingCompleteKey = QStringLiteral("Sorvane.OnboardingComplete");
+    // The orphaned files that orphan scans leave out (a list of paths).
+    static inline const QString ignoredOrphansKey = QStringLiteral("settings.orphans.ignored");
 
     explicit AppState(Options options = {}, QObject* parent = nullptr);
     ~AppState() override;
@@ -182,6 +187,10 @@ public:
     void setCleanError(std::optional<QString> value);
     void setCleanErrorIsFDAFixable(bool value);
     void setPendingExternalApp(std::optional<InstalledApp> value);
+    // The phase itself. Pages write it only to leave the outcome of a clean
+    // (the Overview's "Done" goes back to idle); every other move is the
+    // state object's own.
+    void setScanState(ScanState state) { assign(scanState_, std::move(state), Field::scanState); }
 
     // The path the scanner reported last ("" when no scan runs).
     ScanProgressTicker& scanTicker() const { return *scanTicker_; }
@@ -189,6 +198,8 @@ public:
     // The interface language this process started with.
     AppLanguage languageAtLaunch() const { return languageAtLaunch_; }
     const QString& homeDirectory() const { return home_; }
+    // The preference store the state object and its services read.
+    Preferences& preferences() const { return preferences_; }
 
     // ---- derived values ----
 
@@ -306,6 +317,9 @@ public:
     void excludeFromCleanup(const CleanableItem& item);
     // Takes every entry equal to `path` off the exclusion list.
     void removeCleanupExclusion(const QString& path);
+    // Removes the list of ignored orphans (the key, not its contents), so the
+    // next orphan scan leaves nothing out.
+    void forgetIgnoredOrphans();
 
 Q_SIGNALS:
     void changed(AppState::Field field);
@@ -334,7 +348,6 @@ private:
         member = std::move(value);
         Q_EMIT changed(field);
     }
-    void setScanState(ScanState state) { assign(scanState_, std::move(state), Field::scanState); }
     void storeResult(CleaningCategory category, CategoryResult result);
     void removeResult(CleaningCategory category);
     void recomputeTotalJunkSize();

@@ -1,15 +1,14 @@
 #include "views/DesktopShell.h"
 
-#include "models/Localizable.h"
 #include "platform/Preferences.h"
+#include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/UpdateService/UpdateService.h"
 #include "viewmodels/AppState.h"
 #include "views/MainWindowHost.h"
 #include "views/WindowOpener.h"
-#include "views/design/EmptyStateView.h"
+#include "views/Settings/SettingsWindow.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
 
 DesktopShell::DesktopShell(AppState& state, QObject* parent) : DesktopShell(state, Options{}, parent) {}
 
@@ -67,16 +66,9 @@ MainWindowHost* DesktopShell::openMainWindow()
 void DesktopShell::openSettings()
 {
     if (!settings_) {
-        // settings placeholder: the settings window joins here.
-        auto* window = new QWidget();
-        window->setObjectName(QStringLiteral("settings"));
+        auto* window = new SettingsWindow(
+            state_, options_.mainWindow.permission ? *options_.mainWindow.permission : PermissionCoordinator::shared());
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(Localizable::tr("Settings"));
-        window->setMinimumSize(680, 580);
-        window->resize(760, 700);
-        auto* layout = new QVBoxLayout(window);
-        layout->addWidget(
-            new Design::EmptyStateView({QStringLiteral("Settings"), QStringLiteral("gearshape.fill"), {}}, window));
         settings_ = window;
     }
     settings_->show();

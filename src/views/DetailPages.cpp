@@ -1,5 +1,7 @@
 #include "views/DetailPages.h"
 
+#include "views/Dashboard/DashboardView.h"
+#include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
 
@@ -44,10 +46,9 @@ QString icon(const AppSection& section)
     return row ? row->icon : QString();
 }
 
-QWidget* make(const std::optional<AppSection>& section, AppState& state, const Navigate& navigate, QWidget* parent)
+QWidget* make(const std::optional<AppSection>& section, AppState& state, PermissionCoordinator& permission,
+              const Navigate& navigate, QWidget* parent)
 {
-    Q_UNUSED(state);
-    Q_UNUSED(navigate);
     if (!section) {
         auto* page = new Design::EmptyStateView(
             {QStringLiteral("Sorvane"), QStringLiteral("internaldrive"),
@@ -56,10 +57,11 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, const N
         page->setObjectName(QStringLiteral("page.none"));
         return page;
     }
+    if (section->isOverview())
+        return new DashboardView(state, navigate, parent);
     switch (section->kind()) {
     case AppSection::Kind::settings:
-        // settings placeholder: the settings view joins here, embedded.
-        return placeholder(*section, parent);
+        return new SettingsView(state, permission, false, parent);
     default:
         return placeholder(*section, parent);
     }

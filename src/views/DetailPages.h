@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppState;
+class PermissionCoordinator;
 class QWidget;
 
 // The page the main window shows for a destination, made afresh each time it
@@ -23,7 +24,8 @@ QString title(const AppSection& section);
 QString icon(const AppSection& section);
 
 // A new page for `section`; for no selection the program's placeholder.
-QWidget* make(const std::optional<AppSection>& section, AppState& state, const Navigate& navigate,
-              QWidget* parent);
+// `permission` is the access request flow of the window that shows the page.
+QWidget* make(const std::optional<AppSection>& section, AppState& state, PermissionCoordinator& permission,
+              const Navigate& navigate, QWidget* parent);
 
 }  // namespace DetailPages

@@ -264,7 +264,7 @@ void MainWindow::showPage(const AppSection& section)
         detailLayout_->removeWidget(page_);
         page_->deleteLater();
     }
-    QWidget* page = DetailPages::make(section, state_, [this](const AppSection& target) { navigate(target); },
+    QWidget* page = DetailPages::make(section, state_, permission_, [this](const AppSection& target) { navigate(target); },
                                       detail_);
     page_ = page;
     detailLayout_->addWidget(page, 1);

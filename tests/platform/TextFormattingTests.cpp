@@ -1,5 +1,6 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/NameOrder.h"
+#include "platform/PercentFormatter.h"
 #include "platform/TextMetrics.h"
 
 #include <QStringList>
@@ -34,6 +35,19 @@ TEST(ByteCountFormatter, FileStyleTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ByteCountFormatter::string(c.bytes), QLatin1String(c.text)) << c.bytes;
+}
+
+TEST(PercentFormatter, WholePercentHalvesToEven)
+{
+    const struct {
+        double fraction;
+        const char* text;
+    } cases[] = {
+        {0, "0%"},     {1, "100%"},   {0.42, "42%"},  {0.425, "42%"}, {0.435, "44%"},
+        {0.999, "100%"}, {0.004, "0%"}, {-0.004, "0%"}, {std::numeric_limits<double>::quiet_NaN(), "0%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PercentFormatter::string(c.fraction), QLatin1String(c.text)) << c.fraction;
 }
 
 TEST(NameOrder, NumbersByValueAndCaseInsensitive)

@@ -39,6 +39,7 @@ constexpr Entry registry[] = {
     {"chevron.left.forwardslash.chevron.right", "applications-engineering-symbolic"},
     {"chevron.right", "go-next-symbolic"},
     {"circle.lefthalf.filled", "preferences-desktop-appearance-symbolic"},
+    {"clock", "alarm-symbolic"},
     {"cpu", "application-x-firmware-symbolic"},
     {"cpu.fill", "application-x-firmware-symbolic"},
     {"doc", "text-x-generic-symbolic"},

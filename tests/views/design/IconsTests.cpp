@@ -15,7 +15,7 @@ const char* const designSymbols[] = {
     "app.dashed", "app.fill", "arrow.clockwise", "arrow.clockwise.circle", "arrow.down.circle.fill",
     "arrow.triangle.2.circlepath", "arrow.up.forward.square", "checklist", "checkmark", "checkmark.circle",
     "checkmark.circle.fill", "checkmark.shield.fill", "chevron.left.forwardslash.chevron.right", "chevron.right",
-    "circle.lefthalf.filled", "cpu", "doc", "doc.on.doc", "doc.questionmark", "doc.questionmark.fill",
+    "circle.lefthalf.filled", "clock", "cpu", "doc", "doc.on.doc", "doc.questionmark", "doc.questionmark.fill",
     "exclamationmark.circle", "exclamationmark.circle.fill", "exclamationmark.triangle", "externaldrive",
     "eye.slash", "folder", "folder.badge.gearshape", "gauge.with.dots.needle.67percent", "gear", "gearshape.2",
     "gearshape.fill", "hammer.fill", "hand.raised", "hand.wave.fill", "internaldrive",

@@ -1,4 +1,6 @@
 #include "views/DesktopShell.h"
+#include "views/Settings/SettingsView.h"
+#include "views/Settings/SettingsWindow.h"
 #include "views/MainWindowHost.h"
 #include "views/WindowOpener.h"
 #include "views/design/MotionSetting.h"
@@ -87,8 +89,11 @@ TEST_F(DesktopShellTest, CheckForUpdatesShowsTheUpdateSettingsAndStartsOneCheckP
     host->checkForUpdatesAction()->trigger();
     flushEvents();
     EXPECT_EQ(checks, 1);
-    EXPECT_TRUE(bundle->state->showUpdateSettings());
     EXPECT_EQ(host->mainWindow()->selectedSection(), AppSection(AppSection::Kind::settings));
+    auto* settings = qobject_cast<SettingsView*>(host->mainWindow()->page());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->selectedTab(), SettingsTab::about);
+    EXPECT_FALSE(bundle->state->showUpdateSettings()) << "the settings page took the request";
     EXPECT_FALSE(host->isMinimized()) << "brought back";
 
     host->checkForUpdatesAction()->trigger();
@@ -124,6 +129,9 @@ TEST_F(DesktopShellTest, TheSettingsCommandOpensOneSettingsWindow)
     EXPECT_TRUE(settings->isVisible());
     EXPECT_GE(settings->minimumWidth(), 680);
     EXPECT_GE(settings->minimumHeight(), 580);
+    auto* window = qobject_cast<SettingsWindow*>(settings);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->view().isStandalone());
     shell->mainWindow()->settingsAction()->trigger();
     EXPECT_EQ(shell->settingsWindow(), settings);
 }

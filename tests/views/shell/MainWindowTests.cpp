@@ -1,5 +1,7 @@
+#include "views/Dashboard/DashboardView.h"
 #include "views/MainWindow.h"
 #include "views/PermissionSheet.h"
+#include "views/Settings/SettingsView.h"
 #include "views/Sidebar.h"
 #include "views/SidebarNavRow.h"
 #include "views/design/EmptyStateView.h"
@@ -60,7 +62,7 @@ protected:
 TEST_F(MainWindowTest, StartsOnTheOverviewWithOnlyItsRowSelected)
 {
     EXPECT_EQ(window->selectedSection(), AppSection::overview());
-    EXPECT_EQ(pageTitle(), QStringLiteral("Overview"));
+    EXPECT_NE(qobject_cast<DashboardView*>(window->page()), nullptr) << "the Overview page, not a placeholder";
     int selected = 0;
     for (SidebarNavRow* navRow : window->findChildren<SidebarNavRow*>())
         selected += navRow->isSelected() ? 1 : 0;
@@ -114,7 +116,7 @@ TEST_F(MainWindowTest, ArrowKeysMoveThroughVisibleRowsWithoutWrapping)
     for (int i = 0; i < 20; ++i)
         press(Qt::Key_Down);
     EXPECT_EQ(window->selectedSection(), AppSection(Kind::settings));
-    EXPECT_EQ(pageTitle(), QStringLiteral("Settings"));
+    EXPECT_NE(qobject_cast<SettingsView*>(window->page()), nullptr);
     press(Qt::Key_Left);
     press(Qt::Key_Right);
     EXPECT_EQ(window->selectedSection(), AppSection(Kind::settings));
@@ -232,7 +234,11 @@ TEST_F(MainWindowTest, HandOversSwitchTheSection)
 
     bundle->state->setShowUpdateSettings(true);
     EXPECT_EQ(window->selectedSection(), AppSection(Kind::settings));
-    EXPECT_TRUE(bundle->state->showUpdateSettings()) << "the settings view clears it";
+    flushEvents();
+    auto* settings = qobject_cast<SettingsView*>(window->page());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->selectedTab(), SettingsTab::about);
+    EXPECT_FALSE(bundle->state->showUpdateSettings()) << "the settings view clears it";
 }
 
 TEST_F(MainWindowTest, RequestsMadeBeforeTheWindowAreHandledWhenItAppears)
@@ -240,10 +246,12 @@ TEST_F(MainWindowTest, RequestsMadeBeforeTheWindowAreHandledWhenItAppears)
     window.reset();
     bundle->state->setPendingExternalApp(
         InstalledApp(QUuid::createUuid(), "Editor", "com.example.editor", "/Applications/Editor.app", {}, 1));
-    MainWindow appsFirst(*bundle->state, {.permission = &bundle->coordinator});
-    appsFirst.show();
-    EXPECT_EQ(appsFirst.selectedSection(), AppSection(Kind::apps));
-    EXPECT_FALSE(bundle->state->pendingExternalApp().has_value());
+    {
+        MainWindow appsFirst(*bundle->state, {.permission = &bundle->coordinator});
+        appsFirst.show();
+        EXPECT_EQ(appsFirst.selectedSection(), AppSection(Kind::apps));
+        EXPECT_FALSE(bundle->state->pendingExternalApp().has_value());
+    }
 
     bundle->state->setPendingExternalApp(
         InstalledApp(QUuid::createUuid(), "Editor", "com.example.editor", "/Applications/Editor.app", {}, 1));

@@ -1,0 +1,143 @@
+#include "platform/AutostartEntry.h"
+
+#include "platform/AppBundle.h"
+#include "platform/FileOperations.h"
+#include "platform/Home.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+// The characters after which an argument must be quoted.
+bool isReserved(QChar c)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    return reserved.contains(c);
+}
+
+QString quotedArgument(const QString& argument)
+{
+    const bool needsQuotes = argument.isEmpty() || std::any_of(argument.begin(), argument.end(), isReserved);
+    QString text;
+    if (!needsQuotes) {
+        text = argument;
+    } else {
+        text = QStringLiteral("\"");
+        for (QChar c : argument) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                text += QLatin1Char('\\');
+            text += c;
+        }
+        text += QLatin1Char('"');
+    }
+    text.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return text;
+}
+
+// A string value of a desktop entry: backslash and line breaks escaped.
+QString stringValue(const QString& text)
+{
+    QString value;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            value += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            value += QStringLiteral("\\n");
+            break;
+        case '\t':
+            value += QStringLiteral("\\t");
+            break;
+        case '\r':
+            value += QStringLiteral("\\r");
+            break;
+        default:
+            value += c;
+        }
+    }
+    return value;
+}
+
+QString bundleName()
+{
+    const QString name = AppBundle::main().infoValue(QStringLiteral("CFBundleName")).toString();
+    return name.isEmpty() ? QStringLiteral("Sorvane") : name;
+}
+
+QString entryFileName()
+{
+    const QString identifier = AppBundle::main().bundleIdentifier();
+    return (identifier.isEmpty() ? QStringLiteral("com.sorvane.app") : identifier) + QStringLiteral(".desktop");
+}
+
+}  // namespace
+
+AutostartEntry::AutostartEntry() : AutostartEntry(Options{}) {}
+
+AutostartEntry::AutostartEntry(Options options) : options_(std::move(options)) {}
+
+QString AutostartEntry::configFolder()
+{
+    const QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!base.isEmpty() && base.startsWith(QLatin1Char('/')))
+        return base;
+    return Home::path() + QStringLiteral("/.config");
+}
+
+QString AutostartEntry::filePath() const
+{
+    const QString folder = options_.configFolder.isEmpty() ? configFolder() : options_.configFolder;
+    return folder + QStringLiteral("/autostart/") + entryFileName();
+}
+
+QString AutostartEntry::execValue(const QStringList& command)
+{
+    QStringList arguments;
+    for (const QString& argument : command)
+        arguments.append(quotedArgument(argument));
+    return stringValue(arguments.join(QLatin1Char(' ')));
+}
+
+QByteArray AutostartEntry::desktopEntry(const QString& executable, const QString& name)
+{
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
+    text += QStringLiteral("Name=") + stringValue(name) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + execValue({executable}) + QLatin1Char('\n');
+    text += QStringLiteral("Terminal=false\nX-GNOME-Autostart-enabled=true\n");
+    return text.toUtf8();
+}
+
+std::optional<QString> AutostartEntry::enable()
+{
+    const QString executable =
+        options_.executable.isEmpty() ? QCoreApplication::applicationFilePath() : options_.executable;
+    if (executable.isEmpty())
+        return QStringLiteral("The program's own file is unknown.");
+    const QString path = filePath();
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("Cannot create the folder %1.").arg(folder);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(desktopEntry(executable, options_.name.isEmpty() ? bundleName() : options_.name));
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> AutostartEntry::disable()
+{
+    const QString path = filePath();
+    if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
+        return std::nullopt;
+    if (const std::optional<FileError> error = FileOperations::standard().removeItem(path))
+        return error->description;
+    return std::nullopt;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The program's own login item: an XDG autostart entry,
+// "<XDG config folder>/autostart/<bundle identifier>.desktop", which desktop
+// sessions read at login. The config folder is $XDG_CONFIG_HOME when it is
+// absolute, else "~/.config".
+class AutostartEntry {
+public:
+    struct Options {
+        // The XDG config folder; configFolder() when empty.
+        QString configFolder{};
+        // The program the entry starts; the running program's file when empty.
+        QString executable{};
+        // The entry's "Name"; the bundle name when empty.
+        QString name{};
+    };
+
+    AutostartEntry();
+    explicit AutostartEntry(Options options);
+    virtual ~AutostartEntry() = default;
+
+    static QString configFolder();
+    QString filePath() const;
+
+    // Writes the entry (atomically, creating the autostart folder). Answers
+    // what went wrong, or none.
+    virtual std::optional<QString> enable();
+    // Removes the entry; one that is not there is no failure.
+    virtual std::optional<QString> disable();
+
+    // The whole file for a program and name.
+    static QByteArray desktopEntry(const QString& executable, const QString& name);
+    // The value of the "Exec" key for a command line: each argument quoted
+    // where the desktop-entry rules ask for it ("\"", "`", "$" and "\"
+    // escaped inside the quotes), "%" doubled, then written as a string value
+    // (backslash and control characters escaped).
+    static QString execValue(const QStringList& command);
+
+private:
+    Options options_;
+};

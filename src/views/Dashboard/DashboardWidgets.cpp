@@ -1,0 +1,602 @@
+#include "views/Dashboard/DashboardWidgets.h"
+
+#include "models/CleaningCategory.h"
+#include "models/Localizable.h"
+#include "platform/ByteCountFormatter.h"
+#include "viewmodels/ScanProgressTicker.h"
+#include "views/design/Components.h"
+#include "views/design/Icons.h"
+#include "views/design/Motion.h"
+
+#include <QAccessible>
+#include <QEnterEvent>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Design;
+
+namespace Dashboard {
+
+namespace {
+
+QRectF strokedInside(const QRectF& rect, double width)
+{
+    const double half = width / 2;
+    return rect.adjusted(half, half, -half, -half);
+}
+
+}  // namespace
+
+QColor toneColor(Tone tone, Appearance appearance)
+{
+    switch (tone) {
+    case Tone::primary:
+        return primaryText(appearance);
+    case Tone::secondary:
+        return secondaryText(appearance);
+    case Tone::tertiary:
+        return withAlpha(secondaryText(appearance), 0.72);
+    }
+    return primaryText(appearance);
+}
+
+// ---- ToneLabel ----
+
+ToneLabel::ToneLabel(const QString& text, double points, QFont::Weight weight, Tone tone, QWidget* parent)
+    : QLabel(parent), tone_(tone)
+{
+    setTextFormat(Qt::PlainText);
+    // Inside a button a label would take the button's text colour.
+    setForegroundRole(QPalette::WindowText);
+    setText(text);
+    setFont(Design::font(points, weight));
+    recolour();
+}
+
+void ToneLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        recolour();
+    QLabel::changeEvent(event);
+}
+
+void ToneLabel::recolour()
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, toneColor(tone_, appearanceOf(p)));
+    if (p != palette())
+        setPalette(p);
+}
+
+// ---- SymbolView ----
+
+SymbolView::SymbolView(QString symbol, double points, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), points_(points), boxWidth_(points)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SymbolView::setTint(std::optional<AdaptiveColor> tint)
+{
+    tint_ = tint;
+    update();
+}
+
+void SymbolView::setTone(Tone tone)
+{
+    tint_.reset();
+    tone_ = tone;
+    update();
+}
+
+void SymbolView::setBoxWidth(double width)
+{
+    boxWidth_ = width;
+    updateGeometry();
+}
+
+QSize SymbolView::sizeHint() const
+{
+    return {int(std::ceil(std::max(boxWidth_, points_))), int(std::ceil(points_))};
+}
+
+void SymbolView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(palette());
+    const QColor colour = tint_ ? tint_->resolve(appearance) : toneColor(tone_, appearance);
+    const QRectF box(QRectF(rect()).center() - QPointF(points_ / 2, points_ / 2), QSizeF(points_, points_));
+    Icons::paint(painter, box, symbol_, colour);
+}
+
+// ---- Divider ----
+
+Divider::Divider(double inset, QWidget* parent) : QWidget(parent), inset_(inset)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Divider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor line = withAlpha(primaryText(appearanceOf(palette())), 0.1);
+    const double start = layoutDirection() == Qt::LeftToRight ? inset_ : 0;
+    painter.fillRect(QRectF(start, 0, width() - inset_, 1), line);
+}
+
+// ---- SectionHeading ----
+
+SectionHeading::SectionHeading(const QString& title, const std::optional<QString>& detail, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    title_ = new ToneLabel(title, 16, QFont::DemiBold, Tone::primary, this);
+    title_->setAccessibleName(title);
+    row->addWidget(title_, 0, Qt::AlignBottom);
+    row->addStretch(1);
+    if (detail) {
+        detail_ = new ToneLabel(*detail, 10.5, QFont::Normal, Tone::tertiary, this);
+        row->addWidget(detail_, 0, Qt::AlignBottom);
+    }
+}
+
+// ---- ProminentButton ----
+
+ProminentButton::ProminentButton(const QString& text, std::optional<QString> symbol, bool large, QWidget* parent)
+    : QPushButton(text, parent), symbol_(std::move(symbol)), large_(large)
+{
+    setFont(Design::font(large ? 13 : 12, QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ProminentButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int symbolWidth = symbol_ ? metrics.height() + 6 : 0;
+    const int horizontal = large_ ? 16 : 12;
+    return {horizontal * 2 + symbolWidth + metrics.horizontalAdvance(text()), large_ ? 32 : 26};
+}
+
+void ProminentButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(palette());
+    painter.setOpacity(!isEnabled() ? 0.45 : isDown() ? 0.82 : 1.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Tint::accent.resolve(appearance));
+    const double radius = large_ ? 8 : 6;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Tint::accent.withOpacity(0.5, appearance), 2));
+        painter.drawRoundedRect(strokedInside(QRectF(rect()), 2), radius - 1, radius - 1);
+    }
+
+    const QFontMetricsF metrics(font());
+    const double symbolSize = symbol_ ? metrics.height() * 0.9 : 0;
+    const double gap = symbol_ ? 6 : 0;
+    const double textWidth = metrics.horizontalAdvance(text());
+    const double total = symbolSize + gap + textWidth;
+    double x = (width() - total) / 2;
+    if (symbol_) {
+        Icons::paint(painter, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), *symbol_,
+                     QColor(Qt::white));
+        x += symbolSize + gap;
+    }
+    painter.setPen(Qt::white);
+    painter.setFont(font());
+    painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// ---- QuietButton ----
+
+QuietButton::QuietButton(const QString& text, std::optional<QString> symbol, Look look, QWidget* parent)
+    : QPushButton(text, parent), symbol_(std::move(symbol)), look_(look)
+{
+    setFont(Design::font(12, look == Look::bordered ? QFont::Medium : QFont::Normal));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize QuietButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int symbolWidth = symbol_ ? metrics.height() + (text().isEmpty() ? 0 : 5) : 0;
+    const int horizontal = look_ == Look::bordered ? 11 : 4;
+    return {horizontal * 2 + symbolWidth + metrics.horizontalAdvance(text()), 24};
+}
+
+void QuietButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(palette());
+    painter.setOpacity(!isEnabled() ? 0.45 : isDown() ? 0.7 : 1.0);
+    const QColor text = look_ == Look::bordered ? primaryText(appearance) : Tint::accent.resolve(appearance);
+    if (look_ == Look::bordered) {
+        painter.setBrush(withAlpha(primaryText(appearance), 0.06));
+        painter.setPen(QPen(withAlpha(primaryText(appearance), 0.16), 0.5));
+        painter.drawRoundedRect(strokedInside(QRectF(rect()), 0.5), 6, 6);
+    } else if (hasFocus()) {
+        painter.setPen(QPen(Tint::accent.withOpacity(0.5, appearance), 1.5));
+        painter.drawRoundedRect(strokedInside(QRectF(rect()), 1.5), 5, 5);
+    }
+    const QFontMetricsF metrics(font());
+    const double symbolSize = symbol_ ? metrics.height() * 0.9 : 0;
+    const double gap = symbol_ && !this->text().isEmpty() ? 5 : 0;
+    const double textWidth = metrics.horizontalAdvance(this->text());
+    double x = (width() - symbolSize - gap - textWidth) / 2;
+    if (symbol_) {
+        const QColor symbolColour = look_ == Look::bordered || !this->text().isEmpty() ? text
+                                                                                        : secondaryText(appearance);
+        Icons::paint(painter, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), *symbol_, symbolColour);
+        x += symbolSize + gap;
+    }
+    painter.setPen(text);
+    painter.setFont(font());
+    painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, this->text());
+}
+
+// ---- LinearProgress ----
+
+LinearProgress::LinearProgress(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(6);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("progress"));
+}
+
+void LinearProgress::setValue(double fraction)
+{
+    value_ = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+    update();
+}
+
+void LinearProgress::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(palette());
+    const QRectF track(rect());
+    const double radius = track.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(primaryText(appearance), 0.09));
+    painter.drawRoundedRect(track, radius, radius);
+    if (value_ > 0) {
+        QRectF fill = track;
+        fill.setWidth(std::max(track.height(), track.width() * value_));
+        if (layoutDirection() == Qt::RightToLeft)
+            fill.moveRight(track.right());
+        painter.setBrush(Tint::accent.resolve(appearance));
+        painter.drawRoundedRect(fill, radius, radius);
+    }
+}
+
+// ---- PlainButton ----
+
+PlainButton::PlainButton(bool hoverFill, QWidget* parent)
+    : QAbstractButton(parent), row_(new QHBoxLayout(this)), hoverFill_(hoverFill)
+{
+    row_->setContentsMargins(0, 0, 0, 0);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QSize PlainButton::sizeHint() const
+{
+    return row_->sizeHint();
+}
+
+QSize PlainButton::minimumSizeHint() const
+{
+    return row_->minimumSize();
+}
+
+void PlainButton::addToRow(QWidget* widget, int stretch)
+{
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row_->addWidget(widget, stretch);
+}
+
+void PlainButton::paintEvent(QPaintEvent*)
+{
+    if (!hoverFill_ || !hovering_)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), withAlpha(primaryText(appearanceOf(palette())), 0.035));
+}
+
+void PlainButton::enterEvent(QEnterEvent* event)
+{
+    hovering_ = true;
+    update();
+    Q_EMIT hoverChanged(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void PlainButton::leaveEvent(QEvent* event)
+{
+    hovering_ = false;
+    update();
+    Q_EMIT hoverChanged(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+// ---- ScanPathTicker ----
+
+namespace {
+
+QFont tickerFont()
+{
+    QFont font = Design::font(10.5);
+    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+constexpr double tickerSymbolPoints = 10;
+constexpr double tickerSpacing = 6;
+
+}  // namespace
+
+ScanPathTicker::ScanPathTicker(ScanProgressTicker& ticker, QWidget* parent) : QWidget(parent)
+{
+    setFont(tickerFont());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(Localizable::tr("Current scan path"));
+    setPath(ticker.path());
+    connect(&ticker, &ScanProgressTicker::pathChanged, this, &ScanPathTicker::setPath);
+}
+
+void ScanPathTicker::setPath(const QString& path)
+{
+    text_ = path.isEmpty() ? Localizable::tr("Preparing the next area…") : path;
+    setAccessibleDescription(path);
+    update();
+}
+
+QString ScanPathTicker::shownText() const
+{
+    const double room = width() - tickerSymbolPoints - tickerSpacing;
+    return QFontMetrics(font()).elidedText(text_, Qt::ElideMiddle, int(std::max(0.0, room)));
+}
+
+QSize ScanPathTicker::sizeHint() const
+{
+    return {320, QFontMetrics(font()).height() + 2};
+}
+
+QSize ScanPathTicker::minimumSizeHint() const
+{
+    return {40, QFontMetrics(font()).height() + 2};
+}
+
+void ScanPathTicker::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = secondaryText(appearanceOf(palette()));
+    const double top = (height() - tickerSymbolPoints) / 2;
+    Icons::paint(painter, QRectF(0, top, tickerSymbolPoints, tickerSymbolPoints), QStringLiteral("folder"), colour);
+    painter.setPen(colour);
+    painter.setFont(font());
+    const QRectF textRect(tickerSymbolPoints + tickerSpacing, 0, width() - tickerSymbolPoints - tickerSpacing,
+                          height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shownText());
+}
+
+// ---- CategoryResultRow ----
+
+CategoryResultRow::CategoryResultRow(const CategoryResult& result, int selectedCount, SelectionBinding selection,
+                                     std::function<void()> open, QWidget* parent)
+    : QWidget(parent)
+{
+    const QString raw = CleaningCategories::rawValue(result.category);
+    setObjectName(QStringLiteral("dashboard.category.") + raw);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 11, 16, 11);
+    row->setSpacing(12);
+
+    auto* box = new AnimatedCheckbox(QString(), Tint::accent, this);
+    box->setChecked(selection.value());
+    box->setAccessibleName(Localizable::tr(raw.toUtf8().constData()));
+    connect(box, &QAbstractButton::toggled, this, [selection](bool on) { selection.setValue(on); });
+    checkbox_ = box;
+    row->addWidget(box);
+
+    row->addWidget(new IconTile(CleaningCategories::icon(result.category),
+                                {.tint = namedColor(CleaningCategories::color(result.category)),
+                                 .size = 30,
+                                 .corner = 8,
+                                 .glow = false},
+                                this));
+
+    opener_ = new PlainButton(false, this);
+    opener_->setAccessibleName(Localizable::tr(raw.toUtf8().constData()));
+    auto* texts = new QWidget(opener_);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    name_ = new ToneLabel(Localizable::tr(raw.toUtf8().constData()), 13, QFont::DemiBold, Tone::primary, texts);
+    count_ = new ToneLabel(selectedCountText(selectedCount, int(result.items.size())), 10.5, QFont::Normal,
+                           Tone::secondary, texts);
+    column->addWidget(name_);
+    column->addWidget(count_);
+    opener_->addToRow(texts, 1);
+    size_ = new ToneLabel(ByteCountFormatter::string(result.totalSize), 12.5, QFont::DemiBold, Tone::primary, opener_);
+    opener_->addToRow(size_);
+    opener_->row()->addSpacing(8);
+    auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 9, opener_);
+    chevron->setTone(Tone::tertiary);
+    opener_->addToRow(chevron);
+    connect(opener_, &QAbstractButton::clicked, this, [open = std::move(open)] {
+        if (open)
+            open();
+    });
+    row->addWidget(opener_, 1);
+}
+
+QString CategoryResultRow::nameText() const
+{
+    return name_->text();
+}
+
+QString CategoryResultRow::countText() const
+{
+    return count_->text();
+}
+
+QString CategoryResultRow::sizeText() const
+{
+    return size_->text();
+}
+
+// ---- ToolCard ----
+
+ToolCard::ToolCard(const ToolShortcut& tool, std::function<void()> action, QWidget* parent)
+    : PlainButton(true, parent)
+{
+    setObjectName(QStringLiteral("dashboard.tool.") + QLatin1String(tool.title));
+    const QString title = Localizable::tr(tool.title);
+    const QString detail = Localizable::tr(tool.detail);
+    setAccessibleName(title + QStringLiteral(", ") + detail);
+    row()->setContentsMargins(14, 11, 14, 11);
+    row()->setSpacing(12);
+    setMinimumHeight(35);
+
+    icon_ = new SymbolView(QString::fromLatin1(tool.symbol), 17, this);
+    icon_->setBoxWidth(20);
+    icon_->setTone(Tone::secondary);
+    addToRow(icon_);
+
+    auto* texts = new QWidget(this);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    column->addWidget(new ToneLabel(title, 12.5, QFont::Medium, Tone::primary, texts));
+    auto* detailLabel = new ToneLabel(detail, 11, QFont::Normal, Tone::secondary, texts);
+    detailLabel->setWordWrap(true);
+    column->addWidget(detailLabel);
+    addToRow(texts, 1);
+    row()->addSpacing(5);
+    auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 9, this);
+    chevron->setTone(Tone::tertiary);
+    addToRow(chevron);
+
+    connect(this, &PlainButton::hoverChanged, this, [this](bool hovering) {
+        if (hovering)
+            icon_->setTint(Tint::accent);
+        else
+            icon_->setTone(Tone::secondary);
+    });
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+// ---- LegendEntry ----
+
+double legendOpacity(const std::optional<QString>& hovered, const QString& id)
+{
+    return !hovered || *hovered == id ? 1.0 : 0.38;
+}
+
+namespace {
+
+class Dot : public QWidget {
+public:
+    Dot(AdaptiveColor colour, QWidget* parent) : QWidget(parent), colour_(colour) { setFixedSize(7, 7); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour_.resolve(appearanceOf(palette())));
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    AdaptiveColor colour_;
+};
+
+}  // namespace
+
+LegendEntry::LegendEntry(const ChartSegment& segment, std::function<void(std::optional<QString>)> onHover,
+                         QWidget* parent)
+    : QWidget(parent), id_(segment.id), onHover_(std::move(onHover))
+{
+    setObjectName(QStringLiteral("dashboard.legend.") + segment.id);
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new Dot(segment.color, this), 0, Qt::AlignVCenter);
+    label_ = new ToneLabel(segment.label, 11, QFont::Normal, Tone::secondary, this);
+    value_ = new ToneLabel(segment.display, 11, QFont::DemiBold, Tone::primary, this);
+    row->addWidget(label_);
+    row->addWidget(value_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    opacity_ = new QGraphicsOpacityEffect(this);
+    opacity_->setOpacity(1);
+    setGraphicsEffect(opacity_);
+}
+
+QString LegendEntry::labelText() const
+{
+    return label_->text();
+}
+
+QString LegendEntry::valueText() const
+{
+    return value_->text();
+}
+
+void LegendEntry::follow(const std::optional<QString>& hovered)
+{
+    const double target = legendOpacity(hovered, id_);
+    if (target == target_)
+        return;
+    target_ = target;
+    auto* fade = new QPropertyAnimation(opacity_, "opacity", this);
+    fade->setDuration(150);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setEndValue(target);
+    connect(fade, &QAbstractAnimation::finished, fade, &QObject::deleteLater);
+    Motion::start(*fade);
+    if (fade->state() != QAbstractAnimation::Running)
+        fade->deleteLater();
+}
+
+void LegendEntry::enterEvent(QEnterEvent* event)
+{
+    if (onHover_)
+        onHover_(id_);
+    QWidget::enterEvent(event);
+}
+
+void LegendEntry::leaveEvent(QEvent* event)
+{
+    if (onHover_)
+        onHover_(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+}  // namespace Dashboard

@@ -1,0 +1,261 @@
+#pragma once
+
+#include "models/CategoryResult.h"
+#include "viewmodels/AppState.h"
+#include "views/Dashboard/DashboardPresenter.h"
+#include "views/design/Tokens.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class ScanProgressTicker;
+
+// The small pieces the Overview page is assembled from. Colours come from the
+// design tokens and are resolved when drawn; outside text is plain text.
+namespace Dashboard {
+
+enum class Tone { primary, secondary, tertiary };
+// The colour of a tone in an appearance.
+QColor toneColor(Tone tone, Design::Appearance appearance);
+
+// A plain-text label in a tone that follows the appearance in force.
+class ToneLabel : public QLabel {
+    Q_OBJECT
+public:
+    ToneLabel(const QString& text, double points, QFont::Weight weight, Tone tone, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void recolour();
+    Tone tone_;
+};
+
+// A symbol drawn in a tint, or in a tone when no tint is given.
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(QString symbol, double points, QWidget* parent = nullptr);
+
+    void setTint(std::optional<Design::AdaptiveColor> tint);
+    void setTone(Tone tone);
+    void setBoxWidth(double width);
+    QString symbol() const { return symbol_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString symbol_;
+    double points_;
+    double boxWidth_;
+    std::optional<Design::AdaptiveColor> tint_;
+    Tone tone_ = Tone::secondary;
+};
+
+// A hairline between rows, starting `inset` points from the leading edge.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(double inset, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double inset_;
+};
+
+// The heading above a group of cards: the title and, when given, a detail
+// on the trailing side.
+class SectionHeading : public QWidget {
+    Q_OBJECT
+public:
+    SectionHeading(const QString& title, const std::optional<QString>& detail, QWidget* parent = nullptr);
+
+    QLabel* titleLabel() const { return title_; }
+    QLabel* detailLabel() const { return detail_; }  // null without a detail
+
+private:
+    QLabel* title_;
+    QLabel* detail_ = nullptr;
+};
+
+// A filled button in a tint, with an optional leading symbol.
+class ProminentButton : public QPushButton {
+    Q_OBJECT
+public:
+    ProminentButton(const QString& text, std::optional<QString> symbol, bool large, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<QString> symbol_;
+    bool large_;
+};
+
+// A button with a light fill and an edge ("bordered"), or with neither and
+// the text in the accent ("borderless"); either may be only a symbol.
+class QuietButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Look { bordered, borderless };
+    QuietButton(const QString& text, std::optional<QString> symbol, Look look, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<QString> symbol_;
+    Look look_;
+};
+
+// A linear bar of a fraction 0…1 in the accent.
+class LinearProgress : public QWidget {
+    Q_OBJECT
+public:
+    explicit LinearProgress(QWidget* parent = nullptr);
+
+    void setValue(double fraction);
+    double value() const { return value_; }
+    QSize sizeHint() const override { return {200, 6}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double value_ = 0;
+};
+
+// A button without chrome whose content is a layout of child widgets; the
+// whole rectangle is the hit area. While hovered it may draw a light fill.
+class PlainButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PlainButton(bool hoverFill, QWidget* parent = nullptr);
+
+    QHBoxLayout* row() const { return row_; }
+    bool isHovering() const { return hovering_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Children added to the row are drawn but never take the pointer.
+    void addToRow(QWidget* widget, int stretch = 0);
+
+Q_SIGNALS:
+    void hoverChanged(bool hovering);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QHBoxLayout* row_;
+    bool hoverFill_;
+    bool hovering_ = false;
+};
+
+// The path the scanner is in: the only part of the page that listens to the
+// ticker. A long path loses its middle.
+class ScanPathTicker : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScanPathTicker(ScanProgressTicker& ticker, QWidget* parent = nullptr);
+
+    // The whole text the row stands for (the path, or the waiting text).
+    QString text() const { return text_; }
+    // What fits, with the middle cut out when needed.
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void setPath(const QString& path);
+    QString text_;
+};
+
+// One category of a scan: its checkbox, tile, name, selected count, size and
+// the opener of its review page.
+class CategoryResultRow : public QWidget {
+    Q_OBJECT
+public:
+    CategoryResultRow(const CategoryResult& result, int selectedCount, SelectionBinding selection,
+                      std::function<void()> open, QWidget* parent = nullptr);
+
+    QAbstractButton* checkbox() const { return checkbox_; }
+    QAbstractButton* opener() const { return opener_; }
+    QString nameText() const;
+    QString countText() const;
+    QString sizeText() const;
+
+private:
+    QAbstractButton* checkbox_;
+    PlainButton* opener_;
+    QLabel* name_;
+    QLabel* count_;
+    QLabel* size_;
+};
+
+// A shortcut to another tool.
+class ToolCard : public PlainButton {
+    Q_OBJECT
+public:
+    ToolCard(const ToolShortcut& tool, std::function<void()> action, QWidget* parent = nullptr);
+
+private:
+    SymbolView* icon_;
+};
+
+// One entry of the disk legend: dot, label and figure. Hovering it names
+// its segment; it dims while another segment is highlighted.
+class LegendEntry : public QWidget {
+    Q_OBJECT
+public:
+    LegendEntry(const Design::ChartSegment& segment, std::function<void(std::optional<QString>)> onHover,
+                QWidget* parent = nullptr);
+
+    QString id() const { return id_; }
+    QString labelText() const;
+    QString valueText() const;
+    // Dims or restores the entry for the segment highlighted now.
+    void follow(const std::optional<QString>& hovered);
+    double targetOpacity() const { return target_; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString id_;
+    QLabel* label_;
+    QLabel* value_;
+    std::function<void(std::optional<QString>)> onHover_;
+    QGraphicsOpacityEffect* opacity_;
+    double target_ = 1;
+};
+
+// The opacity of a legend entry while `hovered` is highlighted.
+double legendOpacity(const std::optional<QString>& hovered, const QString& id);
+
+}  // namespace Dashboard

@@ -1,0 +1,233 @@
+#include "views/Settings/SettingsForm.h"
+
+#include "models/Localizable.h"
+#include "views/design/Components.h"
+#include "views/design/Icons.h"
+#include "views/design/Tokens.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace SettingsForm {
+
+SecondaryLabel::SecondaryLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    applyColour();
+}
+
+void SecondaryLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyColour();
+    QLabel::changeEvent(event);
+}
+
+void SecondaryLabel::applyColour()
+{
+    QPalette colours = palette();
+    const QColor secondary = Design::secondaryText(Design::appearanceOf(colours));
+    if (colours.color(QPalette::WindowText) != secondary) {
+        colours.setColor(QPalette::WindowText, secondary);
+        setPalette(colours);
+    }
+}
+
+SecondaryLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new SecondaryLabel(text, parent);
+    label->setFont(Design::font(11));
+    label->setWordWrap(true);
+    return label;
+}
+
+ElidedLabel::ElidedLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text_), metrics.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(QStringLiteral("…")) * 4, metrics.height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QString shown = fontMetrics().elidedText(text_, Qt::ElideMiddle, width());
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+}
+
+SegmentButton::SegmentButton(QString symbol, const QString& title, QWidget* parent)
+    : QToolButton(parent), symbol_(std::move(symbol))
+{
+    setText(title);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SegmentButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 16 + 6 + 28, std::max(30, metrics.height() + 12)};
+}
+
+void SegmentButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Design::Appearance appearance = Design::appearanceOf(palette());
+    const QRectF shape = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const QColor accent = Design::Tint::accent.resolve(appearance);
+    if (isChecked()) {
+        painter.setPen(QPen(Design::withAlpha(accent, 0.55), 1));
+        painter.setBrush(Design::withAlpha(accent, 0.14));
+    } else {
+        painter.setPen(QPen(Design::withAlpha(Design::secondaryText(appearance), underMouse() ? 0.45 : 0.25), 1));
+        painter.setBrush(Design::Surface::card.resolve(appearance));
+    }
+    painter.drawRoundedRect(shape, 8, 8);
+
+    const QColor ink = isChecked() ? accent : Design::primaryText(appearance);
+    QFont label = font();
+    label.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
+    const QFontMetrics metrics(label);
+    const double contentWidth = 16 + 6 + metrics.horizontalAdvance(text());
+    const double left = (width() - contentWidth) / 2;
+    Design::Icons::paint(painter, QRectF(left, (height() - 16) / 2.0, 16, 16), symbol_,
+                         isChecked() ? accent : Design::secondaryText(appearance));
+    painter.setFont(label);
+    painter.setPen(ink);
+    painter.drawText(QRectF(left + 22, 0, width() - left - 22, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+Divider::Divider(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Divider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Design::withAlpha(Design::secondaryText(Design::appearanceOf(palette())), 0.25));
+}
+
+Form::Form(QWidget* parent) : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(4, 4, 4, 12);
+    column_->setSpacing(8);
+    scroll->setWidget(content);
+    // The backdrop shows through (setWidget turns filling on).
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+}
+
+QVBoxLayout* Form::addSection(const QString& title)
+{
+    if (column_->count() > 0)
+        column_->addSpacing(10);
+    if (!title.isEmpty())
+        column_->addWidget(new Design::SectionHeader(title));
+    auto* card = new Design::CardSurface({.padding = 14, .elevation = Design::CardElevation::flat, .cornerRadius = 10});
+    card->contentLayout()->setSpacing(10);
+    column_->addWidget(card);
+    return card->contentLayout();
+}
+
+void Form::finish()
+{
+    column_->addStretch(1);
+}
+
+Stepper::Stepper(const char* format, Bounds bounds, QWidget* parent)
+    : QWidget(parent), format_(format), bounds_(bounds), value_(bounds.minimum)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    label_ = new QLabel;
+    label_->setTextFormat(Qt::PlainText);
+    row->addWidget(label_);
+    row->addStretch(1);
+    minus_ = new QToolButton;
+    minus_->setText(QStringLiteral("−"));
+    minus_->setAccessibleName(Localizable::tr("Decrement"));
+    plus_ = new QToolButton;
+    plus_->setText(QStringLiteral("+"));
+    plus_->setAccessibleName(Localizable::tr("Increment"));
+    for (QToolButton* button : {minus_, plus_}) {
+        button->setFixedSize(26, 22);
+        row->addWidget(button);
+    }
+    connect(minus_, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(plus_, &QToolButton::clicked, this, [this] { step(1); });
+    redraw();
+}
+
+void Stepper::setValue(qint64 value)
+{
+    value_ = std::clamp(value, bounds_.minimum, bounds_.maximum);
+    redraw();
+}
+
+QString Stepper::labelText() const
+{
+    return label_->text();
+}
+
+void Stepper::step(int direction)
+{
+    const qint64 next = std::clamp(value_ + direction * bounds_.step, bounds_.minimum, bounds_.maximum);
+    if (next == value_)
+        return;
+    value_ = next;
+    redraw();
+    Q_EMIT valueChanged(value_);
+}
+
+void Stepper::redraw()
+{
+    label_->setText(Localizable::tr(format_).replace(QStringLiteral("%lld"), QString::number(value_)));
+    minus_->setEnabled(value_ > bounds_.minimum);
+    plus_->setEnabled(value_ < bounds_.maximum);
+}
+
+void clear(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // A row may be cleared from inside its own button's signal.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        else if (QLayout* inner = item->layout())
+            clear(inner);
+        delete item;
+    }
+}
+
+}  // namespace SettingsForm

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QLabel>
+#include <QList>
+#include <QObject>
+#include <QToolButton>
+#include <QWidget>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+// The pieces the settings tabs are built from: a grouped form of titled card
+// sections, secondary and caption texts, a middle-elided path line and the
+// stepper. Texts from outside (paths) are plain text.
+namespace SettingsForm {
+
+// A label in the secondary text colour of the appearance in force.
+class SecondaryLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit SecondaryLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColour();
+};
+
+// The caption font (11 points) in the secondary colour, wrapping.
+SecondaryLabel* caption(const QString& text, QWidget* parent = nullptr);
+
+// One line of plain text cut in the middle when it does not fit; the whole
+// text is in text() and the tooltip is given separately.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QString text, QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};
+
+// One segment of a segmented switch: a checkable button with a symbol and a
+// title; the checked segment is tinted with the accent.
+class SegmentButton : public QToolButton {
+    Q_OBJECT
+public:
+    SegmentButton(QString symbol, const QString& title, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString symbol_;
+};
+
+// A thin horizontal rule in the secondary colour.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A scrolling grouped form: sections stacked in a column.
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(QWidget* parent = nullptr);
+
+    // Adds a section with a plain header (none for an empty title) and a
+    // card; rows go into the returned layout.
+    QVBoxLayout* addSection(const QString& title);
+    // Ends the column (a stretch after the last section).
+    void finish();
+
+private:
+    QVBoxLayout* column_;
+};
+
+// A number with a minus and a plus button, kept within [minimum, maximum] and
+// moved by `step`. The label is `format` with "%lld" filled with the value.
+// Only a press announces a change: setValue (used when loading) is silent.
+class Stepper : public QWidget {
+    Q_OBJECT
+public:
+    struct Bounds {
+        qint64 minimum;
+        qint64 maximum;
+        qint64 step;
+    };
+
+    Stepper(const char* format, Bounds bounds, QWidget* parent = nullptr);
+
+    qint64 value() const { return value_; }
+    // Shows `value` clamped to the bounds without announcing it.
+    void setValue(qint64 value);
+    QString labelText() const;
+    QToolButton* decrementButton() const { return minus_; }
+    QToolButton* incrementButton() const { return plus_; }
+
+Q_SIGNALS:
+    void valueChanged(qint64 value);
+
+private:
+    void step(int direction);
+    void redraw();
+
+    const char* format_;
+    Bounds bounds_;
+    qint64 value_ = 0;
+    QLabel* label_;
+    QToolButton* minus_;
+    QToolButton* plus_;
+};
+
+// Empties a layout: its widgets leave their parent at once and are deleted
+// on a later turn of the event loop; nested layouts are emptied and deleted.
+void clear(QLayout* layout);
+
+}  // namespace SettingsForm
