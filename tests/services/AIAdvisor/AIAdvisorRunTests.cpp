@@ -5,8 +5,10 @@
 #include "services/AIAdvisor/FakeAITool.h"
 #include "support/Fixture.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <pwd.h>
 #include <signal.h>
@@ -139,5 +141,10 @@ TEST_F(AIAdvisorRunTest, TheWatchdogStopsAToolThatIgnoresSigtermTogetherWithTheC
     EXPECT_EQ(output.standardOutput, QStringLiteral("partial"));
     const pid_t child = Fixture::readFile(pidFile).trimmed().toInt();
     ASSERT_GT(child, 0);
+    // The group was sent SIGKILL; the grandchild ends as soon as the kernel
+    // delivers it, which a loaded machine may take a moment to do.
+    QDeadlineTimer deadline(10s);
+    while (isRunning(child) && !deadline.hasExpired())
+        QThread::msleep(10);
     EXPECT_FALSE(isRunning(child));
 }

@@ -154,10 +154,10 @@ TEST_F(ReviewPageTest, OneClickOnTheCheckboxIsOneToggleAndUpdatesRowsInPlace)
 
 TEST_F(ReviewPageTest, SelectVisibleTouchesOnlyVisibleItems)
 {
-    scan({cacheItem("keep.log", 30, std::nullopt, false), cacheItem("other.log", 20, std::nullopt, false),
+    scan({cacheItem("keep.pebble", 30, std::nullopt, false), cacheItem("other.pebble", 20, std::nullopt, false),
           cacheItem("hidden.db", 10, std::nullopt, false)});
     CategoryDetailView& view = open();
-    QTest::keyClicks(view.searchField(), "log");
+    QTest::keyClicks(view.searchField(), "pebble");
     ASSERT_EQ(view.visibleItems().size(), 2);
     state().toggleItem(view.visibleItems().at(0));
     flushEvents();
@@ -165,13 +165,13 @@ TEST_F(ReviewPageTest, SelectVisibleTouchesOnlyVisibleItems)
 
     view.selectVisibleButton()->click();
     flushEvents();
-    EXPECT_EQ(namesOf(view.selectedItems()), (QStringList{"keep.log", "other.log"}));
+    EXPECT_EQ(namesOf(view.selectedItems()), (QStringList{"keep.pebble", "other.pebble"}));
     EXPECT_EQ(view.selectVisibleButton()->text(), "Deselect visible");
 
     view.setFilter({});
     flushEvents();
     state().toggleItem(view.visibleItems().at(2));  // hidden.db
-    QTest::keyClicks(view.searchField(), "log");
+    QTest::keyClicks(view.searchField(), "pebble");
     flushEvents();
     view.selectVisibleButton()->click();
     flushEvents();
@@ -182,11 +182,11 @@ TEST_F(ReviewPageTest, TheReviewListsHiddenSelectedItemsClosesFirstAndRemovesExa
 {
     const CleanableItem runtime = CleanableItem::make("iOS 17", "simctl-runtime:R1", 5'000, CleaningCategory::userCache, true);
     const CleanableItem action = CleanableItem::make("<b>Prune</b>", QString(), 4'000, CleaningCategory::userCache, true);
-    scan({cacheItem("one.log", 3'000), cacheItem("two.db", 2'000), cacheItem("three.log", 1'000, std::nullopt, false),
+    scan({cacheItem("one.pebble", 3'000), cacheItem("two.db", 2'000), cacheItem("three.pebble", 1'000, std::nullopt, false),
           runtime, action});
     CategoryDetailView& view = open();
-    QTest::keyClicks(view.searchField(), "log");
-    ASSERT_EQ(namesOf(view.visibleItems()), (QStringList{"one.log", "three.log"}));
+    QTest::keyClicks(view.searchField(), "pebble");
+    ASSERT_EQ(namesOf(view.visibleItems()), (QStringList{"one.pebble", "three.pebble"}));
     EXPECT_EQ(view.hiddenSelectedCount(), 3);
     EXPECT_TRUE(view.hiddenLabel()->isVisible());
     EXPECT_EQ(view.hiddenLabel()->text(), "Includes 3 selected items hidden by filters.");
@@ -199,7 +199,7 @@ TEST_F(ReviewPageTest, TheReviewListsHiddenSelectedItemsClosesFirstAndRemovesExa
     EXPECT_EQ(review->width(), 580);
     EXPECT_EQ(review->list()->minimumHeight(), 160);
     EXPECT_EQ(review->list()->maximumHeight(), 300);
-    EXPECT_EQ(namesOf(review->items()), (QStringList{"one.log", "two.db", "iOS 17", "<b>Prune</b>"}));
+    EXPECT_EQ(namesOf(review->items()), (QStringList{"one.pebble", "two.db", "iOS 17", "<b>Prune</b>"}));
     EXPECT_EQ(review->removeButton()->text(), "Remove 4 items");
     // Outside text is plain in the review too.
     QStringList shownNames, methods;
@@ -209,7 +209,7 @@ TEST_F(ReviewPageTest, TheReviewListsHiddenSelectedItemsClosesFirstAndRemovesExa
     }
     for (QLabel* label : review->findChildren<QLabel*>(QStringLiteral("cleanup.review.method")))
         methods.append(label->text());
-    EXPECT_EQ(shownNames, (QStringList{"one.log", "two.db", "iOS 17", "<b>Prune</b>"}));
+    EXPECT_EQ(shownNames, (QStringList{"one.pebble", "two.db", "iOS 17", "<b>Prune</b>"}));
     EXPECT_EQ(methods, (QStringList{"Permanent · Delete files", "Permanent · Delete files",
                                     "Permanent · Remove simulator runtime", "Permanent · Run cleanup action"}));
     EXPECT_EQ(review->findChildren<QLabel*>(QStringLiteral("cleanup.review.path")).size(), 3)
@@ -366,12 +366,12 @@ TEST(CategoryDetailView, TheAdvisorGetsEveryItemWithActionsWithoutAPath)
 TEST_F(ReviewPageTest, KeepAdviceRaisesTheBannerWhoseActionDeselectsExactlyThoseItems)
 {
     // Largest first is also the order the advisor numbers them in.
-    scan({cacheItem("a.log", 300), cacheItem("b.db", 200), cacheItem("c.log", 100)});
+    scan({cacheItem("a.pebble", 300), cacheItem("b.db", 200), cacheItem("c.pebble", 100)});
     CategoryDetailView& view = open();
     advisor->lookUp();
     advisor->advisor().giveConsent(AIProvider::claude);
     advisor->advisor().giveConsent(AIProvider::codex);
-    QTest::keyClicks(view.searchField(), "log");
+    QTest::keyClicks(view.searchField(), "pebble");
     view.askButton()->tap(AIProvider::claude);
     advisor->answer(QStringLiteral(R"({"items":[{"n":0,"verdict":"keep","reason":"In use"},)"
                                    R"({"n":1,"verdict":"keep","reason":"Yours"},{"n":2,"verdict":"remove"}]})"));
@@ -382,7 +382,7 @@ TEST_F(ReviewPageTest, KeepAdviceRaisesTheBannerWhoseActionDeselectsExactlyThose
 
     view.banner()->actionButton()->click();
     flushEvents();
-    EXPECT_EQ(namesOf(view.selectedItems()), QStringList{"c.log"}) << "the hidden b.db is deselected too";
+    EXPECT_EQ(namesOf(view.selectedItems()), QStringList{"c.pebble"}) << "the hidden b.db is deselected too";
 }
 
 TEST_F(ReviewPageTest, FiftyThousandItemsArePaintedNotBuilt)
