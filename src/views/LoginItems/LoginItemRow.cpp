@@ -81,7 +81,7 @@ Geometry layout(const QRect& row, const Presentation& p)
     const QFontMetrics detailMetrics(detailFont());
     const int top = midY - (nameMetrics.height() + 2 + detailMetrics.height()) / 2 + 1;
     const int lockSpace = p.showsLock ? 6 + 10 : 0;
-    const int nameWidth = std::min(nameMetrics.horizontalAdvance(p.name), std::max(0, textWidth - lockSpace));
+    const int nameWidth = std::min(nameMetrics.horizontalAdvance(p.name) + 4, std::max(0, textWidth - lockSpace));
     g.name = QRect(textLeft, top, nameWidth, nameMetrics.height());
     if (p.showsLock)
         g.lock = QRect(g.name.right() + 1 + 6, top + (nameMetrics.height() - 10) / 2, 10, 10);
@@ -178,13 +178,13 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->setFont(nameFont());
     painter->setPen(primary);
     painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(nameFont()).elidedText(p.name, Qt::ElideRight, g.name.width()));
+                      painter->fontMetrics().elidedText(p.name, Qt::ElideRight, g.name.width()));
     if (p.showsLock)
         Design::Icons::paint(*painter, QRectF(g.lock), QStringLiteral("lock.fill"), tertiary);
     painter->setFont(detailFont());
     painter->setPen(tertiary);
     painter->drawText(g.detail, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(detailFont()).elidedText(p.detail, Qt::ElideMiddle, g.detail.width()));
+                      painter->fontMetrics().elidedText(p.detail, Qt::ElideMiddle, g.detail.width()));
 
     painter->setPen(Qt::NoPen);
     painter->setBrush(Design::withAlpha(primary, 0.06));

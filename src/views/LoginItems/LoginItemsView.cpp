@@ -65,7 +65,7 @@ LoginItemsView::LoginItemsView(AppState& state, Options options, QWidget* parent
     auto* bar = new QProgressBar(loading_);
     bar->setRange(0, 0);
     bar->setTextVisible(false);
-    bar->setMaximumWidth(300);
+    bar->setFixedWidth(300);
     bar->setAccessibleName(loadingLabel->text());
     loadingColumn->addWidget(loadingLabel, 0, Qt::AlignHCenter);
     loadingColumn->addSpacing(16);
