@@ -11,6 +11,7 @@
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
+#include "views/design/ToneLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -25,33 +26,6 @@
 
 using namespace Design;
 
-namespace {
-
-// A label in the secondary text colour of whatever appearance is in force.
-class SecondaryLabel : public QLabel {
-public:
-    SecondaryLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { recolour(); }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::PaletteChange)
-            recolour();
-        QLabel::changeEvent(event);
-    }
-
-private:
-    void recolour()
-    {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, secondaryText(appearanceOf(p)));
-        if (p != palette())
-            setPalette(p);
-    }
-};
-
-}  // namespace
-
 // ---- AccessBanner ----
 
 AccessBanner::AccessBanner(QWidget* parent) : QWidget(parent)
@@ -65,12 +39,11 @@ AccessBanner::AccessBanner(QWidget* parent) : QWidget(parent)
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto* title = new QLabel(Localizable::tr("Full Disk Access is off"), this);
+    auto* title = new ToneLabel(Localizable::tr("Full Disk Access is off"), 13, QFont::DemiBold, TextTone::primary(), this);
     title->setObjectName(QStringLiteral("accessBanner.title"));
-    title->setFont(Design::font(13, QFont::DemiBold));
-    auto* detail = new SecondaryLabel(Localizable::tr("Protected caches and app containers will be skipped."), this);
+    auto* detail = new ToneLabel(Localizable::tr("Protected caches and app containers will be skipped."), 11.5,
+                                 QFont::Normal, TextTone::secondary(), this);
     detail->setObjectName(QStringLiteral("accessBanner.detail"));
-    detail->setFont(Design::font(11.5));
     texts->addWidget(title);
     texts->addWidget(detail);
     row->addLayout(texts);

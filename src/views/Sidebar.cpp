@@ -6,6 +6,7 @@
 #include "views/StateWatch.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
+#include "views/design/ToneLabel.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -25,34 +26,13 @@ constexpr int rowInset = 12;
 constexpr int rowGap = 1;
 
 // A section title: 11 points, semibold, secondary, shown as written.
-class SectionTitle : public QLabel {
-public:
-    SectionTitle(const QString& english, QWidget* parent) : QLabel(parent)
-    {
-        setText(Localizable::tr(english.toUtf8().constData()));
-        setTextFormat(Qt::PlainText);
-        setFont(Design::font(11, QFont::DemiBold));
-        setContentsMargins(rowInset + 8, 10, rowInset, 4);
-        recolour();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::PaletteChange)
-            recolour();
-        QLabel::changeEvent(event);
-    }
-
-private:
-    void recolour()
-    {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, secondaryText(appearanceOf(p)));
-        if (p != palette())
-            setPalette(p);
-    }
-};
+QLabel* sectionTitle(const QString& english, QWidget* parent)
+{
+    auto* title = new ToneLabel(Localizable::tr(english.toUtf8().constData()), 11, QFont::DemiBold,
+                                TextTone::secondary(), parent);
+    title->setContentsMargins(rowInset + 8, 10, rowInset, 4);
+    return title;
+}
 
 QWidget* inset(QWidget* child, QWidget* parent)
 {
@@ -162,7 +142,7 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     column->setSpacing(0);
 
     for (const Section& section : sections()) {
-        column->addWidget(new SectionTitle(section.title, list));
+        column->addWidget(sectionTitle(section.title, list));
         for (const Row& r : section.rows)
             column->addWidget(inset(addRow(r, list), list));
         for (Group group : section.groups) {

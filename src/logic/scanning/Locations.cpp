@@ -168,14 +168,21 @@ Locations::Locations()
 
     const QString& h = home();
     appSearch.name = QStringLiteral("Apps");
-    appendHome(appSearch.paths, h, kAppSearchHome);
-    appendSystem(appSearch.paths, kAppSearchSystem);
-    appSearch.paths.append(cacheDir);
-    appSearch.paths.append(tempDir);
+    appSearch.paths = fixedAppSearchPaths();
     for (const QString& name : listAppSupportDirectories())
         appSearch.paths.append(h + QStringLiteral("/Library/Application Support/") + name);
 
     reverseSearch.name = QStringLiteral("Reverse");
     appendHome(reverseSearch.paths, h, kReverseSearchHome);
     appendSystem(reverseSearch.paths, kReverseSearchSystem);
+}
+
+QStringList Locations::fixedAppSearchPaths() const
+{
+    QStringList paths;
+    appendHome(paths, home(), kAppSearchHome);
+    appendSystem(paths, kAppSearchSystem);
+    paths.append(cacheDir);
+    paths.append(tempDir);
+    return paths;
 }

@@ -33,6 +33,10 @@ public:
 
     Locations();
 
+    // The fixed head of `appSearch.paths`: the 57 built-in folders, then
+    // `cacheDir` and `tempDir` (59 entries; `tempDir` may be empty).
+    QStringList fixedAppSearchPaths() const;
+
     QString cacheDir;
     QString tempDir;
     SearchCategory appSearch;

@@ -86,8 +86,8 @@ IdleContent::IdleContent(DashboardView& page, QWidget* parent) : PhaseContent(pa
     scanRow->setSpacing(20);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(new ToneLabel(localized("Review cleanup"), 16, QFont::DemiBold, Tone::primary, scanCard));
-    auto* introduction = new ToneLabel(scanIntroduction(), 12, QFont::Normal, Tone::secondary, scanCard);
+    texts->addWidget(new ToneLabel(localized("Review cleanup"), 16, QFont::DemiBold, Tone::primary(), scanCard));
+    auto* introduction = new ToneLabel(scanIntroduction(), 12, QFont::Normal, Tone::secondary(), scanCard);
     introduction->setWordWrap(true);
     texts->addWidget(introduction);
     scanRow->addLayout(texts, 1);
@@ -149,20 +149,20 @@ void IdleContent::rebuildDisk()
     header->setSpacing(10);
     auto* figures = new QVBoxLayout;
     figures->setSpacing(4);
-    figures->addWidget(new ToneLabel(localized("Mac storage"), 13, QFont::DemiBold, Tone::primary, disk_));
+    figures->addWidget(new ToneLabel(localized("Mac storage"), 13, QFont::DemiBold, Tone::primary(), disk_));
     auto* freeRow = new QHBoxLayout;
     freeRow->setSpacing(6);
-    free_ = new ToneLabel(ByteCountFormatter::string(disk.freeSpace), 26, QFont::DemiBold, Tone::primary, disk_);
+    free_ = new ToneLabel(ByteCountFormatter::string(disk.freeSpace), 26, QFont::DemiBold, Tone::primary(), disk_);
     free_->setObjectName(QStringLiteral("dashboard.disk.free"));
     freeRow->addWidget(free_, 0, Qt::AlignBottom);
-    auto* available = new ToneLabel(localized("available"), 12, QFont::Normal, Tone::secondary, disk_);
+    auto* available = new ToneLabel(localized("available"), 12, QFont::Normal, Tone::secondary(), disk_);
     // Down to the figure's baseline.
     available->setContentsMargins(0, 0, 0, QFontMetrics(free_->font()).descent() - QFontMetrics(available->font()).descent());
     freeRow->addWidget(available, 0, Qt::AlignBottom);
     freeRow->addStretch(1);
     figures->addLayout(freeRow);
     header->addLayout(figures, 1);
-    usedPercent_ = new ToneLabel(usedPercentText(disk), 12, QFont::Normal, Tone::secondary, disk_);
+    usedPercent_ = new ToneLabel(usedPercentText(disk), 12, QFont::Normal, Tone::secondary(), disk_);
     usedPercent_->setObjectName(QStringLiteral("dashboard.disk.usedPercent"));
     // On the first line's baseline, with "Mac storage".
     header->addWidget(usedPercent_, 0, Qt::AlignTop);
@@ -203,7 +203,7 @@ void IdleContent::rebuildDisk()
     purgeableNote_ = nullptr;
     if (disk.purgeableSpace > 0) {
         purgeableNote_ = new ToneLabel(localized("Purgeable space is managed by macOS and is not included in cleanup."),
-                                       11, QFont::Normal, Tone::secondary, disk_);
+                                       11, QFont::Normal, Tone::secondary(), disk_);
         purgeableNote_->setWordWrap(true);
         body->addWidget(purgeableNote_);
     }
@@ -232,11 +232,11 @@ ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseCo
     auto* top = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
-    texts->addWidget(new ToneLabel(localized("Scanning your Mac"), 18, QFont::DemiBold, Tone::primary, progress));
-    category_ = new ToneLabel(QString(), 12, QFont::Normal, Tone::secondary, progress);
+    texts->addWidget(new ToneLabel(localized("Scanning your Mac"), 18, QFont::DemiBold, Tone::primary(), progress));
+    category_ = new ToneLabel(QString(), 12, QFont::Normal, Tone::secondary(), progress);
     texts->addWidget(category_);
     top->addLayout(texts, 1);
-    percent_ = new ToneLabel(QString(), 18, QFont::Medium, Tone::primary, progress);
+    percent_ = new ToneLabel(QString(), 18, QFont::Medium, Tone::primary(), progress);
     top->addWidget(percent_, 0, Qt::AlignVCenter);
     body->addLayout(top);
 
@@ -252,7 +252,7 @@ ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseCo
     connect(stop, &QPushButton::clicked, this, [this] { page_.state().cancelScan(); });
     actions->addWidget(stop);
     actions->addWidget(
-        new ToneLabel(localized("Stopping keeps the results found so far."), 11, QFont::Normal, Tone::secondary, progress));
+        new ToneLabel(localized("Stopping keeps the results found so far."), 11, QFont::Normal, Tone::secondary(), progress));
     actions->addStretch(1);
     body->addLayout(actions);
     column_->addWidget(progress);
@@ -298,10 +298,10 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
                    0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
-    title_ = new ToneLabel(cancelled ? localized("Scan stopped") : localized("Scan complete"), 18, QFont::DemiBold, Tone::primary,
+    title_ = new ToneLabel(cancelled ? localized("Scan stopped") : localized("Scan complete"), 18, QFont::DemiBold, Tone::primary(),
                            summary);
     texts->addWidget(title_);
-    summary_ = new ToneLabel(QString(), 12.5, QFont::Normal, Tone::secondary, summary);
+    summary_ = new ToneLabel(QString(), 12.5, QFont::Normal, Tone::secondary(), summary);
     summary_->setWordWrap(true);
     texts->addWidget(summary_);
     // Each column keeps its own height, centred in the row.
@@ -311,7 +311,7 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
 
     auto* selectedColumn = new QVBoxLayout;
     selectedColumn->setSpacing(2);
-    auto* selectedCaption = new ToneLabel(localized("Selected"), 10.5, QFont::Normal, Tone::secondary, summary);
+    auto* selectedCaption = new ToneLabel(localized("Selected"), 10.5, QFont::Normal, Tone::secondary(), summary);
     selectedColumn->addWidget(selectedCaption, 0, Qt::AlignRight);
     selected_ = new CountUpBytes(page.state().totalSelectedSize(), summary);
     selected_->setObjectName(QStringLiteral("dashboard.selectedBytes"));
@@ -360,15 +360,15 @@ void ResultsContent::refresh()
         auto* row = new QHBoxLayout;
         row->setSpacing(18);
         auto* symbol = new SymbolView(QStringLiteral("checkmark.circle"), 28, empty);
-        symbol->setTone(Tone::secondary);
+        symbol->setTone(Tone::secondary());
         row->addWidget(symbol, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(5);
         texts->addWidget(new ToneLabel(cancelled ? localized("No results yet") : localized("Nothing to clean"), 18,
-                                       QFont::DemiBold, Tone::primary, empty));
+                                       QFont::DemiBold, Tone::primary(), empty));
         auto* line = new ToneLabel(cancelled ? localized("Run the scan again when you are ready to check every area.")
                                              : localized("Sorvane did not find removable items in the selected scan areas."),
-                                   12.5, QFont::Normal, Tone::secondary, empty);
+                                   12.5, QFont::Normal, Tone::secondary(), empty);
         line->setWordWrap(true);
         texts->addWidget(line);
         row->addLayout(texts, 1);
@@ -395,14 +395,14 @@ CleaningContent::CleaningContent(DashboardView& page, QWidget* parent) : PhaseCo
     QVBoxLayout* body = progress->contentLayout();
     body->setSpacing(16);
     auto* top = new QHBoxLayout;
-    top->addWidget(new ToneLabel(localized("Cleaning selected items"), 18, QFont::DemiBold, Tone::primary, progress), 1);
-    percent_ = new ToneLabel(QString(), 18, QFont::Medium, Tone::primary, progress);
+    top->addWidget(new ToneLabel(localized("Cleaning selected items"), 18, QFont::DemiBold, Tone::primary(), progress), 1);
+    percent_ = new ToneLabel(QString(), 18, QFont::Medium, Tone::primary(), progress);
     top->addWidget(percent_);
     body->addLayout(top);
     bar_ = new LinearProgress(progress);
     body->addWidget(bar_);
     body->addWidget(
-        new ToneLabel(localized("Keep Sorvane open until cleanup finishes."), 12, QFont::Normal, Tone::secondary, progress));
+        new ToneLabel(localized("Keep Sorvane open until cleanup finishes."), 12, QFont::Normal, Tone::secondary(), progress));
     column->addWidget(progress);
     refresh();
 }
@@ -438,16 +438,16 @@ void CleanedContent::refresh()
     row->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(9);
-    auto* title = new ToneLabel(lines.title, 20, QFont::DemiBold, Tone::primary, outcome);
+    auto* title = new ToneLabel(lines.title, 20, QFont::DemiBold, Tone::primary(), outcome);
     title->setObjectName(QStringLiteral("dashboard.cleaned.title"));
     texts->addWidget(title);
     if (lines.removed) {
-        auto* removed = new ToneLabel(*lines.removed, 16, QFont::Medium, Tone::primary, outcome);
+        auto* removed = new ToneLabel(*lines.removed, 16, QFont::Medium, Tone::primary(), outcome);
         removed->setObjectName(QStringLiteral("dashboard.cleaned.removed"));
         texts->addWidget(removed);
     }
     if (lines.error) {
-        auto* error = new ToneLabel(*lines.error, 12, QFont::Normal, Tone::secondary, outcome);
+        auto* error = new ToneLabel(*lines.error, 12, QFont::Normal, Tone::secondary(), outcome);
         error->setObjectName(QStringLiteral("dashboard.cleaned.error"));
         error->setWordWrap(true);
         error->setAlignment(Qt::AlignLeft | Qt::AlignTop);

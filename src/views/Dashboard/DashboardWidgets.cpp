@@ -35,88 +35,7 @@ QRectF strokedInside(const QRectF& rect, double width)
 
 }  // namespace
 
-QColor toneColor(Tone tone, Appearance appearance)
-{
-    switch (tone) {
-    case Tone::primary:
-        return primaryText(appearance);
-    case Tone::secondary:
-        return secondaryText(appearance);
-    case Tone::tertiary:
-        return withAlpha(secondaryText(appearance), 0.72);
-    }
-    return primaryText(appearance);
-}
-
-// ---- ToneLabel ----
-
-ToneLabel::ToneLabel(const QString& text, double points, QFont::Weight weight, Tone tone, QWidget* parent)
-    : QLabel(parent), tone_(tone)
-{
-    setTextFormat(Qt::PlainText);
-    // Inside a button a label would take the button's text colour.
-    setForegroundRole(QPalette::WindowText);
-    setText(text);
-    setFont(Design::font(points, weight));
-    recolour();
-}
-
-void ToneLabel::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        recolour();
-    QLabel::changeEvent(event);
-}
-
-void ToneLabel::recolour()
-{
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, toneColor(tone_, appearanceOf(p)));
-    if (p != palette())
-        setPalette(p);
-}
-
 // ---- SymbolView ----
-
-SymbolView::SymbolView(QString symbol, double points, QWidget* parent)
-    : QWidget(parent), symbol_(std::move(symbol)), points_(points), boxWidth_(points)
-{
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void SymbolView::setTint(std::optional<AdaptiveColor> tint)
-{
-    tint_ = tint;
-    update();
-}
-
-void SymbolView::setTone(Tone tone)
-{
-    tint_.reset();
-    tone_ = tone;
-    update();
-}
-
-void SymbolView::setBoxWidth(double width)
-{
-    boxWidth_ = width;
-    updateGeometry();
-}
-
-QSize SymbolView::sizeHint() const
-{
-    return {int(std::ceil(std::max(boxWidth_, points_))), int(std::ceil(points_))};
-}
-
-void SymbolView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = appearanceOf(palette());
-    const QColor colour = tint_ ? tint_->resolve(appearance) : toneColor(tone_, appearance);
-    const QRectF box(QRectF(rect()).center() - QPointF(points_ / 2, points_ / 2), QSizeF(points_, points_));
-    Icons::paint(painter, box, symbol_, colour);
-}
 
 // ---- Divider ----
 
@@ -142,12 +61,12 @@ SectionHeading::SectionHeading(const QString& title, const std::optional<QString
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    title_ = new ToneLabel(title, 16, QFont::DemiBold, Tone::primary, this);
+    title_ = new ToneLabel(title, 16, QFont::DemiBold, Tone::primary(), this);
     title_->setAccessibleName(title);
     row->addWidget(title_, 0, Qt::AlignBottom);
     row->addStretch(1);
     if (detail) {
-        detail_ = new ToneLabel(*detail, 10.5, QFont::Normal, Tone::tertiary, this);
+        detail_ = new ToneLabel(*detail, 10.5, QFont::Normal, Tone::tertiary(), this);
         row->addWidget(detail_, 0, Qt::AlignBottom);
     }
 }
@@ -432,17 +351,17 @@ CategoryResultRow::CategoryResultRow(const CategoryResult& result, int selectedC
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    name_ = new ToneLabel(Localizable::tr(raw.toUtf8().constData()), 13, QFont::DemiBold, Tone::primary, texts);
+    name_ = new ToneLabel(Localizable::tr(raw.toUtf8().constData()), 13, QFont::DemiBold, Tone::primary(), texts);
     count_ = new ToneLabel(selectedCountText(selectedCount, int(result.items.size())), 10.5, QFont::Normal,
-                           Tone::secondary, texts);
+                           Tone::secondary(), texts);
     column->addWidget(name_);
     column->addWidget(count_);
     opener_->addToRow(texts, 1);
-    size_ = new ToneLabel(ByteCountFormatter::string(result.totalSize), 12.5, QFont::DemiBold, Tone::primary, opener_);
+    size_ = new ToneLabel(ByteCountFormatter::string(result.totalSize), 12.5, QFont::DemiBold, Tone::primary(), opener_);
     opener_->addToRow(size_);
     opener_->row()->addSpacing(8);
     auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 9, opener_);
-    chevron->setTone(Tone::tertiary);
+    chevron->setTone(Tone::tertiary());
     opener_->addToRow(chevron);
     connect(opener_, &QAbstractButton::clicked, this, [open = std::move(open)] {
         if (open)
@@ -481,28 +400,28 @@ ToolCard::ToolCard(const ToolShortcut& tool, std::function<void()> action, QWidg
 
     icon_ = new SymbolView(QString::fromLatin1(tool.symbol), 17, this);
     icon_->setBoxWidth(20);
-    icon_->setTone(Tone::secondary);
+    icon_->setTone(Tone::secondary());
     addToRow(icon_);
 
     auto* texts = new QWidget(this);
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    column->addWidget(new ToneLabel(title, 12.5, QFont::Medium, Tone::primary, texts));
-    auto* detailLabel = new ToneLabel(detail, 11, QFont::Normal, Tone::secondary, texts);
+    column->addWidget(new ToneLabel(title, 12.5, QFont::Medium, Tone::primary(), texts));
+    auto* detailLabel = new ToneLabel(detail, 11, QFont::Normal, Tone::secondary(), texts);
     detailLabel->setWordWrap(true);
     column->addWidget(detailLabel);
     addToRow(texts, 1);
     row()->addSpacing(5);
     auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 9, this);
-    chevron->setTone(Tone::tertiary);
+    chevron->setTone(Tone::tertiary());
     addToRow(chevron);
 
     connect(this, &PlainButton::hoverChanged, this, [this](bool hovering) {
         if (hovering)
             icon_->setTint(Tint::accent);
         else
-            icon_->setTone(Tone::secondary);
+            icon_->setTone(Tone::secondary());
     });
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
@@ -549,8 +468,8 @@ LegendEntry::LegendEntry(const ChartSegment& segment, std::function<void(std::op
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new Dot(segment.color, this), 0, Qt::AlignVCenter);
-    label_ = new ToneLabel(segment.label, 11, QFont::Normal, Tone::secondary, this);
-    value_ = new ToneLabel(segment.display, 11, QFont::DemiBold, Tone::primary, this);
+    label_ = new ToneLabel(segment.label, 11, QFont::Normal, Tone::secondary(), this);
+    value_ = new ToneLabel(segment.display, 11, QFont::DemiBold, Tone::primary(), this);
     row->addWidget(label_);
     row->addWidget(value_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -3,6 +3,8 @@
 #include "models/CategoryResult.h"
 #include "viewmodels/AppState.h"
 #include "views/Dashboard/DashboardPresenter.h"
+#include "views/design/SymbolView.h"
+#include "views/design/ToneLabel.h"
 #include "views/design/Tokens.h"
 
 #include <QAbstractButton>
@@ -22,46 +24,11 @@ class ScanProgressTicker;
 // design tokens and are resolved when drawn; outside text is plain text.
 namespace Dashboard {
 
-enum class Tone { primary, secondary, tertiary };
-// The colour of a tone in an appearance.
-QColor toneColor(Tone tone, Design::Appearance appearance);
+// Labels and symbols take the design system's text tones.
+using Tone = Design::TextTone;
+using Design::ToneLabel;
 
-// A plain-text label in a tone that follows the appearance in force.
-class ToneLabel : public QLabel {
-    Q_OBJECT
-public:
-    ToneLabel(const QString& text, double points, QFont::Weight weight, Tone tone, QWidget* parent = nullptr);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void recolour();
-    Tone tone_;
-};
-
-// A symbol drawn in a tint, or in a tone when no tint is given.
-class SymbolView : public QWidget {
-    Q_OBJECT
-public:
-    SymbolView(QString symbol, double points, QWidget* parent = nullptr);
-
-    void setTint(std::optional<Design::AdaptiveColor> tint);
-    void setTone(Tone tone);
-    void setBoxWidth(double width);
-    QString symbol() const { return symbol_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString symbol_;
-    double points_;
-    double boxWidth_;
-    std::optional<Design::AdaptiveColor> tint_;
-    Tone tone_ = Tone::secondary;
-};
+using Design::SymbolView;
 
 // A hairline between rows, starting `inset` points from the leading edge.
 class Divider : public QWidget {

@@ -1,6 +1,7 @@
 #include "views/Onboarding/OnboardingScenes.h"
 
 #include "logic/utilities/AppIdentity.h"
+#include "views/design/SymbolView.h"
 
 #include "models/Localizable.h"
 #include "platform/Preferences.h"
@@ -53,29 +54,6 @@ ToneLabel* textLabel(const QString& text, double points, QFont::Weight weight, T
         label->setWrapWidth(std::min(maxWidth, label->fontMetrics().horizontalAdvance(label->text()) + 1));
     return label;
 }
-
-// A symbol drawn at its size in a tint.
-class SymbolView : public QWidget {
-public:
-    SymbolView(QString symbol, AdaptiveColor tint, double points, QWidget* parent)
-        : QWidget(parent), symbol_(std::move(symbol)), tint_(tint), points_(points)
-    {
-        setFixedSize(int(points_), int(points_));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Icons::paint(painter, rect(), symbol_, tint_.resolve(palette()));
-    }
-
-private:
-    QString symbol_;
-    AdaptiveColor tint_;
-    double points_;
-};
 
 // A link-style button: its text in a tint, no frame.
 QPushButton* linkButton(const QString& text, double points, QWidget* parent)

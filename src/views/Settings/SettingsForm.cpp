@@ -15,29 +15,6 @@
 
 namespace SettingsForm {
 
-SecondaryLabel::SecondaryLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
-{
-    setTextFormat(Qt::PlainText);
-    applyColour();
-}
-
-void SecondaryLabel::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        applyColour();
-    QLabel::changeEvent(event);
-}
-
-void SecondaryLabel::applyColour()
-{
-    QPalette colours = palette();
-    const QColor secondary = Design::secondaryText(Design::appearanceOf(colours));
-    if (colours.color(QPalette::WindowText) != secondary) {
-        colours.setColor(QPalette::WindowText, secondary);
-        setPalette(colours);
-    }
-}
-
 SecondaryLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new SecondaryLabel(text, parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/design/ToneLabel.h"
+
 #include <QLabel>
 #include <QList>
 #include <QObject>
@@ -15,16 +17,13 @@ class QVBoxLayout;
 namespace SettingsForm {
 
 // A label in the secondary text colour of the appearance in force.
-class SecondaryLabel : public QLabel {
+class SecondaryLabel : public Design::ToneLabel {
     Q_OBJECT
 public:
-    explicit SecondaryLabel(const QString& text = {}, QWidget* parent = nullptr);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyColour();
+    explicit SecondaryLabel(const QString& text = {}, QWidget* parent = nullptr)
+        : ToneLabel(text, Design::TextTone::secondary(), parent)
+    {
+    }
 };
 
 // The caption font (11 points) in the secondary colour, wrapping.

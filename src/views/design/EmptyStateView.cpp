@@ -1,5 +1,7 @@
 #include "views/design/EmptyStateView.h"
 
+#include "views/design/ToneLabel.h"
+
 #include "models/Localizable.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
@@ -120,26 +122,6 @@ private:
     bool started_ = false;
 };
 
-// Secondary text that follows the appearance.
-class SecondaryLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::PaletteChange) {
-            QPalette colours = palette();
-            const QColor secondary = secondaryText(appearanceOf(colours));
-            if (colours.color(QPalette::WindowText) != secondary) {
-                colours.setColor(QPalette::WindowText, secondary);
-                setPalette(colours);
-            }
-        }
-        QLabel::changeEvent(event);
-    }
-};
-
 }  // namespace
 
 EmptyStateView::EmptyStateView(Content content, QWidget* parent) : QWidget(parent), content_(std::move(content))
@@ -159,7 +141,7 @@ EmptyStateView::EmptyStateView(Content content, QWidget* parent) : QWidget(paren
     stack->addWidget(title_, 0, Qt::AlignHCenter);
     staggered(title_, 0, emptyStateRevealDelay);
 
-    description_ = new SecondaryLabel(localized(content_.description), this);
+    description_ = new ToneLabel(localized(content_.description), TextTone::secondary(), this);
     description_->setTextFormat(Qt::PlainText);
     description_->setFont(Design::font(12));
     description_->setWordWrap(true);

@@ -23,8 +23,18 @@ ToneLabel::ToneLabel(const QString& text, double points, QFont::Weight weight, T
     : QLabel(parent), tone_(tone)
 {
     setTextFormat(Qt::PlainText);
+    // Inside a button a label would take the button's text colour.
+    setForegroundRole(QPalette::WindowText);
     setText(text);
     setFont(Design::font(points, weight));
+    applyTone();
+}
+
+ToneLabel::ToneLabel(const QString& text, TextTone tone, QWidget* parent) : QLabel(parent), tone_(tone)
+{
+    setTextFormat(Qt::PlainText);
+    setForegroundRole(QPalette::WindowText);
+    setText(text);
     applyTone();
 }
 

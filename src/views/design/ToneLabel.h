@@ -29,6 +29,8 @@ class ToneLabel : public QLabel {
 public:
     ToneLabel(const QString& text, double points, QFont::Weight weight = QFont::Normal,
               TextTone tone = TextTone::primary(), QWidget* parent = nullptr);
+    // In the font it inherits.
+    ToneLabel(const QString& text, TextTone tone, QWidget* parent = nullptr);
 
     void setTone(TextTone tone);
 

@@ -71,6 +71,8 @@ TEST_F(LocationsTest, ApplicationSupportFoldersAndLinksToFoldersAreAdded)
     const QStringList paths = Locations().appSearch.paths;
     EXPECT_EQ(paths.size(), 63);
     EXPECT_TRUE(paths.mid(59).contains(appSupport() + "/FolderLink"));
+    // The fixed head stays apart from the folders found.
+    EXPECT_EQ(Locations().fixedAppSearchPaths(), paths.mid(0, 59));
 }
 
 TEST_F(LocationsTest, StandardLibrarySubfoldersMatchExactly)

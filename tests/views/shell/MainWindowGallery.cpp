@@ -14,7 +14,9 @@ namespace {
 class MainWindowSheet : public QWidget {
 public:
     explicit MainWindowSheet(const QString& name)
-        : bundle_(std::make_unique<StateBundle>(TestEnvironment::processFolder() + QStringLiteral("/gallery-") + name))
+        : bundle_(std::make_unique<StateBundle>(TestEnvironment::processFolder() + QStringLiteral("/gallery-") + name,
+                                                // Scanned a few minutes before the picture.
+                                                [] { return QDateTime::currentDateTimeUtc().addSecs(-240); }))
     {
         bundle_->scanWith(fixtureJunk(Home::path()));
         bundle_->withoutFullDiskAccess();

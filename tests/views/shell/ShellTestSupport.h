@@ -11,7 +11,8 @@
 // access the test grants, scanners and cleaners whose answers the test
 // gives.
 struct StateBundle {
-    explicit StateBundle(const QString& folder)
+    // `clock` is the state object's "now"; a fixed morning in 2024 unless given.
+    explicit StateBundle(const QString& folder, AppState::Clock clock = {})
         : preferences((QDir().mkpath(folder), folder + QStringLiteral("/preferences.json"))),
           logger(log, QStringLiteral("com.sorvane.tests")),
           accessManager(workspace),
@@ -25,7 +26,7 @@ struct StateBundle {
         options.homeDirectory = Home::path();
         options.preferences = &preferences;
         options.logger = &logger;
-        options.clock = [] { return QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC); };
+        options.clock = clock ? std::move(clock) : [] { return QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC); };
         options.successFeedback = [] {};
         options.permissionCoordinator = &coordinator;
         options.notifications = &notices;
