@@ -113,6 +113,12 @@ QByteArray AutostartEntry::desktopEntry(const QString& executable, const QString
     return text.toUtf8();
 }
 
+AutostartEntry::Status AutostartEntry::status() const
+{
+    const QFileInfo entry(filePath());
+    return entry.exists() ? Status::enabled : Status::notRegistered;
+}
+
 std::optional<QString> AutostartEntry::enable()
 {
     const QString executable =

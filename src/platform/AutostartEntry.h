@@ -24,8 +24,16 @@ public:
     explicit AutostartEntry(Options options);
     virtual ~AutostartEntry() = default;
 
+    // What the desktop session makes of the entry. The session has no
+    // approval step, so `requiresApproval` is never answered here; it is
+    // there for callers that must tell it from `enabled`.
+    enum class Status { notRegistered, enabled, requiresApproval };
+
     static QString configFolder();
     QString filePath() const;
+
+    // `enabled` while the entry file is there, else `notRegistered`.
+    virtual Status status() const;
 
     // Writes the entry (atomically, creating the autostart folder). Answers
     // what went wrong, or none.

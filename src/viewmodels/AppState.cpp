@@ -56,7 +56,7 @@ AppState::AppState(Options options, QObject* parent)
                           ? std::move(options.fullDiskAccess)
                           : std::make_unique<FullDiskAccessManagerProbe>(FullDiskAccessManager::shared()))
 {
-    // The services, in this order: scheduler, scanner, cleaning engine. None
+    // The services, in this order: scheduler, scanner, cleaning engine, login items. None
     // starts any work when it is made.
     scheduler_ = options.scheduler ? std::move(options.scheduler) : std::make_unique<SchedulerService>(SchedulerService::Options{.preferences = &preferences_});
     scanService_ = options.scanService
@@ -73,6 +73,11 @@ AppState::AppState(Options options, QObject* parent)
             std::make_unique<CleaningEngine>(home_, std::move(engineOptions)));
     }
 
+    loginItemsService_ = options.loginItemsService
+                             ? std::move(options.loginItemsService)
+                             : std::make_unique<LoginItemsServiceSource>(std::make_unique<LoginItemsService>(
+                                   LoginItemsService::Options{.logger = &logger_}));
+
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();
 }
@@ -84,6 +89,7 @@ AppState::~AppState()
     // report to this object until they are gone.
     if (scanTask_)
         scanTask_->request_stop();
+    loginItemsService_.reset();
     cleaningService_.reset();
     scanService_.reset();
 }

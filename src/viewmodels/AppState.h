@@ -6,6 +6,7 @@
 #include "models/InstalledApp.h"
 #include "models/ScanState.h"
 #include "services/CleaningService/CleaningService.h"
+#include "services/LoginItemsService/LoginItemsSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
@@ -66,6 +67,8 @@ struct AppStateOptions {
     std::unique_ptr<ScanService> scanService;
     // The removal engine; a CleaningEngine for the home folder when null.
     std::unique_ptr<CleaningService> cleaningService;
+    // The login items; a LoginItemsService when null.
+    std::unique_ptr<LoginItemsSource> loginItemsService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
@@ -134,6 +137,9 @@ public:
         // The stored list of ignored orphans changed (it is read from the
         // preferences).
         ignoredOrphans,
+        loginItems,
+        isLoadingLoginItems,
+        loginItemsError,
     };
     Q_ENUM(Field)
 
@@ -177,6 +183,23 @@ public:
     // An application handed over from outside for removal, until the main
     // window has switched to the uninstaller.
     const std::optional<InstalledApp>& pendingExternalApp() const { return pendingExternalApp_; }
+
+    // The last listing of login items, in the service's order.
+    const QList<LoginItem>& loginItems() const { return loginItems_; }
+    bool isLoadingLoginItems() const { return isLoadingLoginItems_; }
+    // The message of the last failed toggle or removal, until the page's
+    // alert clears it.
+    const std::optional<QString>& loginItemsError() const { return loginItemsError_; }
+    void setLoginItemsError(std::optional<QString> value);
+
+    // Lists the login items again; nothing while a listing runs.
+    void loadLoginItems();
+    // Asks to switch `item` to the opposite of its `isEnabled`. Nothing
+    // changes until the answer; a success rewrites the entry with the same id.
+    void toggleLoginItem(const LoginItem& item);
+    // Asks to move `item`'s property list to the Trash; a success drops the
+    // entries with its id.
+    void removeLoginItem(const LoginItem& item);
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -406,6 +429,9 @@ private:
     bool cleanErrorIsFDAFixable_ = false;
     QList<CleanableItem> pendingPermissionRetryItems_;
     std::optional<InstalledApp> pendingExternalApp_;
+    QList<LoginItem> loginItems_;
+    bool isLoadingLoginItems_ = false;
+    std::optional<QString> loginItemsError_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -429,4 +455,5 @@ private:
     // of the object still exists.
     std::unique_ptr<ScanService> scanService_;
     std::unique_ptr<CleaningService> cleaningService_;
+    std::unique_ptr<LoginItemsSource> loginItemsService_;
 };

@@ -2,6 +2,7 @@
 
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
+#include "views/LoginItems/LoginItemsView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
@@ -68,6 +69,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
     switch (section->kind()) {
     case AppSection::Kind::settings:
         return new SettingsView(state, permission, false, parent);
+    case AppSection::Kind::loginItems:
+        return new LoginItemsView(state, parent);
     default:
         return placeholder(*section, parent);
     }

@@ -205,11 +205,13 @@ std::optional<QString> categorySizeBadge(const QHash<CleaningCategory, CategoryR
     return found == results.cend() ? std::nullopt : sizeBadge(found->totalSize);
 }
 
-Counts countsOf(const AppState&)
+Counts countsOf(const AppState& state)
 {
     // The tools' lists join here as their parts of the state object are
     // built; until then each list is empty and shows no badge.
-    return {};
+    Counts counts;
+    counts.loginItems = state.loginItems().size();
+    return counts;
 }
 
 std::optional<QString> badge(const Row& row, qint64 totalJunkSize,

@@ -140,6 +140,56 @@ public:
     std::vector<std::shared_ptr<QPromise<CleaningResult>>> adminPromises;
 };
 
+// Login items whose answers the test gives: pending until it finishes them,
+// or at once when an automatic answer is set.
+class FakeLoginItemsSource : public LoginItemsSource {
+public:
+    template <typename T>
+    struct Call {
+        LoginItem item;
+        bool enabled = false;
+        std::shared_ptr<QPromise<T>> promise;
+        void finish(T value)
+        {
+            promise->addResult(std::move(value));
+            promise->finish();
+        }
+    };
+    using ToggleResult = LoginItemsService::ToggleResult;
+    using RemovalResult = LoginItemsService::RemovalResult;
+
+    QFuture<QList<LoginItem>> loadLoginItems() override
+    {
+        ++loads;
+        if (autoList)
+            return QtFuture::makeReadyFuture(*autoList);
+        auto promise = std::make_shared<QPromise<QList<LoginItem>>>();
+        promise->start();
+        listings.push_back({{}, false, promise});
+        return promise->future();
+    }
+    QFuture<ToggleResult> setEnabled(const LoginItem& item, bool enabled) override
+    {
+        auto promise = std::make_shared<QPromise<ToggleResult>>();
+        promise->start();
+        toggles.push_back({item, enabled, promise});
+        return promise->future();
+    }
+    QFuture<RemovalResult> remove(const LoginItem& item) override
+    {
+        auto promise = std::make_shared<QPromise<RemovalResult>>();
+        promise->start();
+        removals.push_back({item, false, promise});
+        return promise->future();
+    }
+
+    int loads = 0;
+    std::optional<QList<LoginItem>> autoList;
+    std::vector<Call<QList<LoginItem>>> listings;
+    std::vector<Call<ToggleResult>> toggles;
+    std::vector<Call<RemovalResult>> removals;
+};
+
 class FakeFullDiskAccess : public FullDiskAccessProbe {
 public:
     QFuture<bool> hasFullDiskAccess() override
@@ -287,9 +337,12 @@ protected:
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
+        auto loginItemsFake = std::make_unique<FakeLoginItemsSource>();
+        loginItems = loginItemsFake.get();
         options.scanService = std::move(scanFake);
         options.cleaningService = std::move(cleanFake);
         options.fullDiskAccess = std::move(accessFake);
+        options.loginItemsService = std::move(loginItemsFake);
         options.scheduler = std::make_unique<SchedulerService>(
             SchedulerService::Options{.preferences = preferences.get(), .clock = [this] { return now; }});
         return options;
@@ -324,6 +377,7 @@ protected:
     FakeScanService* scanner = nullptr;
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
+    FakeLoginItemsSource* loginItems = nullptr;
     int feedbackCount = 0;
     std::vector<AppState::Field> changes;
     FakeUserNotifications notices;

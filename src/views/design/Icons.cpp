@@ -75,6 +75,7 @@ constexpr Entry registry[] = {
     {"moon.fill", "weather-clear-night-symbolic"},
     {"mug.fill", "emoji-food-symbolic"},
     {"photo.stack", "emblem-photos-symbolic"},
+    {"person.crop.circle", "avatar-default-symbolic"},
     {"power", "system-shutdown-symbolic"},
     {"shield.checkered", "security-medium-symbolic"},
     {"shield.lefthalf.filled", "security-low-symbolic"},

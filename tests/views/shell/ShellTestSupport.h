@@ -34,6 +34,9 @@ struct StateBundle {
         auto scanFake = std::make_unique<FakeScanService>();
         auto cleanFake = std::make_unique<FakeCleaningService>();
         auto accessFake = std::make_unique<FakeFullDiskAccess>();
+        auto loginItemsFake = std::make_unique<FakeLoginItemsSource>();
+        loginItems = loginItemsFake.get();
+        options.loginItemsService = std::move(loginItemsFake);
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
@@ -74,6 +77,7 @@ struct StateBundle {
     FakeScanService* scanner = nullptr;
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
+    FakeLoginItemsSource* loginItems = nullptr;
     std::unique_ptr<AppState> state;
 };
 

@@ -1,0 +1,315 @@
+#include "services/LoginItemsService/LoginItemsService.h"
+
+#include "logic/utilities/AppIdentity.h"
+#include "logic/utilities/Logger.h"
+#include "platform/AppBundle.h"
+#include "platform/AutostartEntry.h"
+#include "platform/FileOperations.h"
+#include "platform/Home.h"
+#include "platform/NameOrder.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/SystemRoot.h"
+#include "platform/Trash.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+const QString launchctlPath = QStringLiteral("/bin/launchctl");
+constexpr qsizetype statusOutputCap = 64 * 1024;
+constexpr qsizetype overridesOutputCap = 16 * 1024 * 1024;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Localizable", text);
+}
+
+QString cannotChange()
+{
+    return tr("This item is managed by macOS and cannot be changed.");
+}
+
+QString cannotRemove()
+{
+    return tr("This item is managed by macOS and cannot be removed.");
+}
+
+QString launchctlFailed()
+{
+    return tr("launchctl could not update this item.");
+}
+
+// The last path component of a label ("a/b" → "b").
+QString lastComponent(const QString& label)
+{
+    const qsizetype slash = label.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? label : label.mid(slash + 1);
+}
+
+QString withoutExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? name : name.left(dot);
+}
+
+QString parentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+QString trimmedKey(QStringView text)
+{
+    auto strip = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('"'); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && strip(text[begin]))
+        ++begin;
+    while (end > begin && strip(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+}  // namespace
+
+LoginItemsService::LoginItemsService() : LoginItemsService(Options{}) {}
+
+LoginItemsService::LoginItemsService(Options options)
+    : ownAutostart_(options.autostart ? nullptr : std::make_unique<AutostartEntry>()),
+      files_(options.files ? *options.files : FileOperations::standard()),
+      logger_(options.logger ? *options.logger : Logger::shared()),
+      autostart_(options.autostart ? *options.autostart : *ownAutostart_),
+      launchctlTimeout_(options.launchctlTimeout),
+      grace_(options.grace),
+      executor_(QStringLiteral("LoginItemsService"))
+{
+}
+
+LoginItemsService::~LoginItemsService() = default;
+
+QFuture<QList<LoginItem>> LoginItemsService::loadLoginItems()
+{
+    return executor_.run([this](const CancelToken&) { return listNow(); });
+}
+
+QFuture<LoginItemsService::ToggleResult> LoginItemsService::setEnabled(LoginItem item, bool enabled)
+{
+    return executor_.run([this, item, enabled](const CancelToken&) { return setEnabledNow(item, enabled); });
+}
+
+QFuture<LoginItemsService::RemovalResult> LoginItemsService::remove(LoginItem item)
+{
+    return executor_.run([this, item](const CancelToken&) { return removeNow(item); });
+}
+
+QString LoginItemsService::userAgentsFolder()
+{
+    return Paths::standardize(Home::path() + QStringLiteral("/Library/LaunchAgents"));
+}
+
+LoginItem LoginItemsService::ownItem() const
+{
+    LoginItem item;
+    item.id = QUuid::createUuid();
+    item.name = AppIdentity::name();
+    const QString identifier = AppBundle::main().bundleIdentifier();
+    if (!identifier.isEmpty())
+        item.bundleIdentifier = identifier;
+    item.label = identifier.isEmpty() ? QString::fromLatin1(fallbackLabel) : identifier;
+    item.kind = LoginItem::Kind::loginItem;
+    item.isEnabled = autostart_.status() == AutostartEntry::Status::enabled;
+    item.isProtected = false;
+    return item;
+}
+
+QList<LoginItem> LoginItemsService::listNow()
+{
+    QList<LoginItem> items{ownItem()};
+    const std::optional<QHash<QString, bool>> overrides = disabledServices(uint(::getuid()));
+    items += scanLaunchDirectory(Home::path() + QStringLiteral("/Library/LaunchAgents"),
+                                 LoginItem::Kind::launchAgent, overrides);
+    items += scanLaunchDirectory(SystemRoot::resolve(QStringLiteral("/Library/LaunchAgents")),
+                                 LoginItem::Kind::launchAgent, overrides);
+    items += scanLaunchDirectory(SystemRoot::resolve(QStringLiteral("/Library/LaunchDaemons")),
+                                 LoginItem::Kind::launchDaemon, overrides);
+    std::stable_sort(items.begin(), items.end(), [](const LoginItem& a, const LoginItem& b) {
+        return NameOrder::caseInsensitiveCompare(a.name, b.name) < 0;
+    });
+    return items;
+}
+
+QList<LoginItem> LoginItemsService::scanLaunchDirectory(const QString& folder, LoginItem::Kind kind,
+                                                        const std::optional<QHash<QString, bool>>& overrides)
+{
+    QStringList names;
+    if (files_.contentsOfDirectory(folder, names))
+        return {};
+    const QString userAgents = userAgentsFolder();
+    QList<LoginItem> items;
+    for (const QString& entry : names) {
+        if (!entry.toLower().endsWith(QStringLiteral(".plist")))
+            continue;
+        const QString path = folder + QLatin1Char('/') + entry;
+        if (QFileInfo(path).isSymLink())
+            continue;
+        // Only the property-list reader opens the file: it never waits on a
+        // pipe or device and refuses what is too large, which then lists
+        // like an undecodable list.
+        const std::optional<QVariantMap> dictionary = PropertyList::readDictionary(path);
+        const QVariant labelValue = dictionary ? dictionary->value(QStringLiteral("Label")) : QVariant();
+        const QString label = labelValue.typeId() == QMetaType::QString ? labelValue.toString() : withoutExtension(entry);
+        const QVariant disabledValue = dictionary ? dictionary->value(QStringLiteral("Disabled")) : QVariant();
+        bool disabled = disabledValue.typeId() == QMetaType::Bool && disabledValue.toBool();
+        if (overrides) {
+            const auto found = overrides->constFind(label);
+            if (found != overrides->constEnd())
+                disabled = *found;
+        }
+        LoginItem item;
+        item.id = QUuid::createUuid();
+        item.name = lastComponent(label);
+        item.path = path;
+        if (label.contains(QLatin1Char('.')))
+            item.bundleIdentifier = label;
+        item.label = label;
+        item.kind = kind;
+        item.isEnabled = !disabled;
+        item.isProtected = label.startsWith(QStringLiteral("com.apple.")) || kind != LoginItem::Kind::launchAgent ||
+                           Paths::standardize(parentFolder(path)) != userAgents;
+        items.append(item);
+    }
+    return items;
+}
+
+std::optional<QHash<QString, bool>> LoginItemsService::parseDisabledOverrides(const QString& output)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\\n\\r\\x0B\\f\\x{85}\\x{2028}\\x{2029}]"));
+    QHash<QString, bool> overrides;
+    for (const QString& line : output.split(lineBreak, Qt::SkipEmptyParts)) {
+        const qsizetype arrow = line.indexOf(QStringLiteral("=>"));
+        if (arrow < 0)
+            continue;
+        const QString key = trimmedKey(QStringView(line).left(arrow));
+        if (key.isEmpty())
+            continue;
+        const QString value = line.mid(arrow + 2).toLower();
+        overrides.insert(key, value.contains(QStringLiteral("disabled")) || value.contains(QStringLiteral("true")));
+    }
+    if (overrides.isEmpty())
+        return std::nullopt;
+    return overrides;
+}
+
+std::optional<QHash<QString, bool>> LoginItemsService::disabledServices(uint userId)
+{
+    const std::optional<QString> output =
+        runLaunchctlOutput({QStringLiteral("print-disabled"), QStringLiteral("gui/") + QString::number(userId)});
+    if (!output)
+        return std::nullopt;
+    return parseDisabledOverrides(*output);
+}
+
+bool LoginItemsService::isRemovableUserAgent(const QString& path)
+{
+    const QString standardized = Paths::standardize(path);
+    if (Paths::resolvingSymlinks(standardized) != standardized)
+        return false;
+    if (QFileInfo(standardized).suffix().toLower() != QStringLiteral("plist"))
+        return false;
+    return Paths::standardize(parentFolder(standardized)) == userAgentsFolder();
+}
+
+LoginItemsService::ToggleResult LoginItemsService::setEnabledNow(const LoginItem& item, bool enabled)
+{
+    static const QString source = QStringLiteral("setEnabled(_:enabled:)");
+    if (!item.path) {
+        const std::optional<QString> error = enabled ? autostart_.enable() : autostart_.disable();
+        if (error) {
+            logger_.log(QStringLiteral("SMAppService toggle failed: ") + *error, LogLevel::error, source);
+            return Failure{*error};
+        }
+        return Toggled{enabled};
+    }
+    if (item.isProtected || !isRemovableUserAgent(*item.path)) {
+        logger_.log(QStringLiteral("Refused to toggle protected login item: ") + item.label, LogLevel::warning, source);
+        return Failure{cannotChange()};
+    }
+    const bool done = runLaunchctl({enabled ? QStringLiteral("load") : QStringLiteral("unload"),
+                                    QStringLiteral("-w"), *item.path});
+    if (!done)
+        return Failure{launchctlFailed()};
+    return Toggled{enabled};
+}
+
+LoginItemsService::RemovalResult LoginItemsService::removeNow(const LoginItem& item)
+{
+    static const QString source = QStringLiteral("remove(_:)");
+    if (item.isProtected || item.kind != LoginItem::Kind::launchAgent || !item.path ||
+        !isRemovableUserAgent(*item.path)) {
+        logger_.log(QStringLiteral("Refused to remove protected/non-user login item: ") + item.label,
+                    LogLevel::warning, source);
+        return Failure{cannotRemove()};
+    }
+    const QString path = *item.path;
+    // A job that was not loaded, or a launchctl that fails or hangs, does not
+    // stop the removal.
+    runLaunchctl({QStringLiteral("unload"), QStringLiteral("-w"), path});
+    const Trash::MoveResult moved = Trash(Home::path(), files_).moveToTrash(path);
+    if (moved.ok()) {
+        logger_.log(QStringLiteral("Moved login item plist to Trash: ") + path, LogLevel::info, source);
+        return Removed{};
+    }
+    const FileError& error = *moved.error;
+    if (error.domain == QLatin1String(FileError::cocoaDomain) &&
+        (error.code == FileError::noSuchFile || error.code == FileError::readNoSuchFile))
+        return Removed{};
+    logger_.log(QStringLiteral("Trash failed for login item ") + path + QStringLiteral(": ") + error.description,
+                LogLevel::error, source);
+    return Failure{error.description};
+}
+
+bool LoginItemsService::runLaunchctl(const QStringList& arguments)
+{
+    const ChildProcess::Result result = ChildProcess::Command::systemTool(launchctlPath)
+                                            .arguments(arguments)
+                                            .input({})
+                                            .timeout(launchctlTimeout_)
+                                            .outputLimit(statusOutputCap, ChildProcess::Overflow::isDropped)
+                                            .grace(grace_)
+                                            .run();
+    if (result.launchError != 0) {
+        logger_.log(QStringLiteral("launchctl ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
+                        ProcessLaunchError{result.launchError}.description(),
+                    LogLevel::error, QStringLiteral("runLaunchctl(arguments:)"));
+        return false;
+    }
+    return !result.timedOut && result.exited && !result.signalled && result.status == 0;
+}
+
+std::optional<QString> LoginItemsService::runLaunchctlOutput(const QStringList& arguments)
+{
+    const ChildProcess::Result result = ChildProcess::Command::systemTool(launchctlPath)
+                                            .arguments(arguments)
+                                            .input({})
+                                            .timeout(launchctlTimeout_)
+                                            .outputLimit(overridesOutputCap, ChildProcess::Overflow::isDropped)
+                                            .grace(grace_)
+                                            .run();
+    if (result.launchError != 0) {
+        logger_.log(QStringLiteral("launchctl ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
+                        ProcessLaunchError{result.launchError}.description(),
+                    LogLevel::error, QStringLiteral("runLaunchctlOutput(arguments:)"));
+        return std::nullopt;
+    }
+    if (result.timedOut || result.cancelled || result.abandoned)
+        return std::nullopt;
+    return ChildProcess::utf8Text(result.standardOutput);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "models/LoginItem.h"
+#include "platform/ChildProcess.h"
+#include "platform/SerialExecutor.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class AutostartEntry;
+class FileOperations;
+class Logger;
+
+// What starts when the user logs in: the program's own login item (its XDG
+// autostart entry) and the launchd jobs whose property lists lie in
+// "~/Library/LaunchAgents", "/Library/LaunchAgents" and
+// "/Library/LaunchDaemons" (the last two under the system root). Only the own
+// item and the user's own non-Apple agents can be switched; only those agents
+// can be moved to the Trash. `launchctl` is "/bin/launchctl" under the system
+// root; where it is missing the listing has no overrides and toggles fail.
+//
+// Operations run one at a time on the service's own thread and never fail:
+// failures are values carrying a finished sentence for the user.
+class LoginItemsService {
+public:
+    static constexpr std::chrono::seconds defaultLaunchctlTimeout{30};
+    static constexpr const char* fallbackLabel = "com.sorvane.app";
+
+    struct Toggled {
+        bool enabled = false;  // the state now in force
+        friend bool operator==(const Toggled&, const Toggled&) = default;
+    };
+    struct Removed {
+        friend bool operator==(const Removed&, const Removed&) = default;
+    };
+    struct Failure {
+        QString message;
+        friend bool operator==(const Failure&, const Failure&) = default;
+    };
+    using ToggleResult = std::variant<Toggled, Failure>;
+    using RemovalResult = std::variant<Removed, Failure>;
+
+    // Pointers are not owned and must outlive the service; null means the
+    // standard object.
+    struct Options {
+        FileOperations* files = nullptr;      // FileOperations::standard(); listing and the Trash
+        Logger* logger = nullptr;             // Logger::shared()
+        AutostartEntry* autostart = nullptr;  // the program's own autostart entry
+        std::chrono::nanoseconds launchctlTimeout = defaultLaunchctlTimeout;
+        ChildProcess::TerminationGrace grace{};
+    };
+
+    LoginItemsService();
+    explicit LoginItemsService(Options options);
+    ~LoginItemsService();
+
+    LoginItemsService(const LoginItemsService&) = delete;
+    LoginItemsService& operator=(const LoginItemsService&) = delete;
+
+    // The own item, then the user's agents, the system agents and the
+    // daemons, sorted stably by name without regard to case.
+    QFuture<QList<LoginItem>> loadLoginItems();
+    QFuture<ToggleResult> setEnabled(LoginItem item, bool enabled);
+    QFuture<RemovalResult> remove(LoginItem item);
+
+    // The overrides that `launchctl print-disabled` printed: label → disabled.
+    // Absent when no line names a job.
+    static std::optional<QHash<QString, bool>> parseDisabledOverrides(const QString& output);
+
+    // Whether the property list at `path` may be changed on disk: a ".plist"
+    // directly in the user's "~/Library/LaunchAgents", reached without any
+    // symbolic link.
+    static bool isRemovableUserAgent(const QString& path);
+
+    static QString userAgentsFolder();
+
+private:
+    QList<LoginItem> listNow();
+    ToggleResult setEnabledNow(const LoginItem& item, bool enabled);
+    RemovalResult removeNow(const LoginItem& item);
+    LoginItem ownItem() const;
+    QList<LoginItem> scanLaunchDirectory(const QString& folder, LoginItem::Kind kind,
+                                         const std::optional<QHash<QString, bool>>& overrides);
+    std::optional<QHash<QString, bool>> disabledServices(uint userId);
+    bool runLaunchctl(const QStringList& arguments);
+    std::optional<QString> runLaunchctlOutput(const QStringList& arguments);
+
+    std::unique_ptr<AutostartEntry> ownAutostart_;  // when none is given
+    FileOperations& files_;
+    Logger& logger_;
+    AutostartEntry& autostart_;
+    std::chrono::nanoseconds launchctlTimeout_;
+    ChildProcess::TerminationGrace grace_;
+    SerialExecutor executor_;  // last: destroyed first
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "models/LoginItem.h"
+
+#include <QAbstractListModel>
+#include <QPersistentModelIndex>
+#include <QRect>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class QMenu;
+
+// One line of the Login Items page: kind tile, name (with a lock when the
+// item is protected), path or label, kind badge and switch. Rows are painted
+// by a delegate over a list model; the switch shows the item as listed and a
+// click on it asks for the opposite.
+namespace LoginItemRow {
+
+inline constexpr const char* readOnlyHelp = "Managed by macOS — read only";
+inline constexpr const char* switchHelp = "Enable or disable at startup";
+
+// What one row shows. Every text is plain text.
+struct Presentation {
+    QString icon;      // by kind
+    bool purpleTile = false;  // protected: purple, else orange
+    QString name;      // one line
+    QString detail;    // the path, or the label when there is none
+    QString badge;     // the kind's raw value, translated
+    bool showsLock = false;
+    bool switchOn = false;
+    bool switchEnabled = true;
+    QString switchToolTip;
+};
+
+Presentation present(const LoginItem& item);
+
+struct Geometry {
+    QRect tile;
+    QRect name;
+    QRect lock;
+    QRect detail;
+    QRect badge;
+    QRect toggle;
+};
+
+Geometry layout(const QRect& row, const Presentation& presentation);
+inline constexpr int rowHeight = 44;
+
+// The context menu: "Reveal in Finder" for an item with a path; a divider and
+// "Move to Trash" for an unprotected launch agent. Answers whether it added
+// anything.
+bool fillMenu(QMenu& menu, const LoginItem& item, std::function<void()> reveal, std::function<void()> remove);
+
+class Model : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { ItemRole = Qt::UserRole + 1 };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The same ids in the same order update the rows in place; anything else
+    // resets the model.
+    void setItems(QList<LoginItem> items);
+    const QList<LoginItem>& items() const { return items_; }
+
+private:
+    QList<LoginItem> items_;
+};
+
+class Delegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The tooltip at `pos` of a row, as plain text (empty for none).
+    static QString toolTipAt(const Presentation& presentation, const QRect& row, const QPoint& pos);
+
+Q_SIGNALS:
+    void toggle(const LoginItem& item);
+
+private:
+    QPersistentModelIndex pressed_;
+};
+
+}  // namespace LoginItemRow
+
+Q_DECLARE_METATYPE(LoginItem)

@@ -1,0 +1,193 @@
+#include "views/LoginItems/LoginItemsView.h"
+
+#include "models/Localizable.h"
+#include "platform/Workspace.h"
+#include "viewmodels/AppState.h"
+#include "views/LoginItems/LoginItemRow.h"
+#include "views/StateWatch.h"
+#include "views/design/Alert.h"
+#include "views/design/EmptyStateView.h"
+#include "views/design/Icons.h"
+#include "views/design/TintedButton.h"
+#include "views/design/ToneLabel.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace {
+
+QString translated(const char* english)
+{
+    return QCoreApplication::translate(Localizable::context, english);
+}
+
+}  // namespace
+
+LoginItemsView::LoginItemsView(AppState& state, QWidget* parent) : LoginItemsView(state, Options{}, parent) {}
+
+LoginItemsView::LoginItemsView(AppState& state, Options options, QWidget* parent)
+    : QWidget(parent), state_(state),
+      workspace_(options.workspace ? *options.workspace : Workspace::standard())
+{
+    setObjectName(QStringLiteral("page.loginItems"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 16);
+    column->setSpacing(16);
+
+    auto* header = new QHBoxLayout;
+    title_ = new Design::ToneLabel(QString(), 26, QFont::DemiBold, Design::TextTone::primary(), this);
+    title_->setObjectName(QStringLiteral("loginItems.title"));
+    refresh_ = new Design::TintedButton(translated("Refresh"), Design::Tint::orange, QStringLiteral("arrow.clockwise"), this);
+    refresh_->setObjectName(QStringLiteral("loginItems.refresh"));
+    connect(refresh_, &QPushButton::clicked, this, [this] { state_.loadLoginItems(); });
+    header->addWidget(title_);
+    header->addStretch(1);
+    header->addWidget(refresh_);
+    column->addLayout(header);
+
+    content_ = new QStackedWidget(this);
+    column->addWidget(content_, 1);
+
+    loading_ = new QWidget(content_);
+    loading_->setObjectName(QStringLiteral("loginItems.loading"));
+    auto* loadingColumn = new QVBoxLayout(loading_);
+    loadingColumn->addStretch(1);
+    auto* loadingLabel = new Design::ToneLabel(translated("Loading login items..."), 13, QFont::Normal,
+                                               Design::TextTone::secondary(), loading_);
+    loadingLabel->setAlignment(Qt::AlignCenter);
+    auto* bar = new QProgressBar(loading_);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(300);
+    bar->setAccessibleName(loadingLabel->text());
+    loadingColumn->addWidget(loadingLabel, 0, Qt::AlignHCenter);
+    loadingColumn->addSpacing(16);
+    loadingColumn->addWidget(bar, 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(1);
+    content_->addWidget(loading_);
+
+    empty_ = new Design::EmptyStateView({QStringLiteral("No Login Items"), QStringLiteral("power"),
+                                         QStringLiteral("No startup items or launch agents were found."),
+                                         [this] { state_.loadLoginItems(); }, QStringLiteral("Refresh"),
+                                         Design::Tint::orange},
+                                        content_);
+    empty_->setObjectName(QStringLiteral("loginItems.empty"));
+    content_->addWidget(empty_);
+
+    list_ = new QListView(content_);
+    list_->setObjectName(QStringLiteral("loginItems.list"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setUniformItemSizes(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    model_ = new LoginItemRow::Model(list_);
+    delegate_ = new LoginItemRow::Delegate(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(delegate_);
+    connect(delegate_, &LoginItemRow::Delegate::toggle, this, [this](const LoginItem& item) { state_.toggleLoginItem(item); });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = list_->indexAt(pos);
+        if (!index.isValid())
+            return;
+        std::unique_ptr<QMenu> menu = menuFor(index.row());
+        if (!menu)
+            return;
+        QMenu* shown = menu.release();
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->popup(list_->viewport()->mapToGlobal(pos));
+    });
+    content_->addWidget(list_);
+
+    new StateWatch(state_,
+                   {AppState::Field::loginItems, AppState::Field::isLoadingLoginItems, AppState::Field::loginItemsError},
+                   [this] { refresh(); }, this);
+    refresh();
+}
+
+LoginItemsView::~LoginItemsView() = default;
+
+QString LoginItemsView::title(qsizetype count)
+{
+    return translated("Login Items (%lld)").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+}
+
+std::unique_ptr<QMenu> LoginItemsView::menuFor(int row)
+{
+    if (row < 0 || row >= model_->items().size())
+        return nullptr;
+    const LoginItem item = model_->items().at(row);
+    auto menu = std::make_unique<QMenu>(this);
+    QPointer<LoginItemsView> self(this);
+    const bool any = LoginItemRow::fillMenu(
+        *menu, item, [self, item] { if (self) self->reveal(item); },
+        [self, item] { if (self) self->state_.removeLoginItem(item); });
+    if (!any)
+        return nullptr;
+    return menu;
+}
+
+void LoginItemsView::reveal(const LoginItem& item)
+{
+    if (!item.path || !QFileInfo::exists(*item.path))
+        return;
+    workspace_.revealInFileManager(*item.path);
+}
+
+void LoginItemsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (state_.loginItems().isEmpty() && !state_.isLoadingLoginItems())
+        state_.loadLoginItems();
+}
+
+void LoginItemsView::refresh()
+{
+    title_->setText(title(state_.loginItems().size()));
+    refresh_->setEnabled(!state_.isLoadingLoginItems());
+    model_->setItems(state_.loginItems());
+    if (state_.isLoadingLoginItems())
+        content_->setCurrentWidget(loading_);
+    else if (state_.loginItems().isEmpty())
+        content_->setCurrentWidget(empty_);
+    else
+        content_->setCurrentWidget(list_);
+    showError();
+}
+
+void LoginItemsView::showError()
+{
+    const std::optional<QString>& error = state_.loginItemsError();
+    if (!error) {
+        if (alert_) {
+            Design::Alert* open = alert_;
+            alert_ = nullptr;
+            open->close();
+        }
+        return;
+    }
+    if (alert_) {
+        alert_->messageLabel()->setText(*error);
+        return;
+    }
+    alert_ = new Design::Alert(QStringLiteral("Couldn't update login item"), *error,
+                               {{QStringLiteral("OK"), Design::Alert::Role::cancel}}, this);
+    alert_->setObjectName(QStringLiteral("loginItems.alert"));
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
+        if (alert_ == shown) {
+            alert_ = nullptr;
+            state_.setLoginItemsError(std::nullopt);
+        }
+    });
+    alert_->open();
+}
