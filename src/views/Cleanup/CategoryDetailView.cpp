@@ -12,6 +12,7 @@
 #include "views/Components/AIAdvisorBanner.h"
 #include "views/Components/AskAIButton.h"
 #include "views/StateWatch.h"
+#include "views/design/Divider.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
@@ -50,14 +51,9 @@ QIcon symbolIcon(const QString& symbol, const QColor& colour, int size = 16)
     return QIcon(Icons::pixmap(symbol, size, colour, qApp ? qApp->devicePixelRatio() : 1.0));
 }
 
-QFrame* divider(QWidget* parent)
+QWidget* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,60);"));
-    line->setFixedHeight(1);
-    return line;
+    return new Divider(0, parent);
 }
 
 // A rounded field filled with the text colour at a low opacity.

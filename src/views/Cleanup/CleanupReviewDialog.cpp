@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "views/Components/AIAdviceChip.h"
+#include "views/design/Divider.h"
 #include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
 
@@ -22,14 +23,9 @@ namespace {
 // thousands of items opens at once.
 constexpr int batch = 60;
 
-QFrame* divider(QWidget* parent)
+QWidget* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,60);"));
-    line->setFixedHeight(1);
-    return line;
+    return new Divider(0, parent);
 }
 
 ToneLabel* wrapping(const QString& text, double points, QFont::Weight weight, TextTone tone, QWidget* parent)

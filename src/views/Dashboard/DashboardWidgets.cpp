@@ -37,22 +37,6 @@ QRectF strokedInside(const QRectF& rect, double width)
 
 // ---- SymbolView ----
 
-// ---- Divider ----
-
-Divider::Divider(double inset, QWidget* parent) : QWidget(parent), inset_(inset)
-{
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void Divider::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const QColor line = withAlpha(primaryText(appearanceOf(palette())), 0.1);
-    const double start = layoutDirection() == Qt::LeftToRight ? inset_ : 0;
-    painter.fillRect(QRectF(start, 0, width() - inset_, 1), line);
-}
-
 // ---- SectionHeading ----
 
 SectionHeading::SectionHeading(const QString& title, const std::optional<QString>& detail, QWidget* parent)

@@ -3,6 +3,7 @@
 #include "models/CategoryResult.h"
 #include "viewmodels/AppState.h"
 #include "views/Dashboard/DashboardPresenter.h"
+#include "views/design/Divider.h"
 #include "views/design/SymbolView.h"
 #include "views/design/ToneLabel.h"
 #include "views/design/Tokens.h"
@@ -24,24 +25,11 @@ class ScanProgressTicker;
 // design tokens and are resolved when drawn; outside text is plain text.
 namespace Dashboard {
 
-// Labels and symbols take the design system's text tones.
+// Labels, symbols and hairlines are the design system's.
 using Tone = Design::TextTone;
-using Design::ToneLabel;
-
+using Design::Divider;
 using Design::SymbolView;
-
-// A hairline between rows, starting `inset` points from the leading edge.
-class Divider : public QWidget {
-    Q_OBJECT
-public:
-    explicit Divider(double inset, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double inset_;
-};
+using Design::ToneLabel;
 
 // The heading above a group of cards: the title and, when given, a detail
 // on the trailing side.
