@@ -4,6 +4,7 @@
 #include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/FileSizeCalculator.h"
 #include "logic/utilities/Logger.h"
+#include "logic/utilities/PreMoveCheck.h"
 #include "logic/utilities/ProviderPaths.h"
 #include "models/Localizable.h"
 #include "platform/FileOperations.h"
@@ -395,9 +396,9 @@ DevCleanupService::RemovalOutcome DevCleanupService::removeNow(const QList<DevCl
         if (item.simulatorUDID) {
             const QString& udid = *item.simulatorUDID;
             const QString folder = simulatorDeviceURL(udid);
-            if (const auto refusal = CleanupGuard::refusal(folder, exclusions, home)) {
-                logger_.log(QStringLiteral("Refusing to delete protected simulator (") +
-                                CleanupGuard::Refusals::name(*refusal) + QStringLiteral("): ") + udid,
+            if (const auto refusal = PreMoveCheck::refusal(folder, exclusions, home)) {
+                logger_.log(QStringLiteral("Refusing to delete protected simulator (") + PreMoveCheck::name(*refusal) +
+                                QStringLiteral("): ") + udid,
                             LogLevel::warning, source);
                 outcome.skippedURLs.append(folder);
                 continue;
@@ -414,9 +415,9 @@ DevCleanupService::RemovalOutcome DevCleanupService::removeNow(const QList<DevCl
         }
 
         for (const QString& path : item.paths) {
-            if (const auto refusal = CleanupGuard::refusal(path, exclusions, home)) {
-                logger_.log(QStringLiteral("Refusing to remove protected path (") +
-                                CleanupGuard::Refusals::name(*refusal) + QStringLiteral("): ") + path,
+            if (const auto refusal = PreMoveCheck::refusal(path, exclusions, home)) {
+                logger_.log(QStringLiteral("Refusing to remove protected path (") + PreMoveCheck::name(*refusal) +
+                                QStringLiteral("): ") + path,
                             LogLevel::warning, source);
                 outcome.skippedURLs.append(path);
                 continue;
