@@ -53,10 +53,10 @@ inline size_t qHash(const DevCleanupItem& item, size_t seed = 0)
 // paths can add an entry to several lists; a simulator whose deletion failed
 // is in none.
 struct DevCleanupRemovalOutcome {
-    QStringList removedURLs;  // moved to the Trash, or already gone
-    QStringList failedURLs;   // could not be moved and still there
-    QStringList skippedURLs;  // refused by the protection rules (a refused simulator: its folder)
-    QStringList deletedSimulatorUDIDs;
+    QStringList removedURLs{};  // moved to the Trash, or already gone
+    QStringList failedURLs{};   // could not be moved and still there
+    QStringList skippedURLs{};  // refused by the protection rules (a refused simulator: its folder)
+    QStringList deletedSimulatorUDIDs{};
     qint64 freedBytes = 0;
 
     friend bool operator==(const DevCleanupRemovalOutcome&, const DevCleanupRemovalOutcome&) = default;

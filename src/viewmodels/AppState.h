@@ -6,6 +6,8 @@
 #include "models/InstalledApp.h"
 #include "models/ScanState.h"
 #include "services/CleaningService/CleaningService.h"
+#include "services/DevCleanupService/DevCleanupSource.h"
+#include "viewmodels/DevCleanup/DevCleanupState.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
@@ -69,6 +71,8 @@ struct AppStateOptions {
     std::unique_ptr<CleaningService> cleaningService;
     // The login items; a LoginItemsService when null.
     std::unique_ptr<LoginItemsSource> loginItemsService;
+    // The developer cleanup; a DevCleanupService on the preference store when null.
+    std::unique_ptr<DevCleanupSource> devCleanupService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
@@ -140,6 +144,11 @@ public:
         loginItems,
         isLoadingLoginItems,
         loginItemsError,
+        // The fields of devCleanup(), announced here as they change.
+        devCleanupItems,
+        isScanningDevCleanup,
+        devCleanupScanProgress,
+        devCleanupError,
     };
     Q_ENUM(Field)
 
@@ -200,6 +209,9 @@ public:
     // Asks to move `item`'s property list to the Trash; a success drops the
     // entries with its id.
     void removeLoginItem(const LoginItem& item);
+
+    // The developer cleanup's items, flags and actions.
+    DevCleanupState& devCleanup() const { return *devCleanup_; }
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -404,6 +416,7 @@ private:
 
     void setSelected(const CleanableItem& item, bool selected);
     void performStartupTasks();
+    void makeDevCleanup(std::unique_ptr<DevCleanupSource> source);
 
     // ---- published ----
     const AppLanguage languageAtLaunch_;
@@ -456,4 +469,5 @@ private:
     std::unique_ptr<ScanService> scanService_;
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
+    std::unique_ptr<DevCleanupState> devCleanup_;
 };

@@ -16,6 +16,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/Fixture.h"
 #include "viewmodels/AppState.h"
+#include "viewmodels/FakeDevCleanupSource.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -343,6 +344,9 @@ protected:
         options.cleaningService = std::move(cleanFake);
         options.fullDiskAccess = std::move(accessFake);
         options.loginItemsService = std::move(loginItemsFake);
+        auto devCleanupFake = std::make_unique<FakeDevCleanupSource>();
+        devCleanup = devCleanupFake.get();
+        options.devCleanupService = std::move(devCleanupFake);
         options.scheduler = std::make_unique<SchedulerService>(
             SchedulerService::Options{.preferences = preferences.get(), .clock = [this] { return now; }});
         return options;
@@ -378,6 +382,7 @@ protected:
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakeDevCleanupSource* devCleanup = nullptr;
     int feedbackCount = 0;
     std::vector<AppState::Field> changes;
     FakeUserNotifications notices;
