@@ -2,6 +2,7 @@
 
 #include "models/AIAdvice.h"
 #include "models/CleanableItem.h"
+#include "models/DevCleanupItem.h"
 
 // How the rows of each review page become the items sent to the AI tool.
 // One adapter per kind of row: a page that shows another kind (developer
@@ -14,5 +15,9 @@ namespace AIAdvisorItems {
 // cleanup action (an empty path or a simulator runtime); the category's
 // stored name as the group.
 AIAdvisorItem fromCleanableItem(const CleanableItem& item);
+
+// A developer-junk find: its detail as the note, its first path (none for a
+// simulator without a folder) and its group's raw value; no date.
+AIAdvisorItem fromDevCleanupItem(const DevCleanupItem& item);
 
 }  // namespace AIAdvisorItems
