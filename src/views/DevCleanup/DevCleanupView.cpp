@@ -152,6 +152,7 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
 
     // Content: scanning, list or empty.
     content_ = new QStackedWidget(this);
+    content_->setContentsMargins(16, 0, 16, 8);
     column->addWidget(content_, 1);
 
     scanning_ = new QWidget(content_);
@@ -186,7 +187,6 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     list_->setMouseTracking(true);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setContentsMargins(16, 0, 16, 8);
     list_->viewport()->setAutoFillBackground(false);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     model_ = new DevCleanupRow::Model(list_);
