@@ -7,19 +7,29 @@
 //       {"items": [...], "progress": [...], "seconds": s}
 //   sorvane_devjunk_bench remove [--projects FOLDER]... [--exclude PATH]... [--exclude-at-removal PATH]...
 //       {"items": [...], "outcome": {...}}
+//   sorvane_devjunk_bench state-clean [--projects FOLDER]... [--exclude PATH]... [--exclude-at-removal PATH]...
+//       {"itemsBefore", "itemsAfter", "devCleanupError", "progress", "devCleanupScanProgress",
+//        "isScanningDevCleanup"}
 //
 // `--exclude` replaces the stored exclusion list ("settings.cleaning.
 // excludedPaths"); without it the stored list is read. `remove` scans,
 // appends the project search's finds and removes all of them in that order,
 // with the removal-only exclusions added; it touches nothing unless
-// SORVANE_BENCH_ALLOW_REMOVAL=1. Every log line also goes to standard error
+// SORVANE_BENCH_ALLOW_REMOVAL=1. `state-clean` (also only with that variable)
+// drives the state object instead, in a QApplication without start-up tasks:
+// the stored exclusion list becomes the `--exclude` list, the scan and the
+// project search run one after the other, the removal-only paths join the
+// stored list, and every listed item is cleaned; "progress" holds every value
+// the search progress took. Every log line also goes to standard error
 // as "<level>: <message>". Usage errors exit with 2.
 
 #include "logic/utilities/Logger.h"
 #include "platform/Preferences.h"
 #include "platform/SystemLog.h"
 #include "services/DevCleanupService/DevCleanupService.h"
+#include "viewmodels/AppState.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -27,7 +37,10 @@
 #include <QJsonObject>
 #include <QMutex>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -89,6 +102,8 @@ int usage()
     std::fputs("usage: sorvane_devjunk_bench scan [--exclude PATH]...\n"
                "       sorvane_devjunk_bench artifacts FOLDER... [--exclude PATH]...\n"
                "       sorvane_devjunk_bench remove [--projects FOLDER]... [--exclude PATH]... "
+               "[--exclude-at-removal PATH]...\n"
+               "       sorvane_devjunk_bench state-clean [--projects FOLDER]... [--exclude PATH]... "
                "[--exclude-at-removal PATH]...\n",
                stderr);
     return 2;
@@ -109,7 +124,8 @@ std::optional<Arguments> parse(const QStringList& list)
     parsed.command = list.first();
     const bool isScan = parsed.command == QLatin1String("scan");
     const bool isArtifacts = parsed.command == QLatin1String("artifacts");
-    const bool isRemove = parsed.command == QLatin1String("remove");
+    const bool isRemove =
+        parsed.command == QLatin1String("remove") || parsed.command == QLatin1String("state-clean");
     if (!isScan && !isArtifacts && !isRemove)
         return std::nullopt;
     for (qsizetype i = 1; i < list.size(); ++i) {
@@ -138,20 +154,80 @@ std::optional<Arguments> parse(const QStringList& list)
     return parsed;
 }
 
+// The state object's developer cleanup, driven as the page would.
+int stateClean(const Arguments& arguments, SystemLog& systemLog)
+{
+    Logger logger(systemLog, {});
+    AppState::Options options;
+    options.performStartupTasks = false;
+    options.logger = &logger;
+    AppState state(std::move(options));
+    DevCleanupState& dev = state.devCleanup();
+    QJsonArray progress;
+    QObject::connect(&state, &AppState::changed, [&](AppState::Field field) {
+        if (field == AppState::Field::devCleanupScanProgress)
+            progress.append(dev.devCleanupScanProgress());
+    });
+    auto waitWhile = [](const std::function<bool()>& busy) {
+        while (busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
+    const QString key = QLatin1String(DevCleanupService::excludedPathsKey);
+    const QStringList exclude = arguments.exclude.value_or(QStringList{});
+    state.preferences().setStringList(key, exclude);
+
+    dev.scanDevCleanup();
+    waitWhile([&] { return dev.isScanningDevCleanup(); });
+    if (!arguments.folders.isEmpty()) {
+        dev.scanProjectArtifacts(arguments.folders);
+        waitWhile([&] { return dev.isScanningDevCleanup(); });
+    }
+    const QList<DevCleanupItem> before = dev.devCleanupItems();
+    state.preferences().setStringList(key, exclude + arguments.excludeAtRemoval);
+
+    const qsizetype logged = logger.entries().size();
+    dev.cleanDevCleanup(before);
+    waitWhile([&] {
+        const QList<LogEntry>& entries = logger.entries();
+        return std::none_of(entries.begin() + logged, entries.end(), [](const LogEntry& entry) {
+            return entry.source == QLatin1String("cleanDevCleanup(_:)");
+        });
+    });
+    print({{QStringLiteral("itemsBefore"), itemsJson(before)},
+           {QStringLiteral("itemsAfter"), itemsJson(dev.devCleanupItems())},
+           {QStringLiteral("devCleanupError"),
+            dev.devCleanupError() ? QJsonValue(*dev.devCleanupError()) : QJsonValue(QJsonValue::Null)},
+           {QStringLiteral("progress"), progress},
+           {QStringLiteral("devCleanupScanProgress"), dev.devCleanupScanProgress()},
+           {QStringLiteral("isScanningDevCleanup"), dev.isScanningDevCleanup()}});
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const std::optional<Arguments> arguments = parse(app.arguments().mid(1));
+    const bool drivesState = argc > 1 && qstrcmp(argv[1], "state-clean") == 0;
+    if (drivesState && qgetenv("SORVANE_BENCH_ALLOW_REMOVAL") != "1") {
+        std::fputs("state-clean moves files to the Trash: set SORVANE_BENCH_ALLOW_REMOVAL=1 to allow it\n", stderr);
+        return 2;
+    }
+    if (drivesState && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = drivesState ? std::make_unique<QApplication>(argc, argv)
+                                                        : std::make_unique<QCoreApplication>(argc, argv);
+    const std::optional<Arguments> arguments = parse(QCoreApplication::arguments().mid(1));
     if (!arguments)
         return usage();
-    if (arguments->command == QLatin1String("remove") && qgetenv("SORVANE_BENCH_ALLOW_REMOVAL") != "1") {
+    const bool removes = arguments->command == QLatin1String("remove") || drivesState;
+    if (removes && qgetenv("SORVANE_BENCH_ALLOW_REMOVAL") != "1") {
         std::fputs("remove moves files to the Trash: set SORVANE_BENCH_ALLOW_REMOVAL=1 to allow it\n", stderr);
         return 2;
     }
 
     EchoingSystemLog systemLog;
+    if (drivesState)
+        return stateClean(*arguments, systemLog);
     Logger logger(systemLog, {});
     // Read on the service's thread, once per operation; changed only between operations.
     QStringList removalOnly;
