@@ -8,8 +8,8 @@
 void AppState::makeDevCleanup(std::unique_ptr<DevCleanupSource> source)
 {
     if (!source)
-        source = std::make_unique<DevCleanupServiceSource>(
-            std::make_unique<DevCleanupService>(DevCleanupService::Options{.logger = &logger_, .preferences = &preferences_}));
+        source = std::make_unique<DevCleanupServiceSource>(std::make_unique<DevCleanupService>(
+            DevCleanupService::Options{.logger = &logger_, .preferences = &preferences_}));
     devCleanup_ = std::make_unique<DevCleanupState>(std::move(source), logger_);
     connect(devCleanup_.get(), &DevCleanupState::changed, this, [this](DevCleanupState::Field field) {
         switch (field) {
