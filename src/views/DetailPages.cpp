@@ -5,6 +5,7 @@
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
+#include "views/Tools/SpaceExplorerView.h"
 #include "views/design/EmptyStateView.h"
 
 namespace DetailPages {
@@ -71,6 +72,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new SettingsView(state, permission, false, parent);
     case AppSection::Kind::loginItems:
         return new LoginItemsView(state, parent);
+    case AppSection::Kind::spaceExplorer:
+        return new SpaceExplorerView(parent);
     default:
         return placeholder(*section, parent);
     }
