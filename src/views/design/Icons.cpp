@@ -24,6 +24,7 @@ struct Entry {
 
 // Design symbol name -> icon of the freedesktop theme (its symbolic variant).
 constexpr Entry registry[] = {
+    {"ant.fill", "application-x-executable-symbolic"},
     {"app.dashed", "application-x-addon-symbolic"},
     {"app.fill", "application-x-executable-symbolic"},
     {"arrow.clockwise", "view-refresh-symbolic"},
@@ -43,6 +44,7 @@ constexpr Entry registry[] = {
     {"cpu", "application-x-firmware-symbolic"},
     {"cpu.fill", "application-x-firmware-symbolic"},
     {"doc", "text-x-generic-symbolic"},
+    {"doc.badge.gearshape.fill", "emblem-system-symbolic"},
     {"doc.fill", "text-x-generic-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
     {"doc.questionmark", "dialog-question-symbolic"},
@@ -50,6 +52,7 @@ constexpr Entry registry[] = {
     {"envelope.fill", "mail-unread-symbolic"},
     {"exclamationmark.circle", "dialog-information-symbolic"},
     {"exclamationmark.circle.fill", "dialog-error-symbolic"},
+    {"exclamationmark.octagon.fill", "dialog-error-symbolic"},
     {"exclamationmark.triangle", "dialog-warning-symbolic"},
     {"externaldrive", "drive-harddisk-usb-symbolic"},
     {"eye.slash", "view-conceal-symbolic"},
@@ -58,6 +61,7 @@ constexpr Entry registry[] = {
     {"gauge.with.dots.needle.67percent", "power-profile-performance-symbolic"},
     {"gear", "emblem-system-symbolic"},
     {"gearshape.2", "preferences-other-symbolic"},
+    {"gearshape.2.fill", "preferences-other-symbolic"},
     {"gearshape.fill", "emblem-system-symbolic"},
     {"hammer.fill", "applications-utilities-symbolic"},
     {"hand.raised", "preferences-system-privacy-symbolic"},
@@ -77,6 +81,8 @@ constexpr Entry registry[] = {
     {"photo.stack", "emblem-photos-symbolic"},
     {"person.crop.circle", "avatar-default-symbolic"},
     {"power", "system-shutdown-symbolic"},
+    {"puzzlepiece.extension.fill", "application-x-addon-symbolic"},
+    {"questionmark.diamond.fill", "dialog-question-symbolic"},
     {"shield.checkered", "security-medium-symbolic"},
     {"shield.lefthalf.filled", "security-low-symbolic"},
     {"shippingbox.fill", "package-x-generic-symbolic"},
