@@ -24,6 +24,7 @@ struct Entry {
 
 // Design symbol name -> icon of the freedesktop theme (its symbolic variant).
 constexpr Entry registry[] = {
+    {"ant.fill", "application-x-executable-symbolic"},
     {"app.dashed", "application-x-addon-symbolic"},
     {"app.fill", "application-x-executable-symbolic"},
     {"arrow.clockwise", "view-refresh-symbolic"},
@@ -45,6 +46,7 @@ constexpr Entry registry[] = {
     {"cpu", "application-x-firmware-symbolic"},
     {"cpu.fill", "application-x-firmware-symbolic"},
     {"doc", "text-x-generic-symbolic"},
+    {"doc.badge.gearshape.fill", "emblem-system-symbolic"},
     {"doc.fill", "text-x-generic-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
     {"doc.questionmark", "dialog-question-symbolic"},
@@ -53,6 +55,7 @@ constexpr Entry registry[] = {
     {"exclamationmark.circle", "dialog-information-symbolic"},
     {"exclamationmark.circle.fill", "dialog-error-symbolic"},
     {"exclamationmark.folder", "folder-visiting-symbolic"},
+    {"exclamationmark.octagon.fill", "dialog-error-symbolic"},
     {"exclamationmark.triangle", "dialog-warning-symbolic"},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     {"externaldrive", "drive-harddisk-usb-symbolic"},
@@ -65,6 +68,7 @@ constexpr Entry registry[] = {
     {"gauge.with.dots.needle.67percent", "power-profile-performance-symbolic"},
     {"gear", "emblem-system-symbolic"},
     {"gearshape.2", "preferences-other-symbolic"},
+    {"gearshape.2.fill", "preferences-other-symbolic"},
     {"gearshape.fill", "emblem-system-symbolic"},
     {"hammer.fill", "applications-utilities-symbolic"},
     {"hand.raised", "preferences-system-privacy-symbolic"},
@@ -85,6 +89,8 @@ constexpr Entry registry[] = {
     {"person.crop.circle", "avatar-default-symbolic"},
     {"photo.stack", "emblem-photos-symbolic"},
     {"power", "system-shutdown-symbolic"},
+    {"puzzlepiece.extension.fill", "application-x-addon-symbolic"},
+    {"questionmark.diamond.fill", "dialog-question-symbolic"},
     {"shield.checkered", "security-medium-symbolic"},
     {"shield.lefthalf.filled", "security-low-symbolic"},
     {"shippingbox.fill", "package-x-generic-symbolic"},
