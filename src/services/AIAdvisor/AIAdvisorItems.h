@@ -3,6 +3,7 @@
 #include "models/AIAdvice.h"
 #include "models/CleanableItem.h"
 #include "models/DevCleanupItem.h"
+#include "models/MalwareFinding.h"
 
 // How the rows of each review page become the items sent to the AI tool.
 // One adapter per kind of row: a page that shows another kind (developer
@@ -19,5 +20,9 @@ AIAdvisorItem fromCleanableItem(const CleanableItem& item);
 // A developer-junk find: its detail as the note, its first path (none for a
 // simulator without a folder) and its group's raw value; no date.
 AIAdvisorItem fromDevCleanupItem(const DevCleanupItem& item);
+// A malware finding: the explanation as the note, the first path (none
+// without one), no date, and "<kind>, <severity>" by raw values as the
+// group ("launchAgent, likelyMalicious").
+AIAdvisorItem fromMalwareFinding(const MalwareFinding& finding);
 
 }  // namespace AIAdvisorItems

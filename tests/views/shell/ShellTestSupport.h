@@ -45,6 +45,9 @@ struct StateBundle {
             devCleanupSource = std::move(devCleanupFake);
         }
         options.devCleanupService = std::move(devCleanupSource);
+        auto malwareFake = std::make_unique<FakeMalwareScanSource>();
+        malware = malwareFake.get();
+        options.malwareScanService = std::move(malwareFake);
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
@@ -87,6 +90,7 @@ struct StateBundle {
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
     FakeDevCleanupSource* devCleanup = nullptr;  // null when a real source was given
+    FakeMalwareScanSource* malware = nullptr;
     std::unique_ptr<AppState> state;
 };
 
