@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace DirectoryWalker {
@@ -659,17 +660,23 @@ public:
                 }
                 struct statx attributes;
                 if (::statx(parent, name, kStatFlags | AT_STATX_DONT_SYNC,
-                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME, &attributes) != 0)
-                    continue;  // vanished since it was listed
+                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_INO, &attributes) != 0) {
+                    // Vanished since it was listed; a folder is reported.
+                    if (type == DT_DIR)
+                        reportUnreadable(entry, errno);
+                    continue;
+                }
                 type = typeFromMode(attributes.stx_mode);
                 if (options_.readAttributes) {
                     entry.hasAttributes_ = true;
                     entry.logicalSize_ = fileBytes(attributes, SizeRule::logical);
                     entry.allocatedSize_ = fileBytes(attributes, SizeRule::allocated);
+                    entry.device_ = makedev(attributes.stx_dev_major, attributes.stx_dev_minor);
+                    entry.inode_ = attributes.stx_ino;
                     if (attributes.stx_mask & STATX_MTIME) {
                         entry.hasModified_ = true;
-                        entry.modifiedNanoseconds_ =
-                            qint64(attributes.stx_mtime.tv_sec) * 1'000'000'000 + attributes.stx_mtime.tv_nsec;
+                        entry.modifiedSeconds_ = qint64(attributes.stx_mtime.tv_sec);
+                        entry.modifiedNanosecondsPart_ = qint64(attributes.stx_mtime.tv_nsec);
                     }
                 }
             }
@@ -690,8 +697,10 @@ public:
                 continue;
             }
             const int fd = ::openat(parent, name, kOpenFolderFlags);
-            if (fd < 0)
-                continue;  // gone, unreadable, or replaced by a link
+            if (fd < 0) {
+                reportUnreadable(entry, errno);  // gone, unreadable, or replaced by a link
+                continue;
+            }
             branch_.push(fd, name, child.length);
             list();
         }
@@ -703,11 +712,21 @@ private:
     void list()
     {
         Frame& frame = branch_.frames.back();
-        listFolder(frame.fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
+        const int error = listFolder(frame.fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
             if (!(options_.skipHidden && name[0] == '.'))
                 frame.add(name, length, type);
             return true;
         });
+        if (error != 0 && options_.unreadableFolder)
+            options_.unreadableFolder(Paths::decodeFileName(branch_.path.data(), frame.pathLength), error);
+    }
+
+    void reportUnreadable(Entry& entry, int error)
+    {
+        if (!options_.unreadableFolder)
+            return;
+        entry.kind_ = EntryKind::directory;
+        options_.unreadableFolder(entry.path(), error);
     }
 
     const VisitOptions& options_;
@@ -725,7 +744,7 @@ std::optional<QDateTime> Entry::modificationDate() const
 {
     if (!hasModified_)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(modifiedNanoseconds_ / 1'000'000, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(modifiedSeconds_ * 1000 + modifiedNanosecondsPart_ / 1'000'000, Qt::UTC);
 }
 
 std::optional<QString> Entry::path() const

@@ -97,6 +97,12 @@ public:
     qint64 allocatedSize() const { return allocatedSize_; }
     // The content modification date, when the file system reports one.
     std::optional<QDateTime> modificationDate() const;
+    // The same time as whole seconds and the nanoseconds within that second.
+    qint64 modifiedSeconds() const { return modifiedSeconds_; }
+    qint64 modifiedNanoseconds() const { return modifiedNanosecondsPart_; }
+    // The volume and file serial number of the entry itself.
+    quint64 device() const { return device_; }
+    quint64 inode() const { return inode_; }
 
     // The full path, built on request; absent when a component of it is
     // not valid UTF-8 and so cannot be addressed as text.
@@ -112,8 +118,11 @@ private:
     bool hasAttributes_ = false;
     qint64 logicalSize_ = 0;
     qint64 allocatedSize_ = 0;
-    qint64 modifiedNanoseconds_ = 0;
+    qint64 modifiedSeconds_ = 0;
+    qint64 modifiedNanosecondsPart_ = 0;
     bool hasModified_ = false;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
 };
 
 enum class Visit {
@@ -129,6 +138,11 @@ struct VisitOptions {
     // Read size and dates of every entry (one attribute read per entry).
     bool readAttributes = true;
     CancelToken cancel;
+    // Told about every folder below the root that was listed but could not
+    // be reached or opened, and about every folder whose listing failed
+    // (the root's included): its path (absent when not valid UTF-8) and the
+    // errno. The walk goes on with the next entry.
+    std::function<void(const std::optional<QString>& path, int error)> unreadableFolder;
 };
 
 using Visitor = std::function<Visit(const Entry&)>;
