@@ -296,29 +296,41 @@ TEST_F(DirectoryWalkerTest, NeverFollowsAFolderSwappedForALinkDuringTheWalk)
     EXPECT_EQ(m.bytes, 100);
 }
 
-TEST_F(DirectoryWalkerTest, SurvivesFoldersThatVanishWhileItWalks)
+TEST_F(DirectoryWalkerTest, SurvivesFoldersThatVanishWhileItWalksAndReportsThem)
 {
-    for (const char* name : {"one", "two", "three", "four"})
-        Fixture::writeFile(root() + "/" + name + "/x/f", 100);
-    QStringList seen;
-    VisitOptions options;
-    options.readAttributes = false;
-    const bool opened = visit(root(), options, [&](const Entry& entry) {
-        if (entry.depth() == 1) {
-            seen.append(QString::fromUtf8(entry.name()));
-            // The first folder met removes every other one.
-            if (seen.size() == 1) {
-                for (const char* name : {"one", "two", "three", "four"}) {
-                    if (QString::fromUtf8(entry.name()) != QLatin1String(name))
-                        FileOperations::standard().removeItem(root() + "/" + name);
+    for (bool readAttributes : {false, true}) {
+        SCOPED_TRACE(readAttributes);
+        FileOperations::standard().removeItem(root());
+        for (const char* name : {"one", "two", "three", "four"})
+            Fixture::writeFile(root() + "/" + name + "/x/f", 100);
+        QStringList seen;
+        QStringList unreadable;
+        VisitOptions options;
+        options.readAttributes = readAttributes;
+        options.unreadableFolder = [&](const std::optional<QString>& path, int error) {
+            EXPECT_EQ(error, ENOENT);
+            unreadable.append(path.value_or(QString()).mid(root().size()));
+        };
+        const bool opened = visit(root(), options, [&](const Entry& entry) {
+            if (entry.depth() == 1) {
+                seen.append(QString::fromUtf8(entry.name()));
+                // The first folder met removes every other one.
+                if (seen.size() == 1) {
+                    for (const char* name : {"one", "two", "three", "four"}) {
+                        if (QString::fromUtf8(entry.name()) != QLatin1String(name))
+                            FileOperations::standard().removeItem(root() + "/" + name);
+                    }
                 }
             }
-        }
-        return Visit::proceed;
-    });
-    EXPECT_TRUE(opened);
-    EXPECT_EQ(seen.size(), 4) << "listed before they vanished";
-    EXPECT_EQ(measure(root()).files, 1);
+            return Visit::proceed;
+        });
+        EXPECT_TRUE(opened);
+        // Without attributes the visitor still meets the folders it cannot enter.
+        EXPECT_EQ(seen.size(), readAttributes ? 1 : 4);
+        EXPECT_EQ(unreadable.size(), 3) << "listed before they vanished";
+        EXPECT_FALSE(unreadable.contains("/" + seen.first()));
+        EXPECT_EQ(measure(root()).files, 1);
+    }
 }
 
 TEST_F(DirectoryWalkerTest, VisitGoesDepthFirstAndLetsTheVisitorDecide)
@@ -345,6 +357,12 @@ TEST_F(DirectoryWalkerTest, VisitGoesDepthFirstAndLetsTheVisitorDecide)
             EXPECT_EQ(entry.allocatedSize(), allocated(file));
             EXPECT_EQ(entry.modificationDate(), QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC));
             EXPECT_EQ(entry.depth(), 2);
+            struct stat st;
+            EXPECT_EQ(::lstat(file.toUtf8().constData(), &st), 0);
+            EXPECT_EQ(entry.device(), quint64(st.st_dev));
+            EXPECT_EQ(entry.inode(), quint64(st.st_ino));
+            EXPECT_EQ(entry.modifiedSeconds(), 1'600'000'000);
+            EXPECT_EQ(entry.modifiedNanoseconds(), 0);
         }
         if (path == QLatin1String("/link")) {
             EXPECT_EQ(entry.kind(), EntryKind::symbolicLink);
