@@ -155,7 +155,6 @@ DuplicateFinder::HashResult DuplicateFinder::hashFile(const QString& path, const
         result.error = FileError::fromErrno(errno, FileError::Operation::read, path).description;
         return result;
     }
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), sha256(), nullptr) != 1) {
         result.error = FileError::fromErrno(ENOMEM, FileError::Operation::read, path).description;

@@ -7,7 +7,7 @@
 #include "platform/FileError.h"
 #include "platform/Paths.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QHash>
 #include <QSet>
 
@@ -154,7 +154,8 @@ int hashThreadsFor(int requested)
 DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFolder, const ProgressHandler& progress,
                                                       const CancelToken& cancel)
 {
-    const QString folder = Paths::standardize(requestedFolder);
+    // A relative path is taken from the working folder, as a file URL would be.
+    const QString folder = Paths::standardize(QDir::current().absoluteFilePath(requestedFolder));
     if (!identity(folder) || !isDirectory(folder) || isSymbolicLink(folder) || isPackage(folder) ||
         isCloudPlaceholder(folder))
         return DuplicateFinderError::invalidFolder(folder);
