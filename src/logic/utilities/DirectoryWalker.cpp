@@ -63,6 +63,22 @@ unsigned char typeFromMode(mode_t mode)
     return kOtherType;
 }
 
+// A folder's identity: device and inode.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+bool identify(int fd, Identity& identity)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    identity = Identity{st.st_dev, st.st_ino};
+    return true;
+}
+
 void closeFd(int& fd)
 {
     if (fd >= 0)
@@ -101,10 +117,9 @@ struct Frame {
     int fd = -1;
     // Length of this folder's path in the thread's path buffer.
     size_t pathLength = 0;
-    // Identity, recorded when the descriptor is closed early, so that a
-    // reopened folder is known to be the same one.
-    dev_t device = 0;
-    ino_t inode = 0;
+    // Identity, recorded when the folder is entered: a reopened folder must
+    // be the same one, and no folder below may be one of its ancestors.
+    Identity identity;
     // Entries still to handle: offsets into `names`, name lengths and types.
     std::string names;
     struct Child {
@@ -131,6 +146,9 @@ public:
     std::vector<Frame> frames;
     std::string path;
     size_t openCount = 0;
+    // The folders above the first frame, when the branch continues a walk
+    // that another thread started.
+    std::vector<Identity> inherited;
 
     void reset(const std::string& rootPath)
     {
@@ -139,12 +157,35 @@ public:
         frames.clear();
         path = rootPath;
         openCount = 0;
+        inherited.clear();
+    }
+
+    // True when `identity` is one of the folders from the walk's root down to
+    // frame `last`: entering it again would go round in circles.
+    bool onChain(const Identity& identity, size_t last) const
+    {
+        if (std::find(inherited.begin(), inherited.end(), identity) != inherited.end())
+            return true;
+        for (size_t i = 0; i <= last && i < frames.size(); ++i) {
+            if (frames[i].identity == identity)
+                return true;
+        }
+        return false;
+    }
+
+    // The identities from the walk's root down to frame `last`.
+    std::vector<Identity> chain(size_t last) const
+    {
+        std::vector<Identity> result = inherited;
+        for (size_t i = 0; i <= last && i < frames.size(); ++i)
+            result.push_back(frames[i].identity);
+        return result;
     }
 
     ~Branch() { reset({}); }
 
     // Enters the child folder already opened at `fd`.
-    void push(int fd, const char* name, size_t length)
+    void push(int fd, const char* name, size_t length, const Identity& identity)
     {
         path.resize(frames.back().pathLength);
         path.push_back('/');
@@ -152,16 +193,18 @@ public:
         Frame frame;
         frame.fd = fd;
         frame.pathLength = path.size();
+        frame.identity = identity;
         frames.push_back(std::move(frame));
         ++openCount;
         limitOpenFolders();
     }
 
-    void pushRoot(int fd)
+    void pushRoot(int fd, const Identity& identity)
     {
         Frame frame;
         frame.fd = fd;
         frame.pathLength = path.size();
+        frame.identity = identity;
         frames.push_back(std::move(frame));
         ++openCount;
     }
@@ -198,8 +241,8 @@ public:
                 ::close(current);
             if (next < 0)
                 return -1;
-            struct stat st;
-            if (::fstat(next, &st) != 0 || st.st_dev != frames[k].device || st.st_ino != frames[k].inode) {
+            Identity found;
+            if (!identify(next, found) || found != frames[k].identity) {
                 ::close(next);
                 return -1;
             }
@@ -221,15 +264,6 @@ private:
             Frame& frame = frames[i];
             if (frame.fd < 0 || i == keep)
                 continue;
-            struct stat st;
-            if (::fstat(frame.fd, &st) == 0) {
-                frame.device = st.st_dev;
-                frame.inode = st.st_ino;
-            } else {
-                // Unknown identity: it cannot be reopened safely.
-                frame.device = dev_t(-1);
-                frame.inode = ino_t(-1);
-            }
             closeFd(frame.fd);
             --openCount;
         }
@@ -254,6 +288,9 @@ struct Task {
     int fd = -1;
     std::string path;
     size_t root = 0;
+    // For a handed-over subfolder: its identity and the folders above it.
+    Identity identity;
+    std::vector<Identity> ancestors;
 };
 
 struct Walk {
@@ -331,6 +368,7 @@ private:
         total.folders += local.folders;
         total.unreadable += local.unreadable;
         total.socketsAndPipes += local.socketsAndPipes;
+        total.repeatedFolders += local.repeatedFolders;
         total.opened = total.opened || local.opened;
         if (walk_.stopped.load(std::memory_order_relaxed))
             total.cancelled = true;
@@ -344,6 +382,7 @@ private:
             return;
         }
         int fd = task.fd;
+        Identity identity = task.identity;
         if (fd < 0) {
             // A root: its final component may be a link.
             fd = ::open(task.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
@@ -351,9 +390,15 @@ private:
                 return;
             local.opened = true;
             ++local.folders;
+            if (!identify(fd, identity)) {
+                ::close(fd);
+                ++local.unreadable;
+                return;
+            }
         }
         branch_.reset(task.path);
-        branch_.pushRoot(fd);
+        branch_.inherited = std::move(task.ancestors);
+        branch_.pushRoot(fd, identity);
         list(local);
         while (!branch_.frames.empty()) {
             if (walk_.cancelled())
@@ -373,11 +418,16 @@ private:
                 continue;
             }
             const char* name = branch_.frames[index].nameOf(child);
-            const int fd = openChild(parent, name, local);
+            int fd = openChild(parent, name, local);
             if (fd < 0)
                 continue;
+            Identity identity;
+            if (!enterable(fd, index, identity, local)) {
+                closeFd(fd);
+                continue;
+            }
             ++local.folders;
-            branch_.push(fd, name, child.length);
+            branch_.push(fd, name, child.length, identity);
             list(local);
         }
         branch_.reset({});
@@ -398,6 +448,22 @@ private:
             ++local.unreadable;
             return -1;
         }
+    }
+
+    // Reads the identity of the folder just opened below frame `parent`;
+    // false (counted) when it cannot be read or the folder is one of its own
+    // ancestors.
+    bool enterable(int fd, size_t parent, Identity& identity, Measurement& local)
+    {
+        if (!identify(fd, identity)) {
+            ++local.unreadable;
+            return false;
+        }
+        if (branch_.onChain(identity, parent)) {
+            ++local.repeatedFolders;
+            return false;
+        }
+        return true;
     }
 
     // Lists the deepest folder: counts its files, keeps its subfolders.
@@ -473,13 +539,20 @@ private:
                 const Frame::Child child = frame.children.back();
                 frame.children.pop_back();
                 const char* name = frame.nameOf(child);
-                const int fd = openChild(frame.fd, name, local);
+                int fd = openChild(frame.fd, name, local);
                 if (fd < 0)
                     continue;
+                Identity identity;
+                if (!enterable(fd, i, identity, local)) {
+                    closeFd(fd);
+                    continue;
+                }
                 ++local.folders;
                 Task task;
                 task.fd = fd;
                 task.root = root_;
+                task.identity = identity;
+                task.ancestors = branch_.chain(i);
                 task.path.reserve(frame.pathLength + 1 + child.length);
                 task.path.append(branch_.path, 0, frame.pathLength);
                 task.path.push_back('/');
@@ -630,9 +703,17 @@ public:
         const int fd = ::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return false;
+        Identity rootIdentity;
+        if (!identify(fd, rootIdentity)) {
+            ::close(fd);
+            return false;
+        }
         branch_.reset(rootPath);
-        branch_.pushRoot(fd);
-        list();
+        branch_.pushRoot(fd, rootIdentity);
+        if (list() != 0) {
+            branch_.reset({});
+            return false;
+        }
         while (!branch_.frames.empty()) {
             Frame& frame = branch_.frames.back();
             if (frame.next >= frame.children.size()) {
@@ -660,23 +741,26 @@ public:
                 }
                 struct statx attributes;
                 if (::statx(parent, name, kStatFlags | AT_STATX_DONT_SYNC,
-                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_INO, &attributes) != 0) {
-                    // Vanished since it was listed; a folder is reported.
-                    if (type == DT_DIR)
-                        reportUnreadable(entry, errno);
+                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_INO | STATX_NLINK,
+                            &attributes) != 0) {
+                    // Vanished since it was listed, or cannot be examined.
+                    entry.kind_ = EntryKind::other;
+                    entry.error_ = errno;
+                    report(entry, Problem::unreadable);
                     continue;
                 }
                 type = typeFromMode(attributes.stx_mode);
                 if (options_.readAttributes) {
                     entry.hasAttributes_ = true;
+                    entry.device_ = quint64(makedev(attributes.stx_dev_major, attributes.stx_dev_minor));
+                    entry.inode_ = quint64(attributes.stx_ino);
+                    entry.linkCount_ = quint64(attributes.stx_nlink);
                     entry.logicalSize_ = fileBytes(attributes, SizeRule::logical);
                     entry.allocatedSize_ = fileBytes(attributes, SizeRule::allocated);
-                    entry.device_ = makedev(attributes.stx_dev_major, attributes.stx_dev_minor);
-                    entry.inode_ = attributes.stx_ino;
                     if (attributes.stx_mask & STATX_MTIME) {
                         entry.hasModified_ = true;
-                        entry.modifiedSeconds_ = qint64(attributes.stx_mtime.tv_sec);
-                        entry.modifiedNanosecondsPart_ = qint64(attributes.stx_mtime.tv_nsec);
+                        entry.modifiedNanoseconds_ =
+                            qint64(attributes.stx_mtime.tv_sec) * 1'000'000'000 + attributes.stx_mtime.tv_nsec;
                     }
                 }
             }
@@ -696,37 +780,54 @@ public:
                 branch_.frames[index].next = branch_.frames[index].children.size();
                 continue;
             }
-            const int fd = ::openat(parent, name, kOpenFolderFlags);
+            int fd = ::openat(parent, name, kOpenFolderFlags);
             if (fd < 0) {
-                reportUnreadable(entry, errno);  // gone, unreadable, or replaced by a link
+                // Replaced by a link or a file since it was listed: not a
+                // folder any more. Anything else could not be opened.
+                if (errno != ELOOP && errno != ENOTDIR) {
+                    entry.error_ = errno;
+                    report(entry, Problem::unreadable);
+                }
                 continue;
             }
-            branch_.push(fd, name, child.length);
-            list();
+            Identity identity;
+            if (!identify(fd, identity)) {
+                entry.error_ = errno;
+                closeFd(fd);
+                report(entry, Problem::unreadable);
+                continue;
+            }
+            if (branch_.onChain(identity, index)) {
+                closeFd(fd);
+                report(entry, Problem::repeatedFolder);
+                continue;
+            }
+            branch_.push(fd, name, child.length, identity);
+            if (const int error = list(); error != 0) {
+                entry.error_ = error;
+                report(entry, Problem::unreadable);
+            }
         }
         branch_.reset({});
         return true;
     }
 
 private:
-    void list()
+    // Lists the deepest folder; 0, or the errno that ended the listing.
+    int list()
     {
         Frame& frame = branch_.frames.back();
-        const int error = listFolder(frame.fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
+        return listFolder(frame.fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
             if (!(options_.skipHidden && name[0] == '.'))
                 frame.add(name, length, type);
             return true;
         });
-        if (error != 0 && options_.unreadableFolder)
-            options_.unreadableFolder(Paths::decodeFileName(branch_.path.data(), frame.pathLength), error);
     }
 
-    void reportUnreadable(Entry& entry, int error)
+    void report(const Entry& entry, Problem problem)
     {
-        if (!options_.unreadableFolder)
-            return;
-        entry.kind_ = EntryKind::directory;
-        options_.unreadableFolder(entry.path(), error);
+        if (options_.problem)
+            options_.problem(entry, problem);
     }
 
     const VisitOptions& options_;
@@ -744,7 +845,19 @@ std::optional<QDateTime> Entry::modificationDate() const
 {
     if (!hasModified_)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(modifiedSeconds_ * 1000 + modifiedNanosecondsPart_ / 1'000'000, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(modifiedNanoseconds_ / 1'000'000, Qt::UTC);
+}
+
+qint64 Entry::modifiedSeconds() const
+{
+    const qint64 seconds = modifiedNanoseconds_ / 1'000'000'000;
+    return modifiedNanoseconds_ % 1'000'000'000 < 0 ? seconds - 1 : seconds;
+}
+
+qint64 Entry::modifiedNanosecondsOfSecond() const
+{
+    const qint64 rest = modifiedNanoseconds_ % 1'000'000'000;
+    return rest < 0 ? rest + 1'000'000'000 : rest;
 }
 
 std::optional<QString> Entry::path() const

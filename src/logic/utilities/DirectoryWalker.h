@@ -22,8 +22,10 @@ struct statx;
 // entries whose type the listing leaves open) are asked for their
 // attributes. A symbolic link below the root is never followed (the root
 // itself may be one); folders that vanish or cannot be read while the walk
-// runs are passed over. Hard links are counted once per link. Names that
-// are not valid UTF-8 are measured like any other.
+// runs are passed over. A folder whose device and inode are already on its
+// own ancestor chain (a bind mount of an ancestor inside the tree) is never
+// entered, so no walk goes round in circles. Hard links are counted once per
+// link. Names that are not valid UTF-8 are measured like any other.
 //
 // `measure` and `measureEach` add up sizes and may spread independent
 // subfolders over several threads (a process-wide pool of walk threads; the
@@ -64,6 +66,7 @@ struct Measurement {
     qint64 folders = 0;     // folders entered, the root included
     qint64 unreadable = 0;  // folders below the root that could not be opened or listed
     qint64 socketsAndPipes = 0;  // sockets and named pipes met (hidden ones only when not skipped)
+    qint64 repeatedFolders = 0;  // folders not entered: already on their own ancestor chain
     bool opened = false;    // the root could be opened as a folder
     bool cancelled = false; // the walk ended early; the counts are partial
 };
@@ -97,12 +100,17 @@ public:
     qint64 allocatedSize() const { return allocatedSize_; }
     // The content modification date, when the file system reports one.
     std::optional<QDateTime> modificationDate() const;
-    // The same time as whole seconds and the nanoseconds within that second.
-    qint64 modifiedSeconds() const { return modifiedSeconds_; }
-    qint64 modifiedNanoseconds() const { return modifiedNanosecondsPart_; }
-    // The volume and file serial number of the entry itself.
+    // The same time as whole seconds since the epoch and the nanoseconds
+    // within that second (0 to 999,999,999).
+    qint64 modifiedSeconds() const;
+    qint64 modifiedNanosecondsOfSecond() const;
+    // The entry's own device and inode and its number of names.
     quint64 device() const { return device_; }
     quint64 inode() const { return inode_; }
+    quint64 linkCount() const { return linkCount_; }
+    // For an entry reported as `Problem::unreadable`: the errno of the
+    // failed read, open or listing.
+    int error() const { return error_; }
 
     // The full path, built on request; absent when a component of it is
     // not valid UTF-8 and so cannot be addressed as text.
@@ -118,17 +126,28 @@ private:
     bool hasAttributes_ = false;
     qint64 logicalSize_ = 0;
     qint64 allocatedSize_ = 0;
-    qint64 modifiedSeconds_ = 0;
-    qint64 modifiedNanosecondsPart_ = 0;
+    qint64 modifiedNanoseconds_ = 0;
     bool hasModified_ = false;
     quint64 device_ = 0;
     quint64 inode_ = 0;
+    quint64 linkCount_ = 0;
+    int error_ = 0;
 };
 
 enum class Visit {
     proceed,          // go on; a folder is entered
     skipDescendants,  // go on without entering this folder
     stop,             // end the walk
+};
+
+// Why `visit` passes over an entry it was offered or was about to offer.
+enum class Problem {
+    // Its attributes could not be read (it vanished or cannot be examined),
+    // or it is a folder that could not be opened or listed. An entry whose
+    // attributes failed has kind `other` and no attributes.
+    unreadable,
+    // A folder already on its own ancestor chain: visited, not entered.
+    repeatedFolder,
 };
 
 struct VisitOptions {
@@ -138,18 +157,15 @@ struct VisitOptions {
     // Read size and dates of every entry (one attribute read per entry).
     bool readAttributes = true;
     CancelToken cancel;
-    // Told about every folder below the root that was listed but could not
-    // be reached or opened, and about every folder whose listing failed
-    // (the root's included): its path (absent when not valid UTF-8) and the
-    // errno. The walk goes on with the next entry.
-    std::function<void(const std::optional<QString>& path, int error)> unreadableFolder;
+    // Told of every entry passed over, on the walking thread.
+    std::function<void(const Entry&, Problem)> problem;
 };
 
 using Visitor = std::function<Visit(const Entry&)>;
 
 // Walks below `root` (not visiting the root itself), calling `visitor` per
 // entry in listing order, depth first. Returns false when the root could not
-// be opened as a folder.
+// be opened as a folder or listed.
 bool visit(const QString& root, const VisitOptions& options, const Visitor& visitor);
 
 // What one file adds under `rule`, from its attributes.

@@ -176,9 +176,13 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
     options.skipHidden = false;
     options.enterPackages = false;
     options.readAttributes = true;
-    options.unreadableFolder = [&](const std::optional<QString>& path, int error) {
-        if (path)
-            skipped.append({Paths::standardize(*path), DuplicateSkipReason::inaccessible, errorText(error, *path)});
+    // What the walk cannot read is listed; a folder that is its own
+    // ancestor (a bind mount inside the tree) is simply not entered again.
+    options.problem = [&](const DirectoryWalker::Entry& entry, DirectoryWalker::Problem problem) {
+        if (problem != DirectoryWalker::Problem::unreadable)
+            return;
+        if (const std::optional<QString> path = entry.path())
+            skipped.append({*path, DuplicateSkipReason::inaccessible, errorText(entry.error(), *path)});
     };
     const bool opened = DirectoryWalker::visit(folder, options, [&](const DirectoryWalker::Entry& entry) {
         if (cancel.isCancelled()) {
@@ -206,7 +210,7 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
 
         ++inspected;
         const DuplicateFileIdentity identity{entry.device(), entry.inode(),           entry.logicalSize(),
-                                             entry.modifiedSeconds(), entry.modifiedNanoseconds(), 0};
+                                             entry.modifiedSeconds(), entry.modifiedNanosecondsOfSecond(), 0};
         const DuplicatePhysicalFileID physical{identity.device, identity.inode};
         const auto first = firstNames.constFind(physical);
         if (first != firstNames.constEnd()) {
