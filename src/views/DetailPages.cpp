@@ -4,7 +4,9 @@
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Settings/SettingsView.h"
+#include "services/DuplicateFinder/DuplicateFinder.h"
 #include "views/SidebarNavigation.h"
+#include "views/Tools/DuplicateFinderView.h"
 #include "views/design/EmptyStateView.h"
 
 namespace DetailPages {
@@ -71,6 +73,9 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new SettingsView(state, permission, false, parent);
     case AppSection::Kind::loginItems:
         return new LoginItemsView(state, parent);
+    case AppSection::Kind::duplicates:
+        // A new finder for every page: its state ends with the page.
+        return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);
     default:
         return placeholder(*section, parent);
     }
