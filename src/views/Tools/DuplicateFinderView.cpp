@@ -46,7 +46,8 @@ public:
     {
         setFixedSize(104, 104);
         spinner_ = new Design::ActivitySpinner(this);
-        spinner_->setGeometry(32, 32, 40, 40);
+        const QSize size = spinner_->sizeHint().isValid() ? spinner_->sizeHint() : QSize(32, 32);
+        spinner_->setGeometry((104 - size.width()) / 2, (104 - size.height()) / 2, size.width(), size.height());
     }
 
     // The share drawn, or none while the spinner shows.
@@ -86,6 +87,13 @@ private:
     const DuplicateFinderModel& model_;
     Design::ActivitySpinner* spinner_;
 };
+
+// A wrapped label as tall as its text at its fixed width.
+void setWrappedText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setMinimumHeight(label->heightForWidth(label->width()));
+}
 
 Design::ToneLabel* label(const QString& text, double points, QFont::Weight weight, Design::TextTone tone, QWidget* parent)
 {
@@ -161,7 +169,8 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
                            13, QFont::Normal, Design::TextTone::secondary(), idle);
     idleText->setWordWrap(true);
     idleText->setAlignment(Qt::AlignCenter);
-    idleText->setMaximumWidth(480);
+    idleText->setFixedWidth(480);
+    setWrappedText(idleText, idleText->text());
     centre(idle, idleText);
     idleButton_ = new Design::GlowProminentButton(localized("Choose a Folder"), Design::GlowProminentButton::Kind::accent, true,
                                                   false, idle);
@@ -197,7 +206,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     failureText_->setObjectName(QStringLiteral("duplicates.failureText"));
     failureText_->setWordWrap(true);
     failureText_->setAlignment(Qt::AlignCenter);
-    failureText_->setMaximumWidth(480);
+    failureText_->setFixedWidth(480);
     centre(failed, failureText_);
     auto* failedButtons = new QHBoxLayout;
     tryAgain_ = new Design::TintedButton(localized("Try Again"), Design::Tint::accent, QString(), failed);
@@ -225,7 +234,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     emptyText_->setObjectName(QStringLiteral("duplicates.emptyText"));
     emptyText_->setWordWrap(true);
     emptyText_->setAlignment(Qt::AlignCenter);
-    emptyText_->setMaximumWidth(500);
+    emptyText_->setFixedWidth(500);
     centre(empty, emptyText_);
     scanAgain_ = new QPushButton(localized("Scan Again"), empty);
     connect(scanAgain_, &QPushButton::clicked, this, [this] {
@@ -299,6 +308,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     auto* skippedCard =
         new Design::CardSurface({14, std::nullopt, Design::CardElevation::flat, Design::Tint::orange, 10}, results_);
     skippedCard->setObjectName(QStringLiteral("duplicates.skipped"));
+    skippedCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     skippedToggle_ = new QToolButton(skippedCard);
     skippedToggle_->setObjectName(QStringLiteral("duplicates.skippedToggle"));
     skippedToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -452,10 +462,10 @@ void DuplicateFinderView::refresh()
     if (state == State::scanning) {
         content_->setCurrentWidget(scanning_);
     } else if (state == State::failed) {
-        failureText_->setText(model_->failureText());
+        setWrappedText(failureText_, model_->failureText());
         content_->setCurrentWidget(failed_);
     } else if (state == State::finished && result && result->groups.isEmpty()) {
-        emptyText_->setText(localized("Inspected %1 files in %2. %3")
+        setWrappedText(emptyText_, localized("Inspected %1 files in %2. %3")
                                 .arg(grouped(result->filesInspected), Paths::lastComponent(result->folder),
                                      DuplicateFinderModel::skippedSummary(result->skippedFiles)));
         content_->setCurrentWidget(empty_);
@@ -478,6 +488,7 @@ void DuplicateFinderView::refresh()
             }
         }
         skippedToggle_->parentWidget()->setVisible(!result->skippedFiles.isEmpty());
+        skippedList_->setFixedHeight(int(std::min<qsizetype>(180, result->skippedFiles.size() * 36 + 8)));
         skippedToggle_->setText(localized("Skipped items") + QStringLiteral(" \u2014 ") +
                                 localized("%1 unsafe or unavailable items were not scanned").arg(result->skippedFiles.size()));
         content_->setCurrentWidget(results_);
