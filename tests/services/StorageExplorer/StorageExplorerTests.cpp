@@ -253,3 +253,43 @@ TEST_F(StorageExplorerTest, NamesThatAreNotTextAreSkippedBesideTheFolderAndMeasu
     EXPECT_EQ(result.fileCount, 1);
     EXPECT_EQ(result.skippedCount, 1);
 }
+
+// Children are measured side by side; a file with several names still counts
+// under the first child in name order, whatever thread meets it first.
+TEST_F(StorageExplorerTest, SideBySideMeasuringCountsLikeOneChildAfterTheOther)
+{
+    const QString r = root();
+    qint64 perChildBytes = 0;
+    for (int k = 0; k < 12; ++k) {
+        const QString child = r + QStringLiteral("/c%1").arg(k, 2, 10, QLatin1Char('0'));
+        for (int s = 0; s < 4; ++s) {
+            for (int f = 0; f < 8; ++f)
+                Fixture::writeFile(child + QStringLiteral("/s%1/deeper/f%2").arg(s).arg(f), 4096);
+        }
+        // Every child but the first holds another name of a file of the one before.
+        if (k > 0)
+            hardLink(r + QStringLiteral("/c%1/s0/deeper/f0").arg(k - 1, 2, 10, QLatin1Char('0')),
+                     child + QStringLiteral("/s3/alias"));
+        if (k == 0) {
+            perChildBytes = allocated(child);
+            for (int s = 0; s < 4; ++s) {
+                perChildBytes += allocated(child + QStringLiteral("/s%1").arg(s));
+                perChildBytes += allocated(child + QStringLiteral("/s%1/deeper").arg(s));
+                for (int f = 0; f < 8; ++f)
+                    perChildBytes += allocated(child + QStringLiteral("/s%1/deeper/f%2").arg(s).arg(f));
+            }
+        }
+    }
+    for (int run = 0; run < 5; ++run) {
+        const StorageScanResult result = resultOf(scan(r));
+        ASSERT_EQ(result.entries.size(), 12);
+        for (const StorageEntry& entry : result.entries) {
+            EXPECT_EQ(entry.fileCount, 32) << entry.path.toStdString();
+            EXPECT_EQ(entry.directoryCount, 9) << entry.path.toStdString();
+            EXPECT_EQ(entry.skippedCount, entry.name() == QLatin1String("c00") ? 0 : 1) << entry.path.toStdString();
+            EXPECT_EQ(entry.allocatedSize, perChildBytes) << entry.path.toStdString();
+        }
+        EXPECT_EQ(result.fileCount, 12 * 32);
+        EXPECT_EQ(result.skippedCount, 11);
+    }
+}
