@@ -117,6 +117,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
       workspace_(options.workspace ? *options.workspace : Workspace::standard())
 {
     setObjectName(QStringLiteral("page.duplicates"));
+    setWindowTitle(localized("Duplicate Finder"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
