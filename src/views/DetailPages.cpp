@@ -1,12 +1,14 @@
 #include "views/DetailPages.h"
 
+#include "services/DuplicateFinder/DuplicateFinder.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
+#include "views/Malware/MalwareScanView.h"
 #include "views/Settings/SettingsView.h"
-#include "services/DuplicateFinder/DuplicateFinder.h"
 #include "views/SidebarNavigation.h"
 #include "views/Tools/DuplicateFinderView.h"
+#include "views/Tools/SpaceExplorerView.h"
 #include "views/design/EmptyStateView.h"
 
 namespace DetailPages {
@@ -76,6 +78,13 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
     case AppSection::Kind::duplicates:
         // A new finder for every page: its state ends with the page.
         return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);
+    case AppSection::Kind::spaceExplorer:
+        return new SpaceExplorerView(parent);
+    case AppSection::Kind::malwareScan: {
+        MalwareScanView::Options options;
+        options.advisor = advisor;
+        return new MalwareScanView(state, std::move(options), parent);
+    }
     default:
         return placeholder(*section, parent);
     }
