@@ -1,5 +1,6 @@
 #include "views/DetailPages.h"
 
+#include "services/DuplicateFinder/DuplicateFinder.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/DevCleanup/DevCleanupView.h"
@@ -7,6 +8,7 @@
 #include "views/Malware/MalwareScanView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
+#include "views/Tools/DuplicateFinderView.h"
 #include "views/Tools/SpaceExplorerView.h"
 #include "views/design/EmptyStateView.h"
 
@@ -76,6 +78,9 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new LoginItemsView(state, parent);
     case AppSection::Kind::devCleanup:
         return new DevCleanupView(state, parent);
+    case AppSection::Kind::duplicates:
+        // A new finder for every page: its state ends with the page.
+        return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);
     case AppSection::Kind::spaceExplorer:
         return new SpaceExplorerView(parent);
     case AppSection::Kind::malwareScan: {
