@@ -78,6 +78,7 @@ AppState::AppState(Options options, QObject* parent)
                              ? std::move(options.loginItemsService)
                              : std::make_unique<LoginItemsServiceSource>(std::make_unique<LoginItemsService>(
                                    LoginItemsService::Options{.logger = &logger_}));
+    makeDevCleanup(std::move(options.devCleanupService));
 
     if (options.malwareScanService) {
         malwareScanService_ = std::move(options.malwareScanService);
@@ -99,6 +100,7 @@ AppState::~AppState()
     // report to this object until they are gone.
     if (scanTask_)
         scanTask_->request_stop();
+    devCleanup_.reset();
     malwareScanService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();

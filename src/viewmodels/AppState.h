@@ -6,6 +6,8 @@
 #include "models/InstalledApp.h"
 #include "models/ScanState.h"
 #include "services/CleaningService/CleaningService.h"
+#include "services/DevCleanupService/DevCleanupSource.h"
+#include "viewmodels/DevCleanup/DevCleanupState.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
 #include "services/MalwareScanService/MalwareScanSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
@@ -70,6 +72,8 @@ struct AppStateOptions {
     std::unique_ptr<CleaningService> cleaningService;
     // The login items; a LoginItemsService when null.
     std::unique_ptr<LoginItemsSource> loginItemsService;
+    // The developer cleanup; a DevCleanupService on the preference store when null.
+    std::unique_ptr<DevCleanupSource> devCleanupService;
     // The malware scan; a MalwareScanService reading the exclusion list of
     // the preference store when null.
     std::unique_ptr<MalwareScanSource> malwareScanService;
@@ -144,6 +148,11 @@ public:
         loginItems,
         isLoadingLoginItems,
         loginItemsError,
+        // The fields of devCleanup(), announced here as they change.
+        devCleanupItems,
+        isScanningDevCleanup,
+        devCleanupScanProgress,
+        devCleanupError,
         malwareFindings,
         isScanningMalware,
         malwareError,
@@ -208,6 +217,8 @@ public:
     // entries with its id.
     void removeLoginItem(const LoginItem& item);
 
+    // The developer cleanup's items, flags and actions.
+    DevCleanupState& devCleanup() const { return *devCleanup_; }
     // The last malware scan's findings in the service's order, less those
     // quarantined since.
     const QList<MalwareFinding>& malwareFindings() const { return malwareFindings_; }
@@ -429,6 +440,7 @@ private:
 
     void setSelected(const CleanableItem& item, bool selected);
     void performStartupTasks();
+    void makeDevCleanup(std::unique_ptr<DevCleanupSource> source);
 
     // ---- published ----
     const AppLanguage languageAtLaunch_;
@@ -484,5 +496,6 @@ private:
     std::unique_ptr<ScanService> scanService_;
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
+    std::unique_ptr<DevCleanupState> devCleanup_;
     std::unique_ptr<MalwareScanSource> malwareScanService_;
 };

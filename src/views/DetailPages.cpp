@@ -3,6 +3,7 @@
 #include "services/DuplicateFinder/DuplicateFinder.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
+#include "views/DevCleanup/DevCleanupView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Malware/MalwareScanView.h"
 #include "views/Settings/SettingsView.h"
@@ -75,6 +76,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new SettingsView(state, permission, false, parent);
     case AppSection::Kind::loginItems:
         return new LoginItemsView(state, parent);
+    case AppSection::Kind::devCleanup:
+        return new DevCleanupView(state, parent);
     case AppSection::Kind::duplicates:
         // A new finder for every page: its state ends with the page.
         return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);

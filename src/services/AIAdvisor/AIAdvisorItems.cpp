@@ -30,3 +30,16 @@ AIAdvisorItem fromMalwareFinding(const MalwareFinding& finding)
 }
 
 }  // namespace AIAdvisorItems
+
+AIAdvisorItem AIAdvisorItems::fromDevCleanupItem(const DevCleanupItem& item)
+{
+    AIAdvisorItem result;
+    result.id = item.id;
+    result.name = item.name;
+    result.detail = item.detail;
+    if (!item.paths.isEmpty())
+        result.path = item.paths.first();
+    result.size = item.size;
+    result.group = DevCleanupGroups::rawValue(item.group);
+    return result;
+}

@@ -2,6 +2,7 @@
 
 #include "models/AIAdvice.h"
 #include "models/CleanableItem.h"
+#include "models/DevCleanupItem.h"
 #include "models/MalwareFinding.h"
 
 // How the rows of each review page become the items sent to the AI tool.
@@ -16,6 +17,9 @@ namespace AIAdvisorItems {
 // stored name as the group.
 AIAdvisorItem fromCleanableItem(const CleanableItem& item);
 
+// A developer-junk find: its detail as the note, its first path (none for a
+// simulator without a folder) and its group's raw value; no date.
+AIAdvisorItem fromDevCleanupItem(const DevCleanupItem& item);
 // A malware finding: the explanation as the note, the first path (none
 // without one), no date, and "<kind>, <severity>" by raw values as the
 // group ("launchAgent, likelyMalicious").

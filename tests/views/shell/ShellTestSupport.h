@@ -12,7 +12,9 @@
 // gives.
 struct StateBundle {
     // `clock` is the state object's "now"; a fixed morning in 2024 unless given.
-    explicit StateBundle(const QString& folder, AppState::Clock clock = {})
+    // `devCleanupSource`: the developer cleanup's service; a FakeDevCleanupSource when null.
+    explicit StateBundle(const QString& folder, AppState::Clock clock = {},
+                         std::unique_ptr<DevCleanupSource> devCleanupSource = nullptr)
         : preferences((QDir().mkpath(folder), folder + QStringLiteral("/preferences.json"))),
           logger(log, QStringLiteral("com.sorvane.tests")),
           accessManager(workspace),
@@ -37,6 +39,12 @@ struct StateBundle {
         auto loginItemsFake = std::make_unique<FakeLoginItemsSource>();
         loginItems = loginItemsFake.get();
         options.loginItemsService = std::move(loginItemsFake);
+        if (!devCleanupSource) {
+            auto devCleanupFake = std::make_unique<FakeDevCleanupSource>();
+            devCleanup = devCleanupFake.get();
+            devCleanupSource = std::move(devCleanupFake);
+        }
+        options.devCleanupService = std::move(devCleanupSource);
         auto malwareFake = std::make_unique<FakeMalwareScanSource>();
         malware = malwareFake.get();
         options.malwareScanService = std::move(malwareFake);
@@ -81,6 +89,7 @@ struct StateBundle {
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakeDevCleanupSource* devCleanup = nullptr;  // null when a real source was given
     FakeMalwareScanSource* malware = nullptr;
     std::unique_ptr<AppState> state;
 };
