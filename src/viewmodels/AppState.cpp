@@ -77,6 +77,7 @@ AppState::AppState(Options options, QObject* parent)
                              ? std::move(options.loginItemsService)
                              : std::make_unique<LoginItemsServiceSource>(std::make_unique<LoginItemsService>(
                                    LoginItemsService::Options{.logger = &logger_}));
+    makePrivacyServices(options);
 
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();
@@ -89,6 +90,8 @@ AppState::~AppState()
     // report to this object until they are gone.
     if (scanTask_)
         scanTask_->request_stop();
+    systemPrivacyService_.reset();
+    privacyCleanService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();
     scanService_.reset();

@@ -7,6 +7,8 @@
 #include "models/ScanState.h"
 #include "services/CleaningService/CleaningService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
+#include "services/PrivacyCleanService/PrivacyCleanSource.h"
+#include "services/SystemPrivacyService/SystemPrivacySource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
@@ -69,6 +71,10 @@ struct AppStateOptions {
     std::unique_ptr<CleaningService> cleaningService;
     // The login items; a LoginItemsService when null.
     std::unique_ptr<LoginItemsSource> loginItemsService;
+    // The browser and system privacy cleaners; the real services (reading
+    // the exclusion list of the preference store) when null.
+    std::unique_ptr<PrivacyCleanSource> privacyCleanService;
+    std::unique_ptr<SystemPrivacySource> systemPrivacyService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
@@ -140,6 +146,12 @@ public:
         loginItems,
         isLoadingLoginItems,
         loginItemsError,
+        privacyItems,
+        isScanningPrivacy,
+        privacyError,
+        systemPrivacyItems,
+        isScanningSystemPrivacy,
+        systemPrivacyError,
     };
     Q_ENUM(Field)
 
@@ -200,6 +212,31 @@ public:
     // Asks to move `item`'s property list to the Trash; a success drops the
     // entries with its id.
     void removeLoginItem(const LoginItem& item);
+
+    // ---- browser and system privacy (AppStatePrivacy.cpp) ----
+
+    // The last browser privacy scan's items, less those cleared since.
+    const QList<PrivacyItem>& privacyItems() const { return privacyItems_; }
+    bool isScanningPrivacy() const { return isScanningPrivacy_; }
+    // The problem text of the last clear that had one, until the page's
+    // alert clears it or a scan starts.
+    const std::optional<QString>& privacyError() const { return privacyError_; }
+    void setPrivacyError(std::optional<QString> value);
+    // Scans the browsers; nothing while a scan runs.
+    void scanPrivacy();
+    // Moves the paths of `items` to the Trash; every given item leaves the
+    // list when the service answers, whatever became of its paths.
+    void clearPrivacyItems(const QList<PrivacyItem>& items);
+
+    const QList<SystemPrivacyItem>& systemPrivacyItems() const { return systemPrivacyItems_; }
+    bool isScanningSystemPrivacy() const { return isScanningSystemPrivacy_; }
+    const std::optional<QString>& systemPrivacyError() const { return systemPrivacyError_; }
+    void setSystemPrivacyError(std::optional<QString> value);
+    // Scans the system traces; nothing while a scan runs.
+    void scanSystemPrivacy();
+    // Clears `items` (nothing for an empty list); only the cleared ones
+    // leave the list.
+    void clearSystemPrivacyItems(const QList<SystemPrivacyItem>& items);
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -404,6 +441,7 @@ private:
 
     void setSelected(const CleanableItem& item, bool selected);
     void performStartupTasks();
+    void makePrivacyServices(Options& options);
 
     // ---- published ----
     const AppLanguage languageAtLaunch_;
@@ -432,6 +470,12 @@ private:
     QList<LoginItem> loginItems_;
     bool isLoadingLoginItems_ = false;
     std::optional<QString> loginItemsError_;
+    QList<PrivacyItem> privacyItems_;
+    bool isScanningPrivacy_ = false;
+    std::optional<QString> privacyError_;
+    QList<SystemPrivacyItem> systemPrivacyItems_;
+    bool isScanningSystemPrivacy_ = false;
+    std::optional<QString> systemPrivacyError_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -456,4 +500,6 @@ private:
     std::unique_ptr<ScanService> scanService_;
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
+    std::unique_ptr<PrivacyCleanSource> privacyCleanService_;
+    std::unique_ptr<SystemPrivacySource> systemPrivacyService_;
 };
