@@ -3,6 +3,8 @@
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
+#include "views/Privacy/PrivacyCleanView.h"
+#include "views/SystemPrivacy/SystemPrivacyView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
@@ -71,6 +73,11 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new SettingsView(state, permission, false, parent);
     case AppSection::Kind::loginItems:
         return new LoginItemsView(state, parent);
+    case AppSection::Kind::privacy:
+        return new PrivacyCleanView(state, PrivacyCleanView::Options{.advisor = advisor, .confirmer = nullptr}, parent);
+    case AppSection::Kind::systemPrivacy:
+        return new SystemPrivacyView(state, SystemPrivacyView::Options{.advisor = advisor, .confirmer = nullptr},
+                                     parent);
     default:
         return placeholder(*section, parent);
     }

@@ -2,6 +2,8 @@
 
 #include "models/AIAdvice.h"
 #include "models/CleanableItem.h"
+#include "models/PrivacyItem.h"
+#include "models/SystemPrivacyItem.h"
 
 // How the rows of each review page become the items sent to the AI tool.
 // One adapter per kind of row: a page that shows another kind (developer
@@ -14,5 +16,13 @@ namespace AIAdvisorItems {
 // cleanup action (an empty path or a simulator runtime); the category's
 // stored name as the group.
 AIAdvisorItem fromCleanableItem(const CleanableItem& item);
+
+// A browser privacy row: the kind's name, no note, no path, no date; the
+// browser's display name as the group.
+AIAdvisorItem fromPrivacyItem(const PrivacyItem& item);
+
+// A system privacy row: the trace's name and explanation as the note, no
+// path, no date; the kind's stored name as the group.
+AIAdvisorItem fromSystemPrivacyItem(const SystemPrivacyItem& item);
 
 }  // namespace AIAdvisorItems

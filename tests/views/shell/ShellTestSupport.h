@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/AppStateTestSupport.h"
+#include "viewmodels/PrivacyFakes.h"
 
 #include "platform/Home.h"
 
@@ -37,6 +38,12 @@ struct StateBundle {
         auto loginItemsFake = std::make_unique<FakeLoginItemsSource>();
         loginItems = loginItemsFake.get();
         options.loginItemsService = std::move(loginItemsFake);
+        auto browserPrivacyFake = std::make_unique<FakePrivacyCleanSource>();
+        auto systemPrivacyFake = std::make_unique<FakeSystemPrivacySource>();
+        browserPrivacy = browserPrivacyFake.get();
+        systemPrivacy = systemPrivacyFake.get();
+        options.privacyCleanService = std::move(browserPrivacyFake);
+        options.systemPrivacyService = std::move(systemPrivacyFake);
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
@@ -78,6 +85,8 @@ struct StateBundle {
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakePrivacyCleanSource* browserPrivacy = nullptr;
+    FakeSystemPrivacySource* systemPrivacy = nullptr;
     std::unique_ptr<AppState> state;
 };
 
