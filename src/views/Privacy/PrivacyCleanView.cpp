@@ -115,8 +115,10 @@ PrivacyCleanView::PrivacyCleanView(AppState& state, Options options, QWidget* pa
                    {AppState::Field::privacyItems, AppState::Field::isScanningPrivacy, AppState::Field::privacyError},
                    [this] { refresh(); }, this);
     connect(&advisor_, &AIAdvisor::changed, this, [this](AIAdvisor::Field field) {
-        if (field == AIAdvisor::Field::advice)
-            rebuildList();
+        if (field != AIAdvisor::Field::advice)
+            return;
+        rebuildList();
+        refreshSelection();
     });
     refresh();
 }

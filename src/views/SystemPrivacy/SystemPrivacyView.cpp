@@ -116,8 +116,10 @@ SystemPrivacyView::SystemPrivacyView(AppState& state, Options options, QWidget* 
                     AppState::Field::systemPrivacyError},
                    [this] { refresh(); }, this);
     connect(&advisor_, &AIAdvisor::changed, this, [this](AIAdvisor::Field field) {
-        if (field == AIAdvisor::Field::advice)
-            rebuildList();
+        if (field != AIAdvisor::Field::advice)
+            return;
+        rebuildList();
+        refreshSelection();
     });
     refresh();
 }
