@@ -3,10 +3,12 @@
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
+#include "views/Malware/MalwareScanView.h"
 #include "views/Privacy/PrivacyCleanView.h"
 #include "views/SystemPrivacy/SystemPrivacyView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
+#include "views/Tools/SpaceExplorerView.h"
 #include "views/design/EmptyStateView.h"
 
 namespace DetailPages {
@@ -73,6 +75,13 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new SettingsView(state, permission, false, parent);
     case AppSection::Kind::loginItems:
         return new LoginItemsView(state, parent);
+    case AppSection::Kind::spaceExplorer:
+        return new SpaceExplorerView(parent);
+    case AppSection::Kind::malwareScan: {
+        MalwareScanView::Options options;
+        options.advisor = advisor;
+        return new MalwareScanView(state, std::move(options), parent);
+    }
     case AppSection::Kind::privacy:
         return new PrivacyCleanView(state, PrivacyCleanView::Options{.advisor = advisor, .confirmer = nullptr}, parent);
     case AppSection::Kind::systemPrivacy:

@@ -15,6 +15,20 @@ AIAdvisorItem fromCleanableItem(const CleanableItem& item)
     return advisorItem;
 }
 
+AIAdvisorItem fromMalwareFinding(const MalwareFinding& finding)
+{
+    AIAdvisorItem advisorItem;
+    advisorItem.id = finding.id;
+    advisorItem.name = finding.name;
+    advisorItem.detail = finding.explanation;
+    if (!finding.paths.isEmpty())
+        advisorItem.path = finding.paths.first();
+    advisorItem.size = finding.size;
+    advisorItem.group = MalwareKinds::rawValue(finding.kind) + QStringLiteral(", ") +
+                        MalwareSeverities::rawValue(finding.severity);
+    return advisorItem;
+}
+
 AIAdvisorItem fromPrivacyItem(const PrivacyItem& item)
 {
     AIAdvisorItem advisorItem;

@@ -2,6 +2,7 @@
 
 #include "models/AIAdvice.h"
 #include "models/CleanableItem.h"
+#include "models/MalwareFinding.h"
 #include "models/PrivacyItem.h"
 #include "models/SystemPrivacyItem.h"
 
@@ -17,6 +18,10 @@ namespace AIAdvisorItems {
 // stored name as the group.
 AIAdvisorItem fromCleanableItem(const CleanableItem& item);
 
+// A malware finding: the explanation as the note, the first path (none
+// without one), no date, and "<kind>, <severity>" by raw values as the
+// group ("launchAgent, likelyMalicious").
+AIAdvisorItem fromMalwareFinding(const MalwareFinding& finding);
 // A browser privacy row: the kind's name, no note, no path, no date; the
 // browser's display name as the group.
 AIAdvisorItem fromPrivacyItem(const PrivacyItem& item);

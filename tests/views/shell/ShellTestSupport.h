@@ -38,6 +38,9 @@ struct StateBundle {
         auto loginItemsFake = std::make_unique<FakeLoginItemsSource>();
         loginItems = loginItemsFake.get();
         options.loginItemsService = std::move(loginItemsFake);
+        auto malwareFake = std::make_unique<FakeMalwareScanSource>();
+        malware = malwareFake.get();
+        options.malwareScanService = std::move(malwareFake);
         auto browserPrivacyFake = std::make_unique<FakePrivacyCleanSource>();
         auto systemPrivacyFake = std::make_unique<FakeSystemPrivacySource>();
         browserPrivacy = browserPrivacyFake.get();
@@ -85,6 +88,7 @@ struct StateBundle {
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakeMalwareScanSource* malware = nullptr;
     FakePrivacyCleanSource* browserPrivacy = nullptr;
     FakeSystemPrivacySource* systemPrivacy = nullptr;
     std::unique_ptr<AppState> state;
