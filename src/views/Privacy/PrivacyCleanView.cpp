@@ -162,7 +162,7 @@ void PrivacyCleanView::refresh()
         content_->setCurrentWidget(empty_);
     else
         content_->setCurrentWidget(list_);
-    if (items != shownItems_ || items.size() != shownItems_.size())
+    if (items != shownItems_)
         rebuildList();
     refreshSelection();
     showError();

@@ -163,7 +163,7 @@ void SystemPrivacyView::refresh()
         content_->setCurrentWidget(list_);
     else
         content_->setCurrentWidget(empty_);
-    if (items != shownItems_ || items.size() != shownItems_.size())
+    if (items != shownItems_)
         rebuildList();
     refreshSelection();
     showError();
