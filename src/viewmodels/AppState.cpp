@@ -79,6 +79,7 @@ AppState::AppState(Options options, QObject* parent)
                              : std::make_unique<LoginItemsServiceSource>(std::make_unique<LoginItemsService>(
                                    LoginItemsService::Options{.logger = &logger_}));
     makeDevCleanup(std::move(options.devCleanupService));
+    makePrivacyServices(options);
 
     if (options.malwareScanService) {
         malwareScanService_ = std::move(options.malwareScanService);
@@ -102,6 +103,8 @@ AppState::~AppState()
         scanTask_->request_stop();
     devCleanup_.reset();
     malwareScanService_.reset();
+    systemPrivacyService_.reset();
+    privacyCleanService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();
     scanService_.reset();

@@ -6,6 +6,8 @@
 #include "views/DevCleanup/DevCleanupView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Malware/MalwareScanView.h"
+#include "views/Privacy/PrivacyCleanView.h"
+#include "views/SystemPrivacy/SystemPrivacyView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
 #include "views/Tools/DuplicateFinderView.h"
@@ -88,6 +90,11 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         options.advisor = advisor;
         return new MalwareScanView(state, std::move(options), parent);
     }
+    case AppSection::Kind::privacy:
+        return new PrivacyCleanView(state, PrivacyCleanView::Options{.advisor = advisor, .confirmer = nullptr}, parent);
+    case AppSection::Kind::systemPrivacy:
+        return new SystemPrivacyView(state, SystemPrivacyView::Options{.advisor = advisor, .confirmer = nullptr},
+                                     parent);
     default:
         return placeholder(*section, parent);
     }

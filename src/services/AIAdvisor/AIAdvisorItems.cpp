@@ -29,6 +29,27 @@ AIAdvisorItem fromMalwareFinding(const MalwareFinding& finding)
     return advisorItem;
 }
 
+AIAdvisorItem fromPrivacyItem(const PrivacyItem& item)
+{
+    AIAdvisorItem advisorItem;
+    advisorItem.id = item.id;
+    advisorItem.name = item.displayName;
+    advisorItem.size = item.size;
+    advisorItem.group = PrivacyBrowsers::displayName(item.browser);
+    return advisorItem;
+}
+
+AIAdvisorItem fromSystemPrivacyItem(const SystemPrivacyItem& item)
+{
+    AIAdvisorItem advisorItem;
+    advisorItem.id = item.id;
+    advisorItem.name = item.displayName;
+    advisorItem.detail = item.detail;
+    advisorItem.size = item.size;
+    advisorItem.group = SystemPrivacyKinds::rawValue(item.kind);
+    return advisorItem;
+}
+
 }  // namespace AIAdvisorItems
 
 AIAdvisorItem AIAdvisorItems::fromDevCleanupItem(const DevCleanupItem& item)

@@ -4,6 +4,8 @@
 #include "models/CleanableItem.h"
 #include "models/DevCleanupItem.h"
 #include "models/MalwareFinding.h"
+#include "models/PrivacyItem.h"
+#include "models/SystemPrivacyItem.h"
 
 // How the rows of each review page become the items sent to the AI tool.
 // One adapter per kind of row: a page that shows another kind (developer
@@ -24,5 +26,12 @@ AIAdvisorItem fromDevCleanupItem(const DevCleanupItem& item);
 // without one), no date, and "<kind>, <severity>" by raw values as the
 // group ("launchAgent, likelyMalicious").
 AIAdvisorItem fromMalwareFinding(const MalwareFinding& finding);
+// A browser privacy row: the kind's name, no note, no path, no date; the
+// browser's display name as the group.
+AIAdvisorItem fromPrivacyItem(const PrivacyItem& item);
+
+// A system privacy row: the trace's name and explanation as the note, no
+// path, no date; the kind's stored name as the group.
+AIAdvisorItem fromSystemPrivacyItem(const SystemPrivacyItem& item);
 
 }  // namespace AIAdvisorItems

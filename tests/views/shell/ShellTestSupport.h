@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/AppStateTestSupport.h"
+#include "viewmodels/PrivacyFakes.h"
 
 #include "platform/Home.h"
 
@@ -48,6 +49,12 @@ struct StateBundle {
         auto malwareFake = std::make_unique<FakeMalwareScanSource>();
         malware = malwareFake.get();
         options.malwareScanService = std::move(malwareFake);
+        auto browserPrivacyFake = std::make_unique<FakePrivacyCleanSource>();
+        auto systemPrivacyFake = std::make_unique<FakeSystemPrivacySource>();
+        browserPrivacy = browserPrivacyFake.get();
+        systemPrivacy = systemPrivacyFake.get();
+        options.privacyCleanService = std::move(browserPrivacyFake);
+        options.systemPrivacyService = std::move(systemPrivacyFake);
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
@@ -91,6 +98,8 @@ struct StateBundle {
     FakeLoginItemsSource* loginItems = nullptr;
     FakeDevCleanupSource* devCleanup = nullptr;  // null when a real source was given
     FakeMalwareScanSource* malware = nullptr;
+    FakePrivacyCleanSource* browserPrivacy = nullptr;
+    FakeSystemPrivacySource* systemPrivacy = nullptr;
     std::unique_ptr<AppState> state;
 };
 
