@@ -77,6 +77,10 @@ AppState::AppState(Options options, QObject* parent)
                              ? std::move(options.loginItemsService)
                              : std::make_unique<LoginItemsServiceSource>(std::make_unique<LoginItemsService>(
                                    LoginItemsService::Options{.logger = &logger_}));
+    maintenanceService_ = options.maintenanceService
+                              ? std::move(options.maintenanceService)
+                              : std::make_unique<MaintenanceServiceSource>(std::make_unique<MaintenanceService>(
+                                    MaintenanceService::Options{.logger = &logger_}));
 
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();
@@ -89,6 +93,7 @@ AppState::~AppState()
     // report to this object until they are gone.
     if (scanTask_)
         scanTask_->request_stop();
+    maintenanceService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();
     scanService_.reset();

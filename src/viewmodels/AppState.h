@@ -7,6 +7,7 @@
 #include "models/ScanState.h"
 #include "services/CleaningService/CleaningService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
+#include "services/MaintenanceService/MaintenanceSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
@@ -69,6 +70,8 @@ struct AppStateOptions {
     std::unique_ptr<CleaningService> cleaningService;
     // The login items; a LoginItemsService when null.
     std::unique_ptr<LoginItemsSource> loginItemsService;
+    // The maintenance tasks; a MaintenanceService when null.
+    std::unique_ptr<MaintenanceSource> maintenanceService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
@@ -140,6 +143,9 @@ public:
         loginItems,
         isLoadingLoginItems,
         loginItemsError,
+        maintenanceTasks,
+        runningMaintenanceTaskIDs,
+        maintenanceResults,
     };
     Q_ENUM(Field)
 
@@ -200,6 +206,21 @@ public:
     // Asks to move `item`'s property list to the Trash; a success drops the
     // entries with its id.
     void removeLoginItem(const LoginItem& item);
+
+    // The maintenance catalog in its order; empty until loaded.
+    const QList<MaintenanceTask>& maintenanceTasks() const { return maintenanceTasks_; }
+    // The ids of the tasks whose run has started and not ended.
+    const QSet<QString>& runningMaintenanceTaskIDs() const { return runningMaintenanceTaskIDs_; }
+    // The result of each task's last finished run, by id.
+    const QHash<QString, MaintenanceResult>& maintenanceResults() const { return maintenanceResults_; }
+
+    // Asks the service for the catalog and stores it (no guard: each call
+    // stores its own answer).
+    void loadMaintenanceTasks();
+    // Runs `task` unless it is running already: its old result goes at
+    // once, and when the run ends the running mark goes and the new result
+    // is stored, both before either is announced.
+    void runMaintenanceTask(const MaintenanceTask& task);
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -432,6 +453,9 @@ private:
     QList<LoginItem> loginItems_;
     bool isLoadingLoginItems_ = false;
     std::optional<QString> loginItemsError_;
+    QList<MaintenanceTask> maintenanceTasks_;
+    QSet<QString> runningMaintenanceTaskIDs_;
+    QHash<QString, MaintenanceResult> maintenanceResults_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -456,4 +480,5 @@ private:
     std::unique_ptr<ScanService> scanService_;
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
+    std::unique_ptr<MaintenanceSource> maintenanceService_;
 };

@@ -190,6 +190,44 @@ public:
     std::vector<Call<RemovalResult>> removals;
 };
 
+// The maintenance runner: the catalog at once when `autoTasks` is set (else a
+// load waits for the test), and every run waits for the test's answer.
+class FakeMaintenanceSource : public MaintenanceSource {
+public:
+    struct Run {
+        MaintenanceTask task;
+        std::shared_ptr<QPromise<MaintenanceResult>> promise;
+        void finish(MaintenanceResult result)
+        {
+            promise->addResult(std::move(result));
+            promise->finish();
+        }
+    };
+
+    QFuture<QList<MaintenanceTask>> tasks() override
+    {
+        ++loads;
+        if (autoTasks)
+            return QtFuture::makeReadyFuture(*autoTasks);
+        auto promise = std::make_shared<QPromise<QList<MaintenanceTask>>>();
+        promise->start();
+        listings.push_back(promise);
+        return promise->future();
+    }
+    QFuture<MaintenanceResult> run(const MaintenanceTask& task) override
+    {
+        auto promise = std::make_shared<QPromise<MaintenanceResult>>();
+        promise->start();
+        runs.push_back({task, promise});
+        return promise->future();
+    }
+
+    int loads = 0;
+    std::optional<QList<MaintenanceTask>> autoTasks;
+    std::vector<std::shared_ptr<QPromise<QList<MaintenanceTask>>>> listings;
+    std::vector<Run> runs;
+};
+
 class FakeFullDiskAccess : public FullDiskAccessProbe {
 public:
     QFuture<bool> hasFullDiskAccess() override
@@ -343,6 +381,9 @@ protected:
         options.cleaningService = std::move(cleanFake);
         options.fullDiskAccess = std::move(accessFake);
         options.loginItemsService = std::move(loginItemsFake);
+        auto maintenanceFake = std::make_unique<FakeMaintenanceSource>();
+        maintenance = maintenanceFake.get();
+        options.maintenanceService = std::move(maintenanceFake);
         options.scheduler = std::make_unique<SchedulerService>(
             SchedulerService::Options{.preferences = preferences.get(), .clock = [this] { return now; }});
         return options;
@@ -378,6 +419,7 @@ protected:
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakeMaintenanceSource* maintenance = nullptr;
     int feedbackCount = 0;
     std::vector<AppState::Field> changes;
     FakeUserNotifications notices;

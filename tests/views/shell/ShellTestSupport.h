@@ -37,6 +37,9 @@ struct StateBundle {
         auto loginItemsFake = std::make_unique<FakeLoginItemsSource>();
         loginItems = loginItemsFake.get();
         options.loginItemsService = std::move(loginItemsFake);
+        auto maintenanceFake = std::make_unique<FakeMaintenanceSource>();
+        maintenance = maintenanceFake.get();
+        options.maintenanceService = std::move(maintenanceFake);
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
@@ -78,6 +81,7 @@ struct StateBundle {
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakeMaintenanceSource* maintenance = nullptr;
     std::unique_ptr<AppState> state;
 };
 
