@@ -65,6 +65,8 @@ MaintenanceTaskRow::MaintenanceTaskRow(const MaintenanceTask& task, std::functio
     using namespace Design;
     setObjectName(QStringLiteral("maintenance.row.") + task.id);
     setAttribute(Qt::WA_Hover);
+    // As tall as its content: the list scrolls rather than squeezing rows.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
@@ -119,7 +121,7 @@ MaintenanceTaskRow::MaintenanceTaskRow(const MaintenanceTask& task, std::functio
     mono.setPixelSize(10);
     output_->setFont(mono);
     // Long lines are cut at the row's edge rather than widening the page.
-    output_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    output_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     resultColumn->addWidget(output_);
     resultBox_->hide();
     column->addWidget(resultBox_);
@@ -203,7 +205,7 @@ void MaintenanceTaskRow::hover(bool on)
     hoverAnimation_.stop();
     hoverAnimation_.setStartValue(hoverAmount_);
     hoverAnimation_.setEndValue(on ? 1.0 : 0.0);
-    Motion::start(hoverAnimation_);
+    Design::Motion::start(hoverAnimation_);
     if (hoverAnimation_.state() != QAbstractAnimation::Running) {
         hoverAmount_ = on ? 1.0 : 0.0;
         update();
