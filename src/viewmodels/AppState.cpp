@@ -103,6 +103,7 @@ void AppState::performStartupTasks()
 {
     loadDiskInfo();
     checkFullDiskAccess();
+    loadInstalledApps();
     connect(scheduler_.get(), &SchedulerService::triggered, this, &AppState::runScheduledScan);
     if (preferences_.boolValue(onboardingCompleteKey, false))
         scheduler_->start();

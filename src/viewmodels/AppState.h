@@ -146,6 +146,7 @@ public:
         maintenanceTasks,
         runningMaintenanceTaskIDs,
         maintenanceResults,
+        installedApps,
     };
     Q_ENUM(Field)
 
@@ -221,6 +222,12 @@ public:
     // once, and when the run ends the running mark goes and the new result
     // is stored, both before either is announced.
     void runMaintenanceTask(const MaintenanceTask& task);
+
+    // The installed applications as the last listing found them (listed at
+    // launch); empty until then.
+    const QList<InstalledApp>& installedApps() const { return installedApps_; }
+    // Lists the installed applications off the GUI thread and stores them.
+    void loadInstalledApps();
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -456,6 +463,7 @@ private:
     QList<MaintenanceTask> maintenanceTasks_;
     QSet<QString> runningMaintenanceTaskIDs_;
     QHash<QString, MaintenanceResult> maintenanceResults_;
+    QList<InstalledApp> installedApps_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();

@@ -4,6 +4,7 @@
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Maintenance/MaintenanceView.h"
+#include "views/Tools/AppUpdatesView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
@@ -74,6 +75,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new LoginItemsView(state, parent);
     case AppSection::Kind::maintenance:
         return new MaintenanceView(state, parent);
+    case AppSection::Kind::appUpdates:
+        return new AppUpdatesView(state, parent);
     default:
         return placeholder(*section, parent);
     }
