@@ -1,5 +1,6 @@
 #include "viewmodels/AppState.h"
 
+#include "logic/utilities/CleanupExclusions.h"
 #include "logic/utilities/Logger.h"
 #include "platform/AppBundle.h"
 #include "platform/FileOperations.h"
@@ -82,6 +83,15 @@ AppState::AppState(Options options, QObject* parent)
                               : std::make_unique<MaintenanceServiceSource>(std::make_unique<MaintenanceService>(
                                     MaintenanceService::Options{.logger = &logger_}));
 
+    if (options.malwareScanService) {
+        malwareScanService_ = std::move(options.malwareScanService);
+    } else {
+        Preferences* store = &preferences_;
+        malwareScanService_ = std::make_unique<MalwareScanServiceSource>(std::make_unique<MalwareScanService>(
+            MalwareScanService::Options{.logger = &logger_,
+                                        .exclusions = [store] { return CleanupExclusions::storedPaths(*store); }}));
+    }
+
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();
 }
@@ -94,6 +104,7 @@ AppState::~AppState()
     if (scanTask_)
         scanTask_->request_stop();
     maintenanceService_.reset();
+    malwareScanService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();
     scanService_.reset();

@@ -8,6 +8,7 @@
 #include "services/CleaningService/CleaningService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
 #include "services/MaintenanceService/MaintenanceSource.h"
+#include "services/MalwareScanService/MalwareScanSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
@@ -72,6 +73,9 @@ struct AppStateOptions {
     std::unique_ptr<LoginItemsSource> loginItemsService;
     // The maintenance tasks; a MaintenanceService when null.
     std::unique_ptr<MaintenanceSource> maintenanceService;
+    // The malware scan; a MalwareScanService reading the exclusion list of
+    // the preference store when null.
+    std::unique_ptr<MalwareScanSource> malwareScanService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
@@ -147,6 +151,9 @@ public:
         runningMaintenanceTaskIDs,
         maintenanceResults,
         installedApps,
+        malwareFindings,
+        isScanningMalware,
+        malwareError,
     };
     Q_ENUM(Field)
 
@@ -228,6 +235,24 @@ public:
     const QList<InstalledApp>& installedApps() const { return installedApps_; }
     // Lists the installed applications off the GUI thread and stores them.
     void loadInstalledApps();
+
+    // The last malware scan's findings in the service's order, less those
+    // quarantined since.
+    const QList<MalwareFinding>& malwareFindings() const { return malwareFindings_; }
+    bool isScanningMalware() const { return isScanningMalware_; }
+    // The problem of the last quarantine that had one, until the page's
+    // alert clears it or the next scan starts.
+    const std::optional<QString>& malwareError() const { return malwareError_; }
+    void setMalwareError(std::optional<QString> value);
+
+    // Scans for malware, emptying the list and the error first; nothing while
+    // a scan runs.
+    void scanMalware();
+    // Quarantines `findings` (nothing for an empty list). When the service
+    // answers, the findings all of whose paths were removed leave the list
+    // (matched by id, so a rescan in between loses nothing), failed or
+    // refused paths become the error text, and one line is logged.
+    void quarantineMalware(const QList<MalwareFinding>& findings);
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -464,6 +489,9 @@ private:
     QSet<QString> runningMaintenanceTaskIDs_;
     QHash<QString, MaintenanceResult> maintenanceResults_;
     QList<InstalledApp> installedApps_;
+    QList<MalwareFinding> malwareFindings_;
+    bool isScanningMalware_ = false;
+    std::optional<QString> malwareError_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -489,4 +517,5 @@ private:
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
     std::unique_ptr<MaintenanceSource> maintenanceService_;
+    std::unique_ptr<MalwareScanSource> malwareScanService_;
 };

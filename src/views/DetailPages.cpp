@@ -5,8 +5,10 @@
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Maintenance/MaintenanceView.h"
 #include "views/Tools/AppUpdatesView.h"
+#include "views/Malware/MalwareScanView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
+#include "views/Tools/SpaceExplorerView.h"
 #include "views/design/EmptyStateView.h"
 
 namespace DetailPages {
@@ -77,6 +79,13 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new MaintenanceView(state, parent);
     case AppSection::Kind::appUpdates:
         return new AppUpdatesView(state, parent);
+    case AppSection::Kind::spaceExplorer:
+        return new SpaceExplorerView(parent);
+    case AppSection::Kind::malwareScan: {
+        MalwareScanView::Options options;
+        options.advisor = advisor;
+        return new MalwareScanView(state, std::move(options), parent);
+    }
     default:
         return placeholder(*section, parent);
     }

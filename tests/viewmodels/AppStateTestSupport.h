@@ -200,6 +200,17 @@ public:
         void finish(MaintenanceResult result)
         {
             promise->addResult(std::move(result));
+// A malware scan whose answers the test gives: every call waits until the
+// test finishes it.
+class FakeMalwareScanSource : public MalwareScanSource {
+public:
+    template <typename T>
+    struct Call {
+        QList<MalwareFinding> findings;
+        std::shared_ptr<QPromise<T>> promise;
+        void finish(T value)
+        {
+            promise->addResult(std::move(value));
             promise->finish();
         }
     };
@@ -226,6 +237,23 @@ public:
     std::optional<QList<MaintenanceTask>> autoTasks;
     std::vector<std::shared_ptr<QPromise<QList<MaintenanceTask>>>> listings;
     std::vector<Run> runs;
+    QFuture<QList<MalwareFinding>> scan() override
+    {
+        auto promise = std::make_shared<QPromise<QList<MalwareFinding>>>();
+        promise->start();
+        scans.push_back({{}, promise});
+        return promise->future();
+    }
+    QFuture<MalwareRemovalOutcome> remove(const QList<MalwareFinding>& findings) override
+    {
+        auto promise = std::make_shared<QPromise<MalwareRemovalOutcome>>();
+        promise->start();
+        removals.push_back({findings, promise});
+        return promise->future();
+    }
+
+    std::vector<Call<QList<MalwareFinding>>> scans;
+    std::vector<Call<MalwareRemovalOutcome>> removals;
 };
 
 class FakeFullDiskAccess : public FullDiskAccessProbe {
@@ -384,6 +412,9 @@ protected:
         auto maintenanceFake = std::make_unique<FakeMaintenanceSource>();
         maintenance = maintenanceFake.get();
         options.maintenanceService = std::move(maintenanceFake);
+        auto malwareFake = std::make_unique<FakeMalwareScanSource>();
+        malware = malwareFake.get();
+        options.malwareScanService = std::move(malwareFake);
         options.scheduler = std::make_unique<SchedulerService>(
             SchedulerService::Options{.preferences = preferences.get(), .clock = [this] { return now; }});
         return options;
@@ -420,6 +451,7 @@ protected:
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
     FakeMaintenanceSource* maintenance = nullptr;
+    FakeMalwareScanSource* malware = nullptr;
     int feedbackCount = 0;
     std::vector<AppState::Field> changes;
     FakeUserNotifications notices;

@@ -40,6 +40,9 @@ struct StateBundle {
         auto maintenanceFake = std::make_unique<FakeMaintenanceSource>();
         maintenance = maintenanceFake.get();
         options.maintenanceService = std::move(maintenanceFake);
+        auto malwareFake = std::make_unique<FakeMalwareScanSource>();
+        malware = malwareFake.get();
+        options.malwareScanService = std::move(malwareFake);
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
@@ -82,6 +85,7 @@ struct StateBundle {
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
     FakeMaintenanceSource* maintenance = nullptr;
+    FakeMalwareScanSource* malware = nullptr;
     std::unique_ptr<AppState> state;
 };
 
