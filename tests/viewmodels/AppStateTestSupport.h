@@ -200,17 +200,6 @@ public:
         void finish(MaintenanceResult result)
         {
             promise->addResult(std::move(result));
-// A malware scan whose answers the test gives: every call waits until the
-// test finishes it.
-class FakeMalwareScanSource : public MalwareScanSource {
-public:
-    template <typename T>
-    struct Call {
-        QList<MalwareFinding> findings;
-        std::shared_ptr<QPromise<T>> promise;
-        void finish(T value)
-        {
-            promise->addResult(std::move(value));
             promise->finish();
         }
     };
@@ -237,6 +226,23 @@ public:
     std::optional<QList<MaintenanceTask>> autoTasks;
     std::vector<std::shared_ptr<QPromise<QList<MaintenanceTask>>>> listings;
     std::vector<Run> runs;
+};
+
+// A malware scan whose answers the test gives: every call waits until the
+// test finishes it.
+class FakeMalwareScanSource : public MalwareScanSource {
+public:
+    template <typename T>
+    struct Call {
+        QList<MalwareFinding> findings;
+        std::shared_ptr<QPromise<T>> promise;
+        void finish(T value)
+        {
+            promise->addResult(std::move(value));
+            promise->finish();
+        }
+    };
+
     QFuture<QList<MalwareFinding>> scan() override
     {
         auto promise = std::make_shared<QPromise<QList<MalwareFinding>>>();
