@@ -1,5 +1,6 @@
 #include "views/DetailPages.h"
 
+#include "services/DuplicateFinder/DuplicateFinder.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
@@ -8,6 +9,7 @@
 #include "views/Malware/MalwareScanView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
+#include "views/Tools/DuplicateFinderView.h"
 #include "views/Tools/SpaceExplorerView.h"
 #include "views/design/EmptyStateView.h"
 
@@ -79,6 +81,9 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new MaintenanceView(state, parent);
     case AppSection::Kind::appUpdates:
         return new AppUpdatesView(state, parent);
+    case AppSection::Kind::duplicates:
+        // A new finder for every page: its state ends with the page.
+        return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);
     case AppSection::Kind::spaceExplorer:
         return new SpaceExplorerView(parent);
     case AppSection::Kind::malwareScan: {
