@@ -15,6 +15,20 @@ int graphemeCount(const QString& text)
     return count;
 }
 
+QStringList graphemes(const QString& text)
+{
+    QStringList pieces;
+    if (text.isEmpty())
+        return pieces;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
+        pieces.append(text.mid(start, end - start));
+        start = end;
+    }
+    return pieces;
+}
+
 QString leftGraphemes(const QString& text, int count)
 {
     if (count <= 0)

@@ -28,6 +28,15 @@ public:
     // such page and no such permission: nothing opens and the answer is
     // always false.
     virtual bool openFullDiskAccessSettings() = 0;
+
+    // Opens an address of another program's own scheme (the App Store's
+    // "macappstore://…") and answers whether one was opened. No program here
+    // handles those schemes: nothing opens and the answer is false.
+    virtual bool openAddress(const QString& address)
+    {
+        Q_UNUSED(address);
+        return false;
+    }
 };
 
 // The desktop's file manager, asked over the session bus

@@ -80,6 +80,10 @@ AppState::AppState(Options options, QObject* parent)
                                    LoginItemsService::Options{.logger = &logger_}));
     makeDevCleanup(std::move(options.devCleanupService));
     makePrivacyServices(options);
+    maintenanceService_ = options.maintenanceService
+                              ? std::move(options.maintenanceService)
+                              : std::make_unique<MaintenanceServiceSource>(std::make_unique<MaintenanceService>(
+                                    MaintenanceService::Options{.logger = &logger_}));
 
     if (options.malwareScanService) {
         malwareScanService_ = std::move(options.malwareScanService);
@@ -102,6 +106,7 @@ AppState::~AppState()
     if (scanTask_)
         scanTask_->request_stop();
     devCleanup_.reset();
+    maintenanceService_.reset();
     malwareScanService_.reset();
     systemPrivacyService_.reset();
     privacyCleanService_.reset();
@@ -114,6 +119,7 @@ void AppState::performStartupTasks()
 {
     loadDiskInfo();
     checkFullDiskAccess();
+    loadInstalledApps();
     connect(scheduler_.get(), &SchedulerService::triggered, this, &AppState::runScheduledScan);
     if (preferences_.boolValue(onboardingCompleteKey, false))
         scheduler_->start();

@@ -9,6 +9,7 @@
 #include "services/DevCleanupService/DevCleanupSource.h"
 #include "viewmodels/DevCleanup/DevCleanupState.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
+#include "services/MaintenanceService/MaintenanceSource.h"
 #include "services/MalwareScanService/MalwareScanSource.h"
 #include "services/PrivacyCleanService/PrivacyCleanSource.h"
 #include "services/SystemPrivacyService/SystemPrivacySource.h"
@@ -76,6 +77,8 @@ struct AppStateOptions {
     std::unique_ptr<LoginItemsSource> loginItemsService;
     // The developer cleanup; a DevCleanupService on the preference store when null.
     std::unique_ptr<DevCleanupSource> devCleanupService;
+    // The maintenance tasks; a MaintenanceService when null.
+    std::unique_ptr<MaintenanceSource> maintenanceService;
     // The malware scan; a MalwareScanService reading the exclusion list of
     // the preference store when null.
     std::unique_ptr<MalwareScanSource> malwareScanService;
@@ -159,6 +162,10 @@ public:
         isScanningDevCleanup,
         devCleanupScanProgress,
         devCleanupError,
+        maintenanceTasks,
+        runningMaintenanceTaskIDs,
+        maintenanceResults,
+        installedApps,
         malwareFindings,
         isScanningMalware,
         malwareError,
@@ -231,6 +238,27 @@ public:
 
     // The developer cleanup's items, flags and actions.
     DevCleanupState& devCleanup() const { return *devCleanup_; }
+    // The maintenance catalog in its order; empty until loaded.
+    const QList<MaintenanceTask>& maintenanceTasks() const { return maintenanceTasks_; }
+    // The ids of the tasks whose run has started and not ended.
+    const QSet<QString>& runningMaintenanceTaskIDs() const { return runningMaintenanceTaskIDs_; }
+    // The result of each task's last finished run, by id.
+    const QHash<QString, MaintenanceResult>& maintenanceResults() const { return maintenanceResults_; }
+
+    // Asks the service for the catalog and stores it (no guard: each call
+    // stores its own answer).
+    void loadMaintenanceTasks();
+    // Runs `task` unless it is running already: its old result goes at
+    // once, and when the run ends the running mark goes and the new result
+    // is stored, both before either is announced.
+    void runMaintenanceTask(const MaintenanceTask& task);
+
+    // The installed applications as the last listing found them (listed at
+    // launch); empty until then.
+    const QList<InstalledApp>& installedApps() const { return installedApps_; }
+    // Lists the installed applications off the GUI thread and stores them.
+    void loadInstalledApps();
+
     // The last malware scan's findings in the service's order, less those
     // quarantined since.
     const QList<MalwareFinding>& malwareFindings() const { return malwareFindings_; }
@@ -506,6 +534,10 @@ private:
     QList<LoginItem> loginItems_;
     bool isLoadingLoginItems_ = false;
     std::optional<QString> loginItemsError_;
+    QList<MaintenanceTask> maintenanceTasks_;
+    QSet<QString> runningMaintenanceTaskIDs_;
+    QHash<QString, MaintenanceResult> maintenanceResults_;
+    QList<InstalledApp> installedApps_;
     QList<MalwareFinding> malwareFindings_;
     bool isScanningMalware_ = false;
     std::optional<QString> malwareError_;
@@ -540,6 +572,7 @@ private:
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
     std::unique_ptr<DevCleanupState> devCleanup_;
+    std::unique_ptr<MaintenanceSource> maintenanceService_;
     std::unique_ptr<MalwareScanSource> malwareScanService_;
     std::unique_ptr<PrivacyCleanSource> privacyCleanService_;
     std::unique_ptr<SystemPrivacySource> systemPrivacyService_;

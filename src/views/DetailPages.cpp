@@ -5,6 +5,8 @@
 #include "views/Dashboard/DashboardView.h"
 #include "views/DevCleanup/DevCleanupView.h"
 #include "views/LoginItems/LoginItemsView.h"
+#include "views/Maintenance/MaintenanceView.h"
+#include "views/Tools/AppUpdatesView.h"
 #include "views/Malware/MalwareScanView.h"
 #include "views/Privacy/PrivacyCleanView.h"
 #include "views/SystemPrivacy/SystemPrivacyView.h"
@@ -80,6 +82,10 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new LoginItemsView(state, parent);
     case AppSection::Kind::devCleanup:
         return new DevCleanupView(state, parent);
+    case AppSection::Kind::maintenance:
+        return new MaintenanceView(state, parent);
+    case AppSection::Kind::appUpdates:
+        return new AppUpdatesView(state, parent);
     case AppSection::Kind::duplicates:
         // A new finder for every page: its state ends with the page.
         return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);

@@ -14,6 +14,13 @@ public:
         return false;
     }
 
+    bool openAddress(const QString& address) override
+    {
+        openedAddresses.append(address);
+        return false;
+    }
+
     QStringList revealed;
     int settingsOpened = 0;
+    QStringList openedAddresses;
 };

@@ -191,6 +191,44 @@ public:
     std::vector<Call<RemovalResult>> removals;
 };
 
+// The maintenance runner: the catalog at once when `autoTasks` is set (else a
+// load waits for the test), and every run waits for the test's answer.
+class FakeMaintenanceSource : public MaintenanceSource {
+public:
+    struct Run {
+        MaintenanceTask task;
+        std::shared_ptr<QPromise<MaintenanceResult>> promise;
+        void finish(MaintenanceResult result)
+        {
+            promise->addResult(std::move(result));
+            promise->finish();
+        }
+    };
+
+    QFuture<QList<MaintenanceTask>> tasks() override
+    {
+        ++loads;
+        if (autoTasks)
+            return QtFuture::makeReadyFuture(*autoTasks);
+        auto promise = std::make_shared<QPromise<QList<MaintenanceTask>>>();
+        promise->start();
+        listings.push_back(promise);
+        return promise->future();
+    }
+    QFuture<MaintenanceResult> run(const MaintenanceTask& task) override
+    {
+        auto promise = std::make_shared<QPromise<MaintenanceResult>>();
+        promise->start();
+        runs.push_back({task, promise});
+        return promise->future();
+    }
+
+    int loads = 0;
+    std::optional<QList<MaintenanceTask>> autoTasks;
+    std::vector<std::shared_ptr<QPromise<QList<MaintenanceTask>>>> listings;
+    std::vector<Run> runs;
+};
+
 // A malware scan whose answers the test gives: every call waits until the
 // test finishes it.
 class FakeMalwareScanSource : public MalwareScanSource {
@@ -381,6 +419,9 @@ protected:
         auto devCleanupFake = std::make_unique<FakeDevCleanupSource>();
         devCleanup = devCleanupFake.get();
         options.devCleanupService = std::move(devCleanupFake);
+        auto maintenanceFake = std::make_unique<FakeMaintenanceSource>();
+        maintenance = maintenanceFake.get();
+        options.maintenanceService = std::move(maintenanceFake);
         auto malwareFake = std::make_unique<FakeMalwareScanSource>();
         malware = malwareFake.get();
         options.malwareScanService = std::move(malwareFake);
@@ -420,6 +461,7 @@ protected:
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
     FakeDevCleanupSource* devCleanup = nullptr;
+    FakeMaintenanceSource* maintenance = nullptr;
     FakeMalwareScanSource* malware = nullptr;
     int feedbackCount = 0;
     std::vector<AppState::Field> changes;

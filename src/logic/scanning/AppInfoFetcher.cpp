@@ -99,6 +99,12 @@ bool AppInfoFetcher::isProtected(const QString& bundleIdentifier)
     return protectedBundleIDs.contains(bundleIdentifier);
 }
 
+QString AppInfoFetcher::iconFile(const QString& path)
+{
+    const auto bundle = AppBundle::open(path);
+    return bundle ? ::iconFile(*bundle) : QString();
+}
+
 std::optional<InstalledApp> AppInfoFetcher::readBundle(const QString& path)
 {
     const auto bundle = AppBundle::open(path);
@@ -114,7 +120,7 @@ std::optional<InstalledApp> AppInfoFetcher::readBundle(const QString& path)
     const QString name = textValue(bundle->localizedInfoValue(QStringLiteral("CFBundleDisplayName")))
                              .value_or(textValue(bundle->localizedInfoValue(QStringLiteral("CFBundleName")))
                                            .value_or(baseName));
-    return InstalledApp(QUuid::createUuid(), name, identifier, path, iconFile(*bundle), 0);
+    return InstalledApp(QUuid::createUuid(), name, identifier, path, ::iconFile(*bundle), 0);
 }
 
 std::optional<InstalledApp> AppInfoFetcher::loadAppInfo(const QString& path)

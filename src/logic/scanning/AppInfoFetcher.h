@@ -28,6 +28,10 @@ public:
     // identifier is protected. Anywhere else, links not resolved.
     std::optional<InstalledApp> fetchApp(const QString& path) const;
 
+    // The icon file that the bundle at `path` names, when it is a plain file
+    // in its resources; empty otherwise (also when there is no bundle).
+    static QString iconFile(const QString& path);
+
     // Whether `bundleIdentifier` is one of the applications never offered
     // (exact, case-sensitive).
     static bool isProtected(const QString& bundleIdentifier);

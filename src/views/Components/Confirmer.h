@@ -18,6 +18,9 @@ public:
         QString message;  // plain text
         QString confirm;  // the confirming button
         QString cancel;   // the cancelling button
+        // The confirming button does something that cannot be taken back
+        // lightly (drawn as destructive).
+        bool destructive = false;
     };
 
     virtual ~Confirmer() = default;

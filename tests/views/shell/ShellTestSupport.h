@@ -46,6 +46,9 @@ struct StateBundle {
             devCleanupSource = std::move(devCleanupFake);
         }
         options.devCleanupService = std::move(devCleanupSource);
+        auto maintenanceFake = std::make_unique<FakeMaintenanceSource>();
+        maintenance = maintenanceFake.get();
+        options.maintenanceService = std::move(maintenanceFake);
         auto malwareFake = std::make_unique<FakeMalwareScanSource>();
         malware = malwareFake.get();
         options.malwareScanService = std::move(malwareFake);
@@ -97,6 +100,7 @@ struct StateBundle {
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
     FakeDevCleanupSource* devCleanup = nullptr;  // null when a real source was given
+    FakeMaintenanceSource* maintenance = nullptr;
     FakeMalwareScanSource* malware = nullptr;
     FakePrivacyCleanSource* browserPrivacy = nullptr;
     FakeSystemPrivacySource* systemPrivacy = nullptr;

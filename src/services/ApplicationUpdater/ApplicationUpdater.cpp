@@ -1,0 +1,252 @@
+#include "services/ApplicationUpdater/ApplicationUpdater.h"
+
+#include "models/Localizable.h"
+#include "platform/Workspace.h"
+
+#include <QPromise>
+
+#include <algorithm>
+
+// The flows. Each sets its busy flag before it hands anything to the worker,
+// so a second check or upgrade started meanwhile returns at once; every
+// answer is published on the GUI thread.
+
+namespace {
+
+using Updates = QList<ManagedAppUpdate>;
+
+bool isCancellation(const ApplicationUpdater::Failure& failure)
+{
+    return std::holds_alternative<CancellationError>(failure);
+}
+
+std::shared_ptr<QPromise<void>> startedFlow()
+{
+    auto flow = std::make_shared<QPromise<void>>();
+    flow->start();
+    return flow;
+}
+
+QFuture<void> finished(const std::shared_ptr<QPromise<void>>& flow)
+{
+    QFuture<void> future = flow->future();
+    flow->finish();
+    return future;
+}
+
+}  // namespace
+
+ApplicationUpdater::ApplicationUpdater(QObject* parent) : ApplicationUpdater(Options{}, parent) {}
+
+ApplicationUpdater::ApplicationUpdater(Options options, QObject* parent)
+    : QObject(parent),
+      workspace_(options.workspace),
+      clock_(std::move(options.clock)),
+      grace_(options.grace),
+      worker_(QStringLiteral("ApplicationUpdater"))
+{
+    brewPath_ = locateBrew();
+}
+
+ApplicationUpdater::~ApplicationUpdater() = default;
+
+QDateTime ApplicationUpdater::now() const
+{
+    return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+}
+
+CancelToken ApplicationUpdater::tokenOf(const std::shared_ptr<QPromise<void>>& flow) const
+{
+    return CancelToken([flow] { return flow->isCanceled(); });
+}
+
+void ApplicationUpdater::refreshAvailability()
+{
+    brewPath_ = locateBrew();
+    Q_EMIT changed();
+}
+
+void ApplicationUpdater::reduceSelection()
+{
+    QSet<QString> eligible;
+    for (const ManagedAppUpdate& update : std::as_const(updates_)) {
+        if (!update.isPinned)
+            eligible.insert(update.token);
+    }
+    selectedTokens_.intersect(eligible);
+}
+
+void ApplicationUpdater::setSelected(bool selected, const QString& token)
+{
+    const bool eligible = std::any_of(updates_.begin(), updates_.end(), [&](const ManagedAppUpdate& update) {
+        return update.token == token && !update.isPinned;
+    });
+    if (!eligible)
+        return;
+    if (selected)
+        selectedTokens_.insert(token);
+    else
+        selectedTokens_.remove(token);
+    Q_EMIT changed();
+}
+
+void ApplicationUpdater::openAppStoreUpdates()
+{
+    (workspace_ ? *workspace_ : Workspace::standard()).openAddress(appStoreUpdatesAddress());
+}
+
+QFuture<void> ApplicationUpdater::checkForUpdates()
+{
+    auto flow = startedFlow();
+    if (isChecking_ || isUpgrading_)
+        return finished(flow);
+    brewPath_ = locateBrew();
+    if (!brewPath_) {
+        errorMessage_ = ApplicationUpdaterError::homebrewNotInstalled().description();
+        hasChecked_ = false;
+        Q_EMIT changed();
+        return finished(flow);
+    }
+    isChecking_ = true;
+    errorMessage_.reset();
+    statusMessage_.reset();
+    Q_EMIT changed();
+
+    const QString brew = *brewPath_;
+    const CancelToken cancel = tokenOf(flow);
+    const ChildProcess::TerminationGrace grace = grace_;
+    QFuture<void> future = flow->future();
+    worker_.run([brew, cancel, grace](const CancelToken&) { return fetchUpdates(brew, cancel, grace); })
+        .then(this, [this, flow, brew, cancel, grace](const Outcome<Updates>& fetched) {
+            if (const auto* failure = std::get_if<Failure>(&fetched)) {
+                if (!isCancellation(*failure))
+                    errorMessage_ = describe(*failure);
+                isChecking_ = false;
+                Q_EMIT changed();
+                flow->finish();
+                return;
+            }
+            updates_ = std::get<Updates>(fetched);
+            Q_EMIT changed();
+            worker_.run([updates = updates_, brew, cancel, grace](const CancelToken&) {
+                       return fetchCaskPresentations(updates, brew, cancel, grace);
+                   })
+                .then(this, [this, flow](const QHash<QString, InstalledCaskPresentation>& presentations) {
+                    caskPresentations_ = presentations;
+                    reduceSelection();
+                    hasChecked_ = true;
+                    lastCheckedAt_ = now();
+                    isChecking_ = false;
+                    Q_EMIT changed();
+                    flow->finish();
+                });
+        });
+    return future;
+}
+
+QFuture<void> ApplicationUpdater::upgrade(const QList<ManagedAppUpdate>& confirmed)
+{
+    auto flow = startedFlow();
+    if (isChecking_ || isUpgrading_)
+        return finished(flow);
+    if (!brewPath_) {
+        errorMessage_ = ApplicationUpdaterError::homebrewNotInstalled().description();
+        Q_EMIT changed();
+        return finished(flow);
+    }
+    QSet<QString> eligible;
+    for (const ManagedAppUpdate& update : std::as_const(updates_)) {
+        if (!update.isPinned)
+            eligible.insert(update.token);
+    }
+    QStringList upgraded;
+    for (const ManagedAppUpdate& update : confirmed) {
+        if (!update.isPinned && eligible.contains(update.token))
+            upgraded.append(update.token);
+    }
+    std::sort(upgraded.begin(), upgraded.end());
+
+    isUpgrading_ = true;
+    errorMessage_.reset();
+    statusMessage_.reset();
+    const Outcome<QStringList> arguments = upgradeArguments(upgraded);
+    if (const auto* failure = std::get_if<Failure>(&arguments)) {
+        errorMessage_ = describe(*failure);
+        isUpgrading_ = false;
+        Q_EMIT changed();
+        return finished(flow);
+    }
+    Q_EMIT changed();
+
+    const QString brew = *brewPath_;
+    const CancelToken cancel = tokenOf(flow);
+    const ChildProcess::TerminationGrace grace = grace_;
+    QFuture<void> future = flow->future();
+    worker_
+        .run([brew, arguments = std::get<QStringList>(arguments), cancel, grace](const CancelToken&) {
+            return BrewProcessRunner::run(brew, arguments, upgradeTimeout, std::nullopt, cancel, grace);
+        })
+        .then(this, [this, flow, brew, upgraded, cancel, grace](const BrewProcessResult& run) {
+            if (const std::optional<Failure> failure = run.error()) {
+                if (!isCancellation(*failure))
+                    errorMessage_ = describe(*failure);
+                isUpgrading_ = false;
+                Q_EMIT changed();
+                flow->finish();
+                return;
+            }
+            if (run.output().status != 0) {
+                errorMessage_ = ApplicationUpdaterError::commandFailed(failureMessage(run.output())).description();
+                isUpgrading_ = false;
+                Q_EMIT changed();
+                flow->finish();
+                return;
+            }
+            // The follow-up check, under the same busy flag.
+            worker_.run([brew, cancel, grace](const CancelToken&) { return fetchUpdates(brew, cancel, grace); })
+                .then(this, [this, flow, brew, upgraded, cancel, grace](const Outcome<Updates>& fetched) {
+                    if (const auto* failure = std::get_if<Failure>(&fetched)) {
+                        statusMessage_ = Localizable::tr("Homebrew finished. Check again to verify installed versions.");
+                        if (!isCancellation(*failure))
+                            errorMessage_ = describe(*failure);
+                        isUpgrading_ = false;
+                        Q_EMIT changed();
+                        flow->finish();
+                        return;
+                    }
+                    updates_ = std::get<Updates>(fetched);
+                    Q_EMIT changed();
+                    worker_
+                        .run([updates = updates_, brew, cancel, grace](const CancelToken&) {
+                            return fetchCaskPresentations(updates, brew, cancel, grace);
+                        })
+                        .then(this, [this, flow, upgraded](const QHash<QString, InstalledCaskPresentation>& presentations) {
+                            caskPresentations_ = presentations;
+                            hasChecked_ = true;
+                            lastCheckedAt_ = now();
+                            qsizetype stillListed = 0;
+                            for (const QString& token : upgraded) {
+                                if (std::any_of(updates_.begin(), updates_.end(),
+                                                [&](const ManagedAppUpdate& u) { return u.token == token; }))
+                                    ++stillListed;
+                            }
+                            reduceSelection();
+                            using Localizable::tr;
+                            if (stillListed == 1)
+                                statusMessage_ = tr("Homebrew finished, but 1 selected app still reports an update.");
+                            else if (stillListed > 1)
+                                statusMessage_ = tr("Homebrew finished, but %lld selected apps still report updates.")
+                                                     .replace(QStringLiteral("%lld"), QString::number(stillListed));
+                            else if (upgraded.size() == 1)
+                                statusMessage_ = tr("Homebrew updated the selected app.");
+                            else
+                                statusMessage_ = tr("Homebrew updated the %lld selected apps.")
+                                                     .replace(QStringLiteral("%lld"), QString::number(upgraded.size()));
+                            isUpgrading_ = false;
+                            Q_EMIT changed();
+                            flow->finish();
+                        });
+                });
+        });
+    return future;
+}

@@ -1,0 +1,241 @@
+#include "services/MaintenanceService/MaintenanceService.h"
+
+#include "logic/utilities/Logger.h"
+#include "models/Localizable.h"
+#include "platform/AdministratorScriptRunner.h"
+#include "platform/Paths.h"
+#include "platform/SystemRoot.h"
+#include "services/CleaningEngine/CleaningEngine.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+const QString runSource = QStringLiteral("run(_:)");
+const QString runProcessSource = QStringLiteral("runProcess(_:)");
+
+}  // namespace
+
+MaintenanceService::MaintenanceService() : MaintenanceService(Options{}) {}
+
+MaintenanceService::MaintenanceService(Options options)
+    : logger_(options.logger ? *options.logger : Logger::shared()),
+      administratorRunner_(options.administratorRunner ? *options.administratorRunner
+                                                       : AdministratorScriptRunner::standard()),
+      toolTimeout_(options.toolTimeout),
+      grace_(options.grace),
+      executor_(QStringLiteral("MaintenanceService"))
+{
+}
+
+MaintenanceService::~MaintenanceService() = default;
+
+QList<MaintenanceService::Definition> MaintenanceService::definitions()
+{
+    using Category = MaintenanceTask::Category;
+    // Every tool path and argument here is a fixed text without blanks,
+    // quotes or backslashes: the administrator road joins them into a shell
+    // command line as they are. Nothing from outside this table reaches a
+    // command line.
+    struct Row {
+        const char* id;
+        const char* name;
+        const char* detail;
+        Category category;
+        bool needsAdmin;
+        bool isDisruptive;
+        QList<Command> commands;
+    };
+    const Row rows[] = {
+        {"flushDNS", QT_TRANSLATE_NOOP("Localizable", "Flush DNS Cache"),
+         QT_TRANSLATE_NOOP("Localizable", "Clears the system DNS resolver cache and reloads mDNSResponder. Useful when "
+                                          "a site resolves to the wrong address."),
+         Category::network, true, false,
+         {{QStringLiteral("/usr/bin/dscacheutil"), {QStringLiteral("-flushcache")}},
+          {QStringLiteral("/usr/bin/killall"), {QStringLiteral("-HUP"), QStringLiteral("mDNSResponder")}}}},
+        {"rebuildSpotlight", QT_TRANSLATE_NOOP("Localizable", "Rebuild Spotlight Index"),
+         QT_TRANSLATE_NOOP("Localizable", "Erases and rebuilds the Spotlight index for the startup volume. Reindexing "
+                                          "then runs in the background for a while."),
+         Category::indexing, true, false,
+         {{QStringLiteral("/usr/bin/mdutil"), {QStringLiteral("-E"), QStringLiteral("/")}}}},
+        {"rebuildLaunchServices", QT_TRANSLATE_NOOP("Localizable", "Rebuild Launch Services Database"),
+         QT_TRANSLATE_NOOP("Localizable", "Rebuilds the app registration database to fix duplicate or wrong entries in "
+                                          "the Finder “Open With” menu."),
+         Category::system, false, false,
+         {{QStringLiteral("/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/"
+                          "Support/lsregister"),
+           {QStringLiteral("-kill"), QStringLiteral("-r"), QStringLiteral("-domain"), QStringLiteral("local"),
+            QStringLiteral("-domain"), QStringLiteral("system"), QStringLiteral("-domain"), QStringLiteral("user")}}}},
+        {"clearFontCaches", QT_TRANSLATE_NOOP("Localizable", "Clear Font Caches"),
+         QT_TRANSLATE_NOOP("Localizable", "Removes this user's font cache databases so macOS regenerates them. "
+                                          "System-wide font caches additionally require admin and a restart."),
+         Category::caches, false, false,
+         {{QStringLiteral("/usr/bin/atsutil"), {QStringLiteral("databases"), QStringLiteral("-removeUser")}}}},
+        {"clearQuickLook", QT_TRANSLATE_NOOP("Localizable", "Clear QuickLook Cache"),
+         QT_TRANSLATE_NOOP("Localizable", "Resets the QuickLook thumbnail cache used for Finder previews. Thumbnails "
+                                          "regenerate on demand."),
+         Category::caches, false, false,
+         {{QStringLiteral("/usr/bin/qlmanage"), {QStringLiteral("-r"), QStringLiteral("cache")}}}},
+        {"restartFinder", QT_TRANSLATE_NOOP("Localizable", "Restart Finder"),
+         QT_TRANSLATE_NOOP("Localizable", "Relaunches the Finder. Any open Finder windows will close and reopen."),
+         Category::interface, false, true, {{QStringLiteral("/usr/bin/killall"), {QStringLiteral("Finder")}}}},
+        {"restartDock", QT_TRANSLATE_NOOP("Localizable", "Restart Dock"),
+         QT_TRANSLATE_NOOP("Localizable",
+                           "Relaunches the Dock and Mission Control. The Dock briefly disappears and returns."),
+         Category::interface, false, true, {{QStringLiteral("/usr/bin/killall"), {QStringLiteral("Dock")}}}},
+        {"restartMenuBar", QT_TRANSLATE_NOOP("Localizable", "Restart Menu Bar (SystemUIServer)"),
+         QT_TRANSLATE_NOOP("Localizable", "Relaunches SystemUIServer to fix stuck or missing menu bar extras."),
+         Category::interface, false, true, {{QStringLiteral("/usr/bin/killall"), {QStringLiteral("SystemUIServer")}}}},
+        {"purgeMemory", QT_TRANSLATE_NOOP("Localizable", "Purge Inactive Memory"),
+         QT_TRANSLATE_NOOP("Localizable", "Forces macOS to flush inactive and cached memory back to the free pool. "
+                                          "macOS normally manages this itself."),
+         Category::memory, true, true, {{QStringLiteral("/usr/sbin/purge"), {}}}},
+    };
+
+    // Built anew on every call, so names follow the language in force.
+    QList<Definition> catalog;
+    for (const Row& row : rows) {
+        catalog.append({MaintenanceTask{QString::fromLatin1(row.id), Localizable::tr(row.name),
+                                        Localizable::tr(row.detail), row.category, row.needsAdmin, row.isDisruptive},
+                        row.commands});
+    }
+    return catalog;
+}
+
+QFuture<QList<MaintenanceTask>> MaintenanceService::tasks()
+{
+    return executor_.run([](const CancelToken&) {
+        QList<MaintenanceTask> tasks;
+        for (const Definition& definition : definitions())
+            tasks.append(definition.task);
+        return tasks;
+    });
+}
+
+QFuture<MaintenanceResult> MaintenanceService::run(MaintenanceTask task)
+{
+    return executor_.run([this, id = task.id](const CancelToken& cancel) { return runNow(id, cancel); });
+}
+
+MaintenanceResult MaintenanceService::runNow(const QString& id, const CancelToken& cancel)
+{
+    const QList<Definition> catalog = definitions();
+    const auto entry =
+        std::find_if(catalog.begin(), catalog.end(), [&](const Definition& d) { return d.task.id == id; });
+    if (entry == catalog.end())
+        return {false, Localizable::tr("Unknown maintenance task.")};
+
+    const MaintenanceResult result =
+        entry->task.needsAdmin ? runWithAdmin(entry->commands, cancel) : runDirect(entry->commands, cancel);
+    if (result.success)
+        logger_.log(QStringLiteral("Maintenance task ") + id + QStringLiteral(" succeeded"), LogLevel::info, runSource);
+    else
+        logger_.log(QStringLiteral("Maintenance task ") + id + QStringLiteral(" failed"), LogLevel::error, runSource);
+    return result;
+}
+
+QString MaintenanceService::administratorCommandLine(const QString& id, const QString& root)
+{
+    for (const Definition& definition : definitions()) {
+        if (definition.task.id == id)
+            return commandLine(definition.commands, root);
+    }
+    return {};
+}
+
+QString MaintenanceService::commandLine(const QList<Command>& commands, const QString& root)
+{
+    // Under the real root the catalog's own texts; under another root the
+    // tool's place there, which may hold anything, quoted.
+    const bool realRoot = root == QLatin1String("/");
+    QStringList commandTexts;
+    for (const Command& command : commands) {
+        QStringList words{realRoot ? command.tool : CleaningEngine::quotedForShell(root + command.tool)};
+        words += command.arguments;
+        commandTexts.append(words.join(QLatin1Char(' ')));
+    }
+    // The shell runs each command only when the one before it succeeded.
+    return commandTexts.join(QStringLiteral(" && "));
+}
+
+MaintenanceResult MaintenanceService::runWithAdmin(const QList<Command>& commands, const CancelToken& cancel)
+{
+    // pkexec answers a refused prompt and a command the shell cannot find
+    // alike, so a missing tool would ask for the password and then read as
+    // cancelled: every tool must be there before anyone is asked.
+    for (const Command& command : commands) {
+        const QString resolved = SystemRoot::resolve(command.tool);
+        if (Paths::isExecutableFile(resolved))
+            continue;
+        const int code = Paths::exists(resolved) ? EACCES : ENOENT;
+        const QString description = ProcessLaunchError{code}.description();
+        logLaunchFailure(command.tool, description);
+        return {false, tail(description + QLatin1Char('\n'), outputLines)};
+    }
+
+    const AdministratorScriptRunner::Outcome outcome = administratorRunner_.runShellCommand(commandLine(commands, SystemRoot::path()), cancel);
+    if (outcome.error) {
+        if (outcome.error->isUserCancelled())
+            return {false, Localizable::tr("Cancelled.")};
+        const QString message =
+            outcome.error->message.isEmpty() ? outcome.error->description() : outcome.error->message;
+        return {false, tail(message, outputLines)};
+    }
+    return {true, tail(outcome.output, outputLines)};
+}
+
+MaintenanceResult MaintenanceService::runDirect(const QList<Command>& commands, const CancelToken& cancel)
+{
+    bool success = true;
+    QString collected;
+    // A failing command does not stop the ones after it.
+    for (const Command& command : commands) {
+        const ProcessResult result = runProcess(command, cancel);
+        if (!result.output.isEmpty())
+            collected += result.output + QLatin1Char('\n');
+        if (result.status != 0)
+            success = false;
+    }
+    return {success, tail(collected, outputLines)};
+}
+
+MaintenanceService::ProcessResult MaintenanceService::runProcess(const Command& command, const CancelToken& cancel)
+{
+    // The program's environment, working folder and standard input; no
+    // shell. A tool that outlives its time-out is ended and fails with what
+    // it wrote until then.
+    const ChildProcess::Result run = ChildProcess::Command::systemTool(command.tool)
+                                         .arguments(command.arguments)
+                                         .timeout(toolTimeout_)
+                                         .cancel(cancel)
+                                         .grace(grace_)
+                                         .run();
+    if (run.launchError != 0) {
+        const QString description = ProcessLaunchError{run.launchError}.description();
+        logLaunchFailure(command.tool, description);
+        return {-1, description};
+    }
+    // Each stream counts as empty when it is not valid UTF-8.
+    const QString output = run.standardOutputText() + run.standardErrorText();
+    if (run.timedOut || run.cancelled || !run.exited)
+        return {-1, output};
+    return {run.status, output};
+}
+
+void MaintenanceService::logLaunchFailure(const QString& tool, const QString& description)
+{
+    logger_.log(tool + QStringLiteral(" failed to launch: ") + description, LogLevel::error, runProcessSource);
+}
+
+QString MaintenanceService::tail(const QString& text, int lines)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    // Empty pieces stay: a blank line inside the text is a line.
+    const QStringList pieces = trimmed.split(QLatin1Char('\n'));
+    return pieces.mid(std::max<qsizetype>(0, pieces.size() - lines)).join(QLatin1Char('\n'));
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "models/MaintenanceTask.h"
+#include "platform/CancelToken.h"
+#include "platform/ChildProcess.h"
+#include "platform/SerialExecutor.h"
+#include "platform/SystemRoot.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+class AdministratorScriptRunner;
+class Logger;
+
+// The nine fixed maintenance operations and the runner that performs one of
+// them. Every tool is an absolute macOS path resolved under the system root.
+// An operation that needs administrator rights runs as one shell command line
+// behind one authorisation prompt; every other one runs its tools directly,
+// without a shell. A run always ends in a result and is logged.
+//
+// The ids, `tasks()`, `run()` and `MaintenanceResult` are relied upon outside
+// the Maintenance page (the menu-bar monitor's Free RAM runs "purgeMemory").
+//
+// Operations run one at a time on the service's own thread and never fail.
+class MaintenanceService {
+public:
+    // How long one directly run tool may take before it is ended.
+    static constexpr std::chrono::minutes defaultToolTimeout{5};
+    // The most lines a result keeps.
+    static constexpr int outputLines = 6;
+
+    // Pointers are not owned and must outlive the service; null means the
+    // standard object.
+    struct Options {
+        Logger* logger = nullptr;                                // Logger::shared()
+        AdministratorScriptRunner* administratorRunner = nullptr;  // pkexec
+        std::chrono::nanoseconds toolTimeout = defaultToolTimeout;
+        ChildProcess::TerminationGrace grace{};
+    };
+
+    MaintenanceService();
+    explicit MaintenanceService(Options options);
+    ~MaintenanceService();
+
+    MaintenanceService(const MaintenanceService&) = delete;
+    MaintenanceService& operator=(const MaintenanceService&) = delete;
+
+    // The catalog in its order, with names and details translated now.
+    QFuture<QList<MaintenanceTask>> tasks();
+    // Runs the catalog entry whose id is `task.id`; every other field of the
+    // argument is ignored (the catalog's flags decide the road).
+    QFuture<MaintenanceResult> run(MaintenanceTask task);
+
+    // The last `lines` lines of `text` once blanks and line breaks around it
+    // are removed; a blank line inside counts as a line.
+    static QString tail(const QString& text, int lines);
+
+    // The shell command line of the catalog entry `id` as the administrator
+    // road runs it under the system root `root`: its commands joined with
+    // " && ". Under "/" each tool is its macOS path as written; under another
+    // root it is the path there, quoted for the shell. Empty for an unknown id.
+    // One command of an entry: an absolute macOS tool path and its
+    // arguments, each passed as one argument.
+    struct Command {
+        QString tool;
+        QStringList arguments;
+    };
+
+    // The direct road, on the caller's thread (`run` calls it on the
+    // service's): every command runs, also after one failed; the output of
+    // each that wrote something, standard output then standard error, and a
+    // line feed, of which the tail is kept. Fails when any command did not
+    // start, did not end within the tool time-out or ended with a non-zero
+    // status.
+    MaintenanceResult runDirect(const QList<Command>& commands, const CancelToken& cancel = {});
+
+    static QString administratorCommandLine(const QString& id, const QString& root = SystemRoot::path());
+
+private:
+    struct Definition {
+        MaintenanceTask task;
+        QList<Command> commands;
+    };
+    struct ProcessResult {
+        int status = -1;
+        QString output;
+    };
+
+    static QList<Definition> definitions();
+    static QString commandLine(const QList<Command>& commands, const QString& root);
+    MaintenanceResult runNow(const QString& id, const CancelToken& cancel);
+    MaintenanceResult runWithAdmin(const QList<Command>& commands, const CancelToken& cancel);
+    ProcessResult runProcess(const Command& command, const CancelToken& cancel);
+    void logLaunchFailure(const QString& tool, const QString& description);
+
+    Logger& logger_;
+    AdministratorScriptRunner& administratorRunner_;
+    std::chrono::nanoseconds toolTimeout_;
+    ChildProcess::TerminationGrace grace_;
+    SerialExecutor executor_;  // last: destroyed first
+};

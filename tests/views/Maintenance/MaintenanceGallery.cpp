@@ -1,0 +1,32 @@
+#include "views/Maintenance/MaintenancePageSupport.h"
+#include "views/gallery/Gallery.h"
+
+SORVANE_GALLERY_PAGE(QStringLiteral("maintenance-loading"), [] {
+    auto sheet = std::make_unique<MaintenanceSheet>(QStringLiteral("loading"));
+    sheet->page().show();
+    flushEvents();
+    return sheet;
+});
+
+// One task running, one completed with output, one failed as a dismissed
+// prompt leaves it, the rest idle.
+SORVANE_GALLERY_PAGE(QStringLiteral("maintenance-tasks"), [] {
+    auto sheet = std::make_unique<MaintenanceSheet>(QStringLiteral("tasks"));
+    StateBundle& bundle = sheet->bundle();
+    bundle.maintenance->autoTasks = maintenanceCatalog();
+    bundle.state->loadMaintenanceTasks();
+    flushEvents();
+    const QList<MaintenanceTask>& tasks = bundle.state->maintenanceTasks();
+    auto byID = [&](const char* id) {
+        return *std::find_if(tasks.begin(), tasks.end(), [&](const MaintenanceTask& t) { return t.id == id; });
+    };
+    bundle.state->runMaintenanceTask(byID("flushDNS"));
+    bundle.state->runMaintenanceTask(byID("clearFontCaches"));
+    bundle.state->runMaintenanceTask(byID("rebuildSpotlight"));
+    bundle.maintenance->runs[0].finish({false, QStringLiteral("Cancelled.")});
+    bundle.maintenance->runs[1].finish(
+        {true, QStringLiteral("Removing user font caches\nDatabases removed: 3\nRestart apps to see the change")});
+    sheet->page().show();
+    flushEvents();
+    return sheet;
+});
