@@ -28,6 +28,12 @@ public:
     // such page and no such permission: nothing opens and the answer is
     // always false.
     virtual bool openFullDiskAccessSettings() = 0;
+
+    // Opens an address: a web page ("https:", "http:") in the desktop's
+    // default browser; answers whether the desktop took it. Other schemes,
+    // such as the settings panes of "x-apple.systempreferences:", have no
+    // counterpart here and open nothing.
+    virtual bool openAddress(const QUrl& address) = 0;
 };
 
 // The desktop's file manager, asked over the session bus
@@ -55,6 +61,7 @@ public:
 
     void revealInFileManager(const QString& path) override;
     bool openFullDiskAccessSettings() override;
+    bool openAddress(const QUrl& address) override;
 
     // QDesktopServices::openUrl; false without a GUI application object, so
     // that the command-line mode never starts a desktop program.

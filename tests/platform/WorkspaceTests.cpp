@@ -142,4 +142,28 @@ TEST(DesktopWorkspace, ThereIsNoFullDiskAccessSettingsPageToOpen)
     EXPECT_TRUE(opened.urls.isEmpty());
 }
 
+TEST(DesktopWorkspace, OnlyWebAddressesOpenInTheBrowser)
+{
+    struct Case {
+        const char* address;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://support.example.com/guide/security/secb7ea06b49/web", true},
+        {"http://example.com/a?b=c", true},
+        {"x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles", false},
+        {"file:///etc/passwd", false},
+        {"https:///no-host", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        Opened opened;
+        DesktopWorkspace workspace(QDBusConnection::sessionBus(), opened.function());
+        const QUrl address(QString::fromLatin1(c.address));
+        EXPECT_EQ(workspace.openAddress(address), c.opens);
+        EXPECT_EQ(opened.urls, c.opens ? QList<QUrl>{address} : QList<QUrl>{});
+    }
+}
+
 #include "WorkspaceTests.moc"

@@ -2,7 +2,9 @@
 
 #include "platform/Workspace.h"
 
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 
 // Records what the program asked the desktop to show, and shows nothing.
 class FakeWorkspace : public Workspace {
@@ -14,6 +16,14 @@ public:
         return false;
     }
 
+    bool openAddress(const QUrl& address) override
+    {
+        opened.append(address);
+        return true;
+    }
+
     QStringList revealed;
+    // Every address asked for, whatever its scheme.
+    QList<QUrl> opened;
     int settingsOpened = 0;
 };
