@@ -4,6 +4,7 @@
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Settings/SettingsView.h"
+#include "views/Tools/ProtectionView.h"
 #include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
 
@@ -71,6 +72,9 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new SettingsView(state, permission, false, parent);
     case AppSection::Kind::loginItems:
         return new LoginItemsView(state, parent);
+    case AppSection::Kind::protection:
+        // A new audit with the standard tools each time the page is made.
+        return new ProtectionView(ProtectionAudit(), parent);
     default:
         return placeholder(*section, parent);
     }

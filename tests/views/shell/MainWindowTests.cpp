@@ -6,6 +6,7 @@
 #include "views/Settings/SettingsView.h"
 #include "views/Sidebar.h"
 #include "views/SidebarNavRow.h"
+#include "views/Tools/ProtectionView.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/MotionSetting.h"
 #include "views/shell/ShellTestSupport.h"
@@ -51,7 +52,9 @@ protected:
         if (auto* category = qobject_cast<CategoryDetailView*>(window->page()))
             return category->windowTitle();
         auto* empty = qobject_cast<Design::EmptyStateView*>(window->page());
-        return empty ? empty->titleLabel()->text() : QString();
+        if (empty)
+            return empty->titleLabel()->text();
+        return window->page() ? window->page()->windowTitle() : QString();
     }
     void press(int key)
     {
@@ -169,6 +172,9 @@ TEST_F(MainWindowTest, ClickingARowSelectsItAndEveryReselectionBuildsANewPage)
     window->navigate(Kind::protection);
     flushEvents();
     EXPECT_EQ(pageTitle(), QStringLiteral("Protection"));
+    auto* protection = qobject_cast<ProtectionView*>(window->page());
+    ASSERT_NE(protection, nullptr);
+    EXPECT_EQ(protection->phase(), ProtectionView::Phase::idle) << "it audits only when asked";
     window->navigate(Kind::duplicates);
     flushEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
