@@ -659,11 +659,17 @@ public:
                 }
                 struct statx attributes;
                 if (::statx(parent, name, kStatFlags | AT_STATX_DONT_SYNC,
-                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME, &attributes) != 0)
-                    continue;  // vanished since it was listed
+                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_INO, &attributes) != 0) {
+                    // Vanished since it was listed, or not to be read.
+                    if (options_.onError)
+                        options_.onError(errno);
+                    continue;
+                }
                 type = typeFromMode(attributes.stx_mode);
                 if (options_.readAttributes) {
                     entry.hasAttributes_ = true;
+                    entry.device_ = (quint64(attributes.stx_dev_major) << 32) | attributes.stx_dev_minor;
+                    entry.inode_ = attributes.stx_ino;
                     entry.logicalSize_ = fileBytes(attributes, SizeRule::logical);
                     entry.allocatedSize_ = fileBytes(attributes, SizeRule::allocated);
                     if (attributes.stx_mask & STATX_MTIME) {
@@ -690,8 +696,12 @@ public:
                 continue;
             }
             const int fd = ::openat(parent, name, kOpenFolderFlags);
-            if (fd < 0)
-                continue;  // gone, unreadable, or replaced by a link
+            if (fd < 0) {
+                // Gone, unreadable, or replaced by a link.
+                if (options_.onError)
+                    options_.onError(errno);
+                continue;
+            }
             branch_.push(fd, name, child.length);
             list();
         }
@@ -703,11 +713,13 @@ private:
     void list()
     {
         Frame& frame = branch_.frames.back();
-        listFolder(frame.fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
+        const int error = listFolder(frame.fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
             if (!(options_.skipHidden && name[0] == '.'))
                 frame.add(name, length, type);
             return true;
         });
+        if (error != 0 && options_.onError)
+            options_.onError(error);
     }
 
     const VisitOptions& options_;

@@ -97,6 +97,10 @@ public:
     qint64 allocatedSize() const { return allocatedSize_; }
     // The content modification date, when the file system reports one.
     std::optional<QDateTime> modificationDate() const;
+    // The file system's device number and the inode, which together name
+    // the file whatever link leads to it.
+    quint64 device() const { return device_; }
+    quint64 inode() const { return inode_; }
 
     // The full path, built on request; absent when a component of it is
     // not valid UTF-8 and so cannot be addressed as text.
@@ -114,6 +118,8 @@ private:
     qint64 allocatedSize_ = 0;
     qint64 modifiedNanoseconds_ = 0;
     bool hasModified_ = false;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
 };
 
 enum class Visit {
@@ -126,9 +132,14 @@ struct VisitOptions {
     bool skipHidden = true;
     // When false, packages are still visited but never entered.
     bool enterPackages = true;
-    // Read size and dates of every entry (one attribute read per entry).
+    // Read size, dates and identity of every entry (one attribute read per
+    // entry); a folder's size is its own blocks.
     bool readAttributes = true;
     CancelToken cancel;
+    // Told the errno when an entry's attributes cannot be read (the entry is
+    // not visited) or a folder to be entered cannot be opened or listed; the
+    // walk goes on.
+    std::function<void(int error)> onError;
 };
 
 using Visitor = std::function<Visit(const Entry&)>;
