@@ -10,7 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,14 +25,7 @@ using Status = AppleStorageItem::Status;
 struct Identity {
     quint64 device;
     quint64 inode;
-    bool operator==(const Identity&) const = default;
-};
-
-struct IdentityHash {
-    size_t operator()(const Identity& identity) const noexcept
-    {
-        return std::hash<quint64>()(identity.inode * 1000003u ^ identity.device);
-    }
+    auto operator<=>(const Identity&) const = default;
 };
 
 AppleStorageItem unmeasured(const AppleStorageLocation& location, const QString& path, Status status,
@@ -122,7 +116,12 @@ std::optional<AppleStorageItem> measure(const AppleStorageLocation& location, in
     AppleStorageItem item = unmeasured(location, path, Status::complete);
     qint64 bytes = 0;
     bool cancelled = false;
-    std::unordered_set<Identity, IdentityHash> counted;
+    // Every counted entry's identity and blocks; summed once per identity at
+    // the end, so a file reached by several hard links counts once.
+    std::vector<std::pair<Identity, qint64>> counted;
+    counted.reserve(size_t(std::min(limit, 1 << 16)));
+    // The cloud test, taken once: with the standard answer no entry is asked.
+    const CloudDrive::UbiquityTest cloudTest = CloudDrive::currentTest();
     DirectoryWalker::VisitOptions options;
     options.skipHidden = false;
     options.enterPackages = true;
@@ -142,20 +141,25 @@ std::optional<AppleStorageItem> measure(const AppleStorageLocation& location, in
             ++item.skippedCount;
             return DirectoryWalker::Visit::skipDescendants;
         }
-        const std::optional<QString> entryPath = entry.path();
-        if ((entry.isPackage() && !mayEnterPackage(location.kind, entryPath.value_or(QString())))
-            || (entryPath && isCloudOnly(*entryPath))) {
+        const bool package = entry.isPackage();
+        const std::optional<QString> entryPath = package || cloudTest ? entry.path() : std::nullopt;
+        if ((package && !mayEnterPackage(location.kind, entryPath.value_or(QString())))
+            || (cloudTest && entryPath && cloudTest(*entryPath))) {
             ++item.skippedCount;
             return DirectoryWalker::Visit::skipDescendants;
         }
-        if (counted.insert(Identity{entry.device(), entry.inode()}).second)
-            bytes += std::max<qint64>(entry.allocatedSize(), 0);
+        counted.emplace_back(Identity{entry.device(), entry.inode()}, std::max<qint64>(entry.allocatedSize(), 0));
         return DirectoryWalker::Visit::proceed;
     };
     if (!DirectoryWalker::visit(path, options, visitor))
         return unmeasured(location, path, Status::unavailable, 0, 1);
     if (cancelled || cancel.isCancelled())
         return std::nullopt;
+    std::sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < counted.size(); ++i) {
+        if (i == 0 || !(counted[i].first == counted[i - 1].first))
+            bytes += counted[i].second;
+    }
 
     if (item.scannedCount == 0 && item.inaccessibleCount > 0) {
         item.status = Status::unavailable;
