@@ -60,6 +60,11 @@ bool DesktopWorkspace::openAddress(const QUrl& address)
     return openUrl_(address);
 }
 
+std::optional<QString> DesktopWorkspace::applicationPath(const QString&)
+{
+    return std::nullopt;
+}
+
 void DesktopWorkspace::showItems(const QString& path)
 {
     if (!connection_.isConnected()) {

@@ -4,6 +4,7 @@
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Settings/SettingsView.h"
+#include "views/Tools/AppleFeaturesView.h"
 #include "views/Tools/ProtectionView.h"
 #include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
@@ -75,6 +76,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
     case AppSection::Kind::protection:
         // A new audit with the standard tools each time the page is made.
         return new ProtectionView(ProtectionAudit(), parent);
+    case AppSection::Kind::appleFeatures:
+        return new AppleFeaturesView(parent);
     default:
         return placeholder(*section, parent);
     }

@@ -134,11 +134,12 @@ TEST(DesktopWorkspace, WithoutABusTheFolderOpensAtOnceAndCallsFromOtherThreadsAr
     QDBusConnection::disconnectFromBus(name);
 }
 
-TEST(DesktopWorkspace, ThereIsNoFullDiskAccessSettingsPageToOpen)
+TEST(DesktopWorkspace, ThereIsNoFullDiskAccessSettingsPageToOpenAndNoApplicationRegister)
 {
     Opened opened;
     DesktopWorkspace workspace(QDBusConnection::sessionBus(), opened.function());
     EXPECT_FALSE(workspace.openFullDiskAccessSettings());
+    EXPECT_EQ(workspace.applicationPath(QStringLiteral("com.apple.mail")), std::nullopt);
     EXPECT_TRUE(opened.urls.isEmpty());
 }
 
