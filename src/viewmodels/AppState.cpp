@@ -1,5 +1,6 @@
 #include "viewmodels/AppState.h"
 
+#include "logic/utilities/CleanupExclusions.h"
 #include "logic/utilities/Logger.h"
 #include "platform/AppBundle.h"
 #include "platform/FileOperations.h"
@@ -78,6 +79,15 @@ AppState::AppState(Options options, QObject* parent)
                              : std::make_unique<LoginItemsServiceSource>(std::make_unique<LoginItemsService>(
                                    LoginItemsService::Options{.logger = &logger_}));
 
+    if (options.malwareScanService) {
+        malwareScanService_ = std::move(options.malwareScanService);
+    } else {
+        Preferences* store = &preferences_;
+        malwareScanService_ = std::make_unique<MalwareScanServiceSource>(std::make_unique<MalwareScanService>(
+            MalwareScanService::Options{.logger = &logger_,
+                                        .exclusions = [store] { return CleanupExclusions::storedPaths(*store); }}));
+    }
+
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();
 }
@@ -89,6 +99,7 @@ AppState::~AppState()
     // report to this object until they are gone.
     if (scanTask_)
         scanTask_->request_stop();
+    malwareScanService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();
     scanService_.reset();

@@ -7,6 +7,7 @@
 #include "models/ScanState.h"
 #include "services/CleaningService/CleaningService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
+#include "services/MalwareScanService/MalwareScanSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
@@ -69,6 +70,9 @@ struct AppStateOptions {
     std::unique_ptr<CleaningService> cleaningService;
     // The login items; a LoginItemsService when null.
     std::unique_ptr<LoginItemsSource> loginItemsService;
+    // The malware scan; a MalwareScanService reading the exclusion list of
+    // the preference store when null.
+    std::unique_ptr<MalwareScanSource> malwareScanService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
@@ -140,6 +144,9 @@ public:
         loginItems,
         isLoadingLoginItems,
         loginItemsError,
+        malwareFindings,
+        isScanningMalware,
+        malwareError,
     };
     Q_ENUM(Field)
 
@@ -200,6 +207,24 @@ public:
     // Asks to move `item`'s property list to the Trash; a success drops the
     // entries with its id.
     void removeLoginItem(const LoginItem& item);
+
+    // The last malware scan's findings in the service's order, less those
+    // quarantined since.
+    const QList<MalwareFinding>& malwareFindings() const { return malwareFindings_; }
+    bool isScanningMalware() const { return isScanningMalware_; }
+    // The problem of the last quarantine that had one, until the page's
+    // alert clears it or the next scan starts.
+    const std::optional<QString>& malwareError() const { return malwareError_; }
+    void setMalwareError(std::optional<QString> value);
+
+    // Scans for malware, emptying the list and the error first; nothing while
+    // a scan runs.
+    void scanMalware();
+    // Quarantines `findings` (nothing for an empty list). When the service
+    // answers, the findings all of whose paths were removed leave the list
+    // (matched by id, so a rescan in between loses nothing), failed or
+    // refused paths become the error text, and one line is logged.
+    void quarantineMalware(const QList<MalwareFinding>& findings);
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -432,6 +457,9 @@ private:
     QList<LoginItem> loginItems_;
     bool isLoadingLoginItems_ = false;
     std::optional<QString> loginItemsError_;
+    QList<MalwareFinding> malwareFindings_;
+    bool isScanningMalware_ = false;
+    std::optional<QString> malwareError_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -456,4 +484,5 @@ private:
     std::unique_ptr<ScanService> scanService_;
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
+    std::unique_ptr<MalwareScanSource> malwareScanService_;
 };

@@ -3,10 +3,12 @@
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
+#include "views/Malware/MalwareScanView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/Tools/AppleFeaturesView.h"
 #include "views/Tools/ProtectionView.h"
 #include "views/SidebarNavigation.h"
+#include "views/Tools/SpaceExplorerView.h"
 #include "views/design/EmptyStateView.h"
 
 namespace DetailPages {
@@ -78,6 +80,13 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new ProtectionView(ProtectionAudit(), parent);
     case AppSection::Kind::appleFeatures:
         return new AppleFeaturesView(parent);
+    case AppSection::Kind::spaceExplorer:
+        return new SpaceExplorerView(parent);
+    case AppSection::Kind::malwareScan: {
+        MalwareScanView::Options options;
+        options.advisor = advisor;
+        return new MalwareScanView(state, std::move(options), parent);
+    }
     default:
         return placeholder(*section, parent);
     }

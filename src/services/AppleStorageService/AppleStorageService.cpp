@@ -126,7 +126,12 @@ std::optional<AppleStorageItem> measure(const AppleStorageLocation& location, in
     options.skipHidden = false;
     options.enterPackages = true;
     options.readAttributes = true;
-    options.onError = [&](int) { ++item.inaccessibleCount; };
+    options.problem = [&](const DirectoryWalker::Entry&, DirectoryWalker::Problem problem) {
+        if (problem == DirectoryWalker::Problem::unreadable)
+            ++item.inaccessibleCount;
+        else
+            ++item.skippedCount;  // a folder met again below itself: not entered
+    };
     const auto visitor = [&](const DirectoryWalker::Entry& entry) {
         if (cancel.isCancelled()) {
             cancelled = true;

@@ -37,6 +37,9 @@ struct StateBundle {
         auto loginItemsFake = std::make_unique<FakeLoginItemsSource>();
         loginItems = loginItemsFake.get();
         options.loginItemsService = std::move(loginItemsFake);
+        auto malwareFake = std::make_unique<FakeMalwareScanSource>();
+        malware = malwareFake.get();
+        options.malwareScanService = std::move(malwareFake);
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
@@ -78,6 +81,7 @@ struct StateBundle {
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakeMalwareScanSource* malware = nullptr;
     std::unique_ptr<AppState> state;
 };
 
