@@ -21,6 +21,11 @@ bool isUbiquitousItem(const QString& path)
     return test ? test(path) : false;
 }
 
+UbiquityTest currentTest()
+{
+    return replacement().current();
+}
+
 UbiquityTest setUbiquityTest(UbiquityTest test)
 {
     return replacement().replace(std::move(test));

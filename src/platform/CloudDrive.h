@@ -15,6 +15,10 @@ using UbiquityTest = std::function<bool(const QString& path)>;
 // be asked about is not.
 bool isUbiquitousItem(const QString& path);
 
+// The test in force: empty while the standard answer (false) applies. A
+// long walk takes it once instead of asking per entry.
+UbiquityTest currentTest();
+
 // Replaces the process-wide test that isUbiquitousItem asks, for example with
 // one that knows about another drive; an empty function restores the
 // standard answer. Returns the test that was in place. Thread-safe.

@@ -51,6 +51,20 @@ bool DesktopWorkspace::openFullDiskAccessSettings()
     return false;
 }
 
+bool DesktopWorkspace::openAddress(const QUrl& address)
+{
+    const QString scheme = address.scheme();
+    if (!address.isValid() || address.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return false;
+    return openUrl_(address);
+}
+
+std::optional<QString> DesktopWorkspace::applicationPath(const QString&)
+{
+    return std::nullopt;
+}
+
 void DesktopWorkspace::showItems(const QString& path)
 {
     if (!connection_.isConnected()) {

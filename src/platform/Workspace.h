@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 // What the desktop does for the program when it shows things to the user: a
 // file manager window with an item selected, and the settings page where the
@@ -29,14 +30,15 @@ public:
     // always false.
     virtual bool openFullDiskAccessSettings() = 0;
 
-    // Opens an address of another program's own scheme (the App Store's
-    // "macappstore://…") and answers whether one was opened. No program here
-    // handles those schemes: nothing opens and the answer is false.
-    virtual bool openAddress(const QString& address)
-    {
-        Q_UNUSED(address);
-        return false;
-    }
+    // Opens an address: a web page ("https:", "http:") in the desktop's
+    // default browser; answers whether the desktop took it. Other schemes,
+    // such as the settings panes of "x-apple.systempreferences:", have no
+    // counterpart here and open nothing.
+    virtual bool openAddress(const QUrl& address) = 0;
+
+    // The bundle of the application with this identifier ("com.apple.mail"),
+    // or none. This system keeps no register of such bundles: none here.
+    virtual std::optional<QString> applicationPath(const QString& bundleIdentifier) = 0;
 };
 
 // The desktop's file manager, asked over the session bus
@@ -64,6 +66,8 @@ public:
 
     void revealInFileManager(const QString& path) override;
     bool openFullDiskAccessSettings() override;
+    bool openAddress(const QUrl& address) override;
+    std::optional<QString> applicationPath(const QString& bundleIdentifier) override;
 
     // QDesktopServices::openUrl; false without a GUI application object, so
     // that the command-line mode never starts a desktop program.

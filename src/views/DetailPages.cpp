@@ -11,6 +11,8 @@
 #include "views/Privacy/PrivacyCleanView.h"
 #include "views/SystemPrivacy/SystemPrivacyView.h"
 #include "views/Settings/SettingsView.h"
+#include "views/Tools/AppleFeaturesView.h"
+#include "views/Tools/ProtectionView.h"
 #include "views/SidebarNavigation.h"
 #include "views/Tools/DuplicateFinderView.h"
 #include "views/Tools/SpaceExplorerView.h"
@@ -89,6 +91,11 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
     case AppSection::Kind::duplicates:
         // A new finder for every page: its state ends with the page.
         return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);
+    case AppSection::Kind::protection:
+        // A new audit with the standard tools each time the page is made.
+        return new ProtectionView(ProtectionAudit(), parent);
+    case AppSection::Kind::appleFeatures:
+        return new AppleFeaturesView(parent);
     case AppSection::Kind::spaceExplorer:
         return new SpaceExplorerView(parent);
     case AppSection::Kind::malwareScan: {

@@ -134,12 +134,37 @@ TEST(DesktopWorkspace, WithoutABusTheFolderOpensAtOnceAndCallsFromOtherThreadsAr
     QDBusConnection::disconnectFromBus(name);
 }
 
-TEST(DesktopWorkspace, ThereIsNoFullDiskAccessSettingsPageToOpen)
+TEST(DesktopWorkspace, ThereIsNoFullDiskAccessSettingsPageToOpenAndNoApplicationRegister)
 {
     Opened opened;
     DesktopWorkspace workspace(QDBusConnection::sessionBus(), opened.function());
     EXPECT_FALSE(workspace.openFullDiskAccessSettings());
+    EXPECT_EQ(workspace.applicationPath(QStringLiteral("com.apple.mail")), std::nullopt);
     EXPECT_TRUE(opened.urls.isEmpty());
+}
+
+TEST(DesktopWorkspace, OnlyWebAddressesOpenInTheBrowser)
+{
+    struct Case {
+        const char* address;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://support.example.com/guide/security/secb7ea06b49/web", true},
+        {"http://example.com/a?b=c", true},
+        {"x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles", false},
+        {"file:///etc/passwd", false},
+        {"https:///no-host", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        Opened opened;
+        DesktopWorkspace workspace(QDBusConnection::sessionBus(), opened.function());
+        const QUrl address(QString::fromLatin1(c.address));
+        EXPECT_EQ(workspace.openAddress(address), c.opens);
+        EXPECT_EQ(opened.urls, c.opens ? QList<QUrl>{address} : QList<QUrl>{});
+    }
 }
 
 #include "WorkspaceTests.moc"

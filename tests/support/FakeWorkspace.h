@@ -2,7 +2,13 @@
 
 #include "platform/Workspace.h"
 
+#include <QHash>
+#include <QList>
 #include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
 
 // Records what the program asked the desktop to show, and shows nothing.
 class FakeWorkspace : public Workspace {
@@ -14,13 +20,23 @@ public:
         return false;
     }
 
-    bool openAddress(const QString& address) override
+    bool openAddress(const QUrl& address) override
     {
-        openedAddresses.append(address);
-        return false;
+        opened.append(address);
+        return opens ? opens(address) : true;
+    }
+    std::optional<QString> applicationPath(const QString& bundleIdentifier) override
+    {
+        const auto found = applications.constFind(bundleIdentifier);
+        return found == applications.constEnd() ? std::nullopt : std::optional<QString>(*found);
     }
 
     QStringList revealed;
+    // Every address asked for, whatever its scheme.
+    QList<QUrl> opened;
+    // Whether an address opens; empty: every one does.
+    std::function<bool(const QUrl&)> opens;
+    // Application bundles by identifier.
+    QHash<QString, QString> applications;
     int settingsOpened = 0;
-    QStringList openedAddresses;
 };

@@ -12,11 +12,12 @@ namespace Packages {
 namespace {
 
 // Written once; extensions() and the byte test both read it.
-constexpr std::array<std::string_view, 24> kExtensions{
+constexpr std::array<std::string_view, 26> kExtensions{
     "app",         "appex",        "bundle",     "component",   "dSYM",   "framework",
     "kext",        "mdimporter",   "plugin",     "prefPane",    "qlgenerator", "saver",
     "systemextension", "xpc",      "driver",     "ideplugin",   "xcodeproj",   "xcworkspace",
     "playground",  "photoslibrary", "rtfd",      "pages",       "numbers", "key",
+    "mlmodelc",    "mpsgraphpackage",
 };
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)

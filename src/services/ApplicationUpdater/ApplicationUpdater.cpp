@@ -92,7 +92,7 @@ void ApplicationUpdater::setSelected(bool selected, const QString& token)
 
 void ApplicationUpdater::openAppStoreUpdates()
 {
-    (workspace_ ? *workspace_ : Workspace::standard()).openAddress(appStoreUpdatesAddress());
+    (workspace_ ? *workspace_ : Workspace::standard()).openAddress(QUrl(appStoreUpdatesAddress()));
 }
 
 QFuture<void> ApplicationUpdater::checkForUpdates()

@@ -406,7 +406,7 @@ TEST_F(ApplicationUpdaterTest, OpenAppStoreUpdatesAsksTheWorkspace)
 {
     auto updater = makeUpdater();
     updater->openAppStoreUpdates();
-    EXPECT_EQ(workspace.openedAddresses, QStringList{"macappstore://showUpdatesPage"});
+    EXPECT_EQ(workspace.opened, QList<QUrl>{QUrl(QStringLiteral("macappstore://showUpdatesPage"))});
 }
 
 }  // namespace

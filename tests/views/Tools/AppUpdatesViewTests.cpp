@@ -97,7 +97,7 @@ TEST_F(AppUpdatesViewTest, WithoutHomebrewTheMissingCardShowsAndNothingCanBeChec
     EXPECT_FALSE(page().checkButton()->isEnabled());
     EXPECT_TRUE(page().findChild<QPushButton*>("appUpdates.appStore")->isVisible());
     QTest::mouseClick(page().findChild<QPushButton*>("appUpdates.appStore"), Qt::LeftButton);
-    EXPECT_EQ(sheet->bundle().workspace.openedAddresses, QStringList{"macappstore://showUpdatesPage"});
+    EXPECT_EQ(sheet->bundle().workspace.opened, QList<QUrl>{QUrl(QStringLiteral("macappstore://showUpdatesPage"))});
 }
 
 TEST_F(AppUpdatesViewTest, TheContentFollowsTheChecksOutcome)

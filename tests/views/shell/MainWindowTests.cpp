@@ -7,6 +7,7 @@
 #include "views/Sidebar.h"
 #include "views/SidebarNavRow.h"
 #include "views/Tools/DuplicateFinderView.h"
+#include "views/Tools/ProtectionView.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/MotionSetting.h"
 #include "views/shell/ShellTestSupport.h"
@@ -54,7 +55,9 @@ protected:
         if (auto* duplicates = qobject_cast<DuplicateFinderView*>(window->page()))
             return duplicates->windowTitle();
         auto* empty = qobject_cast<Design::EmptyStateView*>(window->page());
-        return empty ? empty->titleLabel()->text() : QString();
+        if (empty)
+            return empty->titleLabel()->text();
+        return window->page() ? window->page()->windowTitle() : QString();
     }
     void press(int key)
     {
@@ -172,6 +175,9 @@ TEST_F(MainWindowTest, ClickingARowSelectsItAndEveryReselectionBuildsANewPage)
     window->navigate(Kind::protection);
     flushEvents();
     EXPECT_EQ(pageTitle(), QStringLiteral("Protection"));
+    auto* protection = qobject_cast<ProtectionView*>(window->page());
+    ASSERT_NE(protection, nullptr);
+    EXPECT_EQ(protection->phase(), ProtectionView::Phase::idle) << "it audits only when asked";
     window->navigate(Kind::duplicates);
     flushEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,0 +1,604 @@
+#include "views/Tools/AppleFeaturesView.h"
+
+#include "logic/utilities/AppleFeatureCatalog.h"
+#include "models/Localizable.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/Continuations.h"
+#include "platform/Home.h"
+#include "platform/Paths.h"
+#include "platform/SystemRoot.h"
+#include "platform/SystemVersion.h"
+#include "platform/Workspace.h"
+#include "services/AppleStorageService/AppleStorageService.h"
+#include "views/design/ActivitySpinner.h"
+#include "views/design/Alert.h"
+#include "views/design/Components.h"
+#include "views/design/Divider.h"
+#include "views/design/Icons.h"
+#include "views/design/SymbolView.h"
+#include "views/design/ToneLabel.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Design;
+
+namespace AppleFeaturesPresenter {
+
+std::optional<QString> requirement(const AppleFeature& feature, const OperatingSystemVersion& version)
+{
+    if (feature.isAvailable(version))
+        return std::nullopt;
+    return Localizable::tr("Requires macOS ") + QString::number(feature.minimumVersion.majorVersion)
+           + QLatin1Char('.') + QString::number(feature.minimumVersion.minorVersion);
+}
+
+QString destinationButtonTitle(const AppleFeature& feature)
+{
+    return feature.destination.startsWith(QLatin1String("application:")) ? Localizable::tr("Open Mail")
+                                                                          : Localizable::tr("Open Settings");
+}
+
+QString sizeDescription(const AppleStorageItem& item)
+{
+    using Status = AppleStorageItem::Status;
+    switch (item.status) {
+    case Status::unavailable:
+        return Localizable::tr("Unavailable");
+    case Status::notPresent:
+        return Localizable::tr("Not found");
+    case Status::complete:
+    case Status::partial:
+        break;
+    }
+    if (!item.allocatedBytes)
+        return Localizable::tr("Unknown");
+    if (*item.allocatedBytes == 0)
+        return item.status == Status::complete ? Localizable::tr("0 bytes") : Localizable::tr("Not fully measured");
+    const QString size = ByteCountFormatter::string(*item.allocatedBytes);
+    return item.status == Status::complete ? size : Localizable::tr("At least %@").replace(QStringLiteral("%@"), size);
+}
+
+std::optional<QString> statusNote(const AppleStorageItem& item)
+{
+    using Status = AppleStorageItem::Status;
+    if (item.status == Status::unavailable)
+        return Localizable::tr("This location could not be measured. Permissions or protected system storage may "
+                               "prevent access.");
+    if (item.status != Status::partial)
+        return std::nullopt;
+    QString note = Localizable::tr("Partial measurement: %lld skipped, %lld inaccessible.%@");
+    note.replace(note.indexOf(QStringLiteral("%lld")), 4, QString::number(item.skippedCount));
+    note.replace(note.indexOf(QStringLiteral("%lld")), 4, QString::number(item.inaccessibleCount));
+    return note.replace(QStringLiteral("%@"), item.reachedLimit ? Localizable::tr(" Entry limit reached.") : QString());
+}
+
+QString stopNotice(bool hadResults)
+{
+    return hadResults ? Localizable::tr("Storage measurement stopped. Previous results are still shown.")
+                      : Localizable::tr("Storage measurement stopped.");
+}
+
+}  // namespace AppleFeaturesPresenter
+
+namespace {
+
+namespace P = AppleFeaturesPresenter;
+
+QHBoxLayout* row(int spacing, QWidget* parent = nullptr)
+{
+    auto* layout = parent ? new QHBoxLayout(parent) : new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QVBoxLayout* column(int spacing, QWidget* parent = nullptr)
+{
+    auto* layout = parent ? new QVBoxLayout(parent) : new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool wraps = true)
+{
+    auto* label = new ToneLabel(text, points, QFont::Normal, TextTone::secondary(), parent);
+    label->setWordWrap(wraps);
+    return label;
+}
+
+// A wrapped label that keeps the height of its lines at `width`, so the
+// scrolling column sees how tall it is.
+ToneLabel* wrapped(const QString& text, double points, QWidget* parent, int width, TextTone tone = TextTone::secondary())
+{
+    auto* label = new ToneLabel(text, points, QFont::Normal, tone, parent);
+    label->setWrapWidth(width);
+    return label;
+}
+
+QPushButton* borderless(const QString& text, double points, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setFont(Design::font(points));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+// One feature: title, availability and summary; unfolded, the steps and the
+// two buttons.
+QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& version, AppleFeaturesView* page,
+                    QWidget* parent)
+{
+    auto* rowWidget = new QWidget(parent);
+    rowWidget->setObjectName(QStringLiteral("appleFeatures.feature.") + feature.id);
+    auto* outer = column(0, rowWidget);
+    outer->setContentsMargins(16, 16, 16, 16);
+
+    auto* header = row(8);
+    auto* toggle = new QToolButton(rowWidget);
+    toggle->setObjectName(QStringLiteral("appleFeatures.toggle.") + feature.id);
+    toggle->setCheckable(true);
+    toggle->setAutoRaise(true);
+    toggle->setArrowType(Qt::RightArrow);
+    toggle->setAccessibleName(feature.title);
+    header->addWidget(toggle, 0, Qt::AlignTop);
+    auto* label = column(5);
+    auto* titleLine = row(8);
+    titleLine->addWidget(new ToneLabel(feature.title, 13, QFont::Medium, TextTone::primary(), rowWidget));
+    titleLine->addStretch(1);
+    if (const std::optional<QString> requirement = P::requirement(feature, version)) {
+        auto* note = secondary(*requirement, 10.5, rowWidget, false);
+        note->setObjectName(QStringLiteral("appleFeatures.requirement.") + feature.id);
+        titleLine->addWidget(note);
+    }
+    label->addLayout(titleLine);
+    label->addWidget(secondary(feature.summary, 12, rowWidget, false));
+    header->addLayout(label, 1);
+    outer->addLayout(header);
+
+    auto* content = new QWidget(rowWidget);
+    content->setObjectName(QStringLiteral("appleFeatures.content.") + feature.id);
+    auto* unfolded = column(12, content);
+    unfolded->setContentsMargins(2 + 30, 10, 0, 0);
+    auto* steps = wrapped(feature.steps, 12, content, 760);
+    steps->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    unfolded->addWidget(steps);
+    auto* buttons = row(16);
+    auto* open = new QPushButton(P::destinationButtonTitle(feature), content);
+    open->setObjectName(QStringLiteral("appleFeatures.open.") + feature.id);
+    open->setFont(Design::font(12));
+    open->setEnabled(feature.isAvailable(version));
+    QObject::connect(open, &QPushButton::clicked, page,
+                     [page, destination = feature.destination] { page->openDestination(destination); });
+    auto* guide = borderless(Localizable::tr("Apple guide"), 12, content);
+    guide->setObjectName(QStringLiteral("appleFeatures.guide.") + feature.id);
+    QObject::connect(guide, &QPushButton::clicked, page, [page, url = feature.guide] { page->openURL(url); });
+    buttons->addWidget(open);
+    buttons->addWidget(guide);
+    buttons->addStretch(1);
+    unfolded->addLayout(buttons);
+    content->setVisible(false);
+    outer->addWidget(content);
+    // A row keeps the height its lines need, folded or not.
+    rowWidget->setMinimumHeight(outer->sizeHint().height());
+    QObject::connect(toggle, &QToolButton::toggled, rowWidget, [toggle, content, page, rowWidget, outer](bool on) {
+        toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        content->setVisible(on);
+        outer->invalidate();
+        rowWidget->setMinimumHeight(outer->sizeHint().height());
+        page->setPage(page->page());
+    });
+    return rowWidget;
+}
+
+QWidget* storageRow(const AppleStorageItem& item, AppleFeaturesView* page, QWidget* parent)
+{
+    using Status = AppleStorageItem::Status;
+    const QString name = AppleStorageKinds::rawValue(item.kind);
+    auto* rowWidget = new QWidget(parent);
+    rowWidget->setObjectName(QStringLiteral("appleFeatures.storage.") + name);
+    auto* layout = column(8, rowWidget);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* top = row(8);
+    top->addWidget(new ToneLabel(AppleStorageKinds::title(item.kind), 13, QFont::Medium, TextTone::primary(), rowWidget));
+    top->addStretch(1);
+    auto* size = new ToneLabel(P::sizeDescription(item), 12, QFont::Medium, TextTone::primary(), rowWidget);
+    size->setObjectName(QStringLiteral("appleFeatures.size.") + name);
+    top->addWidget(size);
+    layout->addLayout(top);
+    layout->addWidget(wrapped(AppleStorageKinds::detail(item.kind), 12, rowWidget, 860));
+    auto* path = secondary(item.path, 10.5, rowWidget, false);
+    QFont mono = Design::font(10.5);
+    mono.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    path->setFont(mono);
+    path->setWrapWidth(860);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(path);
+    if (const std::optional<QString> note = P::statusNote(item)) {
+        auto* label = wrapped(*note, 11, rowWidget, 860,
+                              item.status == Status::partial ? TextTone::of(Tint::orange) : TextTone::secondary());
+        label->setObjectName(QStringLiteral("appleFeatures.note.") + name);
+        layout->addWidget(label);
+    }
+    auto* buttons = row(16);
+    auto* show = borderless(Localizable::tr("Show in Finder"), 11, rowWidget);
+    show->setObjectName(QStringLiteral("appleFeatures.reveal.") + name);
+    show->setEnabled(item.status != Status::unavailable && item.status != Status::notPresent);
+    QObject::connect(show, &QPushButton::clicked, page, [page, path = item.path] { page->reveal(path); });
+    const bool wallpaper = item.kind == AppleStorageKind::screenSavers;
+    auto* settings = borderless(wallpaper ? Localizable::tr("Wallpaper settings") : Localizable::tr("Storage settings"),
+                                11, rowWidget);
+    settings->setObjectName(QStringLiteral("appleFeatures.settings.") + name);
+    QObject::connect(settings, &QPushButton::clicked, page, [page, wallpaper] {
+        page->openDestination(QLatin1String(wallpaper ? P::wallpaperPane : P::storagePane));
+    });
+    buttons->addWidget(show);
+    buttons->addWidget(settings);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    rowWidget->setMinimumHeight(layout->sizeHint().height());
+    return rowWidget;
+}
+
+}  // namespace
+
+AppleFeaturesView::AppleFeaturesView(QWidget* parent) : AppleFeaturesView(Options{}, parent) {}
+
+AppleFeaturesView::AppleFeaturesView(Options options, QWidget* parent)
+    : QWidget(parent), workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+      version_(options.version.value_or(SystemVersion::runningOrZero())), measure_(std::move(options.measure))
+{
+    if (!measure_) {
+        measure_ = [](const CancelToken& cancel) {
+            return AppleStorageService::scan(AppleStorageService::standardLocations(Home::path()),
+                                             AppleStorageService::maximumEntries, cancel);
+        };
+    }
+    setObjectName(QStringLiteral("page.appleFeatures"));
+    setWindowTitle(Localizable::tr("Apple Features"));
+    auto* outer = column(0, this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* canvas = new QWidget(scroll);
+    canvas_ = canvas;
+    auto* leading = row(0, canvas);
+    auto* body = new QWidget(canvas);
+    body->setMaximumWidth(960 + 2 * 24);
+    leading->addWidget(body, 1);
+    leading->addStretch(0);
+    scroll->setWidget(canvas);
+
+    auto* sections = column(20, body);
+    sections->setContentsMargins(24, 24, 24, 24);
+    auto* header = column(6);
+    auto* title = new ToneLabel(Localizable::tr("Apple Features"), 24, QFont::DemiBold, TextTone::primary(), body);
+    title->setAccessibleName(title->text());
+    header->addWidget(title);
+    header->addWidget(secondary(Localizable::tr("Review optional features and the storage used by Apple downloads."),
+                                13, body));
+    sections->addLayout(header);
+
+    // The tab switch: one checkable segment per page.
+    auto* switcher = new QWidget(body);
+    switcher->setAccessibleName(Localizable::tr("Apple Features section"));
+    switcher->setMaximumWidth(280);
+    auto* segments = row(0, switcher);
+    auto* group = new QButtonGroup(switcher);
+    featuresTabButton_ = new QPushButton(Localizable::tr("Features"), switcher);
+    storageTabButton_ = new QPushButton(Localizable::tr("Storage"), switcher);
+    featuresTabButton_->setObjectName(QStringLiteral("appleFeatures.tab.features"));
+    storageTabButton_->setObjectName(QStringLiteral("appleFeatures.tab.storage"));
+    for (QPushButton* segment : {featuresTabButton_, storageTabButton_}) {
+        segment->setCheckable(true);
+        group->addButton(segment);
+        segments->addWidget(segment, 1);
+    }
+    featuresTabButton_->setChecked(true);
+    connect(featuresTabButton_, &QPushButton::clicked, this, [this] { setPage(Page::features); });
+    connect(storageTabButton_, &QPushButton::clicked, this, [this] { setPage(Page::storage); });
+    sections->addWidget(switcher);
+
+    tabs_ = new QStackedWidget(body);
+    tabs_->addWidget(makeFeaturesTab());
+    tabs_->addWidget(makeStorageTab());
+    sections->addWidget(tabs_);
+    sections->addStretch(1);
+    refreshFeatures();
+    refreshStorage();
+}
+
+AppleFeaturesView::~AppleFeaturesView()
+{
+    if (measureStop_)
+        measureStop_->request_stop();
+}
+
+void AppleFeaturesView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Surface::window.resolve(palette()));
+}
+
+void AppleFeaturesView::fitCanvas()
+{
+    // The scroll area sizes the column by its height for the width, which
+    // folded rows and wrapped labels make too small; the column never gets
+    // less than its layout's minimum.
+    QTimer::singleShot(0, this, [this] {
+        canvas_->layout()->activate();
+        canvas_->setMinimumHeight(canvas_->layout()->minimumSize().height());
+    });
+}
+
+void AppleFeaturesView::setPage(Page page)
+{
+    fitCanvas();
+    page_ = page;
+    featuresTabButton_->setChecked(page == Page::features);
+    storageTabButton_->setChecked(page == Page::storage);
+    tabs_->setCurrentIndex(page == Page::features ? 0 : 1);
+}
+
+QWidget* AppleFeaturesView::makeFeaturesTab()
+{
+    auto* tab = new QWidget;
+    auto* layout = column(14, tab);
+    layout->addWidget(secondary(Localizable::tr("Changes are made in Apple's settings. Sorvane does not detect or "
+                                                "verify whether a feature is enabled."),
+                                12, tab));
+    auto* searchBox = new CardSurface({.padding = 9, .elevation = CardElevation::flat, .cornerRadius = 7}, tab);
+    auto* searchRow = row(8);
+    auto* glass = new SymbolView(QStringLiteral("magnifyingglass"), 13, searchBox);
+    glass->setTone(TextTone::secondary());
+    searchRow->addWidget(glass);
+    search_ = new QLineEdit(searchBox);
+    search_->setObjectName(QStringLiteral("appleFeatures.search"));
+    search_->setPlaceholderText(Localizable::tr("Find a feature"));
+    search_->setFrame(false);
+    searchRow->addWidget(search_, 1);
+    auto* clear = new QToolButton(searchBox);
+    clear->setObjectName(QStringLiteral("appleFeatures.clearSearch"));
+    clear->setAutoRaise(true);
+    clear->setAccessibleName(Localizable::tr("Clear search"));
+    clear->setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark.circle.fill"), 14, secondaryText(), devicePixelRatioF())));
+    clear_ = clear;
+    connect(clear, &QToolButton::clicked, this, [this] { search_->clear(); });
+    searchRow->addWidget(clear);
+    searchBox->contentLayout()->addLayout(searchRow);
+    layout->addWidget(searchBox);
+    connect(search_, &QLineEdit::textChanged, this, [this] { refreshFeatures(); });
+
+    featureList_ = new QWidget(tab);
+    featureRows_ = column(0, featureList_);
+    layout->addWidget(featureList_);
+    layout->addWidget(wrapped(Localizable::tr("Availability also depends on your Mac model, language, region, account, "
+                                              "and device management. Apple Intelligence requires a supported Mac "
+                                              "with Apple silicon. Setting names can vary between macOS versions."),
+                              11, tab, 900));
+    return tab;
+}
+
+void AppleFeaturesView::refreshFeatures()
+{
+    clear_->setVisible(!search_->text().isEmpty());
+    while (QLayoutItem* item = featureRows_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const QList<AppleFeature> features =
+        AppleFeatureCatalog::matching(AppleFeatureCatalog::features(version_), search_->text());
+    if (features.isEmpty()) {
+        auto* none = secondary(Localizable::tr("No features match your search."), 13, featureList_);
+        none->setObjectName(QStringLiteral("appleFeatures.noMatch"));
+        none->setContentsMargins(0, 20, 0, 20);
+        featureRows_->addWidget(none);
+        return;
+    }
+    auto* card = new CardSurface({.padding = 0, .elevation = CardElevation::flat, .cornerRadius = 10}, featureList_);
+    card->setObjectName(QStringLiteral("appleFeatures.list"));
+    card->contentLayout()->setSpacing(0);
+    for (qsizetype i = 0; i < features.size(); ++i) {
+        card->contentLayout()->addWidget(featureRow(features[i], version_, this, card));
+        if (i + 1 < features.size())
+            card->contentLayout()->addWidget(new Divider(0, card));
+    }
+    featureRows_->addWidget(card);
+    fitCanvas();
+}
+
+QWidget* AppleFeaturesView::makeStorageTab()
+{
+    auto* tab = new QWidget;
+    auto* layout = column(20, tab);
+    auto* header = row(16);
+    auto* texts = column(5);
+    auto* heading = new ToneLabel(Localizable::tr("Apple downloads"), 16, QFont::DemiBold, TextTone::primary(), tab);
+    texts->addWidget(heading);
+    texts->addWidget(wrapped(Localizable::tr("Measure known locations without deleting files. These sizes are not a "
+                                             "recoverable-space estimate."),
+                             12, tab, 700));
+    header->addLayout(texts, 1);
+    header->addSpacing(8);
+    measureButton_ = new QPushButton(tab);
+    measureButton_->setObjectName(QStringLiteral("appleFeatures.measureStorage"));
+    connect(measureButton_, &QPushButton::clicked, this, [this] { scanInventory(); });
+    header->addWidget(measureButton_, 0, Qt::AlignTop);
+    layout->addLayout(header);
+
+    measuringRow_ = new QWidget(tab);
+    auto* measuring = row(10, measuringRow_);
+    measuring->addWidget(new ActivitySpinner(measuringRow_));
+    measuring->addWidget(new ToneLabel(Localizable::tr("Measuring Apple storage…"), 12, QFont::Normal,
+                                       TextTone::primary(), measuringRow_));
+    measuring->addStretch(1);
+    auto* stop = borderless(Localizable::tr("Stop"), 12, measuringRow_);
+    stop->setObjectName(QStringLiteral("appleFeatures.stop"));
+    connect(stop, &QPushButton::clicked, this, [this] { stopInventory(); });
+    measuring->addWidget(stop);
+    layout->addWidget(measuringRow_);
+
+    noticeLabel_ = secondary(QString(), 12, tab);
+    noticeLabel_->setObjectName(QStringLiteral("appleFeatures.notice"));
+    layout->addWidget(noticeLabel_);
+
+    storageList_ = new QWidget(tab);
+    storageRows_ = column(0, storageList_);
+    layout->addWidget(storageList_);
+
+    auto* shortcuts = row(14);
+    auto* storage = borderless(Localizable::tr("Storage settings"), 12, tab);
+    connect(storage, &QPushButton::clicked, this, [this] { openDestination(QLatin1String(P::storagePane)); });
+    auto* wallpaper = borderless(Localizable::tr("Wallpaper settings"), 12, tab);
+    connect(wallpaper, &QPushButton::clicked, this, [this] { openDestination(QLatin1String(P::wallpaperPane)); });
+    shortcuts->addWidget(storage);
+    shortcuts->addWidget(wallpaper);
+    shortcuts->addStretch(1);
+    layout->addLayout(shortcuts);
+    layout->addWidget(new Divider(0, tab));
+    // The device-backup section comes below the divider.
+    return tab;
+}
+
+void AppleFeaturesView::refreshStorage()
+{
+    measureButton_->setText(inventory_ ? Localizable::tr("Measure again") : Localizable::tr("Measure storage"));
+    measureButton_->setEnabled(!measuring_);
+    measuringRow_->setVisible(measuring_);
+    noticeLabel_->setText(notice_.value_or(QString()));
+    noticeLabel_->setVisible(notice_.has_value());
+    while (QLayoutItem* item = storageRows_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    storageList_->setVisible(inventory_.has_value());
+    if (!inventory_)
+        return;
+    auto* card = new CardSurface({.padding = 0, .elevation = CardElevation::flat, .cornerRadius = 10}, storageList_);
+    card->setObjectName(QStringLiteral("appleFeatures.inventory"));
+    card->contentLayout()->setSpacing(0);
+    for (qsizetype i = 0; i < inventory_->size(); ++i) {
+        card->contentLayout()->addWidget(storageRow(inventory_->at(i), this, card));
+        if (i + 1 < inventory_->size())
+            card->contentLayout()->addWidget(new Divider(0, card));
+    }
+    storageRows_->addWidget(card);
+    fitCanvas();
+}
+
+void AppleFeaturesView::scanInventory()
+{
+    if (measuring_)
+        return;
+    measuring_ = true;
+    notice_.reset();
+    measureStop_.emplace();
+    const quint64 generation = ++generation_;
+    refreshStorage();
+    const CancelToken cancel(measureStop_->get_token());
+    Continuations::whenFinished(QtConcurrent::run([measure = measure_, cancel] { return measure(cancel); }), this,
+                                [this, generation](std::optional<std::optional<QList<AppleStorageItem>>> outcome) {
+                                    if (generation != generation_)
+                                        return;
+                                    const bool stopped = !outcome || !*outcome
+                                                         || (measureStop_ && measureStop_->stop_requested());
+                                    if (stopped)
+                                        notice_ = P::stopNotice(inventory_.has_value());
+                                    else
+                                        inventory_ = std::move(**outcome);
+                                    measuring_ = false;
+                                    refreshStorage();
+                                });
+}
+
+void AppleFeaturesView::stopInventory()
+{
+    if (measuring_ && measureStop_)
+        measureStop_->request_stop();
+}
+
+void AppleFeaturesView::reveal(const QString& path)
+{
+    if (Paths::entryExists(path)) {
+        workspace_.revealInFileManager(path);
+        return;
+    }
+    setError(Localizable::tr("This location is no longer available or cannot be accessed. Scan again to refresh the "
+                             "results."));
+}
+
+void AppleFeaturesView::openDestination(const QString& destination)
+{
+    static const QString application = QStringLiteral("application:");
+    if (destination.startsWith(application)) {
+        const std::optional<QString> found = workspace_.applicationPath(destination.mid(application.size()));
+        if (found)
+            openURL(QUrl::fromLocalFile(*found));
+        else
+            setError(Localizable::tr("The app could not be found. Open it manually and follow the steps shown."));
+        return;
+    }
+    const QUrl pane(QStringLiteral("x-apple.systempreferences:") + destination, QUrl::StrictMode);
+    if (!pane.isValid()) {
+        setError(Localizable::tr("The settings shortcut is unavailable. Open System Settings from the Apple menu."));
+        return;
+    }
+    if (workspace_.openAddress(pane))
+        return;
+    const QString settingsApp = SystemRoot::resolve(QStringLiteral("/System/Applications/System Settings.app"));
+    if (QFileInfo::exists(settingsApp) && workspace_.openAddress(QUrl::fromLocalFile(settingsApp)))
+        setError(Localizable::tr("The settings shortcut could not be opened. System Settings is open; follow the "
+                                 "steps shown to find the control."));
+    else
+        setError(Localizable::tr("System Settings could not be opened. Open it from the Apple menu and follow the "
+                                 "steps shown."));
+}
+
+void AppleFeaturesView::openURL(const QUrl& url)
+{
+    if (!workspace_.openAddress(url))
+        setError(Localizable::tr("Could not open ") + url.toString(QUrl::FullyEncoded)
+                 + Localizable::tr(". Open the app or guide manually."));
+}
+
+void AppleFeaturesView::setError(const QString& message)
+{
+    error_ = message;
+    if (alert_) {
+        alert_->messageLabel()->setText(message);
+        return;
+    }
+    alert_ = new Alert(Localizable::tr("Couldn't complete the action"), message,
+                       {{Localizable::tr("OK"), Alert::Role::cancel}}, this);
+    alert_->setObjectName(QStringLiteral("appleFeatures.alert"));
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
+        if (alert_ == shown) {
+            alert_ = nullptr;
+            error_.reset();
+        }
+    });
+    alert_->open();
+}
