@@ -77,6 +77,8 @@ AppState::AppState(Options options, QObject* parent)
                              ? std::move(options.loginItemsService)
                              : std::make_unique<LoginItemsServiceSource>(std::make_unique<LoginItemsService>(
                                    LoginItemsService::Options{.logger = &logger_}));
+    hardwareInfoService_ = options.hardwareInfoService ? std::move(options.hardwareInfoService)
+                                                       : std::make_unique<HardwareInfoService>();
 
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();
@@ -89,6 +91,7 @@ AppState::~AppState()
     // report to this object until they are gone.
     if (scanTask_)
         scanTask_->request_stop();
+    hardwareInfoService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();
     scanService_.reset();

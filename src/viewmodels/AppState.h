@@ -5,7 +5,9 @@
 #include "models/DiskInfo.h"
 #include "models/InstalledApp.h"
 #include "models/ScanState.h"
+#include "models/HardwareInfo.h"
 #include "services/CleaningService/CleaningService.h"
+#include "services/HardwareInfoService/HardwareInfoService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
@@ -69,6 +71,8 @@ struct AppStateOptions {
     std::unique_ptr<CleaningService> cleaningService;
     // The login items; a LoginItemsService when null.
     std::unique_ptr<LoginItemsSource> loginItemsService;
+    // The battery and machine facts; a HardwareInfoService when null.
+    std::unique_ptr<HardwareInfoSource> hardwareInfoService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
@@ -140,6 +144,9 @@ public:
         loginItems,
         isLoadingLoginItems,
         loginItemsError,
+        batteryInfo,
+        machineInfo,
+        isLoadingHardware,
     };
     Q_ENUM(Field)
 
@@ -200,6 +207,14 @@ public:
     // Asks to move `item`'s property list to the Trash; a success drops the
     // entries with its id.
     void removeLoginItem(const LoginItem& item);
+
+    // The last reading of the battery (absent without one) and the machine.
+    const std::optional<BatteryInfo>& batteryInfo() const { return batteryInfo_; }
+    const std::optional<MachineInfo>& machineInfo() const { return machineInfo_; }
+    bool isLoadingHardware() const { return isLoadingHardware_; }
+    // Reads both again and publishes them together; nothing while a reading
+    // runs. Never cancelled, also when the page that asked has gone.
+    void loadHardwareInfo();
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -432,6 +447,9 @@ private:
     QList<LoginItem> loginItems_;
     bool isLoadingLoginItems_ = false;
     std::optional<QString> loginItemsError_;
+    std::optional<BatteryInfo> batteryInfo_;
+    std::optional<MachineInfo> machineInfo_;
+    bool isLoadingHardware_ = false;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -456,4 +474,5 @@ private:
     std::unique_ptr<ScanService> scanService_;
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
+    std::unique_ptr<HardwareInfoSource> hardwareInfoService_;
 };
