@@ -32,14 +32,14 @@ class SystemMonitor : public QObject {
 public:
     struct Options {
         // Replaces the whole sampling step; with it no sensor reader is made.
-        std::function<void()> sampleAction;
+        std::function<void()> sampleAction{};
         // The wall clock of the network rate; the current time when empty.
-        std::function<QDateTime()> clock;
+        std::function<QDateTime()> clock{};
         // Makes the sensor transport of a new reader; the hardware
         // monitors' when empty.
-        std::function<std::unique_ptr<SMCTransport>()> sensorTransport;
+        std::function<std::unique_ptr<SMCTransport>()> sensorTransport{};
         // The volume of the disk figures; Home::path() when empty.
-        QString homeDirectory;
+        QString homeDirectory{};
     };
 
     explicit SystemMonitor(QObject* parent = nullptr);
