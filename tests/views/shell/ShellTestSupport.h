@@ -37,6 +37,9 @@ struct StateBundle {
         auto loginItemsFake = std::make_unique<FakeLoginItemsSource>();
         loginItems = loginItemsFake.get();
         options.loginItemsService = std::move(loginItemsFake);
+        auto hardwareFake = std::make_unique<FakeHardwareInfo>();
+        hardware = hardwareFake.get();
+        options.hardwareInfoService = std::move(hardwareFake);
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
@@ -78,6 +81,7 @@ struct StateBundle {
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakeHardwareInfo* hardware = nullptr;
     std::unique_ptr<AppState> state;
 };
 
