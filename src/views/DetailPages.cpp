@@ -2,6 +2,7 @@
 
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
+#include "views/Hardware/HardwareInfoView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
@@ -71,6 +72,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new SettingsView(state, permission, false, parent);
     case AppSection::Kind::loginItems:
         return new LoginItemsView(state, parent);
+    case AppSection::Kind::hardware:
+        return new HardwareInfoView(state, parent);
     default:
         return placeholder(*section, parent);
     }
