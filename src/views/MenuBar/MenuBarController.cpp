@@ -11,7 +11,6 @@
 #include "views/design/Tokens.h"
 
 #include <QApplication>
-#include <QBoxLayout>
 #include <QCursor>
 #include <QPainter>
 #include <QScreen>
@@ -107,15 +106,14 @@ void MenuBarController::togglePopover()
         QPalette palette = popup->palette();
         palette.setColor(QPalette::Window, Design::Surface::card.resolve(popup->palette()));
         popup->setPalette(palette);
-        auto* layout = new QVBoxLayout(popup);
-        layout->setContentsMargins(0, 0, 0, 0);
         MenuBarMonitorView::Options panelOptions;
         panelOptions.monitor = &monitor_;
         panelOptions.preferences = &preferences_;
         if (options_.makeActions)
             panelOptions.actions = options_.makeActions();
+        // The panel keeps its own width; the popup shows what fits of it.
         panel_ = new MenuBarMonitorView(std::move(panelOptions), popup);
-        layout->addWidget(panel_, 0, Qt::AlignLeft | Qt::AlignTop);
+        panel_->setGeometry(0, 0, MenuBarMonitorView::panelWidth, popoverSize.height());
         popover_ = popup;
     }
     // Below the tray icon where the desktop says where it is, else at the pointer.

@@ -247,6 +247,7 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     footer->addStretch(1);
     footer->addWidget(quit);
     column->addLayout(footer);
+    column->addStretch(1);
 
     std::function<void()> openAction = options.openMainWindow ? std::move(options.openMainWindow)
                                                                : [] { WindowOpener::shared().showMainWindow(); };
