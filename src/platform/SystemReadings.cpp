@@ -98,11 +98,10 @@ std::optional<qint64> integer(const QString& path)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-std::optional<CpuTicks> cpuTicks()
+namespace {
+
+std::optional<CpuTicks> parseCpu(const char* buffer, std::ptrdiff_t count)
 {
-    // The aggregate line comes first and is short.
-    char buffer[512];
-    const std::ptrdiff_t count = readInto(SystemRoot::resolve(QStringLiteral("/proc/stat")), buffer, sizeof buffer);
     if (count < 4 || std::memcmp(buffer, "cpu ", 4) != 0)
         return std::nullopt;
     const char* cursor = buffer + 4;
@@ -120,10 +119,8 @@ std::optional<CpuTicks> cpuTicks()
     return ticks;
 }
 
-std::optional<MemoryFigures> memory()
+std::optional<MemoryFigures> parseMemory(const char* buffer, std::ptrdiff_t count)
 {
-    char buffer[1024];
-    const std::ptrdiff_t count = readInto(SystemRoot::resolve(QStringLiteral("/proc/meminfo")), buffer, sizeof buffer);
     if (count <= 0)
         return std::nullopt;
     const std::optional<qint64> total = meminfoValue(buffer, buffer + count, "MemTotal");
@@ -133,13 +130,12 @@ std::optional<MemoryFigures> memory()
     return MemoryFigures{*total, *available};
 }
 
-std::optional<NetworkBytes> networkBytes()
+// `counted(name)` says whether an interface takes part.
+template <typename Counted>
+std::optional<NetworkBytes> parseNetwork(const char* buffer, std::ptrdiff_t count, Counted counted)
 {
-    char buffer[16384];
-    const std::ptrdiff_t count = readInto(SystemRoot::resolve(QStringLiteral("/proc/net/dev")), buffer, sizeof buffer);
     if (count <= 0)
         return std::nullopt;
-    const QString netFolder = SystemRoot::resolve(QStringLiteral("/sys/class/net/"));
     NetworkBytes sums;
     const char* end = buffer + count;
     // Two heading lines, then "name: rx_bytes packets errs drop fifo frame
@@ -151,25 +147,98 @@ std::optional<NetworkBytes> networkBytes()
             const char* nameStart = line;
             while (nameStart < colon && *nameStart == ' ')
                 ++nameStart;
-            const QString name = QString::fromUtf8(nameStart, static_cast<const char*>(colon) - nameStart);
+            const QByteArray name(nameStart, static_cast<const char*>(colon) - nameStart);
             const char* cursor = static_cast<const char*>(colon) + 1;
             std::uint64_t fields[9] = {};
             int read = 0;
             while (read < 9 && nextNumber(cursor, next, fields[read]))
                 ++read;
-            if (read == 9 && !name.isEmpty() && !name.contains(QLatin1Char('/'))) {
-                const std::optional<QString> flags = firstLine(netFolder + name + QStringLiteral("/flags"));
-                bool ok = false;
-                const qulonglong value = flags ? flags->toULongLong(&ok, 16) : 0;
-                if (ok && (value & 0x8) == 0) {
-                    sums.received += fields[0];
-                    sums.sent += fields[8];
-                }
+            if (read == 9 && !name.isEmpty() && !name.contains('/') && counted(name)) {
+                sums.received += fields[0];
+                sums.sent += fields[8];
             }
         }
         line = next + 1;
     }
     return sums;
+}
+
+bool lacksLoopbackFlag(const QByteArray& name)
+{
+    const std::optional<QString> flags = firstLine(
+        SystemRoot::resolve(QStringLiteral("/sys/class/net/")) + QString::fromUtf8(name) + QStringLiteral("/flags"));
+    bool ok = false;
+    const qulonglong value = flags ? flags->toULongLong(&ok, 16) : 0;
+    return ok && (value & 0x8) == 0;
+}
+
+}  // namespace
+
+std::optional<CpuTicks> cpuTicks()
+{
+    // The aggregate line comes first and is short.
+    char buffer[512];
+    return parseCpu(buffer, readInto(SystemRoot::resolve(QStringLiteral("/proc/stat")), buffer, sizeof buffer));
+}
+
+std::optional<MemoryFigures> memory()
+{
+    char buffer[1024];
+    return parseMemory(buffer, readInto(SystemRoot::resolve(QStringLiteral("/proc/meminfo")), buffer, sizeof buffer));
+}
+
+std::optional<NetworkBytes> networkBytes()
+{
+    char buffer[16384];
+    return parseNetwork(buffer, readInto(SystemRoot::resolve(QStringLiteral("/proc/net/dev")), buffer, sizeof buffer),
+                        lacksLoopbackFlag);
+}
+
+std::ptrdiff_t Session::readAgain(UniqueFd& fd, const char* path, char* buffer, std::size_t size)
+{
+    if (fd.get() < 0) {
+        fd.reset(::open(Paths::encode(SystemRoot::resolve(QString::fromLatin1(path))).constData(),
+                        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (fd.get() < 0)
+            return -1;
+    }
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t count = ::pread(fd.get(), buffer + filled, size - filled, off_t(filled));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fd.reset();
+            return -1;
+        }
+        if (count == 0)
+            break;
+        filled += std::size_t(count);
+    }
+    return std::ptrdiff_t(filled);
+}
+
+std::optional<CpuTicks> Session::cpuTicks()
+{
+    return parseCpu(buffer_, readAgain(stat_, "/proc/stat", buffer_, 512));
+}
+
+std::optional<MemoryFigures> Session::memory()
+{
+    return parseMemory(buffer_, readAgain(meminfo_, "/proc/meminfo", buffer_, 1024));
+}
+
+std::optional<NetworkBytes> Session::networkBytes()
+{
+    return parseNetwork(buffer_, readAgain(netdev_, "/proc/net/dev", buffer_, sizeof buffer_),
+                        [this](const QByteArray& name) {
+                            const auto known = counted_.constFind(name);
+                            if (known != counted_.constEnd())
+                                return *known;
+                            const bool counted = lacksLoopbackFlag(name);
+                            counted_.insert(name, counted);
+                            return counted;
+                        });
 }
 
 int processorsOnline()

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <cstddef>
@@ -35,6 +39,25 @@ struct NetworkBytes {
     std::uint64_t sent = 0;
 };
 std::optional<NetworkBytes> networkBytes();
+
+// The same three readings for a run of many samples: the files stay open
+// and are read again from their start, and an interface's loopback flag is
+// read once (it never changes for the interface's life).
+class Session {
+public:
+    std::optional<CpuTicks> cpuTicks();
+    std::optional<MemoryFigures> memory();
+    std::optional<NetworkBytes> networkBytes();
+
+private:
+    static std::ptrdiff_t readAgain(UniqueFd& fd, const char* path, char* buffer, std::size_t size);
+
+    UniqueFd stat_;
+    UniqueFd meminfo_;
+    UniqueFd netdev_;
+    QHash<QByteArray, bool> counted_;
+    char buffer_[16384];
+};
 
 // Processors online now.
 int processorsOnline();

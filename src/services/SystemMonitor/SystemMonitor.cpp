@@ -70,6 +70,7 @@ void SystemMonitor::configureTimer()
     samplingInterval_ = smallest;
 
     if (!smallest) {
+        readings_.reset();
         previousBusy_ = 0;
         previousTotal_ = 0;
         if (smc_) {
@@ -83,7 +84,8 @@ void SystemMonitor::configureTimer()
     }
 
     if (!hadTimer) {
-        if (const std::optional<SystemReadings::MemoryFigures> memory = SystemReadings::memory())
+        readings_ = std::make_unique<SystemReadings::Session>();
+        if (const std::optional<SystemReadings::MemoryFigures> memory = readings_->memory())
             publish(memoryTotal_, memory->total);
         publish(cpuUsage_, 0.0);
         previousNetIn_ = 0;
@@ -94,7 +96,11 @@ void SystemMonitor::configureTimer()
                                                                         : std::unique_ptr<SMCTransport>());
             ++smcSerial_;
             readInFlight_.reset();
-            smc_->open();
+            smcOpened_.reset();
+            Continuations::whenFinished(smc_->open(), this, [this, serial = smcSerial_](std::optional<bool> opened) {
+                if (serial == smcSerial_ && smc_)
+                    smcOpened_ = opened.value_or(false);
+            });
         }
         sample();
     }
@@ -129,7 +135,9 @@ void SystemMonitor::sample()
 
 void SystemMonitor::sampleCPU()
 {
-    const std::optional<SystemReadings::CpuTicks> ticks = SystemReadings::cpuTicks();
+    if (!readings_)
+        readings_ = std::make_unique<SystemReadings::Session>();
+    const std::optional<SystemReadings::CpuTicks> ticks = readings_->cpuTicks();
     if (!ticks)
         return;
     if (previousTotal_ != 0 && ticks->total > previousTotal_) {
@@ -142,7 +150,7 @@ void SystemMonitor::sampleCPU()
 
 void SystemMonitor::sampleMemory()
 {
-    const std::optional<SystemReadings::MemoryFigures> memory = SystemReadings::memory();
+    const std::optional<SystemReadings::MemoryFigures> memory = readings_->memory();
     if (!memory)
         return;
     publish(memoryUsed_, memory->total - memory->available);
@@ -151,19 +159,18 @@ void SystemMonitor::sampleMemory()
 void SystemMonitor::sampleDisk()
 {
     const QString home = options_.homeDirectory.isEmpty() ? Home::path() : options_.homeDirectory;
-    const VolumeSpace::Reading<VolumeSpace::FileSystemSize> size = VolumeSpace::fileSystemSize(home);
-    const VolumeSpace::Reading<VolumeSpace::Capacities> capacities = VolumeSpace::capacities(home);
-    if (!size.value || !capacities.value)
+    const VolumeSpace::Reading<VolumeSpace::Space> space = VolumeSpace::space(home);
+    if (!space.value)
         return;
-    if (size.value->size)
-        publish(diskTotal_, *size.value->size);
-    if (capacities.value->importantUsage)
-        publish(diskUsed_, std::max<qint64>(0, diskTotal_ - *capacities.value->importantUsage));
+    if (space.value->fileSystem.size)
+        publish(diskTotal_, *space.value->fileSystem.size);
+    if (space.value->capacities.importantUsage)
+        publish(diskUsed_, std::max<qint64>(0, diskTotal_ - *space.value->capacities.importantUsage));
 }
 
 void SystemMonitor::sampleNetwork()
 {
-    const std::optional<SystemReadings::NetworkBytes> counts = SystemReadings::networkBytes();
+    const std::optional<SystemReadings::NetworkBytes> counts = readings_->networkBytes();
     if (!counts)
         return;
     const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
@@ -186,6 +193,11 @@ void SystemMonitor::sampleSMC()
 {
     if (!smc_ || readInFlight_)
         return;
+    if (smcOpened_ == false) {
+        publish(cpuTemperature_, std::optional<double>());
+        publish(fanRPM_, std::optional<int>());
+        return;
+    }
     const quint64 serial = smcSerial_;
     readInFlight_ = serial;
     // A reader outlives its reads: a stop retires it behind them.

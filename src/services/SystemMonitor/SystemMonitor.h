@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SMCTransport.h"
+#include "platform/SystemReadings.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -113,6 +114,8 @@ private:
     std::optional<int> fanRPM_;
 
     QTimer* timer_ = nullptr;
+    // The kernel's files of the running period; none while stopped.
+    std::unique_ptr<SystemReadings::Session> readings_;
     std::uint64_t previousBusy_ = 0;
     std::uint64_t previousTotal_ = 0;
     QHash<QUuid, double> requests_;
@@ -129,4 +132,8 @@ private:
     // The reader (by serial) whose read has not answered yet: no new read is
     // queued behind it, as a stalled driver would pile them up.
     std::optional<quint64> readInFlight_;
+    // The current reader's answer to its open, once known. A reader that
+    // could not open reads absent values without touching the controller,
+    // so those are published here without a trip to its executor.
+    std::optional<bool> smcOpened_;
 };
