@@ -9,6 +9,7 @@
 #include "services/CleaningService/CleaningService.h"
 #include "services/HardwareInfoService/HardwareInfoService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
+#include "services/MalwareScanService/MalwareScanSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
@@ -73,6 +74,9 @@ struct AppStateOptions {
     std::unique_ptr<LoginItemsSource> loginItemsService;
     // The battery and machine facts; a HardwareInfoService when null.
     std::unique_ptr<HardwareInfoSource> hardwareInfoService;
+    // The malware scan; a MalwareScanService reading the exclusion list of
+    // the preference store when null.
+    std::unique_ptr<MalwareScanSource> malwareScanService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
@@ -147,6 +151,9 @@ public:
         batteryInfo,
         machineInfo,
         isLoadingHardware,
+        malwareFindings,
+        isScanningMalware,
+        malwareError,
     };
     Q_ENUM(Field)
 
@@ -215,6 +222,23 @@ public:
     // Reads both again and publishes them together; nothing while a reading
     // runs. Never cancelled, also when the page that asked has gone.
     void loadHardwareInfo();
+    // The last malware scan's findings in the service's order, less those
+    // quarantined since.
+    const QList<MalwareFinding>& malwareFindings() const { return malwareFindings_; }
+    bool isScanningMalware() const { return isScanningMalware_; }
+    // The problem of the last quarantine that had one, until the page's
+    // alert clears it or the next scan starts.
+    const std::optional<QString>& malwareError() const { return malwareError_; }
+    void setMalwareError(std::optional<QString> value);
+
+    // Scans for malware, emptying the list and the error first; nothing while
+    // a scan runs.
+    void scanMalware();
+    // Quarantines `findings` (nothing for an empty list). When the service
+    // answers, the findings all of whose paths were removed leave the list
+    // (matched by id, so a rescan in between loses nothing), failed or
+    // refused paths become the error text, and one line is logged.
+    void quarantineMalware(const QList<MalwareFinding>& findings);
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -450,6 +474,9 @@ private:
     std::optional<BatteryInfo> batteryInfo_;
     std::optional<MachineInfo> machineInfo_;
     bool isLoadingHardware_ = false;
+    QList<MalwareFinding> malwareFindings_;
+    bool isScanningMalware_ = false;
+    std::optional<QString> malwareError_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -475,4 +502,5 @@ private:
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
     std::unique_ptr<HardwareInfoSource> hardwareInfoService_;
+    std::unique_ptr<MalwareScanSource> malwareScanService_;
 };

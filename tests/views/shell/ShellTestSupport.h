@@ -40,6 +40,9 @@ struct StateBundle {
         auto hardwareFake = std::make_unique<FakeHardwareInfo>();
         hardware = hardwareFake.get();
         options.hardwareInfoService = std::move(hardwareFake);
+        auto malwareFake = std::make_unique<FakeMalwareScanSource>();
+        malware = malwareFake.get();
+        options.malwareScanService = std::move(malwareFake);
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
@@ -82,6 +85,7 @@ struct StateBundle {
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
     FakeHardwareInfo* hardware = nullptr;
+    FakeMalwareScanSource* malware = nullptr;
     std::unique_ptr<AppState> state;
 };
 
