@@ -9,7 +9,9 @@
 
 namespace ByteCountFormatter {
 
-QString string(qint64 bytes)
+namespace {
+
+QString format(qint64 bytes, double base)
 {
     if (bytes == 0)
         return Localizable::tr("Zero KB");
@@ -20,7 +22,7 @@ QString string(qint64 bytes)
     const double magnitude = negative ? -double(bytes) : double(bytes);
     const QString sign = negative ? locale.negativeSign() : QString();
 
-    if (magnitude < 1000) {
+    if (magnitude < base) {
         const int count = int(magnitude);
         return sign + Localizable::tr(count == 1 ? "%n byte" : "%n bytes", count);
     }
@@ -33,13 +35,13 @@ QString string(qint64 bytes)
         {"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}}};
 
     size_t index = 0;
-    double value = magnitude / 1000.0;
+    double value = magnitude / base;
     while (true) {
         const double scale = std::pow(10.0, units[index].decimals);
         const double rounded = std::round(value * scale) / scale;
         // A value that rounds up to 1000 moves to the next unit ("1 MB", not "1,000 KB").
-        if (rounded >= 1000.0 && index + 1 < units.size()) {
-            value /= 1000.0;
+        if (rounded >= base && index + 1 < units.size()) {
+            value /= base;
             ++index;
             continue;
         }
@@ -53,6 +55,18 @@ QString string(qint64 bytes)
         }
         return sign + number + QLatin1Char(' ') + Localizable::tr(units[index].name);
     }
+}
+
+}  // namespace
+
+QString string(qint64 bytes)
+{
+    return format(bytes, 1000.0);
+}
+
+QString memoryString(qint64 bytes)
+{
+    return format(bytes, 1024.0);
 }
 
 }  // namespace ByteCountFormatter

@@ -8,5 +8,7 @@
 namespace ByteCountFormatter {
 
 QString string(qint64 bytes);
+// The memory style: the same texts in units of 1024 (1 KB = 1024 bytes).
+QString memoryString(qint64 bytes);
 
 }  // namespace ByteCountFormatter

@@ -39,17 +39,37 @@ Reading<FileSystemSize> fileSystemSize(const QString& path)
     return reading;
 }
 
+namespace {
+
+Capacities capacitiesOf(const QString& path, const struct statvfs& info)
+{
+    const std::optional<qint64> available = bytes(info.f_bavail, info.f_frsize);
+    std::optional<qint64> important;
+    if (available)
+        important = *available + purgeableBytes(path);
+    return Capacities{important, available};
+}
+
+}  // namespace
+
 Reading<Capacities> capacities(const QString& path)
 {
     Reading<Capacities> reading;
     struct statvfs info;
     if (!read(path, info, reading.error))
         return reading;
-    const std::optional<qint64> available = bytes(info.f_bavail, info.f_frsize);
-    std::optional<qint64> important;
-    if (available)
-        important = *available + purgeableBytes(path);
-    reading.value = Capacities{important, available};
+    reading.value = capacitiesOf(path, info);
+    return reading;
+}
+
+Reading<Space> space(const QString& path)
+{
+    Reading<Space> reading;
+    struct statvfs info;
+    if (!read(path, info, reading.error))
+        return reading;
+    reading.value = Space{FileSystemSize{bytes(info.f_blocks, info.f_frsize), bytes(info.f_bavail, info.f_frsize)},
+                          capacitiesOf(path, info)};
     return reading;
 }
 

@@ -29,6 +29,12 @@ struct Reading {
 };
 
 Reading<FileSystemSize> fileSystemSize(const QString& path);
+// Both, from one look at the volume.
+struct Space {
+    FileSystemSize fileSystem;
+    Capacities capacities;
+};
+Reading<Space> space(const QString& path);
 Reading<Capacities> capacities(const QString& path);
 
 // Space the system keeps that it would free on demand. This system keeps no

@@ -84,6 +84,8 @@ AppState::AppState(Options options, QObject* parent)
                               ? std::move(options.maintenanceService)
                               : std::make_unique<MaintenanceServiceSource>(std::make_unique<MaintenanceService>(
                                     MaintenanceService::Options{.logger = &logger_}));
+    hardwareInfoService_ = options.hardwareInfoService ? std::move(options.hardwareInfoService)
+                                                       : std::make_unique<HardwareInfoService>();
 
     if (options.malwareScanService) {
         malwareScanService_ = std::move(options.malwareScanService);
@@ -107,6 +109,7 @@ AppState::~AppState()
         scanTask_->request_stop();
     devCleanup_.reset();
     maintenanceService_.reset();
+    hardwareInfoService_.reset();
     malwareScanService_.reset();
     systemPrivacyService_.reset();
     privacyCleanService_.reset();

@@ -5,9 +5,11 @@
 #include "models/DiskInfo.h"
 #include "models/InstalledApp.h"
 #include "models/ScanState.h"
+#include "models/HardwareInfo.h"
 #include "services/CleaningService/CleaningService.h"
 #include "services/DevCleanupService/DevCleanupSource.h"
 #include "viewmodels/DevCleanup/DevCleanupState.h"
+#include "services/HardwareInfoService/HardwareInfoService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
 #include "services/MaintenanceService/MaintenanceSource.h"
 #include "services/MalwareScanService/MalwareScanSource.h"
@@ -79,6 +81,8 @@ struct AppStateOptions {
     std::unique_ptr<DevCleanupSource> devCleanupService;
     // The maintenance tasks; a MaintenanceService when null.
     std::unique_ptr<MaintenanceSource> maintenanceService;
+    // The battery and machine facts; a HardwareInfoService when null.
+    std::unique_ptr<HardwareInfoSource> hardwareInfoService;
     // The malware scan; a MalwareScanService reading the exclusion list of
     // the preference store when null.
     std::unique_ptr<MalwareScanSource> malwareScanService;
@@ -166,6 +170,9 @@ public:
         runningMaintenanceTaskIDs,
         maintenanceResults,
         installedApps,
+        batteryInfo,
+        machineInfo,
+        isLoadingHardware,
         malwareFindings,
         isScanningMalware,
         malwareError,
@@ -259,6 +266,13 @@ public:
     // Lists the installed applications off the GUI thread and stores them.
     void loadInstalledApps();
 
+    // The last reading of the battery (absent without one) and the machine.
+    const std::optional<BatteryInfo>& batteryInfo() const { return batteryInfo_; }
+    const std::optional<MachineInfo>& machineInfo() const { return machineInfo_; }
+    bool isLoadingHardware() const { return isLoadingHardware_; }
+    // Reads both again and publishes them together; nothing while a reading
+    // runs. Never cancelled, also when the page that asked has gone.
+    void loadHardwareInfo();
     // The last malware scan's findings in the service's order, less those
     // quarantined since.
     const QList<MalwareFinding>& malwareFindings() const { return malwareFindings_; }
@@ -538,6 +552,9 @@ private:
     QSet<QString> runningMaintenanceTaskIDs_;
     QHash<QString, MaintenanceResult> maintenanceResults_;
     QList<InstalledApp> installedApps_;
+    std::optional<BatteryInfo> batteryInfo_;
+    std::optional<MachineInfo> machineInfo_;
+    bool isLoadingHardware_ = false;
     QList<MalwareFinding> malwareFindings_;
     bool isScanningMalware_ = false;
     std::optional<QString> malwareError_;
@@ -573,6 +590,7 @@ private:
     std::unique_ptr<LoginItemsSource> loginItemsService_;
     std::unique_ptr<DevCleanupState> devCleanup_;
     std::unique_ptr<MaintenanceSource> maintenanceService_;
+    std::unique_ptr<HardwareInfoSource> hardwareInfoService_;
     std::unique_ptr<MalwareScanSource> malwareScanService_;
     std::unique_ptr<PrivacyCleanSource> privacyCleanService_;
     std::unique_ptr<SystemPrivacySource> systemPrivacyService_;

@@ -4,6 +4,7 @@
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/DevCleanup/DevCleanupView.h"
+#include "views/Hardware/HardwareInfoView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Maintenance/MaintenanceView.h"
 #include "views/Tools/AppUpdatesView.h"
@@ -96,6 +97,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new ProtectionView(ProtectionAudit(), parent);
     case AppSection::Kind::appleFeatures:
         return new AppleFeaturesView(parent);
+    case AppSection::Kind::hardware:
+        return new HardwareInfoView(state, parent);
     case AppSection::Kind::spaceExplorer:
         return new SpaceExplorerView(parent);
     case AppSection::Kind::malwareScan: {

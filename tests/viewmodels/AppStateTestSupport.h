@@ -275,6 +275,32 @@ public:
     int probes = 0;
 };
 
+// Hardware facts the test gives: at once from `autoFacts`, else each load
+// waits on a promise that the test completes.
+class FakeHardwareInfo : public HardwareInfoSource {
+public:
+    QFuture<HardwareFacts> load() override
+    {
+        ++loads;
+        if (autoFacts)
+            return QtFuture::makeReadyFuture(*autoFacts);
+        auto promise = std::make_shared<QPromise<HardwareFacts>>();
+        promise->start();
+        pending.push_back(promise);
+        return promise->future();
+    }
+
+    void finish(size_t index, HardwareFacts facts)
+    {
+        pending.at(index)->addResult(std::move(facts));
+        pending.at(index)->finish();
+    }
+
+    std::optional<HardwareFacts> autoFacts;
+    std::vector<std::shared_ptr<QPromise<HardwareFacts>>> pending;
+    int loads = 0;
+};
+
 // The access that the permission coordinator sees, granted and taken away by
 // the test.
 class FakeAccessManager : public FullDiskAccessManager {

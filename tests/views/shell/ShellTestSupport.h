@@ -49,6 +49,9 @@ struct StateBundle {
         auto maintenanceFake = std::make_unique<FakeMaintenanceSource>();
         maintenance = maintenanceFake.get();
         options.maintenanceService = std::move(maintenanceFake);
+        auto hardwareFake = std::make_unique<FakeHardwareInfo>();
+        hardware = hardwareFake.get();
+        options.hardwareInfoService = std::move(hardwareFake);
         auto malwareFake = std::make_unique<FakeMalwareScanSource>();
         malware = malwareFake.get();
         options.malwareScanService = std::move(malwareFake);
@@ -101,6 +104,7 @@ struct StateBundle {
     FakeLoginItemsSource* loginItems = nullptr;
     FakeDevCleanupSource* devCleanup = nullptr;  // null when a real source was given
     FakeMaintenanceSource* maintenance = nullptr;
+    FakeHardwareInfo* hardware = nullptr;
     FakeMalwareScanSource* malware = nullptr;
     FakePrivacyCleanSource* browserPrivacy = nullptr;
     FakeSystemPrivacySource* systemPrivacy = nullptr;

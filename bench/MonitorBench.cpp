@@ -1,0 +1,143 @@
+// Drives the system sampler and the hardware facts service on this machine
+// (or on a fixture through SORVANE_SYSTEM_ROOT and HOME) and prints JSON.
+//
+//   sorvane_monitor_bench system --samples N --interval-ms M
+//     one owner at M ms; after every change signal one line holding the nine
+//     published figures; after N - 0.5 intervals the owner withdraws and a
+//     last line gives the process CPU time per sample after the first.
+//   sorvane_monitor_bench hardware
+//     {"battery": {...} or null, "machine": {...}}
+
+#include "services/HardwareInfoService/HardwareInfoService.h"
+#include "services/SystemMonitor/SystemMonitor.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+double processCpuMicroseconds()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) * 1e6 + double(spent.tv_nsec) / 1e3;
+}
+
+template <typename T>
+QJsonValue optional(const std::optional<T>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+void printLine(const QJsonObject& object)
+{
+    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int usage()
+{
+    std::fputs("usage: sorvane_monitor_bench system --samples N --interval-ms M\n"
+               "       sorvane_monitor_bench hardware\n",
+               stderr);
+    return 2;
+}
+
+int system(const QStringList& arguments)
+{
+    int samples = 0;
+    int intervalMs = 0;
+    for (qsizetype i = 2; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == QStringLiteral("--samples"))
+            samples = arguments[i + 1].toInt();
+        else if (arguments[i] == QStringLiteral("--interval-ms"))
+            intervalMs = arguments[i + 1].toInt();
+        else
+            return usage();
+    }
+    if (samples < 2 || intervalMs <= 0)
+        return usage();
+
+    SystemMonitor monitor;
+    QObject::connect(&monitor, &SystemMonitor::changed, [&monitor] {
+        QJsonObject line;
+        line.insert(QStringLiteral("cpuUsage"), monitor.cpuUsage());
+        line.insert(QStringLiteral("memoryUsed"), monitor.memoryUsed());
+        line.insert(QStringLiteral("memoryTotal"), monitor.memoryTotal());
+        line.insert(QStringLiteral("diskUsed"), monitor.diskUsed());
+        line.insert(QStringLiteral("diskTotal"), monitor.diskTotal());
+        line.insert(QStringLiteral("networkDownBytesPerSec"), monitor.networkDownBytesPerSec());
+        line.insert(QStringLiteral("networkUpBytesPerSec"), monitor.networkUpBytesPerSec());
+        line.insert(QStringLiteral("cpuTemperature"), optional(monitor.cpuTemperature()));
+        line.insert(QStringLiteral("fanRPM"), optional(monitor.fanRPM()));
+        printLine(line);
+    });
+
+    const QUuid owner = QUuid::createUuid();
+    monitor.start(owner, intervalMs / 1000.0);
+    const double startCpu = processCpuMicroseconds();
+    QTimer::singleShot(int((samples - 0.5) * intervalMs), Qt::PreciseTimer, [&] {
+        monitor.stop(owner);
+        const double spent = processCpuMicroseconds() - startCpu;
+        QJsonObject summary;
+        summary.insert(QStringLiteral("samples"), samples);
+        summary.insert(QStringLiteral("cpuMicrosecondsPerSample"), spent / (samples - 1));
+        printLine(summary);
+        QCoreApplication::quit();
+    });
+    return QCoreApplication::exec();
+}
+
+int hardware()
+{
+    QJsonObject result;
+    if (const std::optional<BatteryInfo> battery = HardwareInfoService::batteryInfo()) {
+        QJsonObject object;
+        object.insert(QStringLiteral("cycleCount"), optional(battery->cycleCount));
+        object.insert(QStringLiteral("healthPercent"), optional(battery->healthPercent));
+        object.insert(QStringLiteral("condition"), battery->condition);
+        object.insert(QStringLiteral("isCharging"), battery->isCharging);
+        object.insert(QStringLiteral("isPluggedIn"), battery->isPluggedIn);
+        object.insert(QStringLiteral("chargePercent"), optional(battery->chargePercent));
+        object.insert(QStringLiteral("timeRemainingMinutes"), optional(battery->timeRemainingMinutes));
+        object.insert(QStringLiteral("designCapacity"), optional(battery->designCapacity));
+        object.insert(QStringLiteral("currentMaxCapacity"), optional(battery->currentMaxCapacity));
+        result.insert(QStringLiteral("battery"), object);
+    } else {
+        result.insert(QStringLiteral("battery"), QJsonValue::Null);
+    }
+    const MachineInfo machine = HardwareInfoService::machineInfo();
+    QJsonObject object;
+    object.insert(QStringLiteral("modelIdentifier"), machine.modelIdentifier);
+    object.insert(QStringLiteral("chip"), machine.chip);
+    object.insert(QStringLiteral("coreCount"), machine.coreCount);
+    object.insert(QStringLiteral("totalRAM"), machine.totalRAM);
+    object.insert(QStringLiteral("osName"), machine.osName);
+    object.insert(QStringLiteral("osBuild"), machine.osBuild);
+    object.insert(QStringLiteral("uptime"), machine.uptime);
+    object.insert(QStringLiteral("serial"), optional(machine.serial));
+    object.insert(QStringLiteral("storageTotal"), machine.storageTotal);
+    object.insert(QStringLiteral("storageFree"), machine.storageFree);
+    result.insert(QStringLiteral("machine"), object);
+    printLine(result);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 2 && arguments[1] == QStringLiteral("system"))
+        return system(arguments);
+    if (arguments.size() == 2 && arguments[1] == QStringLiteral("hardware"))
+        return hardware();
+    return usage();
+}

@@ -1,0 +1,162 @@
+#include "platform/SMCTransport.h"
+
+#include "platform/SystemReadings.h"
+#include "platform/SystemRoot.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cstring>
+
+std::uint32_t SMCTransport::fourCharCode(const QByteArray& key)
+{
+    std::uint32_t code = 0;
+    for (int i = 0; i < std::min<int>(4, int(key.size())); ++i)
+        code = (code << 8) | std::uint8_t(key[i]);
+    return code;
+}
+
+std::uint32_t SMCTransport::readWord(const Record& record, int offset)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, record.data() + offset, sizeof value);
+    return value;
+}
+
+void SMCTransport::writeWord(Record& record, int offset, std::uint32_t value)
+{
+    std::memcpy(record.data() + offset, &value, sizeof value);
+}
+
+namespace {
+
+constexpr std::uint8_t keyNotFound = 0x84;
+
+// hwmon3 before hwmon10.
+int monitorNumber(const QString& name)
+{
+    return name.mid(5).toInt();
+}
+
+}  // namespace
+
+bool HwmonSMCTransport::open()
+{
+    if (open_)
+        return true;
+    const QDir folder(SystemRoot::resolve(QStringLiteral("/sys/class/hwmon")));
+    if (!folder.exists())
+        return false;
+    QStringList devices = folder.entryList({QStringLiteral("hwmon*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    devices.removeIf([](const QString& name) {
+        bool ok = false;
+        name.mid(5).toInt(&ok);
+        return !ok;
+    });
+    std::sort(devices.begin(), devices.end(),
+              [](const QString& a, const QString& b) { return monitorNumber(a) < monitorNumber(b); });
+
+    static const QStringList cpuDevices{QStringLiteral("coretemp"), QStringLiteral("k10temp"),
+                                        QStringLiteral("zenpower"), QStringLiteral("cpu_thermal")};
+    temperatureInput_.clear();
+    fanInputs_.clear();
+    for (const QString& device : devices) {
+        const QString base = folder.filePath(device) + QLatin1Char('/');
+        const QDir deviceFolder(base);
+        if (temperatureInput_.isEmpty()
+            && cpuDevices.contains(SystemReadings::firstLine(base + QStringLiteral("name")).value_or(QString()))) {
+            QString chosen = base + QStringLiteral("temp1_input");
+            QStringList labels = deviceFolder.entryList({QStringLiteral("temp*_label")}, QDir::Files);
+            std::sort(labels.begin(), labels.end(), [](const QString& a, const QString& b) {
+                return a.mid(4).toInt() < b.mid(4).toInt();
+            });
+            for (const QString& label : labels) {
+                const QString text = SystemReadings::firstLine(base + label).value_or(QString());
+                if (text == QStringLiteral("Package id 0") || text == QStringLiteral("Tctl")) {
+                    chosen = base + label.chopped(int(sizeof("label") - 1)) + QStringLiteral("input");
+                    break;
+                }
+            }
+            temperatureInput_ = chosen;
+        }
+        QStringList fans = deviceFolder.entryList({QStringLiteral("fan*_input")}, QDir::Files);
+        std::sort(fans.begin(), fans.end(),
+                  [](const QString& a, const QString& b) { return a.mid(3).toInt() < b.mid(3).toInt(); });
+        for (const QString& fan : fans)
+            fanInputs_.push_back(base + fan);
+    }
+    open_ = true;
+    return true;
+}
+
+void HwmonSMCTransport::close()
+{
+    open_ = false;
+    temperatureInput_.clear();
+    fanInputs_.clear();
+}
+
+std::optional<float> HwmonSMCTransport::valueOf(std::uint32_t key) const
+{
+    if (key == fourCharCode("FNum"))
+        return float(fanInputs_.size());
+    if (key == fourCharCode("TC0P")) {
+        if (temperatureInput_.isEmpty())
+            return std::nullopt;
+        const std::optional<qint64> milli = SystemReadings::integer(temperatureInput_);
+        if (!milli)
+            return std::nullopt;
+        return float(double(*milli) / 1000.0);
+    }
+    if (key == fourCharCode("F0Ac")) {
+        if (fanInputs_.empty())
+            return std::nullopt;
+        const std::optional<qint64> speed = SystemReadings::integer(fanInputs_.front());
+        if (!speed)
+            return std::nullopt;
+        return float(*speed);
+    }
+    return std::nullopt;
+}
+
+int HwmonSMCTransport::callStructMethod(std::uint32_t selector, const Record& input, Record& output)
+{
+    output.fill(0);
+    if (!open_ || selector != 2)
+        return -1;
+    const std::uint32_t key = readWord(input, keyOffset);
+    writeWord(output, keyOffset, key);
+    const bool known = key == fourCharCode("FNum") || (key == fourCharCode("TC0P") && !temperatureInput_.isEmpty())
+                       || (key == fourCharCode("F0Ac") && !fanInputs_.empty());
+    if (!known) {
+        output[resultOffset] = keyNotFound;
+        return 0;
+    }
+    switch (input[commandOffset]) {
+    case readKeyInfo:
+        writeWord(output, dataSizeOffset, 4);
+        writeWord(output, dataTypeOffset, fourCharCode("flt "));
+        return 0;
+    case readBytes: {
+        const std::optional<float> value = valueOf(key);
+        if (!value) {
+            output[resultOffset] = keyNotFound;
+            return 0;
+        }
+        std::memcpy(output.data() + bytesOffset, &*value, sizeof(float));
+        return 0;
+    }
+    default:
+        output[resultOffset] = keyNotFound;
+        return 0;
+    }
+}
+
+namespace SMCTransports {
+
+std::unique_ptr<SMCTransport> makeDefault()
+{
+    return std::make_unique<HwmonSMCTransport>();
+}
+
+}  // namespace SMCTransports

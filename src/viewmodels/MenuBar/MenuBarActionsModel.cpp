@@ -1,0 +1,133 @@
+#include "viewmodels/MenuBar/MenuBarActionsModel.h"
+
+#include "models/Localizable.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/Continuations.h"
+#include "platform/Home.h"
+#include "services/CleaningEngine/CleaningEngine.h"
+#include "services/ScanEngine/ScanEngine.h"
+
+#include <QCoreApplication>
+
+std::shared_ptr<MenuBarActionsModel> MenuBarActionsModel::make()
+{
+    return make(Options{});
+}
+
+std::shared_ptr<MenuBarActionsModel> MenuBarActionsModel::make(Options options)
+{
+    std::shared_ptr<MenuBarActionsModel> model(new MenuBarActionsModel(std::move(options)));
+    model->weakSelf_ = model;
+    return model;
+}
+
+MenuBarActionsModel::MenuBarActionsModel(Options options) : purgeMemory_(std::move(options.purgeMemory))
+{
+    const QString home = options.homeDirectory.isEmpty() ? Home::path() : options.homeDirectory;
+    scanService_ = options.scanService ? std::move(options.scanService)
+                                       : std::make_unique<ScanEngineService>(std::make_unique<ScanEngine>(home));
+    cleaningService_ = options.cleaningService
+                           ? std::move(options.cleaningService)
+                           : std::make_unique<CleaningEngineService>(std::make_unique<CleaningEngine>(home));
+}
+
+MenuBarActionsModel::~MenuBarActionsModel() = default;
+
+const QList<CleaningCategory>& MenuBarActionsModel::quickCleanCategories()
+{
+    static const QList<CleaningCategory> categories{CleaningCategory::systemJunk, CleaningCategory::userCache,
+                                                    CleaningCategory::trashBins};
+    return categories;
+}
+
+void MenuBarActionsModel::finish(bool& flag, QString message)
+{
+    flag = false;
+    statusMessage_ = std::move(message);
+    Q_EMIT changed();
+    // Let go of the action's hold on a later turn, on this thread: the
+    // model may be released with it.
+    if (running_)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [hold = std::move(running_)] {}, Qt::QueuedConnection);
+}
+
+void MenuBarActionsModel::freeRAM()
+{
+    if (isBusy())
+        return;
+    isFreeingRAM_ = true;
+    statusMessage_.reset();
+    running_ = weakSelf_.lock();
+    Q_EMIT changed();
+
+    std::optional<QFuture<MaintenanceOutcome>> run = purgeMemory_ ? purgeMemory_() : std::nullopt;
+    if (!run) {
+        finish(isFreeingRAM_, Localizable::tr("Couldn't free memory."));
+        return;
+    }
+    Continuations::whenFinished(*run, this, [this](std::optional<MaintenanceOutcome> outcome) {
+        if (outcome && outcome->success)
+            finish(isFreeingRAM_, Localizable::tr("Inactive memory freed."));
+        else if (outcome && !outcome->output.isEmpty())
+            finish(isFreeingRAM_, outcome->output);
+        else
+            finish(isFreeingRAM_, Localizable::tr("Couldn't free memory."));
+    });
+}
+
+void MenuBarActionsModel::quickClean()
+{
+    if (isBusy())
+        return;
+    isQuickCleaning_ = true;
+    statusMessage_.reset();
+    running_ = weakSelf_.lock();
+    Q_EMIT changed();
+    scanNext(0, {});
+}
+
+void MenuBarActionsModel::scanNext(int index, QList<CleanableItem> collected)
+{
+    if (index < quickCleanCategories().size()) {
+        Continuations::whenFinished(
+            scanService_->scanCategory(quickCleanCategories().at(index), {}, {}), this,
+            [this, index, collected = std::move(collected)](std::optional<CategoryResult> result) mutable {
+                if (result) {
+                    for (const CleanableItem& item : result->items) {
+                        if (item.isSelected)
+                            collected.append(item);
+                    }
+                }
+                scanNext(index + 1, std::move(collected));
+            });
+        return;
+    }
+    if (collected.isEmpty()) {
+        finish(isQuickCleaning_, Localizable::tr("Already clean — nothing to remove."));
+        return;
+    }
+    Continuations::whenFinished(
+        cleaningService_->cleanItems(std::move(collected), [](double) {}), this,
+        [this](std::optional<CleaningService::CleaningResult> first) {
+            const qint64 freed = first ? first->freedSpace : 0;
+            const int cleaned = first ? first->itemsCleaned : 0;
+            if (!first || first->requiresAdmin.isEmpty()) {
+                finishClean(freed, cleaned);
+                return;
+            }
+            Continuations::whenFinished(cleaningService_->cleanWithAdminPrivileges(first->requiresAdmin), this,
+                                        [this, freed, cleaned](std::optional<CleaningService::CleaningResult> admin) {
+                                            finishClean(freed + (admin ? admin->freedSpace : 0),
+                                                        cleaned + (admin ? admin->itemsCleaned : 0));
+                                        });
+        });
+}
+
+void MenuBarActionsModel::finishClean(qint64 freed, int cleaned)
+{
+    if (cleaned < 1) {
+        finish(isQuickCleaning_, Localizable::tr("Nothing could be removed."));
+        return;
+    }
+    finish(isQuickCleaning_, Localizable::tr("Freed %@.").replace(QStringLiteral("%@"), ByteCountFormatter::string(freed)));
+}

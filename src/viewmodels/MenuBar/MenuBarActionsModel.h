@@ -1,0 +1,84 @@
+#pragma once
+
+#include "models/CleaningCategory.h"
+#include "services/CleaningService/CleaningService.h"
+#include "services/ScanService/ScanService.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The menu-bar monitor's two quick actions, Free RAM and Quick Clean, with a
+// junk scanner, a cleaning engine and a maintenance runner of their own, so
+// that nothing here shows in or changes the main window's results.
+//
+// Shared-owned: the panel holds it, and a running action holds it too until
+// it has published its outcome, so closing the panel or removing the
+// monitor never cuts an action short. One action at a time.
+class MenuBarActionsModel : public QObject {
+    Q_OBJECT
+
+public:
+    // What a maintenance task answers.
+    struct MaintenanceOutcome {
+        bool success = false;
+        QString output;  // its last lines, possibly empty
+    };
+    // Runs the maintenance task "purgeMemory"; absent when no such task exists.
+    using PurgeMemory = std::function<std::optional<QFuture<MaintenanceOutcome>>()>;
+
+    struct Options {
+        // A ScanEngine for the home folder when null.
+        std::unique_ptr<ScanService> scanService{};
+        // A CleaningEngine for the home folder when null.
+        std::unique_ptr<CleaningService> cleaningService{};
+        // The maintenance service's "purgeMemory"; none when empty.
+        PurgeMemory purgeMemory{};
+        // Home::path() when empty.
+        QString homeDirectory{};
+    };
+
+    static std::shared_ptr<MenuBarActionsModel> make();
+    static std::shared_ptr<MenuBarActionsModel> make(Options options);
+    ~MenuBarActionsModel() override;
+
+    // systemJunk, userCache and trashBins, in this order.
+    static const QList<CleaningCategory>& quickCleanCategories();
+
+    bool isFreeingRAM() const { return isFreeingRAM_; }
+    bool isQuickCleaning() const { return isQuickCleaning_; }
+    bool isBusy() const { return isFreeingRAM_ || isQuickCleaning_; }
+    // The outcome line of the last action; absent while one runs.
+    const std::optional<QString>& statusMessage() const { return statusMessage_; }
+
+    // Both return at once and do nothing while either action runs.
+    void freeRAM();
+    // Scans the three categories, removes their preselected items without
+    // asking (the engine applies the exclusions and every safety rule), then
+    // runs the administrator pass over what needed it.
+    void quickClean();
+
+Q_SIGNALS:
+    // After the flags or the message changed.
+    void changed();
+
+private:
+    explicit MenuBarActionsModel(Options options);
+    void scanNext(int index, QList<CleanableItem> collected);
+    void finishClean(qint64 freed, int cleaned);
+    void finish(bool& flag, QString message);
+
+    std::weak_ptr<MenuBarActionsModel> weakSelf_;
+    // Set while an action runs, so that the action outlives every other holder.
+    std::shared_ptr<MenuBarActionsModel> running_;
+    bool isFreeingRAM_ = false;
+    bool isQuickCleaning_ = false;
+    std::optional<QString> statusMessage_;
+    PurgeMemory purgeMemory_;
+    std::unique_ptr<CleaningService> cleaningService_;
+    std::unique_ptr<ScanService> scanService_;
+};

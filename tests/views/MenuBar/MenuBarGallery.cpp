@@ -1,0 +1,86 @@
+#include "views/MenuBar/MenuBarMonitorView.h"
+#include "views/gallery/Gallery.h"
+
+#include "platform/Preferences.h"
+#include "platform/SystemRoot.h"
+#include "services/SystemMonitor/SystemMonitor.h"
+#include "support/Fixture.h"
+#include "support/TestEnvironment.h"
+#include "viewmodels/AppStateTestSupport.h"
+#include "viewmodels/MenuBar/MenuBarActionsModel.h"
+#include "views/design/Tokens.h"
+
+#include <QBoxLayout>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+
+// The popup as the controller builds it: 248 x 476, the 252-wide panel in it,
+// on the readings of a fixture machine and after a Quick Clean.
+class PopoverSheet : public QWidget {
+public:
+    PopoverSheet()
+        : preferences_(TestEnvironment::processFolder() + QStringLiteral("/menubar-gallery.json"))
+    {
+        const auto write = [](const char* path, const QByteArray& content) {
+            Fixture::writeFile(SystemRoot::resolve(QString::fromUtf8(path)), content);
+        };
+        write("/proc/stat", "cpu  100 0 100 800 0 0 0 0 0 0\n");
+        write("/proc/meminfo", "MemTotal:       16384000 kB\nMemAvailable:    6553600 kB\n");
+        write("/sys/class/net/eth0/flags", "0x1003\n");
+        write("/proc/net/dev", "h\nh\n  eth0: 1000 1 0 0 0 0 0 0 1000 1 0 0 0 0 0 0\n");
+        write("/sys/class/hwmon/hwmon0/name", "k10temp\n");
+        write("/sys/class/hwmon/hwmon0/temp1_input", "52500\n");
+        monitor_ = std::make_unique<SystemMonitor>(SystemMonitor::Options{.clock = [this] { return now_; }});
+        monitor_->start(owner_, 2.0);
+        write("/proc/stat", "cpu  142 0 100 858 0 0 0 0 0 0\n");
+        write("/proc/net/dev", "h\nh\n  eth0: 2573000 1 0 0 0 0 0 0 87000 1 0 0 0 0 0 0\n");
+        now_ = now_.addSecs(2);
+        monitor_->sample();
+        QElapsedTimer waited;
+        waited.start();
+        while (!monitor_->cpuTemperature() && waited.elapsed() < 5000) {
+            flushEvents();
+            QThread::msleep(5);
+        }
+
+        CleaningResult freed;
+        freed.freedSpace = 734003200;
+        freed.itemsCleaned = 42;
+        auto cleaner = std::make_unique<FakeCleaningService>();
+        cleaner->autoClean = [freed](const QList<CleanableItem>&) { return freed; };
+        auto scanner = std::make_unique<FakeScanService>();
+        scanner->answers[CleaningCategory::systemJunk] = {makeItem(QStringLiteral("/fixture/junk"), 1000, CleaningCategory::systemJunk)};
+        scanner->answers[CleaningCategory::userCache] = {};
+        scanner->answers[CleaningCategory::trashBins] = {};
+        MenuBarActionsModel::Options actions;
+        actions.scanService = std::move(scanner);
+        actions.cleaningService = std::move(cleaner);
+        actions.homeDirectory = TestEnvironment::home();
+        auto model = MenuBarActionsModel::make(std::move(actions));
+        model->quickClean();
+        flushEvents();
+
+        setAutoFillBackground(true);
+        QPalette shade = palette();
+        shade.setColor(QPalette::Window, Design::Surface::card.resolve(palette()));
+        setPalette(shade);
+        setFixedSize(248, 476);
+        auto* panel = new MenuBarMonitorView({.monitor = monitor_.get(), .actions = model, .preferences = &preferences_,
+                                              .openMainWindow = [] {}, .quit = [] {}},
+                                             this);
+        panel->setGeometry(0, 0, MenuBarMonitorView::panelWidth, 476);
+    }
+    ~PopoverSheet() override { monitor_->stop(owner_); }
+
+private:
+    Preferences preferences_;
+    QDateTime now_ = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+    std::unique_ptr<SystemMonitor> monitor_;
+    const QUuid owner_ = QUuid::createUuid();
+};
+
+}  // namespace
+
+SORVANE_GALLERY_PAGE(QStringLiteral("menubar-popover"), [] { return std::make_unique<PopoverSheet>(); }, QSize(248, 476));
