@@ -5,6 +5,7 @@
 #include "platform/Continuations.h"
 #include "platform/Home.h"
 #include "services/CleaningEngine/CleaningEngine.h"
+#include "services/MaintenanceService/MaintenanceService.h"
 #include "services/ScanEngine/ScanEngine.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,15 @@ std::shared_ptr<MenuBarActionsModel> MenuBarActionsModel::make(Options options)
 
 MenuBarActionsModel::MenuBarActionsModel(Options options) : purgeMemory_(std::move(options.purgeMemory))
 {
+    if (!purgeMemory_) {
+        // The maintenance catalog's own "purgeMemory", on a service of this model's.
+        purgeMemory_ = [service = std::make_shared<MaintenanceService>()]() -> std::optional<QFuture<MaintenanceOutcome>> {
+            MaintenanceTask task;
+            task.id = QStringLiteral("purgeMemory");
+            return service->run(task).then(
+                [](const MaintenanceResult& result) { return MaintenanceOutcome{result.success, result.output}; });
+        };
+    }
     const QString home = options.homeDirectory.isEmpty() ? Home::path() : options.homeDirectory;
     scanService_ = options.scanService ? std::move(options.scanService)
                                        : std::make_unique<ScanEngineService>(std::make_unique<ScanEngine>(home));

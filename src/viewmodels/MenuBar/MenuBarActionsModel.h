@@ -36,7 +36,8 @@ public:
         std::unique_ptr<ScanService> scanService{};
         // A CleaningEngine for the home folder when null.
         std::unique_ptr<CleaningService> cleaningService{};
-        // The maintenance service's "purgeMemory"; none when empty.
+        // The maintenance catalog's "purgeMemory" on a MaintenanceService of
+        // the model's own when empty.
         PurgeMemory purgeMemory{};
         // Home::path() when empty.
         QString homeDirectory{};
