@@ -78,6 +78,8 @@ AppState::AppState(Options options, QObject* parent)
                              : std::make_unique<LoginItemsServiceSource>(std::make_unique<LoginItemsService>(
                                    LoginItemsService::Options{.logger = &logger_}));
 
+    setUpUninstaller(options);
+
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();
 }
@@ -89,6 +91,7 @@ AppState::~AppState()
     // report to this object until they are gone.
     if (scanTask_)
         scanTask_->request_stop();
+    appFileTrasherService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();
     scanService_.reset();
@@ -98,6 +101,7 @@ void AppState::performStartupTasks()
 {
     loadDiskInfo();
     checkFullDiskAccess();
+    loadInstalledApps();
     connect(scheduler_.get(), &SchedulerService::triggered, this, &AppState::runScheduledScan);
     if (preferences_.boolValue(onboardingCompleteKey, false))
         scheduler_->start();

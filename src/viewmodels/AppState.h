@@ -1,10 +1,12 @@
 #pragma once
 
+#include "logic/scanning/Locations.h"
 #include "logic/utilities/AppLanguage.h"
 #include "models/CategoryResult.h"
 #include "models/DiskInfo.h"
 #include "models/InstalledApp.h"
 #include "models/ScanState.h"
+#include "services/AppFileTrasher/AppFileTrasher.h"
 #include "services/CleaningService/CleaningService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
@@ -90,6 +92,25 @@ struct AppStateOptions {
     // successWithSound (with the sound setting of the preference store)
     // when empty.
     std::function<void()> successFeedback;
+
+    // ---- the uninstaller ----
+    // The search catalog of one related-file search; a new Locations on
+    // every call when empty.
+    std::function<Locations()> locationsProvider;
+    // Runs one related-file search for the application over the catalog and
+    // calls the completion once, on the GUI thread, with the paths found;
+    // AppState::defaultAppFileScanner when empty.
+    std::function<void(const InstalledApp&, const Locations&, std::function<void(const QSet<QString>&)>)>
+        appFileScanner;
+    // Moves the paths to the Trash and calls the completion once, on any
+    // thread, with every path in exactly one list of the outcome; an
+    // AppFileTrasher for the home folder when empty.
+    std::function<void(const QStringList&, std::function<void(const AppFileTrasher::Outcome&)>)> appFileTrasher;
+    // The installed applications (AppInfoFetcher::fetchInstalledApps when
+    // empty) and one bundle read on its own (AppInfoFetcher::fetchApp when
+    // empty); both are called off the GUI thread.
+    std::function<QList<InstalledApp>()> installedAppsReader;
+    std::function<std::optional<InstalledApp>(const QString&)> appBundleReader;
 };
 
 // The one state object of the desktop program. It lives on the GUI thread,
@@ -140,6 +161,18 @@ public:
         loginItems,
         isLoadingLoginItems,
         loginItemsError,
+        // The uninstaller.
+        installedApps,
+        selectedApp,
+        discoveredFiles,
+        selectedFiles,
+        isLoadingApps,
+        isScanningAppFiles,
+        isRemovingAppFiles,
+        removalError,
+        removalNeedsFullDiskAccess,
+        lastFailedRemovalURLs,
+        appFileScanLocationCount,
     };
     Q_ENUM(Field)
 
@@ -201,6 +234,75 @@ public:
     // entries with its id.
     void removeLoginItem(const LoginItem& item);
 
+    // ---- the uninstaller (AppStateUninstaller.cpp) ----
+
+    // The installed applications as the last listing gave them, less those
+    // whose bundle a removal took.
+    const QList<InstalledApp>& installedApps() const { return installedApps_; }
+    // The application whose related files are searched, shown and removed.
+    const std::optional<InstalledApp>& selectedApp() const { return selectedApp_; }
+    // What the current search found for it, in code-point order of the
+    // paths, less what was removed since.
+    const QStringList& discoveredFiles() const { return discoveredFiles_; }
+    // The paths marked for removal.
+    const QSet<QString>& selectedFiles() const { return selectedFiles_; }
+    bool isLoadingApps() const { return isLoadingApps_; }
+    // The text of the last removal's refusal or failure.
+    const std::optional<QString>& removalError() const { return removalError_; }
+    // The last removal had files refused for lack of Full Disk Access. While
+    // it is set, removals are refused; the related files page hands the
+    // files to the access request and clears it.
+    bool removalNeedsFullDiskAccess() const { return removalNeedsFullDiskAccess_; }
+    // Every file that removal could not remove, while the flag above is set.
+    const QStringList& lastFailedRemovalURLs() const { return lastFailedRemovalURLs_; }
+    // The number of catalog folders while a search runs; 0 otherwise.
+    int appFileScanLocationCount() const { return appFileScanLocationCount_; }
+    // The catalog's size while a search runs, else the number of found files.
+    int currentAppFileSearchLocationCount() const;
+
+    void setSelectedApp(std::optional<InstalledApp> value);
+    void setSelectedFiles(QSet<QString> value);
+    void setRemovalError(std::optional<QString> value);
+    void setRemovalNeedsFullDiskAccess(bool value);
+    void setLastFailedRemovalURLs(QStringList value);
+
+    // Lists the installed applications in the background. Not guarded: two
+    // listings may run at once, and the one that ends last stays.
+    void loadInstalledApps();
+    // Starts a new search for `app`'s related files (the caller has made it
+    // the selected application). Only the newest search's answer is applied:
+    // the found files sorted, and preselected as `preselectedAppFiles` says.
+    void scanForAppFiles(const InstalledApp& app);
+    // Removes `confirmed`, or the selection when absent: credential paths
+    // refused, the rest moved to the Trash, what needs administrator rights
+    // removed by one administrator pass, and the outcome published. Refused
+    // while a removal runs, while `removalNeedsFullDiskAccess` is set or
+    // while the access request is under way.
+    void removeSelectedFiles(const std::optional<QSet<QString>>& confirmed = std::nullopt);
+    // An application bundle handed over from outside: the listed entry at
+    // the same standardised path, else the bundle read on its own; selected
+    // and searched. A path that is no application (or lies under /System) is
+    // rejected with a warning.
+    void presentExternalUninstall(const QString& appPath);
+
+    // The administrator-pass item for a path (category System Junk, selected).
+    static CleanableItem cleanableUninstallItem(const QString& path);
+    // "1 file" or "%lld files".
+    static QString fileCountLabel(qsizetype count);
+    // The user text of a removal's outcome; absent when nothing failed.
+    static std::optional<QString> removalFailureMessage(bool needsFullDiskAccess, bool attemptedAdmin,
+                                                        const QStringList& failed,
+                                                        const std::optional<QString>& adminError);
+    // The found paths the program ticks itself: the chosen application's own
+    // bundle, and what lies inside a Library root of the catalog (the home's
+    // "Library" or the system's) without being another application's
+    // bundle. Everything else is listed unticked.
+    static QSet<QString> preselectedAppFiles(const QStringList& found, const InstalledApp& app,
+                                             const QString& homeDirectory);
+    // The default scanner: the related-file finder at the `enhanced` sensitivity.
+    static void defaultAppFileScanner(const InstalledApp& app, const Locations& locations,
+                                      std::function<void(const QSet<QString>&)> completion);
+
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
     void setShowUpdateSettings(bool value);
@@ -244,8 +346,9 @@ public:
     // Work of parts of the program that have no state here yet; they answer
     // false until those parts publish their own.
     bool isRemovingDeviceBackups() const { return false; }
-    bool isScanningAppFiles() const { return false; }
-    bool isRemovingAppFiles() const { return false; }
+    // A related-file search, a removal of related files.
+    bool isScanningAppFiles() const { return isScanningAppFiles_; }
+    bool isRemovingAppFiles() const { return isRemovingAppFiles_; }
     bool isSearchingOrphans() const { return false; }
 
     // ---- scanning ----
@@ -287,9 +390,8 @@ public:
     // request in the main window with their paths. Once access is there (at
     // once, after a grant, or when the user retries), the removal is repeated
     // for exactly these items on a later turn of the event loop: a clean for
-    // `cleanup` and `general`; for `uninstall`, the uninstaller's removal,
-    // which is not part of the program yet, so such a retry is logged and
-    // dropped. A skipped or replaced request repeats nothing and leaves the
+    // `cleanup` and `general`; for `uninstall`, the uninstaller's removal
+    // of the items' paths. A skipped or replaced request repeats nothing and leaves the
     // items waiting. Whatever happens, the removal is repeated at most once.
     void requestFullDiskAccessAndRetry(const QList<CleanableItem>& items,
                                        const PermissionCoordinator::PromptContext& context);
@@ -405,6 +507,14 @@ private:
     void setSelected(const CleanableItem& item, bool selected);
     void performStartupTasks();
 
+    void applyRemovedAppFiles(const QStringList& removed);
+    void pruneMissingInstalledApps();
+    void finishRemoval(bool removedAny, bool needsFullDiskAccess, bool attemptedAdmin, const QStringList& failed,
+                       const std::optional<QString>& adminError);
+    void applyTrashOutcome(const AppFileTrasher::Outcome& outcome);
+    void applyExternalUninstall(const InstalledApp& app);
+    void setUpUninstaller(Options& options);
+
     // ---- published ----
     const AppLanguage languageAtLaunch_;
     bool settingsNeedLanguageRestart_ = false;
@@ -432,6 +542,17 @@ private:
     QList<LoginItem> loginItems_;
     bool isLoadingLoginItems_ = false;
     std::optional<QString> loginItemsError_;
+    QList<InstalledApp> installedApps_;
+    std::optional<InstalledApp> selectedApp_;
+    QStringList discoveredFiles_;
+    QSet<QString> selectedFiles_;
+    bool isLoadingApps_ = false;
+    bool isScanningAppFiles_ = false;
+    bool isRemovingAppFiles_ = false;
+    std::optional<QString> removalError_;
+    bool removalNeedsFullDiskAccess_ = false;
+    QStringList lastFailedRemovalURLs_;
+    int appFileScanLocationCount_ = 0;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -439,6 +560,13 @@ private:
     // The stop of the running scan (interactive or scheduled); null when
     // none runs.
     std::shared_ptr<std::stop_source> scanTask_;
+    QUuid appFileScanGeneration_ = QUuid::createUuid();
+    std::function<Locations()> locationsProvider_;
+    std::function<void(const InstalledApp&, const Locations&, std::function<void(const QSet<QString>&)>)>
+        appFileScanner_;
+    std::function<void(const QStringList&, std::function<void(const AppFileTrasher::Outcome&)>)> appFileTrasher_;
+    std::function<QList<InstalledApp>()> installedAppsReader_;
+    std::function<std::optional<InstalledApp>(const QString&)> appBundleReader_;
 
     const QString home_;
     Preferences& preferences_;
@@ -456,4 +584,6 @@ private:
     std::unique_ptr<ScanService> scanService_;
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
+    // The default trasher's service; null when one was injected.
+    std::unique_ptr<AppFileTrasher> appFileTrasherService_;
 };
