@@ -1,5 +1,6 @@
 #include "views/DetailPages.h"
 
+#include "views/Apps/AppListView.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
@@ -71,6 +72,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new SettingsView(state, permission, false, parent);
     case AppSection::Kind::loginItems:
         return new LoginItemsView(state, parent);
+    case AppSection::Kind::apps:
+        return new AppListView(state, parent);
     default:
         return placeholder(*section, parent);
     }

@@ -190,7 +190,8 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     footerLayout->addWidget(addRow(settingsRow(), footer));
     outer->addWidget(footer);
 
-    new StateWatch(state_, {AppState::Field::totalJunkSize, AppState::Field::categoryResults, AppState::Field::loginItems},
+    new StateWatch(state_, {AppState::Field::totalJunkSize, AppState::Field::categoryResults, AppState::Field::loginItems,
+                             AppState::Field::installedApps},
                    [this] { refreshBadges(); }, this);
     refreshBadges();
     select(AppSection::overview());

@@ -12,7 +12,7 @@ public:
         using Design::Alert;
         // The confirming button first, then the cancelling one.
         auto* alert = new Alert(question.title, question.message,
-                                {{question.confirm, Alert::Role::primary}, {question.cancel, Alert::Role::cancel}},
+                                {{question.confirm, question.destructive ? Alert::Role::destructive : Alert::Role::primary}, {question.cancel, Alert::Role::cancel}},
                                 parent ? parent->window() : nullptr);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(alert, &QDialog::finished, alert,

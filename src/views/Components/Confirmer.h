@@ -18,6 +18,7 @@ public:
         QString message;  // plain text
         QString confirm;  // the confirming button
         QString cancel;   // the cancelling button
+        bool destructive = false;  // the confirming button removes something
     };
 
     virtual ~Confirmer() = default;

@@ -44,6 +44,7 @@ struct StateBundle {
         options.cleaningService = std::move(cleanFake);
         options.fullDiskAccess = std::move(accessFake);
         options.scheduler = std::make_unique<SchedulerService>(SchedulerService::Options{.preferences = &preferences});
+        appFiles.install(options);
         state = std::make_unique<AppState>(std::move(options));
     }
 
@@ -78,6 +79,7 @@ struct StateBundle {
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakeAppFiles appFiles;
     std::unique_ptr<AppState> state;
 };
 
