@@ -240,6 +240,8 @@ TEST_F(CLIProgramTest, ALibraryThatCannotBeLoadedIsOneErrorLine)
 
 TEST_F(CLIProgramTest, WithoutADisplayTheDesktopSaysSoInOneLine)
 {
+    if (!SORVANE_TEST_DESKTOP_BUILT)
+        GTEST_SKIP() << "built without the desktop interface";
     // Anything but a command word starts the desktop, which needs a display:
     // none at all, one that does not answer, or a platform Qt does not have.
     const QByteArray expected = "Error: Sorvane needs a graphical session (X11 or Wayland), and none could be "

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace DirectoryWalker {
@@ -62,6 +63,22 @@ unsigned char typeFromMode(mode_t mode)
     return kOtherType;
 }
 
+// A folder's identity: device and inode.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+bool identify(int fd, Identity& identity)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    identity = Identity{st.st_dev, st.st_ino};
+    return true;
+}
+
 void closeFd(int& fd)
 {
     if (fd >= 0)
@@ -100,10 +117,9 @@ struct Frame {
     int fd = -1;
     // Length of this folder's path in the thread's path buffer.
     size_t pathLength = 0;
-    // Identity, recorded when the descriptor is closed early, so that a
-    // reopened folder is known to be the same one.
-    dev_t device = 0;
-    ino_t inode = 0;
+    // Identity, recorded when the folder is entered: a reopened folder must
+    // be the same one, and no folder below may be one of its ancestors.
+    Identity identity;
     // Entries still to handle: offsets into `names`, name lengths and types.
     std::string names;
     struct Child {
@@ -130,6 +146,9 @@ public:
     std::vector<Frame> frames;
     std::string path;
     size_t openCount = 0;
+    // The folders above the first frame, when the branch continues a walk
+    // that another thread started.
+    std::vector<Identity> inherited;
 
     void reset(const std::string& rootPath)
     {
@@ -138,12 +157,35 @@ public:
         frames.clear();
         path = rootPath;
         openCount = 0;
+        inherited.clear();
+    }
+
+    // True when `identity` is one of the folders from the walk's root down to
+    // frame `last`: entering it again would go round in circles.
+    bool onChain(const Identity& identity, size_t last) const
+    {
+        if (std::find(inherited.begin(), inherited.end(), identity) != inherited.end())
+            return true;
+        for (size_t i = 0; i <= last && i < frames.size(); ++i) {
+            if (frames[i].identity == identity)
+                return true;
+        }
+        return false;
+    }
+
+    // The identities from the walk's root down to frame `last`.
+    std::vector<Identity> chain(size_t last) const
+    {
+        std::vector<Identity> result = inherited;
+        for (size_t i = 0; i <= last && i < frames.size(); ++i)
+            result.push_back(frames[i].identity);
+        return result;
     }
 
     ~Branch() { reset({}); }
 
     // Enters the child folder already opened at `fd`.
-    void push(int fd, const char* name, size_t length)
+    void push(int fd, const char* name, size_t length, const Identity& identity)
     {
         path.resize(frames.back().pathLength);
         path.push_back('/');
@@ -151,16 +193,18 @@ public:
         Frame frame;
         frame.fd = fd;
         frame.pathLength = path.size();
+        frame.identity = identity;
         frames.push_back(std::move(frame));
         ++openCount;
         limitOpenFolders();
     }
 
-    void pushRoot(int fd)
+    void pushRoot(int fd, const Identity& identity)
     {
         Frame frame;
         frame.fd = fd;
         frame.pathLength = path.size();
+        frame.identity = identity;
         frames.push_back(std::move(frame));
         ++openCount;
     }
@@ -197,8 +241,8 @@ public:
                 ::close(current);
             if (next < 0)
                 return -1;
-            struct stat st;
-            if (::fstat(next, &st) != 0 || st.st_dev != frames[k].device || st.st_ino != frames[k].inode) {
+            Identity found;
+            if (!identify(next, found) || found != frames[k].identity) {
                 ::close(next);
                 return -1;
             }
@@ -220,15 +264,6 @@ private:
             Frame& frame = frames[i];
             if (frame.fd < 0 || i == keep)
                 continue;
-            struct stat st;
-            if (::fstat(frame.fd, &st) == 0) {
-                frame.device = st.st_dev;
-                frame.inode = st.st_ino;
-            } else {
-                // Unknown identity: it cannot be reopened safely.
-                frame.device = dev_t(-1);
-                frame.inode = ino_t(-1);
-            }
             closeFd(frame.fd);
             --openCount;
         }
@@ -253,6 +288,9 @@ struct Task {
     int fd = -1;
     std::string path;
     size_t root = 0;
+    // For a handed-over subfolder: its identity and the folders above it.
+    Identity identity;
+    std::vector<Identity> ancestors;
 };
 
 struct Walk {
@@ -330,6 +368,7 @@ private:
         total.folders += local.folders;
         total.unreadable += local.unreadable;
         total.socketsAndPipes += local.socketsAndPipes;
+        total.repeatedFolders += local.repeatedFolders;
         total.opened = total.opened || local.opened;
         if (walk_.stopped.load(std::memory_order_relaxed))
             total.cancelled = true;
@@ -343,6 +382,7 @@ private:
             return;
         }
         int fd = task.fd;
+        Identity identity = task.identity;
         if (fd < 0) {
             // A root: its final component may be a link.
             fd = ::open(task.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
@@ -350,9 +390,15 @@ private:
                 return;
             local.opened = true;
             ++local.folders;
+            if (!identify(fd, identity)) {
+                ::close(fd);
+                ++local.unreadable;
+                return;
+            }
         }
         branch_.reset(task.path);
-        branch_.pushRoot(fd);
+        branch_.inherited = std::move(task.ancestors);
+        branch_.pushRoot(fd, identity);
         list(local);
         while (!branch_.frames.empty()) {
             if (walk_.cancelled())
@@ -372,11 +418,16 @@ private:
                 continue;
             }
             const char* name = branch_.frames[index].nameOf(child);
-            const int fd = openChild(parent, name, local);
+            int fd = openChild(parent, name, local);
             if (fd < 0)
                 continue;
+            Identity identity;
+            if (!enterable(fd, index, identity, local)) {
+                closeFd(fd);
+                continue;
+            }
             ++local.folders;
-            branch_.push(fd, name, child.length);
+            branch_.push(fd, name, child.length, identity);
             list(local);
         }
         branch_.reset({});
@@ -397,6 +448,22 @@ private:
             ++local.unreadable;
             return -1;
         }
+    }
+
+    // Reads the identity of the folder just opened below frame `parent`;
+    // false (counted) when it cannot be read or the folder is one of its own
+    // ancestors.
+    bool enterable(int fd, size_t parent, Identity& identity, Measurement& local)
+    {
+        if (!identify(fd, identity)) {
+            ++local.unreadable;
+            return false;
+        }
+        if (branch_.onChain(identity, parent)) {
+            ++local.repeatedFolders;
+            return false;
+        }
+        return true;
     }
 
     // Lists the deepest folder: counts its files, keeps its subfolders.
@@ -472,13 +539,20 @@ private:
                 const Frame::Child child = frame.children.back();
                 frame.children.pop_back();
                 const char* name = frame.nameOf(child);
-                const int fd = openChild(frame.fd, name, local);
+                int fd = openChild(frame.fd, name, local);
                 if (fd < 0)
                     continue;
+                Identity identity;
+                if (!enterable(fd, i, identity, local)) {
+                    closeFd(fd);
+                    continue;
+                }
                 ++local.folders;
                 Task task;
                 task.fd = fd;
                 task.root = root_;
+                task.identity = identity;
+                task.ancestors = branch_.chain(i);
                 task.path.reserve(frame.pathLength + 1 + child.length);
                 task.path.append(branch_.path, 0, frame.pathLength);
                 task.path.push_back('/');
@@ -629,9 +703,17 @@ public:
         const int fd = ::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return false;
+        Identity rootIdentity;
+        if (!identify(fd, rootIdentity)) {
+            ::close(fd);
+            return false;
+        }
         branch_.reset(rootPath);
-        branch_.pushRoot(fd);
-        list();
+        branch_.pushRoot(fd, rootIdentity);
+        if (list() != 0) {
+            branch_.reset({});
+            return false;
+        }
         while (!branch_.frames.empty()) {
             Frame& frame = branch_.frames.back();
             if (frame.next >= frame.children.size()) {
@@ -659,11 +741,19 @@ public:
                 }
                 struct statx attributes;
                 if (::statx(parent, name, kStatFlags | AT_STATX_DONT_SYNC,
-                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME, &attributes) != 0)
-                    continue;  // vanished since it was listed
+                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_INO | STATX_NLINK,
+                            &attributes) != 0) {
+                    // Vanished since it was listed, or cannot be examined.
+                    entry.kind_ = EntryKind::other;
+                    report(entry, Problem::unreadable);
+                    continue;
+                }
                 type = typeFromMode(attributes.stx_mode);
                 if (options_.readAttributes) {
                     entry.hasAttributes_ = true;
+                    entry.device_ = quint64(makedev(attributes.stx_dev_major, attributes.stx_dev_minor));
+                    entry.inode_ = quint64(attributes.stx_ino);
+                    entry.linkCount_ = quint64(attributes.stx_nlink);
                     entry.logicalSize_ = fileBytes(attributes, SizeRule::logical);
                     entry.allocatedSize_ = fileBytes(attributes, SizeRule::allocated);
                     if (attributes.stx_mask & STATX_MTIME) {
@@ -689,25 +779,49 @@ public:
                 branch_.frames[index].next = branch_.frames[index].children.size();
                 continue;
             }
-            const int fd = ::openat(parent, name, kOpenFolderFlags);
-            if (fd < 0)
-                continue;  // gone, unreadable, or replaced by a link
-            branch_.push(fd, name, child.length);
-            list();
+            int fd = ::openat(parent, name, kOpenFolderFlags);
+            if (fd < 0) {
+                // Replaced by a link or a file since it was listed: not a
+                // folder any more. Anything else could not be opened.
+                if (errno != ELOOP && errno != ENOTDIR)
+                    report(entry, Problem::unreadable);
+                continue;
+            }
+            Identity identity;
+            if (!identify(fd, identity)) {
+                closeFd(fd);
+                report(entry, Problem::unreadable);
+                continue;
+            }
+            if (branch_.onChain(identity, index)) {
+                closeFd(fd);
+                report(entry, Problem::repeatedFolder);
+                continue;
+            }
+            branch_.push(fd, name, child.length, identity);
+            if (list() != 0)
+                report(entry, Problem::unreadable);
         }
         branch_.reset({});
         return true;
     }
 
 private:
-    void list()
+    // Lists the deepest folder; 0, or the errno that ended the listing.
+    int list()
     {
         Frame& frame = branch_.frames.back();
-        listFolder(frame.fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
+        return listFolder(frame.fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
             if (!(options_.skipHidden && name[0] == '.'))
                 frame.add(name, length, type);
             return true;
         });
+    }
+
+    void report(const Entry& entry, Problem problem)
+    {
+        if (options_.problem)
+            options_.problem(entry, problem);
     }
 
     const VisitOptions& options_;

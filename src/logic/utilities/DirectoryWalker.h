@@ -22,8 +22,10 @@ struct statx;
 // entries whose type the listing leaves open) are asked for their
 // attributes. A symbolic link below the root is never followed (the root
 // itself may be one); folders that vanish or cannot be read while the walk
-// runs are passed over. Hard links are counted once per link. Names that
-// are not valid UTF-8 are measured like any other.
+// runs are passed over. A folder whose device and inode are already on its
+// own ancestor chain (a bind mount of an ancestor inside the tree) is never
+// entered, so no walk goes round in circles. Hard links are counted once per
+// link. Names that are not valid UTF-8 are measured like any other.
 //
 // `measure` and `measureEach` add up sizes and may spread independent
 // subfolders over several threads (a process-wide pool of walk threads; the
@@ -64,6 +66,7 @@ struct Measurement {
     qint64 folders = 0;     // folders entered, the root included
     qint64 unreadable = 0;  // folders below the root that could not be opened or listed
     qint64 socketsAndPipes = 0;  // sockets and named pipes met (hidden ones only when not skipped)
+    qint64 repeatedFolders = 0;  // folders not entered: already on their own ancestor chain
     bool opened = false;    // the root could be opened as a folder
     bool cancelled = false; // the walk ended early; the counts are partial
 };
@@ -97,6 +100,10 @@ public:
     qint64 allocatedSize() const { return allocatedSize_; }
     // The content modification date, when the file system reports one.
     std::optional<QDateTime> modificationDate() const;
+    // The entry's own device and inode and its number of names.
+    quint64 device() const { return device_; }
+    quint64 inode() const { return inode_; }
+    quint64 linkCount() const { return linkCount_; }
 
     // The full path, built on request; absent when a component of it is
     // not valid UTF-8 and so cannot be addressed as text.
@@ -114,12 +121,25 @@ private:
     qint64 allocatedSize_ = 0;
     qint64 modifiedNanoseconds_ = 0;
     bool hasModified_ = false;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
+    quint64 linkCount_ = 0;
 };
 
 enum class Visit {
     proceed,          // go on; a folder is entered
     skipDescendants,  // go on without entering this folder
     stop,             // end the walk
+};
+
+// Why `visit` passes over an entry it was offered or was about to offer.
+enum class Problem {
+    // Its attributes could not be read (it vanished or cannot be examined),
+    // or it is a folder that could not be opened or listed. An entry whose
+    // attributes failed has kind `other` and no attributes.
+    unreadable,
+    // A folder already on its own ancestor chain: visited, not entered.
+    repeatedFolder,
 };
 
 struct VisitOptions {
@@ -129,13 +149,15 @@ struct VisitOptions {
     // Read size and dates of every entry (one attribute read per entry).
     bool readAttributes = true;
     CancelToken cancel;
+    // Told of every entry passed over, on the walking thread.
+    std::function<void(const Entry&, Problem)> problem;
 };
 
 using Visitor = std::function<Visit(const Entry&)>;
 
 // Walks below `root` (not visiting the root itself), calling `visitor` per
 // entry in listing order, depth first. Returns false when the root could not
-// be opened as a folder.
+// be opened as a folder or listed.
 bool visit(const QString& root, const VisitOptions& options, const Visitor& visitor);
 
 // What one file adds under `rule`, from its attributes.

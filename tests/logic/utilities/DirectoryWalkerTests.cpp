@@ -4,8 +4,14 @@
 #include "support/Fixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMap>
 
 #include <atomic>
+#include <thread>
+
+#include <sched.h>
+#include <sys/mount.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -374,4 +380,82 @@ TEST_F(DirectoryWalkerTest, VisitGoesDepthFirstAndLetsTheVisitorDecide)
     });
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(visit(root() + "/missing", {}, [](const Entry&) { return Visit::proceed; }));
+}
+
+// A bind mount of an ancestor inside the tree would make a walk endless. The
+// mount lives in a private mount namespace of one thread, which needs root
+// (CI runs as root); elsewhere the test is skipped.
+TEST_F(DirectoryWalkerTest, AFolderThatIsItsOwnAncestorIsNotEntered)
+{
+    const QString root = scratch() + QStringLiteral("/tree");
+    Fixture::writeFile(root + QStringLiteral("/a/file"), 4096);
+    Fixture::writeFile(root + QStringLiteral("/a/b/file"), 4096);
+    Fixture::makeDir(root + QStringLiteral("/a/b/loop"));
+    DirectoryWalker::Options oneThread;
+    oneThread.maxThreads = 1;
+    const DirectoryWalker::Measurement plain = DirectoryWalker::measure(root, oneThread);
+
+    bool mounted = false;
+    DirectoryWalker::Measurement looped;
+    QStringList visited;
+    QStringList repeated;
+    std::thread([&] {
+        const QByteArray loop = QFile::encodeName(root + QStringLiteral("/a/b/loop"));
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(QFile::encodeName(root).constData(), loop.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return;
+        mounted = true;
+        // Walk threads of the pool live in the first namespace: one thread only.
+        looped = DirectoryWalker::measure(root, oneThread);
+        DirectoryWalker::VisitOptions options;
+        options.problem = [&](const DirectoryWalker::Entry& entry, DirectoryWalker::Problem problem) {
+            if (problem == DirectoryWalker::Problem::repeatedFolder)
+                repeated.append(entry.path().value_or(QString()));
+        };
+        DirectoryWalker::visit(root, options, [&](const DirectoryWalker::Entry& entry) {
+            visited.append(entry.path().value_or(QString()).mid(root.size()));
+            return DirectoryWalker::Visit::proceed;
+        });
+        ::umount2(loop.constData(), MNT_DETACH);
+    }).join();
+    if (!mounted)
+        GTEST_SKIP() << "no private mount namespace here";
+
+    EXPECT_EQ(looped.files, plain.files);
+    EXPECT_EQ(looped.bytes, plain.bytes);
+    EXPECT_EQ(looped.folders, plain.folders - 1);  // the loop is not entered
+    EXPECT_EQ(looped.repeatedFolders, 1);
+    EXPECT_EQ(repeated, QStringList{root + QStringLiteral("/a/b/loop")});
+    visited.sort();
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("/a"), QStringLiteral("/a/b"), QStringLiteral("/a/b/file"),
+                                    QStringLiteral("/a/b/loop"), QStringLiteral("/a/file")}));
+}
+
+TEST_F(DirectoryWalkerTest, VisitReportsWhatItCannotReadAndGivesDeviceAndInode)
+{
+    const QString root = scratch() + QStringLiteral("/tree");
+    Fixture::writeFile(root + QStringLiteral("/file"), 10);
+    Fixture::makeLink(root + QStringLiteral("/file"), root + QStringLiteral("/link"));
+    ::link(QFile::encodeName(root + QStringLiteral("/file")).constData(),
+           QFile::encodeName(root + QStringLiteral("/second")).constData());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(root + QStringLiteral("/file")).constData(), &st), 0);
+
+    QMap<QString, QPair<quint64, quint64>> identities;
+    QMap<QString, quint64> links;
+    DirectoryWalker::visit(root, {}, [&](const DirectoryWalker::Entry& entry) {
+        const QString name = QString::fromUtf8(entry.name());
+        identities.insert(name, {entry.device(), entry.inode()});
+        links.insert(name, entry.linkCount());
+        return DirectoryWalker::Visit::proceed;
+    });
+    EXPECT_EQ(identities.value(QStringLiteral("file")), (QPair<quint64, quint64>{quint64(st.st_dev), quint64(st.st_ino)}));
+    EXPECT_EQ(identities.value(QStringLiteral("second")), identities.value(QStringLiteral("file")));
+    EXPECT_NE(identities.value(QStringLiteral("link")), identities.value(QStringLiteral("file")));
+    EXPECT_EQ(links.value(QStringLiteral("file")), 2u);
+
+    // A root that cannot be listed, or is no folder, is refused.
+    EXPECT_FALSE(DirectoryWalker::visit(root + QStringLiteral("/file"), {}, [](const auto&) {
+        return DirectoryWalker::Visit::proceed;
+    }));
 }

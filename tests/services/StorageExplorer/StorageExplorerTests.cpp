@@ -1,0 +1,255 @@
+#include "services/StorageExplorer/StorageExplorer.h"
+
+#include "support/Fixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 allocated(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_blocks) * 512;
+}
+
+void hardLink(const QString& target, const QString& link)
+{
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+void makePipe(const QString& path)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+StorageExplorer::Outcome scan(const QString& folder, QList<StorageScanProgress>* reports = nullptr)
+{
+    StorageExplorer explorer;
+    StorageExplorer::ProgressHandler progress;
+    if (reports)
+        progress = [reports](const StorageScanProgress& report) { reports->append(report); };
+    QFuture<StorageExplorer::Outcome> future = explorer.scan(folder, progress);
+    future.waitForFinished();
+    return future.result();
+}
+
+StorageScanResult resultOf(const StorageExplorer::Outcome& outcome)
+{
+    if (const auto* error = std::get_if<StorageExplorerError>(&outcome)) {
+        ADD_FAILURE() << error->description().toStdString();
+        return {};
+    }
+    return std::get<StorageScanResult>(outcome);
+}
+
+}  // namespace
+
+void PrintTo(const StorageEntry& entry, std::ostream* os)
+{
+    *os << entry.path.toStdString() << " kind " << int(entry.kind) << " bytes " << entry.allocatedSize << " files "
+        << entry.fileCount << " folders " << entry.directoryCount << " inaccessible " << entry.inaccessibleCount
+        << " skipped " << entry.skippedCount;
+}
+
+class StorageExplorerTest : public FixtureTest {
+protected:
+    QString root() const { return scratch() + QStringLiteral("/root"); }
+};
+
+TEST_F(StorageExplorerTest, OnlyAFolderThatIsNeitherALinkNorAPackageIsScanned)
+{
+    Fixture::makeDir(root() + QStringLiteral("/folder/inner"));
+    Fixture::makeDir(root() + QStringLiteral("/Tool.app/Contents"));
+    Fixture::writeFile(root() + QStringLiteral("/file.txt"), 10);
+    Fixture::writeFile(root() + QStringLiteral("/file.app"), 10);
+    Fixture::makeLink(root() + QStringLiteral("/folder"), root() + QStringLiteral("/folder-link"));
+    Fixture::makeLink(root() + QStringLiteral("/Tool.app"), root() + QStringLiteral("/tool-link"));
+    using Kind = StorageExplorerError::Kind;
+    const struct {
+        QString asked;
+        QString reported;
+        Kind kind;
+        const char* sentence;
+    } cases[] = {
+        {root() + QStringLiteral("/missing"), root() + QStringLiteral("/missing"), Kind::unavailable,
+         "The selected folder could not be read: "},
+        {root() + QStringLiteral("/folder-link"), root() + QStringLiteral("/folder-link"), Kind::symbolicLink,
+         "Symbolic links cannot be scanned: "},
+        {root() + QStringLiteral("/tool-link"), root() + QStringLiteral("/tool-link"), Kind::symbolicLink,
+         "Symbolic links cannot be scanned: "},
+        {root() + QStringLiteral("/Tool.app"), root() + QStringLiteral("/Tool.app"), Kind::package,
+         "App and document packages are excluded: "},
+        {root() + QStringLiteral("/file.txt"), root() + QStringLiteral("/file.txt"), Kind::notDirectory,
+         "The selected item is not a folder: "},
+        {root() + QStringLiteral("/file.app"), root() + QStringLiteral("/file.app"), Kind::notDirectory,
+         "The selected item is not a folder: "},
+        {root() + QStringLiteral("/folder/inner/../../missing/"), root() + QStringLiteral("/missing"),
+         Kind::unavailable, "The selected folder could not be read: "},
+    };
+    for (const auto& c : cases) {
+        const StorageExplorer::Outcome outcome = scan(c.asked);
+        const auto* error = std::get_if<StorageExplorerError>(&outcome);
+        ASSERT_NE(error, nullptr) << c.asked.toStdString();
+        EXPECT_EQ(error->kind, c.kind) << c.asked.toStdString();
+        EXPECT_EQ(error->description(), QString::fromLatin1(c.sentence) + c.reported) << c.asked.toStdString();
+    }
+    // ".." is taken away before the folder is looked at.
+    const StorageScanResult viaParent = resultOf(scan(root() + QStringLiteral("/folder/inner/..")));
+    EXPECT_EQ(viaParent.rootPath, root() + QStringLiteral("/folder"));
+}
+
+TEST_F(StorageExplorerTest, CountsBlocksOncePerFileAndSkipsWhatItMayNotCount)
+{
+    const QString r = root();
+    // "2" is measured before "10": its name of the shared file counts.
+    Fixture::writeFile(r + QStringLiteral("/2/shared"), 8192);
+    Fixture::writeFile(r + QStringLiteral("/2/.hidden"), 4096);
+    Fixture::writeFile(r + QStringLiteral("/2/empty"), 0);
+    Fixture::writeFile(r + QStringLiteral("/2/Inner.app/Contents/binary"), 4096);
+    Fixture::makeLink(r + QStringLiteral("/2/shared"), r + QStringLiteral("/2/link"));
+    makePipe(r + QStringLiteral("/2/pipe"));
+    Fixture::writeFile(r + QStringLiteral("/10/own"), 4096);
+    hardLink(r + QStringLiteral("/2/shared"), r + QStringLiteral("/10/second name"));
+    hardLink(r + QStringLiteral("/10/own"), r + QStringLiteral("/10/own again"));
+    // A direct child that is another name of a counted file gives no entry.
+    hardLink(r + QStringLiteral("/10/own"), r + QStringLiteral("/zz-alias"));
+    Fixture::writeFile(r + QStringLiteral("/Tool.app/Contents/binary"), 4096);
+    Fixture::writeFile(r + QStringLiteral("/.dotfile"), 4096);
+    Fixture::makeLink(r + QStringLiteral("/2"), r + QStringLiteral("/link-to-2"));
+    makePipe(r + QStringLiteral("/pipe"));
+    {
+        // A sparse file: long, with almost nothing allocated.
+        QFile sparse(r + QStringLiteral("/sparse"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(64 * 1024 * 1024));
+    }
+
+    const StorageScanResult result = resultOf(scan(r));
+    const auto sizeOf = [&](std::initializer_list<const char*> paths) {
+        qint64 sum = 0;
+        for (const char* path : paths)
+            sum += allocated(r + QLatin1Char('/') + QString::fromUtf8(path));
+        return sum;
+    };
+    using Kind = StorageEntry::Kind;
+    const QList<StorageEntry> expected{
+        {r + QStringLiteral("/2"), Kind::directory,
+         sizeOf({"2", "2/shared", "2/.hidden", "2/empty", "2/Inner.app", "2/Inner.app/Contents",
+                 "2/Inner.app/Contents/binary"}),
+         4, 3, 0, 2},
+        {r + QStringLiteral("/10"), Kind::directory, sizeOf({"10", "10/own"}), 1, 1, 0, 2},
+        {r + QStringLiteral("/Tool.app"), Kind::package,
+         sizeOf({"Tool.app", "Tool.app/Contents", "Tool.app/Contents/binary"}), 1, 2, 0, 0},
+        {r + QStringLiteral("/.dotfile"), Kind::file, sizeOf({".dotfile"}), 1, 0, 0, 0},
+        {r + QStringLiteral("/sparse"), Kind::file, sizeOf({"sparse"}), 1, 0, 0, 0},
+    };
+    QList<StorageEntry> entries = result.entries;
+    // Compare without depending on which of equal-sized entries the disk makes larger.
+    for (const StorageEntry& entry : expected) {
+        const auto found = std::find_if(entries.cbegin(), entries.cend(),
+                                        [&](const StorageEntry& e) { return e.path == entry.path; });
+        ASSERT_NE(found, entries.cend()) << entry.path.toStdString();
+        EXPECT_EQ(*found, entry) << entry.path.toStdString();
+    }
+    EXPECT_EQ(entries.size(), expected.size());
+    for (qsizetype i = 1; i < entries.size(); ++i)
+        EXPECT_GE(entries[i - 1].allocatedSize, entries[i].allocatedSize);
+
+    EXPECT_EQ(result.rootPath, r);
+    EXPECT_EQ(result.fileCount, 8);
+    EXPECT_EQ(result.directoryCount, 6);
+    qint64 total = 0;
+    for (const StorageEntry& entry : expected)
+        total += entry.allocatedSize;
+    EXPECT_EQ(result.totalAllocatedSize, total);
+    // Below the children 4 skipped; beside them the alias, the link and the pipe.
+    EXPECT_EQ(result.skippedCount, 7);
+    EXPECT_EQ(result.inaccessibleCount, 0);
+}
+
+TEST_F(StorageExplorerTest, EqualSizesComeInNameOrder)
+{
+    for (const char* name : {"b", "10", "a", "2", "B2"})
+        Fixture::writeFile(root() + QLatin1Char('/') + QLatin1String(name), 0);
+    const StorageScanResult result = resultOf(scan(root()));
+    QStringList names;
+    for (const StorageEntry& entry : result.entries)
+        names.append(entry.name());
+    EXPECT_EQ(names, (QStringList{"2", "10", "a", "b", "B2"}));
+}
+
+TEST_F(StorageExplorerTest, AnEmptyFolderGivesNothingAndOneFinalReport)
+{
+    Fixture::makeDir(root());
+    QList<StorageScanProgress> reports;
+    const StorageScanResult result = resultOf(scan(root(), &reports));
+    EXPECT_TRUE(result.entries.isEmpty());
+    EXPECT_EQ(result.totalAllocatedSize, 0);
+    EXPECT_EQ(result.directoryCount, 0);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], (StorageScanProgress{root(), root(), 0, 0, 0, 0}));
+}
+
+TEST_F(StorageExplorerTest, ReportsEverySixtyFourItemsThenTheTotals)
+{
+    // One folder and 129 files below it: 130 items, then a pipe that repeats a count.
+    for (int i = 0; i < 129; ++i)
+        Fixture::writeFile(root() + QStringLiteral("/folder/file %1").arg(i), 0);
+    QList<StorageScanProgress> reports;
+    const StorageScanResult result = resultOf(scan(root(), &reports));
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_EQ(reports[0].scannedItemCount, 64);
+    EXPECT_EQ(reports[1].scannedItemCount, 128);
+    EXPECT_EQ(reports[2].scannedItemCount, 130);
+    EXPECT_EQ(reports[2].currentPath, root());
+    EXPECT_TRUE(reports[0].currentPath.startsWith(root() + QStringLiteral("/folder")));
+    EXPECT_EQ(result.fileCount + result.directoryCount, 130);
+}
+
+TEST_F(StorageExplorerTest, ACancelledScanGivesNoResult)
+{
+    for (int i = 0; i < 200; ++i)
+        Fixture::writeFile(root() + QStringLiteral("/folder/file %1").arg(i), 0);
+    StorageExplorer explorer;
+    QFuture<StorageExplorer::Outcome> future;
+    int reports = 0;
+    QAtomicInt started;
+    future = explorer.scan(root(), [&](const StorageScanProgress&) {
+        ++reports;
+        while (started.loadAcquire() == 0) {
+        }
+        future.cancel();
+    });
+    started.storeRelease(1);
+    future.waitForFinished();
+    EXPECT_TRUE(future.isCanceled());
+    EXPECT_EQ(future.resultCount(), 0);
+    EXPECT_EQ(reports, 1);  // ended at the next item, before any further report
+}
+
+TEST_F(StorageExplorerTest, NamesThatAreNotTextAreSkippedBesideTheFolderAndMeasuredBelowIt)
+{
+    Fixture::makeDir(root() + QStringLiteral("/folder"));
+    const QByteArray base = QFile::encodeName(root());
+    for (const QByteArray& path : {base + "/bad\xff", base + "/folder/bad\xff"}) {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+    }
+    const StorageScanResult result = resultOf(scan(root()));
+    ASSERT_EQ(result.entries.size(), 1);
+    EXPECT_EQ(result.entries[0].fileCount, 1);
+    EXPECT_EQ(result.fileCount, 1);
+    EXPECT_EQ(result.skippedCount, 1);
+}
