@@ -31,6 +31,7 @@
 #include <stop_token>
 #include <type_traits>
 
+class FileOperations;
 class Logger;
 class Preferences;
 class ScanProgressTicker;
@@ -111,6 +112,11 @@ struct AppStateOptions {
     // empty); both are called off the GUI thread.
     std::function<QList<InstalledApp>()> installedAppsReader;
     std::function<std::optional<InstalledApp>(const QString&)> appBundleReader;
+
+    // ---- orphans ----
+    // What the orphan search lists and the orphan removal moves with;
+    // FileOperations::standard() when null.
+    FileOperations* files = nullptr;
 };
 
 // The one state object of the desktop program. It lives on the GUI thread,
@@ -173,6 +179,11 @@ public:
         removalNeedsFullDiskAccess,
         lastFailedRemovalURLs,
         appFileScanLocationCount,
+        // Orphans.
+        orphanedFiles,
+        isSearchingOrphans,
+        isRemovingOrphans,
+        orphanRemovalError,
     };
     Q_ENUM(Field)
 
@@ -303,6 +314,29 @@ public:
     static void defaultAppFileScanner(const InstalledApp& app, const Locations& locations,
                                       std::function<void(const QSet<QString>&)> completion);
 
+    // ---- orphans (AppStateOrphans.cpp) ----
+
+    // The last orphan search's finds, less what was ignored or removed since.
+    const QStringList& orphanedFiles() const { return orphanedFiles_; }
+    bool isRemovingOrphans() const { return isRemovingOrphans_; }
+    // The text of the last orphan removal that left failures.
+    const std::optional<QString>& orphanRemovalError() const { return orphanRemovalError_; }
+    void setOrphanRemovalError(std::optional<QString> value);
+
+    // Searches for orphans off the GUI thread over the installed list as it
+    // is now and the stored ignore list. Not guarded: a second search runs
+    // beside the first, and the one that ends last stays.
+    void findOrphans();
+    // Puts the paths on the ignore list and takes them out of the finds.
+    void ignoreOrphans(const QStringList& paths);
+    // Moves the paths to the Trash after the safety policy and the pre-move
+    // check; what the Trash refuses for lack of permission goes to one
+    // administrator pass (nothing runs when the policy refuses any of it).
+    // Ignored while a removal runs.
+    void removeOrphans(const QStringList& paths);
+    // "%lld item(s) failed to delete." with the first three failures.
+    static QString orphanFailureMessage(const QStringList& failures);
+
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
     void setShowUpdateSettings(bool value);
@@ -349,7 +383,7 @@ public:
     // A related-file search, a removal of related files.
     bool isScanningAppFiles() const { return isScanningAppFiles_; }
     bool isRemovingAppFiles() const { return isRemovingAppFiles_; }
-    bool isSearchingOrphans() const { return false; }
+    bool isSearchingOrphans() const { return isSearchingOrphans_; }
 
     // ---- scanning ----
 
@@ -553,6 +587,10 @@ private:
     bool removalNeedsFullDiskAccess_ = false;
     QStringList lastFailedRemovalURLs_;
     int appFileScanLocationCount_ = 0;
+    QStringList orphanedFiles_;
+    bool isSearchingOrphans_ = false;
+    bool isRemovingOrphans_ = false;
+    std::optional<QString> orphanRemovalError_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -567,6 +605,7 @@ private:
     std::function<void(const QStringList&, std::function<void(const AppFileTrasher::Outcome&)>)> appFileTrasher_;
     std::function<QList<InstalledApp>()> installedAppsReader_;
     std::function<std::optional<InstalledApp>(const QString&)> appBundleReader_;
+    FileOperations* files_ = nullptr;
 
     const QString home_;
     Preferences& preferences_;

@@ -69,6 +69,7 @@ bool hasBundleComponent(const QString& path)
 
 void AppState::setUpUninstaller(Options& options)
 {
+    files_ = options.files;
     locationsProvider_ = options.locationsProvider ? std::move(options.locationsProvider)
                                                    : std::function<Locations()>([] { return Locations(); });
     appFileScanner_ = options.appFileScanner ? std::move(options.appFileScanner) : &AppState::defaultAppFileScanner;
