@@ -6,6 +6,9 @@
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 
+#include <QHash>
+#include <QStringView>
+
 #include <algorithm>
 
 namespace OrphanSearch {
@@ -37,6 +40,46 @@ constexpr const char* kSkipPrefixes[] = {
         "minilauncher", "jna", "automator", "locationaccessstored", "spotlight", "cef",
 };
 
+// The installed keys, found in a name by their first three characters: a
+// name is looked at once per position instead of once per key.
+class KeyIndex {
+public:
+    explicit KeyIndex(const QSet<QString>& keys)
+    {
+        for (const QString& key : keys) {
+            if (key.size() < 3)
+                shortKeys_.append(key);
+            else
+                byHead_[key.left(3)].append(key);
+        }
+    }
+
+    bool containedIn(const QString& name) const
+    {
+        for (const QString& key : shortKeys_) {
+            if (name.contains(key))
+                return true;
+        }
+        if (byHead_.isEmpty())
+            return false;
+        for (qsizetype i = 0; i + 3 <= name.size(); ++i) {
+            const auto found = byHead_.constFind(QStringView(name).mid(i, 3).toString());
+            if (found == byHead_.constEnd())
+                continue;
+            const QStringView rest = QStringView(name).mid(i);
+            for (const QString& key : *found) {
+                if (rest.startsWith(key))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QStringList shortKeys_;
+    QHash<QString, QStringList> byHead_;
+};
+
 }  // namespace
 
 const QStringList& skipPrefixes()
@@ -63,6 +106,7 @@ QStringList run(const QStringList& folders, const QList<InstalledApp>& installed
         }
     }
     const QStringList& prefixes = skipPrefixes();
+    const KeyIndex index(keys);
 
     struct Found {
         QString path;
@@ -75,16 +119,26 @@ QStringList run(const QStringList& folders, const QList<InstalledApp>& installed
         QStringList names;
         if (files.contentsOfDirectory(folder, names))
             continue;
+        // The folder's links are resolved once; an entry that is a link
+        // itself is resolved on its own.
+        const QString standardFolder = Paths::standardize(folder);
+        const QString resolvedFolder = Paths::resolvingSymlinks(standardFolder);
         for (const QString& name : std::as_const(names)) {
             const QString key = NameNormalization::normalized(name);
             if (std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& p) { return key.startsWith(p); }))
                 continue;
-            if (std::any_of(keys.begin(), keys.end(), [&](const QString& k) { return key.contains(k); }))
+            if (index.containedIn(key))
                 continue;
             const QString path = Paths::appendingComponent(folder, name);
             if (ignored.contains(path))
                 continue;
-            if (OrphanSafetyPolicy::isSafeCandidate(path, homeDirectory))
+            const QString resolved = Paths::isSymlink(path) || resolvedFolder.isEmpty()
+                                         ? QString()
+                                         : Paths::appendingComponent(resolvedFolder, name);
+            const bool safe = resolved.isEmpty()
+                                  ? OrphanSafetyPolicy::isSafeCandidate(path, homeDirectory)
+                                  : OrphanSafetyPolicy::isSafeResolvedCandidate(path, resolved, homeDirectory);
+            if (safe)
                 found.append({path, name.normalized(QString::NormalizationForm_C).toUcs4()});
         }
     }

@@ -46,7 +46,12 @@ bool isSafeCandidate(const QString& path, const QString& homeDirectory)
 {
     const QString standard = Paths::standardize(path);
     const QString resolved = Paths::resolvingSymlinks(standard);
-    const QString p = resolved.isEmpty() ? standard : resolved;
+    return isSafeResolvedCandidate(path, resolved.isEmpty() ? standard : resolved, homeDirectory);
+}
+
+bool isSafeResolvedCandidate(const QString& path, const QString& resolvedPath, const QString& homeDirectory)
+{
+    const QString& p = resolvedPath;
     const QString lower = p.toLower();
 
     for (const QChar c : p) {

@@ -26,4 +26,8 @@ QStringList allowedRoots(const QString& homeDirectory);
 // ".globalpreferences.plist" (any case).
 bool isSafeCandidate(const QString& path, const QString& homeDirectory);
 
+// The same test when the caller already holds the path standardised with its
+// links resolved (a listing resolves its folder once).
+bool isSafeResolvedCandidate(const QString& path, const QString& resolvedPath, const QString& homeDirectory);
+
 }  // namespace OrphanSafetyPolicy
