@@ -79,6 +79,7 @@ AppState::AppState(Options options, QObject* parent)
                                    LoginItemsService::Options{.logger = &logger_}));
 
     setUpUninstaller(options);
+    setUpLeftovers(options);
 
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();
@@ -91,6 +92,7 @@ AppState::~AppState()
     // report to this object until they are gone.
     if (scanTask_)
         scanTask_->request_stop();
+    leftoversWatcher_.reset();
     appFileTrasherService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();
@@ -102,6 +104,8 @@ void AppState::performStartupTasks()
     loadDiskInfo();
     checkFullDiskAccess();
     loadInstalledApps();
+    if (leftoversWatcherEnabled_)
+        leftoversWatcher_->start();
     connect(scheduler_.get(), &SchedulerService::triggered, this, &AppState::runScheduledScan);
     if (preferences_.boolValue(onboardingCompleteKey, false))
         scheduler_->start();

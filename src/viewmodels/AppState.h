@@ -8,6 +8,7 @@
 #include "models/ScanState.h"
 #include "services/AppFileTrasher/AppFileTrasher.h"
 #include "services/CleaningService/CleaningService.h"
+#include "services/LeftoversWatcher/LeftoversWatcherService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
@@ -117,6 +118,10 @@ struct AppStateOptions {
     // What the orphan search lists and the orphan removal moves with;
     // FileOperations::standard() when null.
     FileOperations* files = nullptr;
+
+    // ---- leftovers ----
+    // The Trash watcher; one for the home folder with a 5-second poll when null.
+    std::unique_ptr<LeftoversWatcherService> leftoversWatcher;
 };
 
 // The one state object of the desktop program. It lives on the GUI thread,
@@ -184,6 +189,9 @@ public:
         isSearchingOrphans,
         isRemovingOrphans,
         orphanRemovalError,
+        // Leftovers.
+        leftoversWatcherEnabled,
+        leftoverAlerts,
     };
     Q_ENUM(Field)
 
@@ -336,6 +344,23 @@ public:
     void removeOrphans(const QStringList& paths);
     // "%lld item(s) failed to delete." with the first three failures.
     static QString orphanFailureMessage(const QStringList& failures);
+
+    // ---- leftovers (AppStateLeftovers.cpp) ----
+
+    // "settings.general.leftoversWatcher", as read at start and switched since.
+    bool leftoversWatcherEnabled() const { return leftoversWatcherEnabled_; }
+    // The newest alerts first, at most 20.
+    const QList<LeftoverAlert>& leftoverAlerts() const { return leftoverAlerts_; }
+    LeftoversWatcherService& leftoversWatcher() const { return *leftoversWatcher_; }
+    // Stores the switch and starts or stops the watcher; alerts stay.
+    void setLeftoversWatcher(bool enabled);
+    // Moves the alert's items whose paths are in `selected` to the Trash
+    // (each after the pre-move check) and takes what went, or was already
+    // gone, out of the alert; an alert left empty goes. A refused or failed
+    // file stays with a warning in the log.
+    void cleanLeftovers(const LeftoverAlert& alert, const QSet<QString>& selected);
+    void dismissLeftoverAlert(const LeftoverAlert& alert);
+    static inline const QString leftoversWatcherKey = QStringLiteral("settings.general.leftoversWatcher");
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -548,6 +573,7 @@ private:
     void applyTrashOutcome(const AppFileTrasher::Outcome& outcome);
     void applyExternalUninstall(const InstalledApp& app);
     void setUpUninstaller(Options& options);
+    void setUpLeftovers(Options& options);
 
     // ---- published ----
     const AppLanguage languageAtLaunch_;
@@ -591,6 +617,8 @@ private:
     bool isSearchingOrphans_ = false;
     bool isRemovingOrphans_ = false;
     std::optional<QString> orphanRemovalError_;
+    bool leftoversWatcherEnabled_ = false;
+    QList<LeftoverAlert> leftoverAlerts_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -625,4 +653,5 @@ private:
     std::unique_ptr<LoginItemsSource> loginItemsService_;
     // The default trasher's service; null when one was injected.
     std::unique_ptr<AppFileTrasher> appFileTrasherService_;
+    std::unique_ptr<LeftoversWatcherService> leftoversWatcher_;
 };
