@@ -1,5 +1,6 @@
 #include "viewmodels/AppState.h"
 
+#include "logic/utilities/CleanupExclusions.h"
 #include "logic/utilities/Logger.h"
 #include "platform/AppBundle.h"
 #include "platform/FileOperations.h"
@@ -80,6 +81,14 @@ AppState::AppState(Options options, QObject* parent)
 
     setUpUninstaller(options);
     setUpLeftovers(options);
+    if (options.malwareScanService) {
+        malwareScanService_ = std::move(options.malwareScanService);
+    } else {
+        Preferences* store = &preferences_;
+        malwareScanService_ = std::make_unique<MalwareScanServiceSource>(std::make_unique<MalwareScanService>(
+            MalwareScanService::Options{.logger = &logger_,
+                                        .exclusions = [store] { return CleanupExclusions::storedPaths(*store); }}));
+    }
 
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();
@@ -94,6 +103,7 @@ AppState::~AppState()
         scanTask_->request_stop();
     leftoversWatcher_.reset();
     appFileTrasherService_.reset();
+    malwareScanService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();
     scanService_.reset();

@@ -10,6 +10,7 @@
 #include "services/CleaningService/CleaningService.h"
 #include "services/LeftoversWatcher/LeftoversWatcherService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
+#include "services/MalwareScanService/MalwareScanSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
@@ -73,6 +74,9 @@ struct AppStateOptions {
     std::unique_ptr<CleaningService> cleaningService;
     // The login items; a LoginItemsService when null.
     std::unique_ptr<LoginItemsSource> loginItemsService;
+    // The malware scan; a MalwareScanService reading the exclusion list of
+    // the preference store when null.
+    std::unique_ptr<MalwareScanSource> malwareScanService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
@@ -192,6 +196,9 @@ public:
         // Leftovers.
         leftoversWatcherEnabled,
         leftoverAlerts,
+        malwareFindings,
+        isScanningMalware,
+        malwareError,
     };
     Q_ENUM(Field)
 
@@ -361,6 +368,23 @@ public:
     void cleanLeftovers(const LeftoverAlert& alert, const QSet<QString>& selected);
     void dismissLeftoverAlert(const LeftoverAlert& alert);
     static inline const QString leftoversWatcherKey = QStringLiteral("settings.general.leftoversWatcher");
+    // The last malware scan's findings in the service's order, less those
+    // quarantined since.
+    const QList<MalwareFinding>& malwareFindings() const { return malwareFindings_; }
+    bool isScanningMalware() const { return isScanningMalware_; }
+    // The problem of the last quarantine that had one, until the page's
+    // alert clears it or the next scan starts.
+    const std::optional<QString>& malwareError() const { return malwareError_; }
+    void setMalwareError(std::optional<QString> value);
+
+    // Scans for malware, emptying the list and the error first; nothing while
+    // a scan runs.
+    void scanMalware();
+    // Quarantines `findings` (nothing for an empty list). When the service
+    // answers, the findings all of whose paths were removed leave the list
+    // (matched by id, so a rescan in between loses nothing), failed or
+    // refused paths become the error text, and one line is logged.
+    void quarantineMalware(const QList<MalwareFinding>& findings);
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -619,6 +643,9 @@ private:
     std::optional<QString> orphanRemovalError_;
     bool leftoversWatcherEnabled_ = false;
     QList<LeftoverAlert> leftoverAlerts_;
+    QList<MalwareFinding> malwareFindings_;
+    bool isScanningMalware_ = false;
+    std::optional<QString> malwareError_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -654,4 +681,5 @@ private:
     // The default trasher's service; null when one was injected.
     std::unique_ptr<AppFileTrasher> appFileTrasherService_;
     std::unique_ptr<LeftoversWatcherService> leftoversWatcher_;
+    std::unique_ptr<MalwareScanSource> malwareScanService_;
 };

@@ -4,8 +4,10 @@
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
+#include "views/Malware/MalwareScanView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
+#include "views/Tools/SpaceExplorerView.h"
 #include "views/design/EmptyStateView.h"
 
 namespace DetailPages {
@@ -74,6 +76,13 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new LoginItemsView(state, parent);
     case AppSection::Kind::apps:
         return new AppListView(state, parent);
+    case AppSection::Kind::spaceExplorer:
+        return new SpaceExplorerView(parent);
+    case AppSection::Kind::malwareScan: {
+        MalwareScanView::Options options;
+        options.advisor = advisor;
+        return new MalwareScanView(state, std::move(options), parent);
+    }
     default:
         return placeholder(*section, parent);
     }

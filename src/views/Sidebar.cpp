@@ -191,7 +191,7 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     outer->addWidget(footer);
 
     new StateWatch(state_, {AppState::Field::totalJunkSize, AppState::Field::categoryResults, AppState::Field::loginItems,
-                             AppState::Field::installedApps},
+                             AppState::Field::installedApps, AppState::Field::malwareFindings},
                    [this] { refreshBadges(); }, this);
     refreshBadges();
     select(AppSection::overview());

@@ -212,6 +212,7 @@ Counts countsOf(const AppState& state)
     Counts counts;
     counts.loginItems = state.loginItems().size();
     counts.installedApps = state.installedApps().size();
+    counts.malwareFindings = state.malwareFindings().size();
     return counts;
 }
 

@@ -241,6 +241,40 @@ inline InstalledApp makeApp(const QString& name, const QString& path, const QStr
                         path, QString(), size);
 }
 
+// A malware scan whose answers the test gives: every call waits until the
+// test finishes it.
+class FakeMalwareScanSource : public MalwareScanSource {
+public:
+    template <typename T>
+    struct Call {
+        QList<MalwareFinding> findings;
+        std::shared_ptr<QPromise<T>> promise;
+        void finish(T value)
+        {
+            promise->addResult(std::move(value));
+            promise->finish();
+        }
+    };
+
+    QFuture<QList<MalwareFinding>> scan() override
+    {
+        auto promise = std::make_shared<QPromise<QList<MalwareFinding>>>();
+        promise->start();
+        scans.push_back({{}, promise});
+        return promise->future();
+    }
+    QFuture<MalwareRemovalOutcome> remove(const QList<MalwareFinding>& findings) override
+    {
+        auto promise = std::make_shared<QPromise<MalwareRemovalOutcome>>();
+        promise->start();
+        removals.push_back({findings, promise});
+        return promise->future();
+    }
+
+    std::vector<Call<QList<MalwareFinding>>> scans;
+    std::vector<Call<MalwareRemovalOutcome>> removals;
+};
+
 class FakeFullDiskAccess : public FullDiskAccessProbe {
 public:
     QFuture<bool> hasFullDiskAccess() override
@@ -394,6 +428,9 @@ protected:
         options.cleaningService = std::move(cleanFake);
         options.fullDiskAccess = std::move(accessFake);
         options.loginItemsService = std::move(loginItemsFake);
+        auto malwareFake = std::make_unique<FakeMalwareScanSource>();
+        malware = malwareFake.get();
+        options.malwareScanService = std::move(malwareFake);
         options.scheduler = std::make_unique<SchedulerService>(
             SchedulerService::Options{.preferences = preferences.get(), .clock = [this] { return now; }});
         appFiles.install(options);
@@ -431,6 +468,7 @@ protected:
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
     FakeAppFiles appFiles;
+    FakeMalwareScanSource* malware = nullptr;
     int feedbackCount = 0;
     std::vector<AppState::Field> changes;
     FakeUserNotifications notices;

@@ -709,6 +709,8 @@ public:
             return false;
         }
         branch_.reset(rootPath);
+        for (const auto& [device, inode] : options_.ancestors)
+            branch_.inherited.push_back(Identity{dev_t(device), ino_t(inode)});
         branch_.pushRoot(fd, rootIdentity);
         if (list() != 0) {
             branch_.reset({});

@@ -151,6 +151,9 @@ struct VisitOptions {
     CancelToken cancel;
     // Told of every entry passed over, on the walking thread.
     std::function<void(const Entry&, Problem)> problem;
+    // The (device, inode) pairs of the folders above the root, when the walk
+    // continues one that began higher up: none of them is entered again.
+    QList<QPair<quint64, quint64>> ancestors;
 };
 
 using Visitor = std::function<Visit(const Entry&)>;

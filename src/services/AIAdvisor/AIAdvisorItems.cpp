@@ -15,4 +15,18 @@ AIAdvisorItem fromCleanableItem(const CleanableItem& item)
     return advisorItem;
 }
 
+AIAdvisorItem fromMalwareFinding(const MalwareFinding& finding)
+{
+    AIAdvisorItem advisorItem;
+    advisorItem.id = finding.id;
+    advisorItem.name = finding.name;
+    advisorItem.detail = finding.explanation;
+    if (!finding.paths.isEmpty())
+        advisorItem.path = finding.paths.first();
+    advisorItem.size = finding.size;
+    advisorItem.group = MalwareKinds::rawValue(finding.kind) + QStringLiteral(", ") +
+                        MalwareSeverities::rawValue(finding.severity);
+    return advisorItem;
+}
+
 }  // namespace AIAdvisorItems

@@ -2,6 +2,7 @@
 
 #include "models/AIAdvice.h"
 #include "models/CleanableItem.h"
+#include "models/MalwareFinding.h"
 
 // How the rows of each review page become the items sent to the AI tool.
 // One adapter per kind of row: a page that shows another kind (developer
@@ -14,5 +15,10 @@ namespace AIAdvisorItems {
 // cleanup action (an empty path or a simulator runtime); the category's
 // stored name as the group.
 AIAdvisorItem fromCleanableItem(const CleanableItem& item);
+
+// A malware finding: the explanation as the note, the first path (none
+// without one), no date, and "<kind>, <severity>" by raw values as the
+// group ("launchAgent, likelyMalicious").
+AIAdvisorItem fromMalwareFinding(const MalwareFinding& finding);
 
 }  // namespace AIAdvisorItems

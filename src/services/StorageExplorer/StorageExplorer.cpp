@@ -8,7 +8,14 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -30,25 +37,6 @@ struct FileIdentityHash {
     }
 };
 
-// The running totals of one scan, shared by the walks of all children.
-struct ScanContext {
-    qint64 allocatedSize = 0;
-    qint64 files = 0;
-    qint64 folders = 0;
-    qint64 inaccessible = 0;
-    qint64 skipped = 0;
-    std::unordered_set<FileIdentity, FileIdentityHash> counted;
-};
-
-// A child's own sums.
-struct Sums {
-    qint64 allocatedSize = 0;
-    qint64 files = 0;
-    qint64 folders = 0;
-    qint64 inaccessible = 0;
-    qint64 skipped = 0;
-};
-
 // A direct child of the scanned folder, as its listing gave it.
 struct Child {
     QString name;
@@ -58,148 +46,298 @@ struct Child {
     bool package = false;
     qint64 allocatedSize = 0;
     FileIdentity identity;
+    quint64 linkCount = 1;
 };
 
+// One regular file met below a child: its identity and its blocks.
+struct FileRecord {
+    FileIdentity identity;
+    qint64 bytes = 0;
+};
+
+// What one child adds, gathered from the walks of its parts.
+struct ChildSums {
+    std::optional<StorageEntry::Kind> kind;
+    qint64 folderBytes = 0;
+    qint64 folders = 0;
+    qint64 inaccessible = 0;
+    qint64 skipped = 0;
+    std::vector<FileRecord> files;  // every regular file, in no particular order
+};
+
+// A folder whose contents one thread walks, for the child it lies in.
+struct Part {
+    size_t child = 0;
+    QString path;
+    QList<QPair<quint64, quint64>> ancestors;  // the folders above it, from the scanned folder down
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
+// Measures the children side by side. A busy thread hands the folders it
+// meets directly below its part to threads that wait. Each part counts its
+// folders and gathers its files; the files are counted afterwards, child by
+// child in name order, so that a file with several names counts under the
+// first child in name order, exactly as a walk of one child after the other
+// would count it. Progress counts folders and files with a single name as
+// they are met and the others once they are counted, so it never goes back.
 class Measuring {
 public:
-    Measuring(QString root, const StorageExplorer::ProgressHandler& progress, const CancelToken& cancel,
-              qint64 skipped)
-        : root_(std::move(root)), progress_(progress), cancel_(cancel)
+    Measuring(QString root, const QList<Child>& children, const StorageExplorer::ProgressHandler& progress,
+              const CancelToken& cancel, qint64 skipped)
+        : root_(std::move(root)), children_(children), sums_(size_t(children.size())), progress_(progress),
+          cancel_(cancel), skippedBeside_(skipped)
     {
-        context_.skipped = skipped;
+        skipped_ = skipped;
     }
 
-    void countFile(const FileIdentity& identity, qint64 bytes, Sums& sums)
+    // Returns the entries in name order of the children; empty when cancelled.
+    QList<StorageEntry> run(const QPair<quint64, quint64>& rootIdentity)
     {
-        if (context_.counted.insert(identity).second) {
-            sums.allocatedSize += bytes;
-            context_.allocatedSize += bytes;
-            ++sums.files;
-            ++context_.files;
-        } else {
-            skip(sums);
-        }
+        for (size_t i = 0; i < size_t(children_.size()); ++i)
+            takeChild(i, rootIdentity);
+        const int threads = std::max(1, std::min(DirectoryWalker::availableProcessors(), 8));
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < threads; ++i)
+            helpers.emplace_back([this] { work(); });
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        if (cancel_.isCancelled())
+            return {};
+        return merge();
     }
 
-    void countFolder(qint64 bytes, Sums& sums)
-    {
-        sums.allocatedSize += bytes;
-        context_.allocatedSize += bytes;
-        ++sums.folders;
-        ++context_.folders;
-    }
-
-    void skip(Sums& sums)
-    {
-        ++sums.skipped;
-        ++context_.skipped;
-    }
-
-    void inaccessible(Sums& sums)
-    {
-        ++sums.inaccessible;
-        ++context_.inaccessible;
-    }
-
-    // After every item that reached a counting step.
-    template <typename PathOf>
-    void maybeReport(PathOf&& currentPath)
-    {
-        const qint64 n = context_.files + context_.folders;
-        if (progress_ && n >= 1 && n % StorageExplorer::progressInterval == 0)
-            progress_(snapshot(currentPath()));
-    }
-
-    StorageScanProgress snapshot(const QString& currentPath) const
+    StorageScanProgress finalReport() const
     {
         StorageScanProgress report;
         report.rootPath = root_;
-        report.currentPath = currentPath;
-        report.allocatedSize = context_.allocatedSize;
-        report.scannedItemCount = context_.files + context_.folders;
-        report.inaccessibleCount = context_.inaccessible;
-        report.skippedCount = context_.skipped;
+        report.currentPath = root_;
+        report.allocatedSize = totalBytes_;
+        report.scannedItemCount = totalFiles_ + totalFolders_;
+        report.inaccessibleCount = totalInaccessible_;
+        report.skippedCount = totalSkipped_;
         return report;
     }
 
-    // Measures one direct child; absent when it gives no entry.
-    std::optional<StorageEntry> measure(const Child& child)
-    {
-        Sums sums;
-        std::optional<StorageEntry::Kind> kind;
-        if (!child.readable) {
-            inaccessible(sums);
-        } else if (child.kind == EntryKind::symbolicLink) {
-            skip(sums);
-        } else if (child.kind == EntryKind::directory) {
-            kind = child.package ? StorageEntry::Kind::package : StorageEntry::Kind::directory;
-            countFolder(child.allocatedSize, sums);
-            maybeReport([&] { return child.path; });
-            walkBelow(child, sums);
-        } else if (child.kind == EntryKind::regularFile) {
-            kind = StorageEntry::Kind::file;
-            countFile(child.identity, child.allocatedSize, sums);
-            maybeReport([&] { return child.path; });
-        } else {
-            skip(sums);
-            maybeReport([&] { return child.path; });
-        }
-        if (!kind || sums.files + sums.folders == 0)
-            return std::nullopt;
-        StorageEntry entry;
-        entry.path = child.path;
-        entry.kind = *kind;
-        entry.allocatedSize = sums.allocatedSize;
-        entry.fileCount = sums.files;
-        entry.directoryCount = sums.folders;
-        entry.inaccessibleCount = sums.inaccessible;
-        entry.skippedCount = sums.skipped;
-        return entry;
-    }
-
-    const ScanContext& context() const { return context_; }
+    qint64 totalBytes_ = 0;
+    qint64 totalFiles_ = 0;
+    qint64 totalFolders_ = 0;
+    qint64 totalInaccessible_ = 0;
+    qint64 totalSkipped_ = 0;
 
 private:
-    void walkBelow(const Child& child, Sums& sums)
+    // The child itself, before anything below it.
+    void takeChild(size_t index, const QPair<quint64, quint64>& rootIdentity)
     {
+        const Child& child = children_[qsizetype(index)];
+        ChildSums& sums = sums_[index];
+        if (!child.readable) {
+            ++sums.inaccessible;
+            inaccessible_.fetch_add(1, std::memory_order_relaxed);
+        } else if (child.kind == EntryKind::symbolicLink) {
+            ++sums.skipped;
+            skipped_.fetch_add(1, std::memory_order_relaxed);
+        } else if (child.kind == EntryKind::directory) {
+            sums.kind = child.package ? StorageEntry::Kind::package : StorageEntry::Kind::directory;
+            sums.folderBytes += child.allocatedSize;
+            ++sums.folders;
+            met(child.allocatedSize, child.path);
+            queue_.push_back(Part{index, child.path, {rootIdentity}, child.identity.device, child.identity.inode});
+        } else if (child.kind == EntryKind::regularFile) {
+            sums.kind = StorageEntry::Kind::file;
+            sums.files.push_back(FileRecord{child.identity, child.allocatedSize});
+            if (child.linkCount <= 1)
+                met(child.allocatedSize, child.path);
+        } else {
+            ++sums.skipped;
+            skipped_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+
+    void work()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (!queue_.empty() && !cancel_.isCancelled()) {
+                Part part = std::move(queue_.front());
+                queue_.pop_front();
+                ++busy_;
+                lock.unlock();
+                walk(part);
+                lock.lock();
+                --busy_;
+                changed_.notify_all();
+                continue;
+            }
+            if (busy_ == 0 || cancel_.isCancelled()) {
+                changed_.notify_all();
+                return;
+            }
+            ++waiting_;
+            changed_.wait(lock, [&] { return !queue_.empty() || busy_ == 0 || cancel_.isCancelled(); });
+            --waiting_;
+        }
+    }
+
+    void walk(const Part& part)
+    {
+        ChildSums local;
+        std::unordered_set<FileIdentity, FileIdentityHash> seen;
+        QList<QPair<quint64, quint64>> chain = part.ancestors;
+        chain.append({part.device, part.inode});
+
         DirectoryWalker::VisitOptions options;
         options.skipHidden = false;
         options.enterPackages = true;
         options.readAttributes = true;
         options.cancel = cancel_;
+        options.ancestors = part.ancestors;
         options.problem = [&](const Entry&, DirectoryWalker::Problem problem) {
-            if (problem == DirectoryWalker::Problem::repeatedFolder)
-                skip(sums);
-            else
-                inaccessible(sums);
+            if (problem == DirectoryWalker::Problem::repeatedFolder) {
+                ++local.skipped;
+                skipped_.fetch_add(1, std::memory_order_relaxed);
+            } else {
+                ++local.inaccessible;
+                inaccessible_.fetch_add(1, std::memory_order_relaxed);
+            }
         };
-        const bool listed = DirectoryWalker::visit(child.path, options, [&](const Entry& entry) {
-            const auto pathOf = [&] { return entry.path().value_or(child.path); };
+        const bool listed = DirectoryWalker::visit(part.path, options, [&](const Entry& entry) {
             switch (entry.kind()) {
             case EntryKind::symbolicLink:
-                skip(sums);
-                return DirectoryWalker::Visit::proceed;
-            case EntryKind::directory:
-                countFolder(entry.allocatedSize(), sums);
-                break;
-            case EntryKind::regularFile:
-                countFile(FileIdentity{entry.device(), entry.inode()}, entry.allocatedSize(), sums);
-                break;
             case EntryKind::other:
-                skip(sums);
+                ++local.skipped;
+                skipped_.fetch_add(1, std::memory_order_relaxed);
+                return DirectoryWalker::Visit::proceed;
+            case EntryKind::regularFile: {
+                const FileIdentity identity{entry.device(), entry.inode()};
+                if (!seen.insert(identity).second) {
+                    ++local.skipped;
+                    skipped_.fetch_add(1, std::memory_order_relaxed);
+                    return DirectoryWalker::Visit::proceed;
+                }
+                local.files.push_back(FileRecord{identity, entry.allocatedSize()});
+                if (entry.linkCount() <= 1)
+                    met(entry.allocatedSize(), entry);
+                return DirectoryWalker::Visit::proceed;
+            }
+            case EntryKind::directory:
                 break;
             }
-            maybeReport(pathOf);
+            local.folderBytes += entry.allocatedSize();
+            ++local.folders;
+            met(entry.allocatedSize(), entry);
+            // A thread waits: give it this folder's contents.
+            if (entry.depth() == 1 && waiting_.load(std::memory_order_relaxed) > 0) {
+                if (const auto path = entry.path()) {
+                    std::lock_guard lock(mutex_);
+                    queue_.push_back(Part{part.child, *path, chain, entry.device(), entry.inode()});
+                    changed_.notify_one();
+                    return DirectoryWalker::Visit::skipDescendants;
+                }
+            }
             return DirectoryWalker::Visit::proceed;
         });
-        if (!listed && !cancel_.isCancelled())
-            inaccessible(sums);  // the folder itself stays counted
+        if (!listed && !cancel_.isCancelled()) {
+            // The folder itself stays counted.
+            ++local.inaccessible;
+            inaccessible_.fetch_add(1, std::memory_order_relaxed);
+        }
+
+        std::lock_guard lock(mutex_);
+        ChildSums& sums = sums_[part.child];
+        sums.folderBytes += local.folderBytes;
+        sums.folders += local.folders;
+        sums.inaccessible += local.inaccessible;
+        sums.skipped += local.skipped;
+        sums.files.insert(sums.files.end(), local.files.begin(), local.files.end());
     }
 
-    QString root_;
+    // A folder or a file with a single name was counted: progress may go out.
+    void met(qint64 bytes, const QString& path) { met(bytes, [&] { return path; }); }
+    void met(qint64 bytes, const Entry& entry)
+    {
+        met(bytes, [&] { return entry.path().value_or(root_); });
+    }
+    template <typename PathOf>
+    void met(qint64 bytes, PathOf&& pathOf)
+    {
+        bytes_.fetch_add(bytes, std::memory_order_relaxed);
+        const qint64 n = counted_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (!progress_ || n % StorageExplorer::progressInterval != 0)
+            return;
+        std::lock_guard lock(progressMutex_);
+        if (n <= lastReported_)
+            return;
+        lastReported_ = n;
+        StorageScanProgress report;
+        report.rootPath = root_;
+        report.currentPath = pathOf();
+        report.allocatedSize = bytes_.load(std::memory_order_relaxed);
+        report.scannedItemCount = n;
+        report.inaccessibleCount = inaccessible_.load(std::memory_order_relaxed);
+        report.skippedCount = skipped_.load(std::memory_order_relaxed);
+        progress_(report);
+    }
+
+    // Counts the files child by child in name order and makes the entries.
+    QList<StorageEntry> merge()
+    {
+        std::unordered_set<FileIdentity, FileIdentityHash> counted;
+        QList<StorageEntry> entries;
+        totalSkipped_ = skippedBeside_;
+        for (size_t i = 0; i < sums_.size(); ++i) {
+            ChildSums& sums = sums_[i];
+            qint64 bytes = sums.folderBytes;
+            qint64 files = 0;
+            qint64 skipped = sums.skipped;
+            for (const FileRecord& file : sums.files) {
+                if (counted.insert(file.identity).second) {
+                    bytes += file.bytes;
+                    ++files;
+                } else {
+                    ++skipped;
+                }
+            }
+            totalBytes_ += bytes;
+            totalFiles_ += files;
+            totalFolders_ += sums.folders;
+            totalInaccessible_ += sums.inaccessible;
+            totalSkipped_ += skipped;
+            if (!sums.kind || files + sums.folders == 0)
+                continue;
+            StorageEntry entry;
+            entry.path = children_[qsizetype(i)].path;
+            entry.kind = *sums.kind;
+            entry.allocatedSize = bytes;
+            entry.fileCount = files;
+            entry.directoryCount = sums.folders;
+            entry.inaccessibleCount = sums.inaccessible;
+            entry.skippedCount = skipped;
+            entries.append(std::move(entry));
+        }
+        return entries;
+    }
+
+    const QString root_;
+    const QList<Child>& children_;
+    std::vector<ChildSums> sums_;
     const StorageExplorer::ProgressHandler& progress_;
     CancelToken cancel_;
-    ScanContext context_;
+    const qint64 skippedBeside_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Part> queue_;
+    int busy_ = 0;
+    std::atomic<int> waiting_{0};
+
+    std::atomic<qint64> bytes_{0};
+    std::atomic<qint64> counted_{0};
+    std::atomic<qint64> inaccessible_{0};
+    std::atomic<qint64> skipped_{0};
+    std::mutex progressMutex_;
+    qint64 lastReported_ = 0;
 };
 
 }  // namespace
@@ -264,6 +402,7 @@ StorageExplorer::Outcome StorageExplorer::measure(const QString& folder, const P
         child.package = entry.isPackage();
         child.allocatedSize = entry.allocatedSize();
         child.identity = FileIdentity{entry.device(), entry.inode()};
+        child.linkCount = entry.linkCount();
         children.append(child);
         return DirectoryWalker::Visit::skipDescendants;
     });
@@ -274,32 +413,25 @@ StorageExplorer::Outcome StorageExplorer::measure(const QString& folder, const P
     std::stable_sort(children.begin(), children.end(),
                      [](const Child& a, const Child& b) { return NameOrder::compare(a.name, b.name) < 0; });
 
-    Measuring measuring(root, progress, cancel, unnamed);
-    QList<StorageEntry> entries;
-    for (const Child& child : children) {
-        if (cancel.isCancelled())
-            return StorageScanResult{};
-        if (auto entry = measuring.measure(child))
-            entries.append(std::move(*entry));
-        if (cancel.isCancelled())
-            return StorageScanResult{};
-    }
+    Measuring measuring(root, children, progress, cancel, unnamed);
+    QList<StorageEntry> entries = measuring.run({quint64(st.st_dev), quint64(st.st_ino)});
+    if (cancel.isCancelled())
+        return StorageScanResult{};
     std::stable_sort(entries.begin(), entries.end(), [](const StorageEntry& a, const StorageEntry& b) {
         if (a.allocatedSize != b.allocatedSize)
             return a.allocatedSize > b.allocatedSize;
         return NameOrder::compare(a.name(), b.name()) < 0;
     });
 
-    const ScanContext& context = measuring.context();
     StorageScanResult result;
     result.rootPath = root;
     result.entries = std::move(entries);
-    result.totalAllocatedSize = context.allocatedSize;
-    result.fileCount = context.files;
-    result.directoryCount = context.folders;
-    result.inaccessibleCount = context.inaccessible;
-    result.skippedCount = context.skipped;
+    result.totalAllocatedSize = measuring.totalBytes_;
+    result.fileCount = measuring.totalFiles_;
+    result.directoryCount = measuring.totalFolders_;
+    result.inaccessibleCount = measuring.totalInaccessible_;
+    result.skippedCount = measuring.totalSkipped_;
     if (progress)
-        progress(measuring.snapshot(root));
+        progress(measuring.finalReport());
     return result;
 }

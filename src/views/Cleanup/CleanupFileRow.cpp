@@ -7,6 +7,7 @@
 #include "views/Components/AIAdviceChip.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/Icons.h"
+#include "views/design/ToneLabel.h"
 #include "views/design/Tokens.h"
 
 #include <QAbstractItemView>
@@ -52,6 +53,34 @@ int tagWidth()
     return QFontMetrics(tagFont()).horizontalAdvance(Localizable::tr("Review")) + 12;
 }
 
+int badgeWidth(const QString& text) { return QFontMetrics(tagFont()).horizontalAdvance(text) + 12; }
+
+// The height of the text column and where its lines start.
+struct Column {
+    int top = 0;
+    int location = 0;
+    int detail = 0;
+    int reason = 0;
+};
+
+Column column(const QRect& row, const Presentation& p)
+{
+    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics detailMetrics(detailFont());
+    const int line = detailMetrics.height() + 4;
+    const int height = nameMetrics.height() + line + (p.detail ? line : 0) + (p.reason ? line : 0);
+    Column c;
+    c.top = row.center().y() - height / 2;
+    int y = c.top + nameMetrics.height() + 4;
+    if (p.detail) {
+        c.detail = y;
+        y += line;
+    }
+    c.location = y;
+    c.reason = y + line;
+    return c;
+}
+
 }  // namespace
 
 bool hasRealPath(const CleanableItem& item)
@@ -84,6 +113,7 @@ Presentation present(const CleanableItem& item, const std::optional<AIAdvice>& a
             p.reasonIsKeep = advice->verdict == AIAdvice::Verdict::keep;
         }
         p.chip = Localizable::tr(aiAdviceChipLook(advice->verdict, AIAdvisorContext::cleanup).label);
+        p.chipVerdict = advice->verdict;
     }
     p.reviewTag = !item.isSelected;
     if (item.lastModified)
@@ -169,7 +199,7 @@ QVariant Model::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         return Localizable::tr("Select %1").arg(item.name);
     case Qt::CheckStateRole:
-        return state_.isItemSelected(item) ? Qt::Checked : Qt::Unchecked;
+        return isChecked(item) ? Qt::Checked : Qt::Unchecked;
     case ItemRole:
         return QVariant::fromValue(item);
     case AdviceRole: {
@@ -177,10 +207,22 @@ QVariant Model::data(const QModelIndex& index, int role) const
         return advice ? QVariant::fromValue(*advice) : QVariant();
     }
     case PresentationRole:
-        return QVariant::fromValue(present(item, adviceFor(item.id), state_.isItemSelected(item), home_));
+        return QVariant::fromValue(rows_.present ? rows_.present(item, adviceFor(item.id), isChecked(item))
+                                                 : present(item, adviceFor(item.id), isChecked(item), home_));
     default:
         return {};
     }
+}
+
+void Model::setRows(Rows rows)
+{
+    rows_ = std::move(rows);
+    touchAll({});
+}
+
+bool Model::isChecked(const CleanableItem& item) const
+{
+    return rows_.isChecked ? rows_.isChecked(item) : state_.isItemSelected(item);
 }
 
 Qt::ItemFlags Model::flags(const QModelIndex& index) const
@@ -245,7 +287,8 @@ Delegate::Delegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 600, tall_ ? rowHeightWithReason : rowHeight);
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 600,
+                 rowHeight + (tall_ ? lineHeight : 0) + (detail_ ? lineHeight : 0));
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -273,7 +316,7 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     const QRectF box = QRectF(g.checkbox).adjusted(0.5, 0.5, -0.5, -0.5);
     if (p.checked) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(Tint::teal.resolve(appearance));
+        painter->setBrush(p.tint.value_or(Tint::teal).resolve(appearance));
         painter->drawRoundedRect(box, 4, 4);
         QPainterPath tick;
         tick.moveTo(box.left() + 3.5, box.center().y());
@@ -288,39 +331,65 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         painter->drawRoundedRect(box, 4, 4);
     }
 
-    // Icon.
-    Icons::paint(*painter, QRectF(g.icon).adjusted(3.5, 3.5, -3.5, -3.5), p.icon, secondary);
+    // Icon, on a tile of its tint when it has one.
+    if (p.tint) {
+        const QColor tint = p.tint->resolve(appearance);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(withAlpha(tint, 0.15));
+        painter->drawRoundedRect(QRectF(g.icon), 7, 7);
+        Icons::paint(*painter, QRectF(g.icon).adjusted(5, 5, -5, -5), p.icon, tint);
+    } else {
+        Icons::paint(*painter, QRectF(g.icon).adjusted(3.5, 3.5, -3.5, -3.5), p.icon, secondary);
+    }
 
     // Text column.
     const QFontMetrics nameMetrics(nameFont());
     const QFontMetrics detailMetrics(detailFont());
-    const int lines = p.reason ? 3 : 2;
-    const int columnHeight = nameMetrics.height() + 4 + detailMetrics.height()
-                             + (lines == 3 ? 4 + detailMetrics.height() : 0);
-    int y = option.rect.center().y() - columnHeight / 2;
+    const Column c = column(option.rect, p);
+    int badgesWidth = 0;
+    for (const Presentation::Badge& badge : p.badges)
+        badgesWidth += 6 + badgeWidth(badge.text);
+    const int nameWidth = std::max(0, g.text.width() - badgesWidth);
+    const QString name = nameMetrics.elidedText(p.name, Qt::ElideMiddle, nameWidth);
     painter->setFont(nameFont());
     painter->setPen(primary);
-    painter->drawText(QRect(g.text.left(), y, g.text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(p.name, Qt::ElideMiddle, g.text.width()));
-    y += nameMetrics.height() + 4;
+    painter->drawText(QRect(g.text.left(), c.top, nameWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      name);
+    int badgeLeft = g.text.left() + nameMetrics.horizontalAdvance(name) + 6;
+    painter->setFont(tagFont());
+    for (const Presentation::Badge& badge : p.badges) {
+        const int width = badgeWidth(badge.text);
+        const QRect capsule(badgeLeft, c.top + (nameMetrics.height() - tagHeight) / 2, width, tagHeight);
+        const QColor ink = badge.tint ? badge.tint->resolve(appearance) : secondary;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(badge.tint ? withAlpha(ink, 0.12) : withAlpha(primary, 0.06));
+        painter->drawRoundedRect(QRectF(capsule), tagHeight / 2.0, tagHeight / 2.0);
+        painter->setPen(ink);
+        painter->drawText(capsule, Qt::AlignCenter, badge.text);
+        badgeLeft += width + 6;
+    }
     painter->setFont(detailFont());
-    painter->setPen(secondary);
-    painter->drawText(QRect(g.text.left(), y, g.text.width(), detailMetrics.height()),
+    if (p.detail) {
+        painter->setPen(secondary);
+        painter->drawText(QRect(g.text.left(), c.detail, g.text.width(), detailMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          detailMetrics.elidedText(*p.detail, Qt::ElideRight, g.text.width()));
+    }
+    painter->setPen(p.detail ? TextTone::tertiary().resolve(appearance) : secondary);
+    painter->drawText(QRect(g.text.left(), c.location, g.text.width(), detailMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       detailMetrics.elidedText(p.location, Qt::ElideMiddle, g.text.width()));
     if (p.reason) {
-        y += detailMetrics.height() + 4;
         painter->setPen(p.reasonIsKeep ? Tint::orange.resolve(appearance) : secondary);
-        painter->drawText(QRect(g.text.left(), y, g.text.width(), detailMetrics.height()),
+        painter->drawText(QRect(g.text.left(), c.reason, g.text.width(), detailMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter,
                           detailMetrics.elidedText(*p.reason, Qt::ElideRight, g.text.width()));
     }
 
     // Advice chip.
     if (p.chip) {
-        const AIAdvice advice = index.data(Model::AdviceRole).value<AIAdvice>();
-        AIAdviceChip::paintChip(*painter, QRectF(g.chip), *p.chip,
-                                aiAdviceChipLook(advice.verdict, AIAdvisorContext::cleanup).tint, appearance);
+        AIAdviceChip::paintChip(*painter, QRectF(g.chip), *p.chip, aiAdviceChipLook(p.chipVerdict, p.chipContext).tint,
+                                appearance);
     }
 
     // "Review" tag.
@@ -393,18 +462,13 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
     if (p.reviewTag && g.tag.contains(pos))
         return Localizable::tr(reviewTooltip);
     if (g.text.contains(pos)) {
-        const QFontMetrics nameMetrics(nameFont());
-        const QFontMetrics detailMetrics(detailFont());
-        const int lines = p.reason ? 3 : 2;
-        const int columnHeight = nameMetrics.height() + 4 + detailMetrics.height()
-                                 + (lines == 3 ? 4 + detailMetrics.height() : 0);
-        const int top = row.center().y() - columnHeight / 2;
-        const int locationTop = top + nameMetrics.height() + 4;
-        const int reasonTop = locationTop + detailMetrics.height() + 4;
-        if (p.reason && pos.y() >= reasonTop - 2)
+        const Column c = column(row, p);
+        if (p.reason && pos.y() >= c.reason - 2)
             return *p.reason;
-        if (pos.y() >= locationTop - 2)
+        if (pos.y() >= c.location - 2)
             return p.locationToolTip;
+        if (p.detail && pos.y() >= c.detail - 2)
+            return *p.detail;
     }
     return {};
 }

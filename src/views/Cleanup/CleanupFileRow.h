@@ -2,6 +2,7 @@
 
 #include "models/AIAdvice.h"
 #include "models/CleanableItem.h"
+#include "views/design/Tokens.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -45,6 +46,17 @@ struct Presentation {
     bool checked = false;
     QString checkboxLabel;         // "Select <name>"
     QString revealLabel;           // "Reveal <name> in Finder"
+
+    // What other review lists add (the category review leaves them empty).
+    struct Badge {
+        QString text;
+        std::optional<Design::AdaptiveColor> tint;  // secondary text on a faint capsule when none
+    };
+    std::optional<Design::AdaptiveColor> tint;  // check box and icon tile; teal and a plain icon when none
+    QList<Badge> badges;                        // capsules after the name
+    std::optional<QString> detail;              // a line between the name and the location
+    AIAdvice::Verdict chipVerdict = AIAdvice::Verdict::review;  // the chip's colour
+    AIAdvisorContext chipContext = AIAdvisorContext::cleanup;
 };
 
 Presentation present(const CleanableItem& item, const std::optional<AIAdvice>& advice, bool checked,
@@ -66,9 +78,11 @@ struct Geometry {
 
 Geometry layout(const QRect& row, const Presentation& presentation);
 
-// The heights of a row without and with a reason line.
+// The heights of a row without and with a reason line; a detail line adds
+// `lineHeight` more.
 inline constexpr int rowHeight = 52;
 inline constexpr int rowHeightWithReason = 68;
+inline constexpr int lineHeight = rowHeightWithReason - rowHeight;
 
 // The row's context menu, for files only: "Reveal in Finder", "Copy path", a
 // divider and "Always exclude from cleanup", the last disabled while `busy`.
@@ -85,6 +99,14 @@ public:
     enum Role { ItemRole = Qt::UserRole + 1, AdviceRole, PresentationRole };
 
     Model(AppState& state, QString home, QObject* parent = nullptr);
+
+    // How a review list other than the category's ticks and shows its rows.
+    // An empty member keeps the state object's selection or `present`.
+    struct Rows {
+        std::function<bool(const CleanableItem&)> isChecked = {};
+        std::function<Presentation(const CleanableItem&, const std::optional<AIAdvice>&, bool checked)> present = {};
+    };
+    void setRows(Rows rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -107,8 +129,10 @@ public:
 
 private:
     void touchAll(const QList<int>& roles);
+    bool isChecked(const CleanableItem& item) const;
 
     AppState& state_;
+    Rows rows_;
     QString home_;
     QList<CleanableItem> items_;
     QHash<QUuid, AIAdvice> advice_;
@@ -130,6 +154,8 @@ public:
                    const QModelIndex& index) override;
 
     void setTallRows(bool tall) { tall_ = tall; }
+    // Rows carry a detail line (every row the same height).
+    void setDetailLines(bool on) { detail_ = on; }
 
     // The tooltip of the part of the row at `pos`, as plain text (empty for
     // none).
@@ -141,6 +167,7 @@ Q_SIGNALS:
 
 private:
     bool tall_ = false;
+    bool detail_ = false;
     // The row and part that a press started on; the release there acts.
     QPersistentModelIndex pressed_;
     enum class Part { none, checkbox, reveal } pressedPart_ = Part::none;

@@ -24,3 +24,25 @@ TEST(AIAdvisorItemsFromCleanableItem, SendsNoPathForCleanupActions)
                                  QStringLiteral("Xcode Junk"), modified}));
     }
 }
+
+TEST(AIAdvisorItemsFromMalwareFinding, SendsTheExplanationTheFirstPathAndKindWithSeverity)
+{
+    MalwareFinding finding;
+    finding.id = QUuid::createUuid();
+    finding.name = QStringLiteral("com.v.adload");
+    finding.kind = MalwareKind::launchDaemon;
+    finding.severity = MalwareSeverity::likelyMalicious;
+    finding.explanation = QStringLiteral("Why.");
+    finding.paths = {QStringLiteral("/L/a.plist"), QStringLiteral("/L/b")};
+    finding.size = 7;
+    EXPECT_EQ(AIAdvisorItems::fromMalwareFinding(finding),
+              (AIAdvisorItem{finding.id, QStringLiteral("com.v.adload"), QStringLiteral("Why."),
+                             QStringLiteral("/L/a.plist"), 7, QStringLiteral("launchDaemon, likelyMalicious"),
+                             std::nullopt}));
+    finding.paths.clear();
+    finding.severity = MalwareSeverity::suspicious;
+    finding.kind = MalwareKind::configurationProfile;
+    const AIAdvisorItem pathless = AIAdvisorItems::fromMalwareFinding(finding);
+    EXPECT_EQ(pathless.path, std::nullopt);
+    EXPECT_EQ(pathless.group, QStringLiteral("configurationProfile, suspicious"));
+}

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -252,4 +253,111 @@ TEST_F(StorageExplorerTest, NamesThatAreNotTextAreSkippedBesideTheFolderAndMeasu
     EXPECT_EQ(result.entries[0].fileCount, 1);
     EXPECT_EQ(result.fileCount, 1);
     EXPECT_EQ(result.skippedCount, 1);
+}
+
+// Children are measured side by side; a file with several names still counts
+// under the first child in name order, whatever thread meets it first.
+TEST_F(StorageExplorerTest, SideBySideMeasuringCountsLikeOneChildAfterTheOther)
+{
+    const QString r = root();
+    qint64 perChildBytes = 0;
+    for (int k = 0; k < 12; ++k) {
+        const QString child = r + QStringLiteral("/c%1").arg(k, 2, 10, QLatin1Char('0'));
+        for (int s = 0; s < 4; ++s) {
+            for (int f = 0; f < 8; ++f)
+                Fixture::writeFile(child + QStringLiteral("/s%1/deeper/f%2").arg(s).arg(f), 4096);
+        }
+        // Every child but the first holds another name of a file of the one before.
+        if (k > 0)
+            hardLink(r + QStringLiteral("/c%1/s0/deeper/f0").arg(k - 1, 2, 10, QLatin1Char('0')),
+                     child + QStringLiteral("/s3/alias"));
+        if (k == 0) {
+            perChildBytes = allocated(child);
+            for (int s = 0; s < 4; ++s) {
+                perChildBytes += allocated(child + QStringLiteral("/s%1").arg(s));
+                perChildBytes += allocated(child + QStringLiteral("/s%1/deeper").arg(s));
+                for (int f = 0; f < 8; ++f)
+                    perChildBytes += allocated(child + QStringLiteral("/s%1/deeper/f%2").arg(s).arg(f));
+            }
+        }
+    }
+    for (int run = 0; run < 5; ++run) {
+        const StorageScanResult result = resultOf(scan(r));
+        ASSERT_EQ(result.entries.size(), 12);
+        for (const StorageEntry& entry : result.entries) {
+            EXPECT_EQ(entry.fileCount, 32) << entry.path.toStdString();
+            EXPECT_EQ(entry.directoryCount, 9) << entry.path.toStdString();
+            EXPECT_EQ(entry.skippedCount, entry.name() == QLatin1String("c00") ? 0 : 1) << entry.path.toStdString();
+            EXPECT_EQ(entry.allocatedSize, perChildBytes) << entry.path.toStdString();
+        }
+        EXPECT_EQ(result.fileCount, 12 * 32);
+        EXPECT_EQ(result.skippedCount, 11);
+    }
+}
+
+// A folder that cannot be listed stays counted with one inaccessible item.
+// Root reads every folder, so as root the scan runs in a child process that
+// has given up root; the child reports the figures through a pipe.
+TEST_F(StorageExplorerTest, AFolderThatCannotBeListedIsCountedAsInaccessible)
+{
+    const QString r = root();
+    Fixture::writeFile(r + QStringLiteral("/locked/secret"), 4096);
+    Fixture::writeFile(r + QStringLiteral("/open/inner/locked/secret"), 4096);
+    Fixture::writeFile(r + QStringLiteral("/open/visible"), 4096);
+    for (const char* folder : {"/locked", "/open/inner/locked"})
+        ASSERT_EQ(::chmod(QFile::encodeName(r + QLatin1String(folder)).constData(), 0), 0);
+    const qint64 lockedBlocks = allocated(r + QStringLiteral("/locked"));
+
+    const auto figures = [&] {
+        const StorageExplorer::Outcome outcome =
+            StorageExplorer::measure(r, {}, CancelToken());
+        const auto* result = std::get_if<StorageScanResult>(&outcome);
+        if (!result)
+            return QByteArray("error");
+        QByteArray text;
+        for (const StorageEntry& entry : result->entries)
+            text += entry.name().toUtf8() + ' ' + QByteArray::number(entry.allocatedSize) + ' ' +
+                    QByteArray::number(entry.fileCount) + ' ' + QByteArray::number(entry.directoryCount) + ' ' +
+                    QByteArray::number(entry.inaccessibleCount) + ';';
+        return text + "total " + QByteArray::number(result->inaccessibleCount);
+    };
+
+    QByteArray seen;
+    if (::geteuid() != 0) {
+        seen = figures();
+    } else {
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            const QByteArray text = figures();
+            const ssize_t written = ::write(channel[1], text.constData(), size_t(text.size()));
+            ::_exit(written == text.size() ? 0 : 4);
+        }
+        ::close(channel[1]);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0)
+            seen.append(buffer, n);
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (const char* folder : {"/locked", "/open/inner/locked"})
+        ::chmod(QFile::encodeName(r + QLatin1String(folder)).constData(), 0755);
+
+    const QByteArray openLine = "open " +
+        QByteArray::number(allocated(r + QStringLiteral("/open")) + allocated(r + QStringLiteral("/open/inner")) +
+                           allocated(r + QStringLiteral("/open/inner/locked")) +
+                           allocated(r + QStringLiteral("/open/visible"))) +
+        " 1 3 1;";
+    const QByteArray lockedLine = "locked " + QByteArray::number(lockedBlocks) + " 0 1 1;";
+    EXPECT_TRUE(seen.contains(openLine)) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(lockedLine)) << seen.toStdString();
+    EXPECT_TRUE(seen.endsWith("total 2")) << seen.toStdString();
 }

@@ -1,0 +1,170 @@
+#include "views/Tools/SpaceExplorerViewModel.h"
+
+#include "models/Localizable.h"
+#include "platform/Paths.h"
+#include "services/StorageExplorer/StorageExplorer.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+
+SpaceExplorerViewModel::SpaceExplorerViewModel(QObject* parent) : SpaceExplorerViewModel(Options{}, parent) {}
+
+SpaceExplorerViewModel::SpaceExplorerViewModel(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), explorer_(std::make_unique<StorageExplorer>())
+{
+    if (!options_.folderPicker)
+        options_.folderPicker = &SpaceExplorerViewModel::pickFolder;
+    if (!options_.scan) {
+        options_.scan = [explorer = explorer_.get()](const QString& folder, ProgressHandler progress) {
+            return explorer->scan(folder, std::move(progress));
+        };
+    }
+}
+
+SpaceExplorerViewModel::~SpaceExplorerViewModel()
+{
+    // The explorer goes with this object and waits for its scan: end it at
+    // its next item rather than measuring on.
+    stopTask();
+}
+
+void SpaceExplorerViewModel::stopTask()
+{
+    // Only a scan that has not delivered is cancelled: Qt 6.4 reaches into
+    // the freed continuation when a finished future is cancelled.
+    if (!scanTask_.isFinished())
+        scanTask_.cancel();
+    scanTask_ = {};
+}
+
+std::optional<QString> SpaceExplorerViewModel::currentPath() const
+{
+    if (path_.isEmpty())
+        return std::nullopt;
+    return path_.constLast();
+}
+
+bool SpaceExplorerViewModel::canGoBack() const
+{
+    return path_.size() >= 2 && phase_ != Phase::scanning;
+}
+
+void SpaceExplorerViewModel::chooseFolder()
+{
+    QPointer<SpaceExplorerViewModel> self(this);
+    options_.folderPicker(options_.dialogParent, [self](const QString& folder) {
+        if (self && !folder.isEmpty())
+            self->chosen(folder);
+    });
+}
+
+void SpaceExplorerViewModel::chosen(const QString& folder)
+{
+    path_ = QStringList{Paths::standardize(folder)};
+    startScan(folder);
+}
+
+void SpaceExplorerViewModel::startScan(const QString& folder)
+{
+    stopTask();
+    const quint64 id = ++scanID_;
+    result_.reset();
+    progress_ = StorageScanProgress{folder, folder, 0, 0, 0, 0};
+    phase_ = Phase::scanning;
+    failureText_.clear();
+
+    QPointer<SpaceExplorerViewModel> self(this);
+    QFuture<Outcome> scan = options_.scan(folder, [self, id](const StorageScanProgress& report) {
+        // On the explorer's thread: only post.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, id, report] {
+                if (self && self->scanID_ == id && self->phase_ == Phase::scanning) {
+                    self->progress_ = report;
+                    Q_EMIT self->changed();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    scanTask_ = scan;
+    // One continuation per future: the outcome, then the cancellation.
+    scan.then(this, [this, id](const Outcome& outcome) {
+        if (scanID_ != id)
+            return;
+        scanTask_ = {};
+        if (const auto* error = std::get_if<StorageExplorerError>(&outcome)) {
+            progress_.reset();
+            phase_ = Phase::failed;
+            failureText_ = error->description();
+        } else {
+            result_ = std::get<StorageScanResult>(outcome);
+            progress_.reset();
+            phase_ = Phase::loaded;
+        }
+        Q_EMIT changed();
+    }).onCanceled(this, [this, id] {
+        if (scanID_ == id)
+            scanTask_ = {};
+        if (scanID_ == id && phase_ == Phase::scanning) {
+            phase_ = Phase::cancelled;
+            Q_EMIT changed();
+        }
+    });
+    Q_EMIT changed();
+}
+
+void SpaceExplorerViewModel::goBack()
+{
+    if (!canGoBack())
+        return;
+    path_.removeLast();
+    if (!path_.isEmpty())
+        startScan(path_.constLast());
+}
+
+void SpaceExplorerViewModel::cancel()
+{
+    if (phase_ != Phase::scanning)
+        return;
+    stopTask();
+    phase_ = Phase::cancelled;
+    Q_EMIT changed();
+}
+
+void SpaceExplorerViewModel::open(const StorageEntry& entry)
+{
+    if (entry.kind != StorageEntry::Kind::directory || phase_ == Phase::scanning)
+        return;
+    const QString folder = Paths::standardize(entry.path);
+    path_.append(folder);
+    startScan(folder);
+}
+
+void SpaceExplorerViewModel::rescan()
+{
+    if (const auto folder = currentPath())
+        startScan(*folder);
+}
+
+void SpaceExplorerViewModel::pickFolder(QWidget* parent, std::function<void(const QString&)> chosen)
+{
+    auto* dialog = new QFileDialog(parent, Localizable::tr("Choose a folder to inspect"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::ReadOnly, true);  // no new folders from here
+    dialog->setLabelText(QFileDialog::Accept, Localizable::tr("Inspect"));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        auto* message = new QLabel(Localizable::tr("Sorvane measures allocated disk space without changing files."));
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [chosen = std::move(chosen)](const QString& folder) { chosen(folder); });
+    dialog->open();
+}
