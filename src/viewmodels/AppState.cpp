@@ -87,6 +87,8 @@ AppState::AppState(Options options, QObject* parent)
     hardwareInfoService_ = options.hardwareInfoService ? std::move(options.hardwareInfoService)
                                                        : std::make_unique<HardwareInfoService>();
 
+    setUpUninstaller(options);
+    setUpLeftovers(options);
     if (options.malwareScanService) {
         malwareScanService_ = std::move(options.malwareScanService);
     } else {
@@ -110,6 +112,8 @@ AppState::~AppState()
     devCleanup_.reset();
     maintenanceService_.reset();
     hardwareInfoService_.reset();
+    leftoversWatcher_.reset();
+    appFileTrasherService_.reset();
     malwareScanService_.reset();
     systemPrivacyService_.reset();
     privacyCleanService_.reset();
@@ -123,6 +127,8 @@ void AppState::performStartupTasks()
     loadDiskInfo();
     checkFullDiskAccess();
     loadInstalledApps();
+    if (leftoversWatcherEnabled_)
+        leftoversWatcher_->start();
     connect(scheduler_.get(), &SchedulerService::triggered, this, &AppState::runScheduledScan);
     if (preferences_.boolValue(onboardingCompleteKey, false))
         scheduler_->start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic/scanning/Locations.h"
 #include "logic/utilities/AppLanguage.h"
 #include "models/CategoryResult.h"
 #include "models/DiskInfo.h"
@@ -10,6 +11,8 @@
 #include "services/DevCleanupService/DevCleanupSource.h"
 #include "viewmodels/DevCleanup/DevCleanupState.h"
 #include "services/HardwareInfoService/HardwareInfoService.h"
+#include "services/AppFileTrasher/AppFileTrasher.h"
+#include "services/LeftoversWatcher/LeftoversWatcherService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
 #include "services/MaintenanceService/MaintenanceSource.h"
 #include "services/MalwareScanService/MalwareScanSource.h"
@@ -37,6 +40,7 @@
 #include <stop_token>
 #include <type_traits>
 
+class FileOperations;
 class Logger;
 class Preferences;
 class ScanProgressTicker;
@@ -111,6 +115,34 @@ struct AppStateOptions {
     // successWithSound (with the sound setting of the preference store)
     // when empty.
     std::function<void()> successFeedback;
+
+    // ---- the uninstaller ----
+    // The search catalog of one related-file search; a new Locations on
+    // every call when empty.
+    std::function<Locations()> locationsProvider;
+    // Runs one related-file search for the application over the catalog and
+    // calls the completion once, on the GUI thread, with the paths found;
+    // AppState::defaultAppFileScanner when empty.
+    std::function<void(const InstalledApp&, const Locations&, std::function<void(const QSet<QString>&)>)>
+        appFileScanner;
+    // Moves the paths to the Trash and calls the completion once, on any
+    // thread, with every path in exactly one list of the outcome; an
+    // AppFileTrasher for the home folder when empty.
+    std::function<void(const QStringList&, std::function<void(const AppFileTrasher::Outcome&)>)> appFileTrasher;
+    // The installed applications (AppInfoFetcher::fetchInstalledApps when
+    // empty) and one bundle read on its own (AppInfoFetcher::fetchApp when
+    // empty); both are called off the GUI thread.
+    std::function<QList<InstalledApp>()> installedAppsReader;
+    std::function<std::optional<InstalledApp>(const QString&)> appBundleReader;
+
+    // ---- orphans ----
+    // What the orphan search lists and the orphan removal moves with;
+    // FileOperations::standard() when null.
+    FileOperations* files = nullptr;
+
+    // ---- leftovers ----
+    // The Trash watcher; one for the home folder with a 5-second poll when null.
+    std::unique_ptr<LeftoversWatcherService> leftoversWatcher;
 };
 
 // The one state object of the desktop program. It lives on the GUI thread,
@@ -169,10 +201,29 @@ public:
         maintenanceTasks,
         runningMaintenanceTaskIDs,
         maintenanceResults,
-        installedApps,
         batteryInfo,
         machineInfo,
         isLoadingHardware,
+        // The uninstaller.
+        installedApps,
+        selectedApp,
+        discoveredFiles,
+        selectedFiles,
+        isLoadingApps,
+        isScanningAppFiles,
+        isRemovingAppFiles,
+        removalError,
+        removalNeedsFullDiskAccess,
+        lastFailedRemovalURLs,
+        appFileScanLocationCount,
+        // Orphans.
+        orphanedFiles,
+        isSearchingOrphans,
+        isRemovingOrphans,
+        orphanRemovalError,
+        // Leftovers.
+        leftoversWatcherEnabled,
+        leftoverAlerts,
         malwareFindings,
         isScanningMalware,
         malwareError,
@@ -260,12 +311,6 @@ public:
     // is stored, both before either is announced.
     void runMaintenanceTask(const MaintenanceTask& task);
 
-    // The installed applications as the last listing found them (listed at
-    // launch); empty until then.
-    const QList<InstalledApp>& installedApps() const { return installedApps_; }
-    // Lists the installed applications off the GUI thread and stores them.
-    void loadInstalledApps();
-
     // The last reading of the battery (absent without one) and the machine.
     const std::optional<BatteryInfo>& batteryInfo() const { return batteryInfo_; }
     const std::optional<MachineInfo>& machineInfo() const { return machineInfo_; }
@@ -273,6 +318,114 @@ public:
     // Reads both again and publishes them together; nothing while a reading
     // runs. Never cancelled, also when the page that asked has gone.
     void loadHardwareInfo();
+    // ---- the uninstaller (AppStateUninstaller.cpp) ----
+
+    // The installed applications as the last listing gave them, less those
+    // whose bundle a removal took.
+    const QList<InstalledApp>& installedApps() const { return installedApps_; }
+    // The application whose related files are searched, shown and removed.
+    const std::optional<InstalledApp>& selectedApp() const { return selectedApp_; }
+    // What the current search found for it, in code-point order of the
+    // paths, less what was removed since.
+    const QStringList& discoveredFiles() const { return discoveredFiles_; }
+    // The paths marked for removal.
+    const QSet<QString>& selectedFiles() const { return selectedFiles_; }
+    bool isLoadingApps() const { return isLoadingApps_; }
+    // The text of the last removal's refusal or failure.
+    const std::optional<QString>& removalError() const { return removalError_; }
+    // The last removal had files refused for lack of Full Disk Access. While
+    // it is set, removals are refused; the related files page hands the
+    // files to the access request and clears it.
+    bool removalNeedsFullDiskAccess() const { return removalNeedsFullDiskAccess_; }
+    // Every file that removal could not remove, while the flag above is set.
+    const QStringList& lastFailedRemovalURLs() const { return lastFailedRemovalURLs_; }
+    // The number of catalog folders while a search runs; 0 otherwise.
+    int appFileScanLocationCount() const { return appFileScanLocationCount_; }
+    // The catalog's size while a search runs, else the number of found files.
+    int currentAppFileSearchLocationCount() const;
+
+    void setSelectedApp(std::optional<InstalledApp> value);
+    void setSelectedFiles(QSet<QString> value);
+    void setRemovalError(std::optional<QString> value);
+    void setRemovalNeedsFullDiskAccess(bool value);
+    void setLastFailedRemovalURLs(QStringList value);
+
+    // Lists the installed applications in the background. Not guarded: two
+    // listings may run at once, and the one that ends last stays.
+    void loadInstalledApps();
+    // Starts a new search for `app`'s related files (the caller has made it
+    // the selected application). Only the newest search's answer is applied:
+    // the found files sorted, and preselected as `preselectedAppFiles` says.
+    void scanForAppFiles(const InstalledApp& app);
+    // Removes `confirmed`, or the selection when absent: credential paths
+    // refused, the rest moved to the Trash, what needs administrator rights
+    // removed by one administrator pass, and the outcome published. Refused
+    // while a removal runs, while `removalNeedsFullDiskAccess` is set or
+    // while the access request is under way.
+    void removeSelectedFiles(const std::optional<QSet<QString>>& confirmed = std::nullopt);
+    // An application bundle handed over from outside: the listed entry at
+    // the same standardised path, else the bundle read on its own; selected
+    // and searched. A path that is no application (or lies under /System) is
+    // rejected with a warning.
+    void presentExternalUninstall(const QString& appPath);
+
+    // The administrator-pass item for a path (category System Junk, selected).
+    static CleanableItem cleanableUninstallItem(const QString& path);
+    // "1 file" or "%lld files".
+    static QString fileCountLabel(qsizetype count);
+    // The user text of a removal's outcome; absent when nothing failed.
+    static std::optional<QString> removalFailureMessage(bool needsFullDiskAccess, bool attemptedAdmin,
+                                                        const QStringList& failed,
+                                                        const std::optional<QString>& adminError);
+    // The found paths the program ticks itself: the chosen application's own
+    // bundle, and what lies inside a Library root of the catalog (the home's
+    // "Library" or the system's) without being another application's
+    // bundle. Everything else is listed unticked.
+    static QSet<QString> preselectedAppFiles(const QStringList& found, const InstalledApp& app,
+                                             const QString& homeDirectory);
+    // The default scanner: the related-file finder at the `enhanced` sensitivity.
+    static void defaultAppFileScanner(const InstalledApp& app, const Locations& locations,
+                                      std::function<void(const QSet<QString>&)> completion);
+
+    // ---- orphans (AppStateOrphans.cpp) ----
+
+    // The last orphan search's finds, less what was ignored or removed since.
+    const QStringList& orphanedFiles() const { return orphanedFiles_; }
+    bool isRemovingOrphans() const { return isRemovingOrphans_; }
+    // The text of the last orphan removal that left failures.
+    const std::optional<QString>& orphanRemovalError() const { return orphanRemovalError_; }
+    void setOrphanRemovalError(std::optional<QString> value);
+
+    // Searches for orphans off the GUI thread over the installed list as it
+    // is now and the stored ignore list. Not guarded: a second search runs
+    // beside the first, and the one that ends last stays.
+    void findOrphans();
+    // Puts the paths on the ignore list and takes them out of the finds.
+    void ignoreOrphans(const QStringList& paths);
+    // Moves the paths to the Trash after the safety policy and the pre-move
+    // check; what the Trash refuses for lack of permission goes to one
+    // administrator pass (nothing runs when the policy refuses any of it).
+    // Ignored while a removal runs.
+    void removeOrphans(const QStringList& paths);
+    // "%lld item(s) failed to delete." with the first three failures.
+    static QString orphanFailureMessage(const QStringList& failures);
+
+    // ---- leftovers (AppStateLeftovers.cpp) ----
+
+    // "settings.general.leftoversWatcher", as read at start and switched since.
+    bool leftoversWatcherEnabled() const { return leftoversWatcherEnabled_; }
+    // The newest alerts first, at most 20.
+    const QList<LeftoverAlert>& leftoverAlerts() const { return leftoverAlerts_; }
+    LeftoversWatcherService& leftoversWatcher() const { return *leftoversWatcher_; }
+    // Stores the switch and starts or stops the watcher; alerts stay.
+    void setLeftoversWatcher(bool enabled);
+    // Moves the alert's items whose paths are in `selected` to the Trash
+    // (each after the pre-move check) and takes what went, or was already
+    // gone, out of the alert; an alert left empty goes. A refused or failed
+    // file stays with a warning in the log.
+    void cleanLeftovers(const LeftoverAlert& alert, const QSet<QString>& selected);
+    void dismissLeftoverAlert(const LeftoverAlert& alert);
+    static inline const QString leftoversWatcherKey = QStringLiteral("settings.general.leftoversWatcher");
     // The last malware scan's findings in the service's order, less those
     // quarantined since.
     const QList<MalwareFinding>& malwareFindings() const { return malwareFindings_; }
@@ -358,9 +511,10 @@ public:
     // Work of parts of the program that have no state here yet; they answer
     // false until those parts publish their own.
     bool isRemovingDeviceBackups() const { return false; }
-    bool isScanningAppFiles() const { return false; }
-    bool isRemovingAppFiles() const { return false; }
-    bool isSearchingOrphans() const { return false; }
+    // A related-file search, a removal of related files.
+    bool isScanningAppFiles() const { return isScanningAppFiles_; }
+    bool isRemovingAppFiles() const { return isRemovingAppFiles_; }
+    bool isSearchingOrphans() const { return isSearchingOrphans_; }
 
     // ---- scanning ----
 
@@ -401,9 +555,8 @@ public:
     // request in the main window with their paths. Once access is there (at
     // once, after a grant, or when the user retries), the removal is repeated
     // for exactly these items on a later turn of the event loop: a clean for
-    // `cleanup` and `general`; for `uninstall`, the uninstaller's removal,
-    // which is not part of the program yet, so such a retry is logged and
-    // dropped. A skipped or replaced request repeats nothing and leaves the
+    // `cleanup` and `general`; for `uninstall`, the uninstaller's removal
+    // of the items' paths. A skipped or replaced request repeats nothing and leaves the
     // items waiting. Whatever happens, the removal is repeated at most once.
     void requestFullDiskAccessAndRetry(const QList<CleanableItem>& items,
                                        const PermissionCoordinator::PromptContext& context);
@@ -521,6 +674,15 @@ private:
     void makeDevCleanup(std::unique_ptr<DevCleanupSource> source);
     void makePrivacyServices(Options& options);
 
+    void applyRemovedAppFiles(const QStringList& removed);
+    void pruneMissingInstalledApps();
+    void finishRemoval(bool removedAny, bool needsFullDiskAccess, bool attemptedAdmin, const QStringList& failed,
+                       const std::optional<QString>& adminError);
+    void applyTrashOutcome(const AppFileTrasher::Outcome& outcome);
+    void applyExternalUninstall(const InstalledApp& app);
+    void setUpUninstaller(Options& options);
+    void setUpLeftovers(Options& options);
+
     // ---- published ----
     const AppLanguage languageAtLaunch_;
     bool settingsNeedLanguageRestart_ = false;
@@ -551,10 +713,26 @@ private:
     QList<MaintenanceTask> maintenanceTasks_;
     QSet<QString> runningMaintenanceTaskIDs_;
     QHash<QString, MaintenanceResult> maintenanceResults_;
-    QList<InstalledApp> installedApps_;
     std::optional<BatteryInfo> batteryInfo_;
     std::optional<MachineInfo> machineInfo_;
     bool isLoadingHardware_ = false;
+    QList<InstalledApp> installedApps_;
+    std::optional<InstalledApp> selectedApp_;
+    QStringList discoveredFiles_;
+    QSet<QString> selectedFiles_;
+    bool isLoadingApps_ = false;
+    bool isScanningAppFiles_ = false;
+    bool isRemovingAppFiles_ = false;
+    std::optional<QString> removalError_;
+    bool removalNeedsFullDiskAccess_ = false;
+    QStringList lastFailedRemovalURLs_;
+    int appFileScanLocationCount_ = 0;
+    QStringList orphanedFiles_;
+    bool isSearchingOrphans_ = false;
+    bool isRemovingOrphans_ = false;
+    std::optional<QString> orphanRemovalError_;
+    bool leftoversWatcherEnabled_ = false;
+    QList<LeftoverAlert> leftoverAlerts_;
     QList<MalwareFinding> malwareFindings_;
     bool isScanningMalware_ = false;
     std::optional<QString> malwareError_;
@@ -571,6 +749,14 @@ private:
     // The stop of the running scan (interactive or scheduled); null when
     // none runs.
     std::shared_ptr<std::stop_source> scanTask_;
+    QUuid appFileScanGeneration_ = QUuid::createUuid();
+    std::function<Locations()> locationsProvider_;
+    std::function<void(const InstalledApp&, const Locations&, std::function<void(const QSet<QString>&)>)>
+        appFileScanner_;
+    std::function<void(const QStringList&, std::function<void(const AppFileTrasher::Outcome&)>)> appFileTrasher_;
+    std::function<QList<InstalledApp>()> installedAppsReader_;
+    std::function<std::optional<InstalledApp>(const QString&)> appBundleReader_;
+    FileOperations* files_ = nullptr;
 
     const QString home_;
     Preferences& preferences_;
@@ -591,6 +777,9 @@ private:
     std::unique_ptr<DevCleanupState> devCleanup_;
     std::unique_ptr<MaintenanceSource> maintenanceService_;
     std::unique_ptr<HardwareInfoSource> hardwareInfoService_;
+    // The default trasher's service; null when one was injected.
+    std::unique_ptr<AppFileTrasher> appFileTrasherService_;
+    std::unique_ptr<LeftoversWatcherService> leftoversWatcher_;
     std::unique_ptr<MalwareScanSource> malwareScanService_;
     std::unique_ptr<PrivacyCleanSource> privacyCleanService_;
     std::unique_ptr<SystemPrivacySource> systemPrivacyService_;

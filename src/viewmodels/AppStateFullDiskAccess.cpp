@@ -50,11 +50,11 @@ QFuture<void> AppState::retryAfterFullDiskAccess(const QList<CleanableItem>& ite
     if (items.isEmpty())
         return QtFuture::makeReadyFuture();
     if (context.kind() == PermissionCoordinator::PromptContext::Kind::uninstall) {
-        // The uninstaller's removal repeats these; it has no place here yet,
-        // and its files are never handed to a clean instead.
-        logger_.log(QStringLiteral("Full Disk Access retry of %1 uninstaller file(s) dropped: no uninstaller")
-                        .arg(items.size()),
-                    LogLevel::warning, QStringLiteral("retryAfterFullDiskAccess(items:context:)"));
+        // The uninstaller's files are removed by its own flow, never by a clean.
+        QSet<QString> paths;
+        for (const CleanableItem& item : items)
+            paths.insert(item.path);
+        removeSelectedFiles(paths);
         return QtFuture::makeReadyFuture();
     }
     return retryCleanItems(items);

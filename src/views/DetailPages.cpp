@@ -1,6 +1,7 @@
 #include "views/DetailPages.h"
 
 #include "services/DuplicateFinder/DuplicateFinder.h"
+#include "views/Apps/AppListView.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/DevCleanup/DevCleanupView.h"
@@ -99,6 +100,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new AppleFeaturesView(parent);
     case AppSection::Kind::hardware:
         return new HardwareInfoView(state, parent);
+    case AppSection::Kind::apps:
+        return new AppListView(state, parent);
     case AppSection::Kind::spaceExplorer:
         return new SpaceExplorerView(parent);
     case AppSection::Kind::malwareScan: {

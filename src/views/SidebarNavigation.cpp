@@ -211,6 +211,7 @@ Counts countsOf(const AppState& state)
     // built; until then each list is empty and shows no badge.
     Counts counts;
     counts.loginItems = state.loginItems().size();
+    counts.installedApps = state.installedApps().size();
     counts.malwareFindings = state.malwareFindings().size();
     counts.privacyItems = state.privacyItems().size();
     counts.systemPrivacyItems = state.systemPrivacyItems().size();

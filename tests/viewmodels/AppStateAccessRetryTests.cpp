@@ -194,8 +194,15 @@ TEST_F(AppStateAccessRetryTest, TheContextDecidesWhichRemovalIsRepeated)
             ASSERT_EQ(cleans.size(), 1);
             EXPECT_EQ(s.scanState(), ScanState::cleaned());
         } else {
-            // The uninstaller's files never go to a clean; the clean flows
-            // stay as they were.
+            // The uninstaller's files go to its own removal, never to a
+            // clean; the clean flows stay as they were.
+            ASSERT_EQ(appFiles.batches.size(), 1u);
+            QStringList asked = appFiles.batches.front().paths;
+            asked.sort();
+            QStringList retried = paths(s.categoryResults().value(CleaningCategory::userCache).items);
+            retried.sort();
+            EXPECT_EQ(asked, retried);
+            EXPECT_TRUE(s.isRemovingAppFiles());
             EXPECT_TRUE(cleans.isEmpty());
             EXPECT_EQ(s.scanState(), ScanState::completed());
             EXPECT_EQ(s.categoryResults().value(CleaningCategory::userCache).id,

@@ -229,6 +229,57 @@ public:
     std::vector<Run> runs;
 };
 
+// The uninstaller's outside work, answered by the test: searches and Trash
+// batches wait until the test calls their completion; listings and bundle
+// reads answer at once (on a pool thread) with what the test put here.
+class FakeAppFiles {
+public:
+    struct Search {
+        InstalledApp app;
+        std::function<void(const QSet<QString>&)> done;
+    };
+    struct Batch {
+        QStringList paths;
+        std::function<void(const AppFileTrasher::Outcome&)> done;
+    };
+
+    void install(AppState::Options& options)
+    {
+        options.appFileScanner = [this](const InstalledApp& app, const Locations&,
+                                        std::function<void(const QSet<QString>&)> done) {
+            searches.push_back({app, std::move(done)});
+        };
+        options.appFileTrasher = [this](const QStringList& paths,
+                                        std::function<void(const AppFileTrasher::Outcome&)> done) {
+            batches.push_back({paths, std::move(done)});
+        };
+        options.installedAppsReader = [this] {
+            QMutexLocker lock(&mutex);
+            return installed;
+        };
+        options.appBundleReader = [this](const QString& path) -> std::optional<InstalledApp> {
+            QMutexLocker lock(&mutex);
+            bundleReads.append(path);
+            return bundles.contains(path) ? std::optional(bundles.value(path)) : std::nullopt;
+        };
+    }
+
+    QMutex mutex;
+    std::vector<Search> searches;
+    std::vector<Batch> batches;
+    QList<InstalledApp> installed;
+    QHash<QString, InstalledApp> bundles;
+    QStringList bundleReads;
+};
+
+inline InstalledApp makeApp(const QString& name, const QString& path, const QString& identifier = {}, qint64 size = 0)
+{
+    return InstalledApp(QUuid::createUuid(), name,
+                        identifier.isEmpty() ? QStringLiteral("com.example.") + name.toLower().remove(QLatin1Char(' '))
+                                             : identifier,
+                        path, QString(), size);
+}
+
 // A malware scan whose answers the test gives: every call waits until the
 // test finishes it.
 class FakeMalwareScanSource : public MalwareScanSource {
@@ -453,6 +504,7 @@ protected:
         options.malwareScanService = std::move(malwareFake);
         options.scheduler = std::make_unique<SchedulerService>(
             SchedulerService::Options{.preferences = preferences.get(), .clock = [this] { return now; }});
+        appFiles.install(options);
         return options;
     }
 
@@ -488,6 +540,7 @@ protected:
     FakeLoginItemsSource* loginItems = nullptr;
     FakeDevCleanupSource* devCleanup = nullptr;
     FakeMaintenanceSource* maintenance = nullptr;
+    FakeAppFiles appFiles;
     FakeMalwareScanSource* malware = nullptr;
     int feedbackCount = 0;
     std::vector<AppState::Field> changes;

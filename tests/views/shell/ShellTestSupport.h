@@ -68,6 +68,7 @@ struct StateBundle {
         options.cleaningService = std::move(cleanFake);
         options.fullDiskAccess = std::move(accessFake);
         options.scheduler = std::make_unique<SchedulerService>(SchedulerService::Options{.preferences = &preferences});
+        appFiles.install(options);
         state = std::make_unique<AppState>(std::move(options));
     }
 
@@ -105,6 +106,7 @@ struct StateBundle {
     FakeDevCleanupSource* devCleanup = nullptr;  // null when a real source was given
     FakeMaintenanceSource* maintenance = nullptr;
     FakeHardwareInfo* hardware = nullptr;
+    FakeAppFiles appFiles;
     FakeMalwareScanSource* malware = nullptr;
     FakePrivacyCleanSource* browserPrivacy = nullptr;
     FakeSystemPrivacySource* systemPrivacy = nullptr;

@@ -1,0 +1,136 @@
+#include "services/AppFileTrasher/AppFileTrasher.h"
+
+#include "logic/utilities/CleanupExclusions.h"
+#include "logic/utilities/Logger.h"
+#include "logic/utilities/PreMoveCheck.h"
+#include "platform/FileOperations.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "platform/SystemRoot.h"
+#include "platform/Trash.h"
+#include "services/FullDiskAccessManager/FullDiskAccessManager.h"
+
+namespace {
+
+const QString kSource = QStringLiteral("defaultAppFileTrasher(urls:completion:)");
+
+// The path with its links resolved, standardised; the path standardised as
+// written when the resolution gives nothing.
+QString resolvedStandardPath(const QString& path)
+{
+    const QString resolved = Paths::resolvingSymlinks(path);
+    return Paths::standardize(resolved.isEmpty() ? path : resolved);
+}
+
+}  // namespace
+
+AppFileTrasher::AppFileTrasher(QString homeDirectory) : AppFileTrasher(std::move(homeDirectory), Options{}) {}
+
+AppFileTrasher::AppFileTrasher(QString homeDirectory, Options options)
+    : home_(std::move(homeDirectory)),
+      files_(options.files ? *options.files : FileOperations::standard()),
+      logger_(options.logger ? *options.logger : Logger::shared()),
+      preferences_(options.preferences ? *options.preferences : Preferences::standard()),
+      hasFullDiskAccess_(options.hasFullDiskAccess
+                             ? std::move(options.hasFullDiskAccess)
+                             : std::function<bool()>([] { return FullDiskAccessManager::shared().hasFullDiskAccess(); })),
+      executor_(QStringLiteral("AppFileTrasher"))
+{
+}
+
+AppFileTrasher::~AppFileTrasher() = default;
+
+QFuture<AppFileTrasher::Outcome> AppFileTrasher::trash(QStringList paths)
+{
+    return executor_.run([this, paths = std::move(paths)](const CancelToken&) { return run(paths); });
+}
+
+AppFileTrasher::Outcome AppFileTrasher::run(const QStringList& paths) const
+{
+    Outcome outcome;
+    if (paths.isEmpty())
+        return outcome;
+    const bool hasAccess = hasFullDiskAccess_();
+    const QStringList exclusions = CleanupExclusions::storedPaths(preferences_);
+    const Trash trash(home_, files_);
+
+    for (const QString& path : paths) {
+        if (const std::optional<PreMoveCheck::Reason> reason = PreMoveCheck::refusal(path, exclusions, home_)) {
+            logger_.log(QStringLiteral("Trash refused for %1: %2").arg(path, PreMoveCheck::name(*reason)),
+                        LogLevel::error, kSource);
+            outcome.failed.append(path);
+            continue;
+        }
+        const Trash::MoveResult moved = trash.moveToTrash(path);
+        if (moved.ok()) {
+            outcome.trashed.append(path);
+            continue;
+        }
+        const FileError& error = *moved.error;
+        // Gone only when nothing is there any more, not even a dangling link.
+        if (isNoSuchFileError(error) && !Paths::entryExists(path)) {
+            logger_.log(QStringLiteral("Trash skipped for %1: file no longer exists").arg(path), LogLevel::info,
+                        kSource);
+            outcome.trashed.append(path);
+        } else if (isPermissionDeniedError(error)) {
+            if (hasAccess || isLikelyAdministratorRemovalPath(path, home_)) {
+                outcome.administrator.append(path);
+            } else {
+                outcome.failed.append(path);
+                outcome.needsFullDiskAccess = true;
+            }
+        } else {
+            logger_.log(QStringLiteral("Trash failed for %1: %2").arg(path, error.description), LogLevel::error,
+                        kSource);
+            outcome.failed.append(path);
+        }
+    }
+    return outcome;
+}
+
+bool AppFileTrasher::isPermissionDeniedError(const FileError& error)
+{
+    return error.isPermissionFailure();
+}
+
+bool AppFileTrasher::isNoSuchFileError(const FileError& error)
+{
+    if (error.domain == QLatin1String(FileError::cocoaDomain))
+        return error.code == FileError::noSuchFile || error.code == FileError::readNoSuchFile;
+    return error.domain == QLatin1String(FileError::posixDomain) && error.code == ENOENT;
+}
+
+bool AppFileTrasher::isLikelyAdministratorRemovalPath(const QString& path, const QString& homeDirectory)
+{
+    const QString p = resolvedStandardPath(path);
+    const QSet<QString> plist{QStringLiteral("plist")};
+    const QSet<QString> receipts{QStringLiteral("plist"), QStringLiteral("bom")};
+    return hasAppBundleComponent(p, resolvedStandardPath(SystemRoot::resolve(QStringLiteral("/Applications"))))
+           || hasAppBundleComponent(p, resolvedStandardPath(homeDirectory + QStringLiteral("/Applications")))
+           || isDirectFile(p, resolvedStandardPath(SystemRoot::resolve(QStringLiteral("/private/var/db/receipts"))),
+                           receipts)
+           || isDirectFile(p, resolvedStandardPath(SystemRoot::resolve(QStringLiteral("/var/db/receipts"))), receipts)
+           || isDirectFile(p, resolvedStandardPath(SystemRoot::resolve(QStringLiteral("/Library/LaunchDaemons"))),
+                           plist)
+           || isDirectFile(p, resolvedStandardPath(SystemRoot::resolve(QStringLiteral("/Library/LaunchAgents"))),
+                           plist);
+}
+
+bool AppFileTrasher::hasAppBundleComponent(const QString& path, const QString& root)
+{
+    const QString r = Paths::standardize(root);
+    if (path == r)
+        return false;
+    const QString prefix = r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/');
+    if (!path.startsWith(prefix))
+        return false;
+    const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const QString& part) { return part.toLower().endsWith(QLatin1String(".app")); });
+}
+
+bool AppFileTrasher::isDirectFile(const QString& path, const QString& folder, const QSet<QString>& extensions)
+{
+    return Paths::standardize(Paths::deletingLastComponent(path)) == Paths::standardize(folder)
+           && extensions.contains(Paths::extension(path).toLower());
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/FileError.h"
+#include "platform/SerialExecutor.h"
+
+#include <QFuture>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class FileOperations;
+class Logger;
+class Preferences;
+
+// The uninstaller's move to the Trash. Every path of a batch is tried, one
+// after the other on the service's own thread, and lands in exactly one list
+// of the outcome: moved (or already gone), to be retried by the
+// administrator pass, or failed. Nothing is removed for good and nothing is
+// shown.
+//
+// Just before each move the path goes through the pre-move check; a refused
+// path fails, with an error log naming the reason. A move refused for lack
+// of permission goes to the administrator pass when the program has Full
+// Disk Access (probed once per batch) or when the path lies in an
+// administrator location; otherwise it fails and the outcome says that
+// access is missing.
+class AppFileTrasher {
+public:
+    struct Outcome {
+        // Moved to the Trash, or already gone.
+        QStringList trashed;
+        // A path was refused for lack of permission while the program had no
+        // Full Disk Access, outside the administrator locations.
+        bool needsFullDiskAccess = false;
+        // Refused for lack of permission; to be retried with administrator rights.
+        QStringList administrator;
+        QStringList failed;
+    };
+
+    // Pointers are not owned and must outlive the service; null means the
+    // standard object.
+    struct Options {
+        FileOperations* files = nullptr;      // FileOperations::standard()
+        Logger* logger = nullptr;             // Logger::shared()
+        Preferences* preferences = nullptr;   // Preferences::standard(): the exclusion list
+        // Whether the program has Full Disk Access; FullDiskAccessManager's
+        // probe when empty. Asked once per batch, on the service's thread.
+        std::function<bool()> hasFullDiskAccess;
+    };
+
+    explicit AppFileTrasher(QString homeDirectory);
+    AppFileTrasher(QString homeDirectory, Options options);
+    ~AppFileTrasher();
+
+    AppFileTrasher(const AppFileTrasher&) = delete;
+    AppFileTrasher& operator=(const AppFileTrasher&) = delete;
+
+    // Moves `paths` to the Trash in order, off the calling thread.
+    QFuture<Outcome> trash(QStringList paths);
+
+    // Cocoa 257 or 513, POSIX 13 or 1.
+    static bool isPermissionDeniedError(const FileError& error);
+    // Cocoa 4 or 260, POSIX 2.
+    static bool isNoSuchFileError(const FileError& error);
+
+    // Whether a denied path lies where the administrator pass may remove it:
+    // inside an application bundle under "/Applications" or the home's
+    // "Applications" folder, a ".plist" or ".bom" directly in the receipts
+    // folder ("/private/var/db/receipts", "/var/db/receipts"), a ".plist"
+    // directly in "/Library/LaunchDaemons" or "/Library/LaunchAgents".
+    // System locations are under the system root; the path is judged with
+    // its links resolved, standardised.
+    static bool isLikelyAdministratorRemovalPath(const QString& path, const QString& homeDirectory);
+    // Whether a component of `path` below `root` (the root itself not
+    // counted) ends with ".app", in any letter case.
+    static bool hasAppBundleComponent(const QString& path, const QString& root);
+    // Whether `path` lies directly in `folder` (both standardised) with one
+    // of `extensions` (compared in lower case).
+    static bool isDirectFile(const QString& path, const QString& folder, const QSet<QString>& extensions);
+
+private:
+    Outcome run(const QStringList& paths) const;
+
+    const QString home_;
+    FileOperations& files_;
+    Logger& logger_;
+    Preferences& preferences_;
+    std::function<bool()> hasFullDiskAccess_;
+    // Last: destroyed first, so a batch still running ends while the rest lives.
+    SerialExecutor executor_;
+};

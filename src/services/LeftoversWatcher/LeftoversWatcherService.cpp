@@ -1,0 +1,120 @@
+#include "services/LeftoversWatcher/LeftoversWatcherService.h"
+
+#include "logic/scanning/AppPathFinder.h"
+#include "logic/scanning/Locations.h"
+#include "logic/utilities/FileSizeCalculator.h"
+#include "logic/utilities/Logger.h"
+#include "platform/AppBundle.h"
+#include "platform/FileOperations.h"
+#include "platform/Paths.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+LeftoversWatcherService::LeftoversWatcherService(QString homeDirectory, Options options, QObject* parent)
+    : QObject(parent), trash_(homeDirectory + QStringLiteral("/.Trash")),
+      files_(options.files ? *options.files : FileOperations::standard()),
+      logger_(options.logger ? *options.logger : Logger::shared()),
+      search_(options.search ? std::move(options.search)
+                             : Search([](const QString& name, const QString& identifier, const QString& path,
+                                         std::function<void(const QSet<QString>&)> done) {
+                                   const AppPathFinder finder({name, identifier, path, std::nullopt, std::nullopt},
+                                                              Locations(), AppPathFinder::Sensitivity::enhanced);
+                                   finder.findPathsAsync(std::move(done));
+                               })),
+      sizeOf_(options.sizeOf ? std::move(options.sizeOf)
+                             : std::function<std::optional<qint64>(const QString&)>(
+                                   [](const QString& path) { return FileSizeCalculator::size(path); }))
+{
+    timer_.setInterval(options.pollInterval);
+    connect(&timer_, &QTimer::timeout, this, &LeftoversWatcherService::poll);
+}
+
+LeftoversWatcherService::~LeftoversWatcherService() = default;
+
+void LeftoversWatcherService::start()
+{
+    if (timer_.isActive())
+        return;
+    const QStringList present = currentTrashedApps();
+    known_ = QSet<QString>(present.begin(), present.end());
+    timer_.start();
+    logger_.log(QStringLiteral("Leftovers watcher started"), LogLevel::info, QStringLiteral("start()"));
+}
+
+void LeftoversWatcherService::stop()
+{
+    timer_.stop();
+    known_.clear();
+    logger_.log(QStringLiteral("Leftovers watcher stopped"), LogLevel::info, QStringLiteral("stop()"));
+}
+
+QStringList LeftoversWatcherService::currentTrashedApps() const
+{
+    QStringList names;
+    if (files_.contentsOfDirectory(trash_, names))
+        return {};
+    QStringList bundles;
+    for (const QString& name : std::as_const(names)) {
+        if (!name.startsWith(QLatin1Char('.')) && Paths::extension(name) == QLatin1String("app"))
+            bundles.append(Paths::appendingComponent(trash_, name));
+    }
+    return bundles;
+}
+
+void LeftoversWatcherService::poll()
+{
+    const QStringList present = currentTrashedApps();
+    for (const QString& path : present) {
+        if (!known_.contains(path))
+            resolveLeftovers(path);
+    }
+    known_ = QSet<QString>(present.begin(), present.end());
+}
+
+void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
+{
+    // Names are outside text, read from the bundle; the file name stands in
+    // for what it does not say.
+    const QString fileName = Paths::withoutExtension(Paths::lastComponent(bundlePath));
+    QString identifier = fileName;
+    QString name = fileName;
+    if (const std::optional<AppBundle> bundle = AppBundle::open(bundlePath)) {
+        if (!bundle->bundleIdentifier().isEmpty())
+            identifier = bundle->bundleIdentifier();
+        const QVariant display = bundle->infoValue(QStringLiteral("CFBundleDisplayName"));
+        const QVariant plain = bundle->infoValue(QStringLiteral("CFBundleName"));
+        if (display.typeId() == QMetaType::QString)
+            name = display.toString();
+        else if (plain.typeId() == QMetaType::QString)
+            name = plain.toString();
+    }
+    QPointer<LeftoversWatcherService> self(this);
+    search_(name, identifier, bundlePath, [self, name, identifier, sizeOf = sizeOf_](const QSet<QString>& found) {
+        if (!self)
+            return;
+        QtConcurrent::run([found, name, identifier, sizeOf] {
+            QStringList paths;
+            for (const QString& path : found) {
+                if (!path.contains(QLatin1String("/.Trash/")))
+                    paths.append(path);
+            }
+            std::sort(paths.begin(), paths.end());
+            LeftoverAlert alert{QUuid::createUuid(), name, identifier, QDateTime::currentDateTimeUtc(), {}};
+            for (const QString& path : std::as_const(paths))
+                alert.items.append({QUuid::createUuid(), path, sizeOf(path).value_or(0)});
+            return alert;
+        }).then(self.data(), [self](const LeftoverAlert& alert) {
+            if (!self || alert.items.isEmpty())
+                return;
+            if (self->onAlert)
+                self->onAlert(alert);
+            self->logger_.log(QStringLiteral("Leftovers watcher: %1 removed, %2 leftover item(s) found")
+                                  .arg(alert.appName)
+                                  .arg(alert.items.size()),
+                              LogLevel::info, QStringLiteral("resolveLeftovers(for:)"));
+        });
+    });
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "models/LeftoverAlert.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+class FileOperations;
+class Logger;
+
+// Watches the program's own Trash ("<home>/.Trash") for application bundles
+// that arrive there and, for each new one, finds what the application left
+// behind outside the Trash and hands it over as an alert. Lives on the GUI
+// thread; the search and the sizes run elsewhere. Bundles already in the
+// Trash when it starts are never reported; one that leaves and comes back
+// is reported again.
+class LeftoversWatcherService : public QObject {
+    Q_OBJECT
+public:
+    using Search = std::function<void(const QString& appName, const QString& bundleIdentifier,
+                                      const QString& bundlePath, std::function<void(const QSet<QString>&)> done)>;
+
+    struct Options {
+        std::chrono::milliseconds pollInterval{5000};
+        FileOperations* files = nullptr;  // FileOperations::standard(): the Trash listing
+        Logger* logger = nullptr;         // Logger::shared()
+        // The related-file search, its completion on the GUI thread; a fresh
+        // AppPathFinder at `enhanced` when empty.
+        Search search;
+        // The size of one item, off the GUI thread; FileSizeCalculator when empty.
+        std::function<std::optional<qint64>(const QString&)> sizeOf;
+    };
+
+    LeftoversWatcherService(QString homeDirectory, Options options, QObject* parent = nullptr);
+    ~LeftoversWatcherService() override;
+
+    void start();
+    void stop();
+    bool isRunning() const { return timer_.isActive(); }
+    // One look at the Trash (the timer's work).
+    void poll();
+    // The ".app" entries (exact case) directly in the Trash, hidden ones
+    // left out; none when it cannot be listed.
+    QStringList currentTrashedApps() const;
+    const QSet<QString>& knownTrashedApps() const { return known_; }
+
+    // Called on the GUI thread with every alert.
+    std::function<void(const LeftoverAlert&)> onAlert;
+
+private:
+    void resolveLeftovers(const QString& bundlePath);
+
+    QString trash_;
+    FileOperations& files_;
+    Logger& logger_;
+    Search search_;
+    std::function<std::optional<qint64>(const QString&)> sizeOf_;
+    QSet<QString> known_;
+    QTimer timer_;
+};

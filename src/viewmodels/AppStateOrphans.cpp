@@ -1,0 +1,177 @@
+#include "viewmodels/AppState.h"
+
+#include "logic/scanning/OrphanSearch.h"
+#include "logic/utilities/CleanupExclusions.h"
+#include "logic/utilities/Logger.h"
+#include "logic/utilities/OrphanSafetyPolicy.h"
+#include "logic/utilities/PreMoveCheck.h"
+#include "models/Localizable.h"
+#include "platform/Continuations.h"
+#include "platform/FileOperations.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "platform/Trash.h"
+
+#include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+
+// The orphan search and the removal of orphans. The search and the Trash
+// moves run off the GUI thread; the administrator pass is the cleaning
+// engine's; every field is written here, on the GUI thread.
+
+namespace {
+
+QString translated(const char* english)
+{
+    return QCoreApplication::translate(Localizable::context, english);
+}
+
+struct OrphanTrashOutcome {
+    QStringList removed;
+    QStringList needsAdmin;
+    QStringList failures;
+};
+
+QString blocked(const QString& path)
+{
+    return path + QStringLiteral(" (") + translated("blocked by safety policy") + QLatin1Char(')');
+}
+
+// Whether the policy and the pre-move check let the path go.
+bool mayRemove(const QString& path, const QString& home, const QStringList& exclusions)
+{
+    return OrphanSafetyPolicy::isSafeCandidate(path, home) && !PreMoveCheck::refusal(path, exclusions, home);
+}
+
+// One Trash attempt per path, in order. A refusal for lack of permission
+// (257, 513) and a write failure of no specific cause (512) go to the
+// administrator pass, except a move across file systems, which the Trash
+// cannot do and the pass would turn into a permanent deletion.
+OrphanTrashOutcome trashOrphans(const QStringList& paths, const QString& home, const QStringList& exclusions,
+                                FileOperations& files)
+{
+    OrphanTrashOutcome outcome;
+    const Trash trash(home, files);
+    for (const QString& path : paths) {
+        if (!mayRemove(path, home, exclusions)) {
+            outcome.failures.append(blocked(path));
+            continue;
+        }
+        const Trash::MoveResult moved = trash.moveToTrash(path);
+        if (moved.ok()) {
+            outcome.removed.append(path);
+            continue;
+        }
+        const int code = moved.error->code;
+        const bool acrossFileSystems = moved.error->posixErrno == EXDEV;
+        if ((code == 257 || code == 512 || code == 513) && !acrossFileSystems)
+            outcome.needsAdmin.append(path);
+        else
+            outcome.failures.append(path);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+void AppState::setOrphanRemovalError(std::optional<QString> value)
+{
+    assign(orphanRemovalError_, std::move(value), Field::orphanRemovalError);
+}
+
+void AppState::findOrphans()
+{
+    assign(isSearchingOrphans_, true, Field::isSearchingOrphans);
+    assign(orphanedFiles_, {}, Field::orphanedFiles);
+    const QStringList stored = preferences_.stringListValue(ignoredOrphansKey).value_or(QStringList());
+    const QSet<QString> ignored(stored.begin(), stored.end());
+    FileOperations& files = files_ ? *files_ : FileOperations::standard();
+    QtConcurrent::run([installed = installedApps_, ignored, home = home_, &files] {
+        return OrphanSearch::run(installed, ignored, home, files);
+    }).then(this, [this](const QStringList& found) {
+        assign(orphanedFiles_, found, Field::orphanedFiles);
+        assign(isSearchingOrphans_, false, Field::isSearchingOrphans);
+    });
+}
+
+void AppState::ignoreOrphans(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    QStringList stored = preferences_.stringListValue(ignoredOrphansKey).value_or(QStringList());
+    QSet<QString> ignored(stored.begin(), stored.end());
+    for (const QString& path : paths)
+        ignored.insert(path);
+    QStringList list(ignored.begin(), ignored.end());
+    list.sort();
+    preferences_.setStringList(ignoredOrphansKey, list);
+    Q_EMIT changed(Field::ignoredOrphans);
+    const QSet<QString> gone(paths.begin(), paths.end());
+    QStringList remaining = orphanedFiles_;
+    remaining.removeIf([&](const QString& path) { return gone.contains(path); });
+    assign(orphanedFiles_, std::move(remaining), Field::orphanedFiles);
+    logger_.log(QStringLiteral("Ignoring %1 orphan(s) in future scans").arg(paths.size()), LogLevel::info,
+                QStringLiteral("ignoreOrphans(_:)"));
+}
+
+QString AppState::orphanFailureMessage(const QStringList& failures)
+{
+    QString detail = failures.mid(0, 3).join(QLatin1Char('\n'));
+    if (failures.size() > 3)
+        detail += QStringLiteral("\n\u2026");
+    return translated("%lld item(s) failed to delete.\n\n%@")
+        .replace(QStringLiteral("%lld"), QString::number(failures.size()))
+        .replace(QStringLiteral("%@"), detail);
+}
+
+void AppState::removeOrphans(const QStringList& paths)
+{
+    if (isRemovingOrphans_)
+        return;
+    assign(isRemovingOrphans_, true, Field::isRemovingOrphans);
+    const QStringList exclusions = CleanupExclusions::storedPaths(preferences_);
+    FileOperations& files = files_ ? *files_ : FileOperations::standard();
+
+    auto finish = [this](const QStringList& removed, const QStringList& failures) {
+        if (!removed.isEmpty()) {
+            const QSet<QString> gone(removed.begin(), removed.end());
+            QStringList remaining = orphanedFiles_;
+            remaining.removeIf([&](const QString& path) { return gone.contains(path); });
+            assign(orphanedFiles_, std::move(remaining), Field::orphanedFiles);
+        }
+        if (!failures.isEmpty())
+            assign(orphanRemovalError_, orphanFailureMessage(failures), Field::orphanRemovalError);
+        assign(isRemovingOrphans_, false, Field::isRemovingOrphans);
+    };
+
+    QtConcurrent::run([paths, home = home_, exclusions, &files] { return trashOrphans(paths, home, exclusions, files); })
+        .then(this, [this, exclusions, finish](const OrphanTrashOutcome& outcome) {
+            if (outcome.needsAdmin.isEmpty()) {
+                finish(outcome.removed, outcome.failures);
+                return;
+            }
+            // The pass runs for all of them or for none.
+            const bool allowed = std::all_of(outcome.needsAdmin.begin(), outcome.needsAdmin.end(),
+                                             [&](const QString& path) { return mayRemove(path, home_, exclusions); });
+            if (!allowed) {
+                finish(outcome.removed, outcome.failures + outcome.needsAdmin);
+                return;
+            }
+            QList<CleanableItem> items;
+            for (const QString& path : outcome.needsAdmin)
+                items.append(cleanableUninstallItem(path));
+            Continuations::whenFinished(
+                cleaningService_->cleanWithAdminPrivileges(items), this,
+                [outcome, finish](const std::optional<CleaningResult>&) {
+                    // Judged by what is left on disk: a dismissed prompt
+                    // leaves everything, and everything fails.
+                    QStringList removed = outcome.removed;
+                    QStringList failures = outcome.failures;
+                    for (const QString& path : outcome.needsAdmin)
+                        (Paths::entryExists(path) ? failures : removed).append(path);
+                    finish(removed, failures);
+                });
+        });
+}

@@ -1,0 +1,412 @@
+#include "viewmodels/AppState.h"
+
+#include "logic/scanning/AppInfoFetcher.h"
+#include "logic/scanning/AppPathFinder.h"
+#include "logic/scanning/conditions/HighRiskHomeDotPaths.h"
+#include "logic/utilities/Logger.h"
+#include "models/Localizable.h"
+#include "platform/Continuations.h"
+#include "platform/ExternalUninstallBuffer.h"
+#include "platform/Notifier.h"
+#include "platform/Paths.h"
+#include "platform/SystemRoot.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+// The uninstaller: the installed applications, the search for one
+// application's related files, their removal (Trash first, one
+// administrator pass for what needs it) and the hand-over of an application
+// from outside. Everything here runs on the GUI thread; the listing, the
+// search, the Trash moves and the administrator pass run elsewhere and are
+// brought back through a QPointer.
+
+namespace {
+
+const QString kRemoveSource = QStringLiteral("removeSelectedFiles(confirmedURLs:)");
+
+QString translated(const char* english)
+{
+    return QCoreApplication::translate(Localizable::context, english);
+}
+
+// The path with its links resolved; the path standardised as written when
+// the resolution gives nothing, never an empty text.
+QString resolvedPath(const QString& path)
+{
+    const QString resolved = Paths::resolvingSymlinks(path);
+    return Paths::standardize(resolved.isEmpty() ? path : resolved);
+}
+
+bool isCredentialPath(const QString& path)
+{
+    const QString resolved = resolvedPath(path);
+    const QStringList& entries = highRiskHomeDotPaths();
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const QString& entry) { return Paths::isAtOrInside(resolved, entry); });
+}
+
+// Code-point order of the texts, canonically equivalent texts equal.
+bool codePointLess(const QString& a, const QString& b)
+{
+    return a.normalized(QString::NormalizationForm_C).toUcs4() < b.normalized(QString::NormalizationForm_C).toUcs4();
+}
+
+bool hasBundleComponent(const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const QString& part) { return part.toLower().endsWith(QLatin1String(".app")); });
+}
+
+}  // namespace
+
+void AppState::setUpUninstaller(Options& options)
+{
+    files_ = options.files;
+    locationsProvider_ = options.locationsProvider ? std::move(options.locationsProvider)
+                                                   : std::function<Locations()>([] { return Locations(); });
+    appFileScanner_ = options.appFileScanner ? std::move(options.appFileScanner) : &AppState::defaultAppFileScanner;
+    if (options.appFileTrasher) {
+        appFileTrasher_ = std::move(options.appFileTrasher);
+    } else {
+        appFileTrasherService_ = std::make_unique<AppFileTrasher>(
+            home_, AppFileTrasher::Options{.logger = &logger_, .preferences = &preferences_, .hasFullDiskAccess = {}});
+        appFileTrasher_ = [service = appFileTrasherService_.get()](
+                              const QStringList& paths, std::function<void(const AppFileTrasher::Outcome&)> done) {
+            service->trash(paths).then([done = std::move(done)](const AppFileTrasher::Outcome& outcome) { done(outcome); });
+        };
+    }
+    installedAppsReader_ = options.installedAppsReader
+                               ? std::move(options.installedAppsReader)
+                               : std::function<QList<InstalledApp>()>(
+                                     [] { return AppInfoFetcher::shared().fetchInstalledApps(); });
+    appBundleReader_ = options.appBundleReader
+                           ? std::move(options.appBundleReader)
+                           : std::function<std::optional<InstalledApp>(const QString&)>(
+                                 [](const QString& path) { return AppInfoFetcher::shared().fetchApp(path); });
+
+    // Requests from outside: the path given, else the buffered one; the
+    // buffer is emptied either way. A request that came before this object
+    // existed is taken at once.
+    connect(&Notifier::shared(), &Notifier::externalUninstall, this, [this](const QString& path) {
+        const std::optional<QString> buffered = ExternalUninstallBuffer::takePendingPath();
+        const QString chosen = !path.isEmpty() ? path : buffered.value_or(QString());
+        if (chosen.isEmpty())
+            return;
+        QMetaObject::invokeMethod(this, [this, chosen] { presentExternalUninstall(chosen); }, Qt::QueuedConnection);
+    });
+    if (const std::optional<QString> pending = ExternalUninstallBuffer::takePendingPath())
+        presentExternalUninstall(*pending);
+}
+
+// ---- published values ----
+
+int AppState::currentAppFileSearchLocationCount() const
+{
+    if (isScanningAppFiles_ && appFileScanLocationCount_ > 0)
+        return appFileScanLocationCount_;
+    return int(discoveredFiles_.size());
+}
+
+void AppState::setSelectedApp(std::optional<InstalledApp> value)
+{
+    assign(selectedApp_, std::move(value), Field::selectedApp);
+}
+
+void AppState::setSelectedFiles(QSet<QString> value)
+{
+    assign(selectedFiles_, std::move(value), Field::selectedFiles);
+}
+
+void AppState::setRemovalError(std::optional<QString> value)
+{
+    assign(removalError_, std::move(value), Field::removalError);
+}
+
+void AppState::setRemovalNeedsFullDiskAccess(bool value)
+{
+    assign(removalNeedsFullDiskAccess_, value, Field::removalNeedsFullDiskAccess);
+}
+
+void AppState::setLastFailedRemovalURLs(QStringList value)
+{
+    assign(lastFailedRemovalURLs_, std::move(value), Field::lastFailedRemovalURLs);
+}
+
+// ---- listing ----
+
+void AppState::loadInstalledApps()
+{
+    assign(isLoadingApps_, true, Field::isLoadingApps);
+    QtConcurrent::run(installedAppsReader_).then(this, [this](const QList<InstalledApp>& apps) {
+        assign(installedApps_, apps, Field::installedApps);
+        assign(isLoadingApps_, false, Field::isLoadingApps);
+    });
+}
+
+// ---- search ----
+
+void AppState::defaultAppFileScanner(const InstalledApp& app, const Locations& locations,
+                                     std::function<void(const QSet<QString>&)> completion)
+{
+    const AppPathFinder finder({app.appName, app.bundleIdentifier, app.path, std::nullopt, std::nullopt}, locations,
+                               AppPathFinder::Sensitivity::enhanced);
+    finder.findPathsAsync(std::move(completion));
+}
+
+QSet<QString> AppState::preselectedAppFiles(const QStringList& found, const InstalledApp& app,
+                                            const QString& homeDirectory)
+{
+    const QString bundle = Paths::standardize(app.path);
+    const QStringList libraryRoots{Paths::standardize(homeDirectory + QStringLiteral("/Library")),
+                                   Paths::standardize(SystemRoot::resolve(QStringLiteral("/Library")))};
+    QSet<QString> selected;
+    for (const QString& path : found) {
+        const QString standard = Paths::standardize(path);
+        if (standard == bundle) {
+            selected.insert(path);
+            continue;
+        }
+        const bool inLibrary = std::any_of(libraryRoots.begin(), libraryRoots.end(),
+                                           [&](const QString& root) { return Paths::isInside(standard, root); });
+        if (inLibrary && !hasBundleComponent(standard))
+            selected.insert(path);
+    }
+    return selected;
+}
+
+void AppState::scanForAppFiles(const InstalledApp& app)
+{
+    assign(discoveredFiles_, {}, Field::discoveredFiles);
+    assign(selectedFiles_, {}, Field::selectedFiles);
+    assign(isScanningAppFiles_, true, Field::isScanningAppFiles);
+    const Locations locations = locationsProvider_();
+    assign(appFileScanLocationCount_, int(locations.appSearch.paths.size()), Field::appFileScanLocationCount);
+    const QUuid generation = QUuid::createUuid();
+    appFileScanGeneration_ = generation;
+
+    appFileScanner_(app, locations, [self = QPointer<AppState>(this), generation, app](const QSet<QString>& found) {
+        if (!self || self->appFileScanGeneration_ != generation)
+            return;
+        QStringList sorted(found.begin(), found.end());
+        std::stable_sort(sorted.begin(), sorted.end(), codePointLess);
+        const QSet<QString> selected = preselectedAppFiles(sorted, app, self->home_);
+        self->assign(self->discoveredFiles_, sorted, Field::discoveredFiles);
+        self->assign(self->selectedFiles_, selected, Field::selectedFiles);
+        self->assign(self->isScanningAppFiles_, false, Field::isScanningAppFiles);
+        self->assign(self->appFileScanLocationCount_, 0, Field::appFileScanLocationCount);
+    });
+}
+
+// ---- removal ----
+
+CleanableItem AppState::cleanableUninstallItem(const QString& path)
+{
+    qint64 size = 0;
+    std::optional<QDateTime> modified;
+    struct stat info {};
+    if (::lstat(Paths::encode(path).constData(), &info) == 0) {
+        size = qint64(info.st_blocks) * 512;
+        modified = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC)
+                       .addMSecs(info.st_mtim.tv_nsec / 1'000'000);
+    }
+    return CleanableItem::make(Paths::lastComponent(path), path, size, CleaningCategory::systemJunk, true,
+                               std::move(modified));
+}
+
+QString AppState::fileCountLabel(qsizetype count)
+{
+    if (count == 1)
+        return translated("1 file");
+    return translated("%lld files").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+}
+
+std::optional<QString> AppState::removalFailureMessage(bool needsFullDiskAccess, bool attemptedAdmin,
+                                                       const QStringList& failed,
+                                                       const std::optional<QString>& adminError)
+{
+    auto filled = [](const char* format, const QString& value) {
+        return translated(format).replace(QStringLiteral("%@"), value);
+    };
+    if (needsFullDiskAccess) {
+        return filled("%@ could not be removed because Sorvane does not have Full Disk Access. Grant Full Disk "
+                      "Access in System Settings, then try again.",
+                      failed.isEmpty() ? translated("Some selected files") : fileCountLabel(failed.size()));
+    }
+    if (!failed.isEmpty() && attemptedAdmin) {
+        return filled("%@ could not be removed with administrator privileges. The items may have changed or macOS "
+                      "denied access.",
+                      fileCountLabel(failed.size()));
+    }
+    if (!failed.isEmpty())
+        return filled("%@ could not be removed. Check that the items still exist and are not in use.",
+                      fileCountLabel(failed.size()));
+    if (adminError && !adminError->isEmpty())
+        return filled("Administrator removal failed: %@", *adminError);
+    return std::nullopt;
+}
+
+void AppState::removeSelectedFiles(const std::optional<QSet<QString>>& confirmed)
+{
+    if (isRemovingAppFiles_ || removalNeedsFullDiskAccess_ || permissionCoordinator().isRequesting()) {
+        logger_.log(QStringLiteral("Refused duplicate removeSelectedFiles while FDA flow is active"), LogLevel::info,
+                    kRemoveSource);
+        return;
+    }
+    const QSet<QString> request = confirmed.value_or(selectedFiles_);
+    QStringList allowed;
+    QStringList refused;
+    for (const QString& path : request)
+        (isCredentialPath(path) ? refused : allowed).append(path);
+
+    assign(removalError_, std::nullopt, Field::removalError);
+    assign(removalNeedsFullDiskAccess_, false, Field::removalNeedsFullDiskAccess);
+
+    if (!refused.isEmpty()) {
+        logger_.log(QStringLiteral("Refused to delete %1 high-risk home dotpath(s): %2")
+                        .arg(refused.size())
+                        .arg(refused.join(QStringLiteral(", "))),
+                    LogLevel::warning, kRemoveSource);
+        QSet<QString> selection = selectedFiles_;
+        for (const QString& path : refused)
+            selection.remove(path);
+        assign(selectedFiles_, std::move(selection), Field::selectedFiles);
+        if (allowed.isEmpty()) {
+            assign(removalError_,
+                   translated("Refused to delete %lld protected item(s) (home credential directory or similar).")
+                       .replace(QStringLiteral("%lld"), QString::number(refused.size())),
+                   Field::removalError);
+            return;
+        }
+    }
+    if (allowed.isEmpty())
+        return;
+
+    assign(isRemovingAppFiles_, true, Field::isRemovingAppFiles);
+    appFileTrasher_(allowed, [self = QPointer<AppState>(this)](const AppFileTrasher::Outcome& outcome) {
+        // May arrive on any thread; the flow goes on on the GUI thread.
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, outcome] {
+                if (self)
+                    self->applyTrashOutcome(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppState::applyTrashOutcome(const AppFileTrasher::Outcome& outcome)
+{
+    applyRemovedAppFiles(outcome.trashed);
+    if (outcome.administrator.isEmpty()) {
+        finishRemoval(!outcome.trashed.isEmpty(), outcome.needsFullDiskAccess, false, outcome.failed, std::nullopt);
+        return;
+    }
+    QList<CleanableItem> items;
+    for (const QString& path : outcome.administrator)
+        items.append(cleanableUninstallItem(path));
+    Continuations::whenFinished(
+        cleaningService_->cleanWithAdminPrivileges(items), this,
+        [this, outcome](std::optional<CleaningResult> answer) {
+            const CleaningResult result = answer.value_or(CleaningResult{});
+            QStringList removed;
+            QStringList stillFailing;
+            for (const QString& path : outcome.administrator)
+                (result.cleanedPaths.contains(path) ? removed : stillFailing).append(path);
+            applyRemovedAppFiles(removed);
+            for (const QString& path : std::as_const(removed))
+                logger_.log(QStringLiteral("Removed %1 with administrator privileges").arg(path), LogLevel::info,
+                            kRemoveSource);
+            const QString errors = result.errors.join(QStringLiteral("; "));
+            finishRemoval(!outcome.trashed.isEmpty() || !removed.isEmpty(), outcome.needsFullDiskAccess, true,
+                          outcome.failed + stillFailing, errors.isEmpty() ? std::nullopt : std::optional(errors));
+        });
+}
+
+void AppState::finishRemoval(bool removedAny, bool needsFullDiskAccess, bool attemptedAdmin,
+                             const QStringList& failed, const std::optional<QString>& adminError)
+{
+    // Read together by the related files page: stored before announced.
+    isRemovingAppFiles_ = false;
+    lastFailedRemovalURLs_ = needsFullDiskAccess ? failed : QStringList();
+    removalNeedsFullDiskAccess_ = needsFullDiskAccess;
+    const std::optional<QString> message =
+        removalFailureMessage(needsFullDiskAccess, attemptedAdmin, failed, adminError);
+    if (message) {
+        removalError_ = message;
+        logger_.log(*message, LogLevel::error,
+                    QStringLiteral("finishRemoval(removedAny:needsFullDiskAccess:attemptedAdmin:failed:adminError:)"));
+    }
+    Q_EMIT changed(Field::isRemovingAppFiles);
+    Q_EMIT changed(Field::lastFailedRemovalURLs);
+    if (message)
+        Q_EMIT changed(Field::removalError);
+    Q_EMIT changed(Field::removalNeedsFullDiskAccess);
+    if (removedAny)
+        pruneMissingInstalledApps();
+}
+
+void AppState::applyRemovedAppFiles(const QStringList& removed)
+{
+    if (removed.isEmpty())
+        return;
+    const QSet<QString> gone(removed.begin(), removed.end());
+    QStringList remaining = discoveredFiles_;
+    remaining.removeIf([&](const QString& path) { return gone.contains(path); });
+    assign(discoveredFiles_, std::move(remaining), Field::discoveredFiles);
+    QSet<QString> selection = selectedFiles_;
+    selection.subtract(gone);
+    assign(selectedFiles_, std::move(selection), Field::selectedFiles);
+    logger_.log(QStringLiteral("Removed %1 file%2").arg(removed.size()).arg(removed.size() == 1 ? "" : "s"),
+                LogLevel::info, QStringLiteral("applyRemovedAppFiles(_:)"));
+}
+
+void AppState::pruneMissingInstalledApps()
+{
+    QList<InstalledApp> apps = installedApps_;
+    apps.removeIf([](const InstalledApp& app) { return !Paths::exists(app.path); });
+    assign(installedApps_, std::move(apps), Field::installedApps);
+    if (selectedApp_ && !Paths::exists(selectedApp_->path)) {
+        assign(selectedApp_, std::nullopt, Field::selectedApp);
+        assign(discoveredFiles_, {}, Field::discoveredFiles);
+        assign(selectedFiles_, {}, Field::selectedFiles);
+    }
+}
+
+// ---- requests from outside ----
+
+void AppState::presentExternalUninstall(const QString& appPath)
+{
+    const QString wanted = Paths::standardize(appPath);
+    for (const InstalledApp& app : std::as_const(installedApps_)) {
+        if (Paths::standardize(app.path) == wanted) {
+            applyExternalUninstall(app);
+            return;
+        }
+    }
+    QtConcurrent::run(appBundleReader_, appPath)
+        .then(this, [this, appPath](const std::optional<InstalledApp>& app) {
+            if (!app) {
+                logger_.log(QStringLiteral("Finder uninstall request rejected (non-app or protected): %1").arg(appPath),
+                            LogLevel::warning, QStringLiteral("presentExternalUninstall(appPath:)"));
+                return;
+            }
+            applyExternalUninstall(*app);
+        });
+}
+
+void AppState::applyExternalUninstall(const InstalledApp& app)
+{
+    assign(selectedApp_, app, Field::selectedApp);
+    assign(pendingExternalApp_, app, Field::pendingExternalApp);
+    scanForAppFiles(app);
+}

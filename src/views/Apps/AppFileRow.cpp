@@ -1,0 +1,422 @@
+#include "views/Apps/AppFileRow.h"
+
+#include "models/Localizable.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/Paths.h"
+#include "views/design/Components.h"
+#include "views/design/Icons.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace AppFileRow {
+
+namespace {
+
+constexpr quintptr kGroupRow = 0;
+
+QString translated(const char* english)
+{
+    return QCoreApplication::translate(Localizable::context, english);
+}
+
+// Control characters of a file name drawn as spaces, so a name cannot add a line.
+QString drawable(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+void paintCheckbox(QPainter& painter, const QRect& box, bool checked, Design::Appearance appearance)
+{
+    const QColor accent = Design::Tint::accent.resolve(appearance);
+    const QRectF r = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(checked ? QPen(Qt::NoPen) : QPen(Design::withAlpha(Design::primaryText(appearance), 0.35), 1.2));
+    painter.setBrush(checked ? accent : QColor(Qt::transparent));
+    painter.drawRoundedRect(r, 4, 4);
+    if (checked) {
+        QPen tick(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(tick);
+        painter.setBrush(Qt::NoBrush);
+        const QPointF o = r.topLeft();
+        const double s = r.width();
+        painter.drawPolyline(QList<QPointF>{o + QPointF(s * 0.24, s * 0.52), o + QPointF(s * 0.43, s * 0.70),
+                                            o + QPointF(s * 0.76, s * 0.32)});
+    }
+}
+
+}  // namespace
+
+GroupGeometry groupLayout(const QRect& row)
+{
+    GroupGeometry g;
+    const int mid = row.center().y();
+    g.chevron = QRect(row.left() + 8, mid - 6, 12, 12);
+    g.checkbox = QRect(row.left() + 28, mid - 9, 18, 18);
+    g.tile = QRect(row.left() + 56, mid - 11, 22, 22);
+    g.size = QRect(row.right() - 12 - 90, row.top(), 90, row.height());
+    g.title = QRect(g.tile.right() + 10, row.top(), 220, row.height());
+    g.count = QRect(g.title.right() + 6, mid - 10, 40, 20);
+    return g;
+}
+
+FileGeometry fileLayout(const QRect& row)
+{
+    FileGeometry g;
+    const int mid = row.center().y();
+    g.checkbox = QRect(row.left() + 52, mid - 8, 16, 16);
+    g.icon = QRect(g.checkbox.right() + 12, mid - 8, 16, 16);
+    g.size = QRect(row.right() - 12 - 80, row.top(), 80, row.height());
+    g.remove = QRect(g.size.left() - 8 - 24, mid - 12, 24, 24);
+    g.reveal = QRect(g.remove.left() - 4 - 24, mid - 12, 24, 24);
+    const int textLeft = g.icon.right() + 10;
+    const int textWidth = std::max(0, g.reveal.left() - 12 - textLeft);
+    g.name = QRect(textLeft, row.top() + 4, textWidth, 18);
+    g.path = QRect(textLeft, row.top() + 21, textWidth, 16);
+    return g;
+}
+
+// ---- model ----
+
+QModelIndex Model::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row < groups_.size() ? createIndex(row, 0, kGroupRow) : QModelIndex();
+    if (parent.internalId() != kGroupRow || parent.row() >= groups_.size())
+        return {};
+    if (row >= groups_.at(parent.row()).second.size())
+        return {};
+    return createIndex(row, 0, quintptr(parent.row() + 1));
+}
+
+QModelIndex Model::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == kGroupRow)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, kGroupRow);
+}
+
+int Model::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(groups_.size());
+    if (parent.internalId() == kGroupRow && parent.row() < groups_.size())
+        return int(groups_.at(parent.row()).second.size());
+    return 0;
+}
+
+int Model::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QVariant Model::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const bool isGroup = index.internalId() == kGroupRow;
+    const auto& [group, paths] = groups_.at(isGroup ? index.row() : int(index.internalId() - 1));
+    if (role == IsGroupRole)
+        return isGroup;
+    if (role == GroupRole)
+        return int(group);
+    if (isGroup) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return translated(LeftoverGroups::rawValue(group).toUtf8().constData());
+        case Qt::CheckStateRole:
+            return LeftoverGroups::isGroupSelected(paths, selection_) ? Qt::Checked : Qt::Unchecked;
+        case CountRole:
+            return int(paths.size());
+        case SizeRole: {
+            qint64 total = 0;
+            for (const QString& path : paths)
+                total += sizes_.value(path, 0);
+            return total;
+        }
+        case ExpandedRole:
+            return !collapsed_.contains(group);
+        default:
+            return {};
+        }
+    }
+    const QString& path = paths.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return Paths::lastComponent(path);
+    case PathRole:
+        return path;
+    case Qt::CheckStateRole:
+        return selection_.contains(path) ? Qt::Checked : Qt::Unchecked;
+    case SizeRole:
+        return sizes_.contains(path) ? QVariant(sizes_.value(path)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+bool Model::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole)
+        return false;
+    const bool checked = value.value<Qt::CheckState>() == Qt::Checked;
+    if (index.internalId() == kGroupRow) {
+        Q_EMIT selectionRequested(
+            LeftoverGroups::settingGroup(selection_, groups_.at(index.row()).second, checked));
+        return true;
+    }
+    QSet<QString> selection = selection_;
+    const QString path = groups_.at(int(index.internalId() - 1)).second.at(index.row());
+    if (checked)
+        selection.insert(path);
+    else
+        selection.remove(path);
+    Q_EMIT selectionRequested(selection);
+    return true;
+}
+
+Qt::ItemFlags Model::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+}
+
+void Model::setFiles(const QStringList& paths)
+{
+    if (paths == files_)
+        return;
+    beginResetModel();
+    files_ = paths;
+    groups_ = LeftoverGroups::grouped(paths);
+    endResetModel();
+}
+
+void Model::refreshAll()
+{
+    for (int g = 0; g < groups_.size(); ++g) {
+        const QModelIndex group = index(g, 0);
+        Q_EMIT dataChanged(group, group);
+        const int files = rowCount(group);
+        if (files > 0)
+            Q_EMIT dataChanged(index(0, 0, group), index(files - 1, 0, group));
+    }
+}
+
+void Model::setSelection(const QSet<QString>& selection)
+{
+    if (selection == selection_)
+        return;
+    selection_ = selection;
+    refreshAll();
+}
+
+void Model::setSizes(const QHash<QString, qint64>& sizes)
+{
+    sizes_ = sizes;
+    refreshAll();
+}
+
+void Model::setCollapsed(const QSet<LeftoverGroup>& collapsed)
+{
+    collapsed_ = collapsed;
+    refreshAll();
+}
+
+QModelIndex Model::groupIndex(LeftoverGroup group) const
+{
+    for (int g = 0; g < groups_.size(); ++g) {
+        if (groups_.at(g).first == group)
+            return index(g, 0);
+    }
+    return {};
+}
+
+QModelIndex Model::fileIndex(const QString& path) const
+{
+    for (int g = 0; g < groups_.size(); ++g) {
+        const qsizetype row = groups_.at(g).second.indexOf(path);
+        if (row >= 0)
+            return index(int(row), 0, index(g, 0));
+    }
+    return {};
+}
+
+// ---- delegate ----
+
+QIcon Delegate::fileIcon(const QString& path) const
+{
+    auto found = iconCache_.constFind(path);
+    if (found != iconCache_.constEnd())
+        return *found;
+    const QIcon icon = icons_.icon(QFileInfo(path));
+    iconCache_.insert(path, icon);
+    return icon;
+}
+
+void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const Design::Appearance appearance = Design::appearanceOf(option.palette);
+    const QColor primary = Design::primaryText(appearance);
+    const QColor secondary = Design::secondaryText(appearance);
+    const QColor tertiary = Design::withAlpha(primary, 0.45);
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool enabled = option.state & QStyle::State_Enabled;
+    const QVariant size = index.data(Model::SizeRole);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!enabled)
+        painter->setOpacity(0.5);
+
+    if (index.data(Model::IsGroupRole).toBool()) {
+        const GroupGeometry g = groupLayout(option.rect);
+        const auto group = LeftoverGroup(index.data(Model::GroupRole).toInt());
+        const bool expanded = index.data(Model::ExpandedRole).toBool();
+        Design::Icons::paint(*painter, QRectF(g.chevron),
+                             expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), secondary);
+        paintCheckbox(*painter, g.checkbox, index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked,
+                      appearance);
+        const QColor tint = LeftoverGroups::tint(group).resolve(appearance);
+        const Design::TileLook look = Design::iconTileLook(false, false);
+        painter->setPen(QPen(Design::withAlpha(tint, look.edgeOpacity), 0.5));
+        painter->setBrush(Design::withAlpha(tint, look.fillOpacity));
+        painter->drawRoundedRect(QRectF(g.tile).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
+        const double symbol = Design::iconTileSymbolPoints(22);
+        Design::Icons::paint(*painter,
+                             QRectF(QRectF(g.tile).center() - QPointF(symbol / 2, symbol / 2), QSizeF(symbol, symbol)),
+                             LeftoverGroups::icon(group), look.whiteSymbol ? QColor(Qt::white) : tint);
+
+        QFont title = Design::font(13, QFont::DemiBold);
+        painter->setFont(title);
+        painter->setPen(primary);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int titleWidth = std::min(g.title.width(), painter->fontMetrics().horizontalAdvance(text) + 2);
+        painter->drawText(QRect(g.title.left(), g.title.top(), titleWidth, g.title.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QString count = QString::number(index.data(Model::CountRole).toInt());
+        painter->setFont(Design::font(11, QFont::DemiBold));
+        const int countWidth = painter->fontMetrics().horizontalAdvance(count) + 16;
+        const QRect capsule(g.title.left() + titleWidth + 6, g.count.top(), countWidth, g.count.height());
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Design::withAlpha(primary, 0.06));
+        painter->drawRoundedRect(QRectF(capsule), capsule.height() / 2.0, capsule.height() / 2.0);
+        painter->setPen(secondary);
+        painter->drawText(capsule, Qt::AlignCenter, count);
+        painter->setFont(Design::font(12, QFont::DemiBold));
+        painter->drawText(g.size, Qt::AlignRight | Qt::AlignVCenter, ByteCountFormatter::string(size.toLongLong()));
+        painter->restore();
+        return;
+    }
+
+    const FileGeometry g = fileLayout(option.rect);
+    const QString path = index.data(Model::PathRole).toString();
+    if (hovered) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Design::withAlpha(primary, 0.06));
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(40, 2, -4, -2), 6, 6);
+    }
+    paintCheckbox(*painter, g.checkbox, index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked,
+                  appearance);
+    const QIcon icon = fileIcon(path);
+    if (icon.isNull())
+        Design::Icons::paint(*painter, QRectF(g.icon), QStringLiteral("doc"), secondary);
+    else
+        icon.paint(painter, g.icon);
+    painter->setFont(Design::font(13));
+    painter->setPen(primary);
+    painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(drawable(index.data(Qt::DisplayRole).toString()),
+                                                        Qt::ElideRight, g.name.width()));
+    painter->setFont(Design::font(11));
+    painter->setPen(tertiary);
+    painter->drawText(g.path, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(drawable(Paths::abbreviatingHome(path)), Qt::ElideMiddle,
+                                                        g.path.width()));
+    if (hovered) {
+        Design::Icons::paint(*painter, QRectF(g.reveal).adjusted(4, 4, -4, -4), QStringLiteral("folder"), secondary);
+        Design::Icons::paint(*painter, QRectF(g.remove).adjusted(4, 4, -4, -4), QStringLiteral("trash"),
+                             Design::Tint::red.resolve(appearance));
+    }
+    if (size.isValid()) {
+        painter->setFont(Design::font(12));
+        painter->setPen(secondary);
+        painter->drawText(g.size, Qt::AlignRight | Qt::AlignVCenter, ByteCountFormatter::string(size.toLongLong()));
+    }
+    painter->restore();
+}
+
+QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return {option.rect.width(), index.data(Model::IsGroupRole).toBool() ? groupHeight : fileHeight};
+}
+
+bool Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                           const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        pressedIndex_ = index;
+        pressedAt_ = mouse->position().toPoint();
+        return true;
+    }
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || pressedIndex_ != index)
+        return false;
+    pressedIndex_ = QPersistentModelIndex();
+    const QPoint at = mouse->position().toPoint();
+    const auto flip = [&] {
+        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    };
+    if (index.data(Model::IsGroupRole).toBool()) {
+        const GroupGeometry g = groupLayout(option.rect);
+        if (g.checkbox.adjusted(-4, -4, 4, 4).contains(at) && g.checkbox.adjusted(-4, -4, 4, 4).contains(pressedAt_))
+            flip();
+        else
+            Q_EMIT toggleGroup(LeftoverGroup(index.data(Model::GroupRole).toInt()));
+        return true;
+    }
+    const FileGeometry g = fileLayout(option.rect);
+    const QString path = index.data(Model::PathRole).toString();
+    if (g.reveal.contains(at) && g.reveal.contains(pressedAt_))
+        Q_EMIT reveal(path);
+    else if (g.remove.contains(at) && g.remove.contains(pressedAt_))
+        Q_EMIT remove(path);
+    else
+        flip();
+    return true;
+}
+
+bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                         const QModelIndex& index)
+{
+    if (!index.isValid() || index.data(Model::IsGroupRole).toBool())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const FileGeometry g = fileLayout(option.rect);
+    QString tip;
+    if (g.reveal.contains(event->pos()))
+        tip = translated("Reveal in Finder");
+    else if (g.remove.contains(event->pos()))
+        tip = translated("Remove this file");
+    else
+        tip = index.data(Model::PathRole).toString().toHtmlEscaped();
+    QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+}
+
+}  // namespace AppFileRow

@@ -1,0 +1,396 @@
+#include "views/Apps/AppFilesView.h"
+
+#include "logic/utilities/FileSizeCalculator.h"
+#include "models/Localizable.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/Paths.h"
+#include "platform/Workspace.h"
+#include "viewmodels/AppState.h"
+#include "views/Apps/AppFileRow.h"
+#include "views/Apps/AppIcon.h"
+#include "views/Components/Confirmer.h"
+#include "views/StateWatch.h"
+#include "views/design/ActivitySpinner.h"
+#include "views/design/Alert.h"
+#include "views/design/Charts.h"
+#include "views/design/Components.h"
+#include "views/design/Divider.h"
+#include "views/design/EmptyStateView.h"
+#include "views/design/ToneLabel.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+QString translated(const char* english)
+{
+    return QCoreApplication::translate(Localizable::context, english);
+}
+
+QString filled(const char* format, const QString& placeholder, const QString& value)
+{
+    return translated(format).replace(placeholder, value);
+}
+
+QString noFilesText(const InstalledApp& app)
+{
+    return filled("No additional files found for %@.", QStringLiteral("%@"), app.appName);
+}
+
+}  // namespace
+
+AppFilesView::AppFilesView(AppState& state, InstalledApp app, QWidget* parent)
+    : AppFilesView(state, std::move(app), Options{}, parent)
+{
+}
+
+AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, QWidget* parent)
+    : QWidget(parent), state_(state), app_(std::move(app)),
+      workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+      confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard()),
+      sizeOf_(options.sizeOf ? std::move(options.sizeOf) : SizeOf([](const QString& path, const CancelToken& cancel) {
+                  return FileSizeCalculator::size(path, cancel);
+              }))
+{
+    setObjectName(QStringLiteral("page.appFiles"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header: the application and the selected size.
+    auto* header = new Design::CardSurface({.padding = 16, .tint = Design::Tint::purple, .cornerRadius = 10}, this);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(12);
+    icon_ = new QLabel(header);
+    icon_->setFixedSize(52, 52);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    name_ = new Design::ToneLabel(QString(), 17, QFont::Bold, Design::TextTone::primary(), header);
+    name_->setObjectName(QStringLiteral("appFiles.name"));
+    identifier_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), header);
+    names->addStretch(1);
+    names->addWidget(name_);
+    names->addWidget(identifier_);
+    names->addStretch(1);
+    totals_ = new QWidget(header);
+    auto* totals = new QVBoxLayout(totals_);
+    totals->setContentsMargins(0, 0, 0, 0);
+    totals->setSpacing(2);
+    selectedSize_ = new Design::CountUpBytes(0, totals_);
+    selectedSize_->setObjectName(QStringLiteral("appFiles.selectedSize"));
+    fileCount_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), totals_);
+    fileCount_->setObjectName(QStringLiteral("appFiles.fileCount"));
+    fileCount_->setAlignment(Qt::AlignRight);
+    totals->addWidget(selectedSize_, 0, Qt::AlignRight);
+    totals->addWidget(fileCount_, 0, Qt::AlignRight);
+    headerRow->addWidget(icon_);
+    headerRow->addLayout(names, 1);
+    headerRow->addWidget(totals_);
+    header->contentLayout()->addLayout(headerRow);
+    auto* headerMargin = new QVBoxLayout;
+    headerMargin->setContentsMargins(16, 16, 16, 8);
+    headerMargin->addWidget(header);
+    column->addLayout(headerMargin);
+
+    content_ = new QStackedWidget(this);
+    column->addWidget(content_, 1);
+
+    // Scanning.
+    scanning_ = new QWidget(content_);
+    scanning_->setObjectName(QStringLiteral("appFiles.scanning"));
+    auto* scanningColumn = new QVBoxLayout(scanning_);
+    scanningColumn->addStretch(1);
+    auto* spinner = new Design::ActivitySpinner(scanning_);
+    scanningColumn->addWidget(spinner, 0, Qt::AlignHCenter);
+    scanningColumn->addSpacing(12);
+    scanningColumn->addWidget(new Design::ToneLabel(translated("Scanning for related files..."), 14, QFont::Medium,
+                                                    Design::TextTone::primary(), scanning_),
+                              0, Qt::AlignHCenter);
+    scanningDetail_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), scanning_);
+    scanningDetail_->setObjectName(QStringLiteral("appFiles.locations"));
+    scanningColumn->addWidget(scanningDetail_, 0, Qt::AlignHCenter);
+    scanningColumn->addStretch(1);
+    content_->addWidget(scanning_);
+
+    // The grouped list and its action bar.
+    listPane_ = new QWidget(content_);
+    auto* listColumn = new QVBoxLayout(listPane_);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    list_ = new QTreeView(listPane_);
+    list_->setObjectName(QStringLiteral("appFiles.list"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHeaderHidden(true);
+    list_->setRootIsDecorated(false);
+    list_->setIndentation(0);
+    list_->setItemsExpandable(false);
+    list_->setExpandsOnDoubleClick(false);
+    list_->setUniformRowHeights(false);
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->viewport()->setAutoFillBackground(false);
+    QPalette clear = list_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    list_->setPalette(clear);
+    model_ = new AppFileRow::Model(list_);
+    delegate_ = new AppFileRow::Delegate(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(delegate_);
+    connect(model_, &AppFileRow::Model::selectionRequested, this,
+            [this](const QSet<QString>& selection) { state_.setSelectedFiles(selection); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { applyExpansion(); });
+    connect(delegate_, &AppFileRow::Delegate::toggleGroup, this,
+            [this](LeftoverGroup group) { setGroupExpanded(group, collapsed_.contains(group)); });
+    connect(delegate_, &AppFileRow::Delegate::reveal, this,
+            [this](const QString& path) { workspace_.revealInFileManager(path); });
+    connect(delegate_, &AppFileRow::Delegate::remove, this,
+            [this](const QString& path) { requestSingleRemoval(path); });
+    listColumn->addWidget(list_, 1);
+    listColumn->addWidget(new Design::Divider(0, listPane_));
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 10, 16, 12);
+    selectAll_ = new QPushButton(translated("Select All"), listPane_);
+    selectAll_->setObjectName(QStringLiteral("appFiles.selectAll"));
+    deselectAll_ = new QPushButton(translated("Deselect All"), listPane_);
+    deselectAll_->setObjectName(QStringLiteral("appFiles.deselectAll"));
+    remove_ = new Design::GlowProminentButton(QString(), Design::GlowProminentButton::Kind::destructive, false, false,
+                                              listPane_);
+    remove_->setObjectName(QStringLiteral("appFiles.remove"));
+    connect(selectAll_, &QPushButton::clicked, this, [this] {
+        const QStringList& files = state_.discoveredFiles();
+        state_.setSelectedFiles(QSet<QString>(files.begin(), files.end()));
+    });
+    connect(deselectAll_, &QPushButton::clicked, this, [this] { state_.setSelectedFiles({}); });
+    connect(remove_, &QPushButton::clicked, this, [this] { requestBulkRemoval(); });
+    bar->addWidget(selectAll_);
+    bar->addWidget(deselectAll_);
+    bar->addStretch(1);
+    bar->addWidget(remove_);
+    listColumn->addLayout(bar);
+    content_->addWidget(listPane_);
+
+    empty_ = new Design::EmptyStateView({QStringLiteral("No Related Files"), QStringLiteral("checkmark.circle"),
+                                         noFilesText(app_), {}, std::nullopt, Design::Tint::green},
+                                        content_);
+    empty_->setObjectName(QStringLiteral("appFiles.empty"));
+    content_->addWidget(empty_);
+
+    using F = AppState::Field;
+    new StateWatch(state_,
+                   {F::discoveredFiles, F::selectedFiles, F::isScanningAppFiles, F::isRemovingAppFiles,
+                    F::appFileScanLocationCount, F::removalError, F::removalNeedsFullDiskAccess},
+                   [this] { refresh(); }, this);
+    setApp(app_);
+    refresh();
+}
+
+AppFilesView::~AppFilesView()
+{
+    if (sizeCancel_)
+        sizeCancel_->store(true);
+}
+
+void AppFilesView::setApp(const InstalledApp& app)
+{
+    app_ = app;
+    icon_->setPixmap(appIcon(app_).pixmap(52, 52));
+    name_->setText(app_.appName);
+    identifier_->setText(app_.bundleIdentifier);
+    empty_->descriptionLabel()->setText(noFilesText(app_));
+}
+
+Design::Alert* AppFilesView::failureAlert() const
+{
+    return alert_;
+}
+
+QLabel* AppFilesView::scanningDetail() const
+{
+    return scanningDetail_;
+}
+
+qint64 AppFilesView::totalSelectedSize() const
+{
+    qint64 total = 0;
+    for (const QString& path : state_.selectedFiles())
+        total += sizeCache_.value(path, 0);
+    return total;
+}
+
+QString AppFilesView::removeFilesLabel(qsizetype count, qint64 bytes)
+{
+    return translated("Remove %lld files (%@)")
+        .replace(QStringLiteral("%lld"), QString::number(qint64(count)))
+        .replace(QStringLiteral("%@"), ByteCountFormatter::string(bytes));
+}
+
+void AppFilesView::setGroupExpanded(LeftoverGroup group, bool expanded)
+{
+    if (expanded)
+        collapsed_.remove(group);
+    else
+        collapsed_.insert(group);
+    applyExpansion();
+}
+
+void AppFilesView::applyExpansion()
+{
+    model_->setCollapsed(collapsed_);
+    for (const auto& [group, paths] : model_->groups())
+        list_->setExpanded(model_->groupIndex(group), !collapsed_.contains(group));
+}
+
+void AppFilesView::refresh()
+{
+    const bool removing = state_.isRemovingAppFiles();
+    setEnabled(!removing);
+
+    model_->setFiles(state_.discoveredFiles());
+    model_->setSelection(state_.selectedFiles());
+    measureSizes();
+
+    if (state_.isScanningAppFiles()) {
+        content_->setCurrentWidget(scanning_);
+        scanningDetail_->setText(filled("Checking %lld locations...", QStringLiteral("%lld"),
+                                        QString::number(state_.currentAppFileSearchLocationCount())));
+    } else if (!state_.discoveredFiles().isEmpty()) {
+        content_->setCurrentWidget(listPane_);
+    } else {
+        content_->setCurrentWidget(empty_);
+    }
+    refreshHeader();
+
+    // The hand-off runs when the flag turns on, and when the page finds it on.
+    const bool needsAccess = state_.removalNeedsFullDiskAccess();
+    if (needsAccess && !neededAccess_)
+        handOffToFullDiskAccess();
+    neededAccess_ = state_.removalNeedsFullDiskAccess();
+    showFailure();
+}
+
+void AppFilesView::refreshHeader()
+{
+    const bool any = !state_.discoveredFiles().isEmpty();
+    totals_->setVisible(any);
+    selectedSize_->setBytes(totalSelectedSize());
+    fileCount_->setText(filled("%lld files", QStringLiteral("%lld"), QString::number(state_.discoveredFiles().size())));
+    remove_->setVisible(!state_.selectedFiles().isEmpty());
+    remove_->setText(removeFilesLabel(state_.selectedFiles().size(), totalSelectedSize()));
+}
+
+void AppFilesView::measureSizes()
+{
+    const QStringList files = state_.discoveredFiles();
+    if (measuredFiles_ == files)
+        return;
+    measuredFiles_ = files;
+    if (sizeCancel_)
+        sizeCancel_->store(true);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    sizeCancel_ = cancel;
+    const quint64 job = ++sizeJob_;
+    QtConcurrent::run([files, cancel, sizeOf = sizeOf_] {
+        const CancelToken token([cancel] { return cancel->load(); });
+        QHash<QString, qint64> sizes;
+        for (const QString& path : files) {
+            if (token.isCancelled())
+                break;
+            sizes.insert(path, sizeOf(path, token).value_or(0));
+        }
+        return sizes;
+    }).then(this, [this, job, cancel](const QHash<QString, qint64>& sizes) {
+        if (job != sizeJob_ || cancel->load())
+            return;
+        sizeCache_ = sizes;
+        model_->setSizes(sizeCache_);
+        refreshHeader();
+    });
+}
+
+void AppFilesView::requestBulkRemoval()
+{
+    pendingRemoval_ = state_.selectedFiles();
+    const QString confirm = translated("Remove %lld files")
+                                .replace(QStringLiteral("%lld"), QString::number(pendingRemoval_.size()));
+    QPointer<AppFilesView> self(this);
+    confirmer_.ask(this,
+                   {translated("Remove selected app files?"),
+                    translated("Sorvane will move the selected app and related files to the Trash. Items requiring "
+                               "administrator authorization may be permanently deleted. Review the selection before "
+                               "continuing."),
+                    confirm, translated("Cancel"), true},
+                   [self](bool confirmed) {
+                       if (!self)
+                           return;
+                       const QSet<QString> pending = std::exchange(self->pendingRemoval_, {});
+                       if (confirmed)
+                           self->state_.removeSelectedFiles(pending);
+                   });
+}
+
+void AppFilesView::requestSingleRemoval(const QString& path)
+{
+    QPointer<AppFilesView> self(this);
+    confirmer_.ask(this,
+                   {filled("Remove %@?", QStringLiteral("%@"), Paths::lastComponent(path)),
+                    translated("This will permanently delete this file. This action cannot be undone."),
+                    translated("Remove"), translated("Cancel"), true},
+                   [self, path](bool confirmed) {
+                       if (!self || !confirmed)
+                           return;
+                       self->state_.setSelectedFiles({path});
+                       self->state_.removeSelectedFiles();
+                   });
+}
+
+void AppFilesView::handOffToFullDiskAccess()
+{
+    QList<CleanableItem> items;
+    for (const QString& path : state_.lastFailedRemovalURLs())
+        items.append(AppState::cleanableUninstallItem(path));
+    state_.setRemovalError(std::nullopt);
+    state_.setRemovalNeedsFullDiskAccess(false);
+    state_.setLastFailedRemovalURLs({});
+    state_.requestFullDiskAccessAndRetry(items, PermissionCoordinator::PromptContext::uninstall(
+                                                    app_.appName, qint64(items.size())));
+}
+
+void AppFilesView::showFailure()
+{
+    const std::optional<QString>& error = state_.removalError();
+    const bool shows = error.has_value() && !state_.removalNeedsFullDiskAccess();
+    if (!shows) {
+        if (alert_) {
+            Design::Alert* open = alert_;
+            alert_ = nullptr;
+            open->close();
+        }
+        return;
+    }
+    if (alert_) {
+        alert_->messageLabel()->setText(*error);
+        return;
+    }
+    alert_ = new Design::Alert(QStringLiteral("Removal Failed"), *error,
+                               {{QStringLiteral("OK"), Design::Alert::Role::cancel}}, this);
+    alert_->setObjectName(QStringLiteral("appFiles.failure"));
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
+        if (alert_ != shown)
+            return;
+        alert_ = nullptr;
+        state_.setRemovalError(std::nullopt);
+        state_.setRemovalNeedsFullDiskAccess(false);
+    });
+    alert_->open();
+}

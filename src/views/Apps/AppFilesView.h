@@ -1,0 +1,137 @@
+#pragma once
+
+#include "models/InstalledApp.h"
+#include "platform/CancelToken.h"
+#include "views/Apps/LeftoverGroup.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppState;
+class Confirmer;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTreeView;
+class Workspace;
+
+namespace AppFileRow {
+class Delegate;
+class Model;
+}  // namespace AppFileRow
+
+namespace Design {
+class Alert;
+class CountUpBytes;
+class EmptyStateView;
+class GlowProminentButton;
+class ToneLabel;
+}  // namespace Design
+
+// The related files page: for the chosen application, what the search found,
+// grouped by kind, with sizes, the selection and the removal. It starts no
+// search; it removes only through the state object, behind a confirmation,
+// and hands files that failed for lack of Full Disk Access to the access
+// request (when the state object reports them, and when the page is made
+// while they wait).
+//
+// Sizes are measured in one background job per list of found files; its
+// map replaces the page's size cache whole, and the map of a job that was
+// overtaken (or whose page went) is dropped.
+class AppFilesView : public QWidget {
+    Q_OBJECT
+public:
+    using SizeOf = std::function<std::optional<qint64>(const QString&, const CancelToken&)>;
+
+    struct Options {
+        // Where "Reveal in Finder" goes; Workspace::standard() when null.
+        Workspace* workspace = nullptr;
+        // The removal confirmations; Confirmer::standard() when null.
+        Confirmer* confirmer = nullptr;
+        // The size of one found item, called off the GUI thread;
+        // FileSizeCalculator::size when empty.
+        SizeOf sizeOf;
+    };
+
+    AppFilesView(AppState& state, InstalledApp app, QWidget* parent = nullptr);
+    AppFilesView(AppState& state, InstalledApp app, Options options, QWidget* parent = nullptr);
+    ~AppFilesView() override;
+
+    // Shows another application; the folded groups and the sizes stay until
+    // the new files are measured.
+    void setApp(const InstalledApp& app);
+    const InstalledApp& app() const { return app_; }
+
+    // The selected bytes by the size cache, and the removal button's text.
+    qint64 totalSelectedSize() const;
+    static QString removeFilesLabel(qsizetype count, qint64 bytes);
+    const QHash<QString, qint64>& sizeCache() const { return sizeCache_; }
+    const QSet<LeftoverGroup>& collapsedGroups() const { return collapsed_; }
+    void setGroupExpanded(LeftoverGroup group, bool expanded);
+
+    // The bulk removal: captures the selection and asks; the single removal
+    // of one row: asks, then removes that file alone.
+    void requestBulkRemoval();
+    void requestSingleRemoval(const QString& path);
+
+    QStackedWidget* content() const { return content_; }
+    QTreeView* list() const { return list_; }
+    AppFileRow::Model* model() const { return model_; }
+    AppFileRow::Delegate* delegate() const { return delegate_; }
+    Design::GlowProminentButton* removeButton() const { return remove_; }
+    QPushButton* selectAllButton() const { return selectAll_; }
+    QPushButton* deselectAllButton() const { return deselectAll_; }
+    QLabel* scanningDetail() const;
+    Design::Alert* failureAlert() const;
+
+private:
+    void refresh();
+    void refreshHeader();
+    void measureSizes();
+    void showFailure();
+    void handOffToFullDiskAccess();
+    void applyExpansion();
+
+    AppState& state_;
+    InstalledApp app_;
+    Workspace& workspace_;
+    Confirmer& confirmer_;
+    SizeOf sizeOf_;
+
+    QSet<LeftoverGroup> collapsed_;
+    QHash<QString, qint64> sizeCache_;
+    QSet<QString> pendingRemoval_;
+    bool neededAccess_ = false;
+
+    // The list the running or last measurement is for, and how to stop it.
+    std::optional<QStringList> measuredFiles_;
+    std::shared_ptr<std::atomic<bool>> sizeCancel_;
+    quint64 sizeJob_ = 0;
+
+    QLabel* icon_;
+    Design::ToneLabel* name_;
+    Design::ToneLabel* identifier_;
+    QWidget* totals_;
+    Design::CountUpBytes* selectedSize_;
+    Design::ToneLabel* fileCount_;
+    QStackedWidget* content_;
+    QWidget* scanning_;
+    Design::ToneLabel* scanningDetail_;
+    QWidget* listPane_;
+    QTreeView* list_;
+    AppFileRow::Model* model_;
+    AppFileRow::Delegate* delegate_;
+    QPushButton* selectAll_;
+    QPushButton* deselectAll_;
+    Design::GlowProminentButton* remove_;
+    Design::EmptyStateView* empty_;
+    QPointer<Design::Alert> alert_;
+};

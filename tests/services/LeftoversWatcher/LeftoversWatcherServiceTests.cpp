@@ -1,0 +1,162 @@
+#include "services/LeftoversWatcher/LeftoversWatcherService.h"
+
+#include "support/Fixture.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray infoList(const QString& body)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>%1</dict></plist>").arg(body).toUtf8();
+}
+
+class LeftoversWatcherTest : public FixtureTest {
+protected:
+    struct Search {
+        QString name;
+        QString identifier;
+        QString path;
+    };
+
+    void SetUp() override
+    {
+        FixtureTest::SetUp();
+        trash = home() + QStringLiteral("/.Trash");
+        Fixture::makeDir(trash);
+        LeftoversWatcherService::Options options;
+        options.search = [this](const QString& name, const QString& identifier, const QString& path,
+                                std::function<void(const QSet<QString>&)> done) {
+            searches.append({name, identifier, path});
+            done(answer);
+        };
+        options.sizeOf = [](const QString& path) -> std::optional<qint64> {
+            return path.endsWith(QLatin1String("unmeasurable")) ? std::nullopt : std::optional<qint64>(path.size());
+        };
+        watcher = std::make_unique<LeftoversWatcherService>(home(), std::move(options));
+        watcher->onAlert = [this](const LeftoverAlert& alert) { alerts.append(alert); };
+    }
+
+    QString bundle(const QString& name, const QString& info = {})
+    {
+        const QString path = trash + QLatin1Char('/') + name;
+        Fixture::makeDir(path + QStringLiteral("/Contents"));
+        if (!info.isEmpty())
+            Fixture::writeFile(path + QStringLiteral("/Contents/Info.plist"), infoList(info));
+        return path;
+    }
+
+    QStringList searchedPaths() const
+    {
+        QStringList out;
+        for (const Search& s : searches)
+            out.append(s.path);
+        return out;
+    }
+
+    QString trash;
+    QSet<QString> answer;
+    QList<Search> searches;
+    QList<LeftoverAlert> alerts;
+    std::unique_ptr<LeftoversWatcherService> watcher;
+};
+
+TEST_F(LeftoversWatcherTest, OnlyBundlesThatArriveAfterTheStartAreLookedAt)
+{
+    const QString before = bundle(QStringLiteral("Before.app"));
+    watcher->start();
+    EXPECT_TRUE(watcher->isRunning());
+    const QString arrived = bundle(QStringLiteral("Arrived.app"));
+    bundle(QStringLiteral("Capital.APP"));
+    bundle(QStringLiteral(".Hidden.app"));
+    Fixture::makeDir(trash + QStringLiteral("/Folder/Nested.app"));
+    watcher->poll();
+    watcher->poll();
+    EXPECT_EQ(searchedPaths(), QStringList{arrived});
+
+    // Put back, then trashed again: looked at again.
+    ASSERT_TRUE(QDir(arrived).removeRecursively());
+    watcher->poll();
+    bundle(QStringLiteral("Arrived.app"));
+    watcher->poll();
+    EXPECT_EQ(searchedPaths(), (QStringList{arrived, arrived}));
+
+    // A new start takes a new snapshot.
+    watcher->stop();
+    EXPECT_FALSE(watcher->isRunning());
+    const QString whileOff = bundle(QStringLiteral("WhileOff.app"));
+    watcher->start();
+    watcher->poll();
+    EXPECT_EQ(searchedPaths().size(), 2);
+    EXPECT_TRUE(watcher->knownTrashedApps().contains(before));
+    EXPECT_TRUE(watcher->knownTrashedApps().contains(whileOff));
+}
+
+TEST_F(LeftoversWatcherTest, NamesComeFromTheInformationListOrTheFileName)
+{
+    struct Case {
+        const char* file;
+        const char* info;
+        const char* name;
+        const char* identifier;
+    };
+    const Case cases[] = {
+        {"Display.app",
+         "<key>CFBundleIdentifier</key><string>com.example.display</string>"
+         "<key>CFBundleDisplayName</key><string>Shown Name</string><key>CFBundleName</key><string>Plain</string>",
+         "Shown Name", "com.example.display"},
+        {"Plain.app", "<key>CFBundleName</key><string>Plain Name</string><key>CFBundleDisplayName</key><integer>3</integer>",
+         "Plain Name", "Plain"},
+        {"Bare.app", "", "Bare", "Bare"},
+    };
+    watcher->start();
+    for (const Case& c : cases)
+        bundle(QString::fromUtf8(c.file), QString::fromUtf8(c.info));
+    watcher->poll();
+    ASSERT_EQ(searches.size(), 3);
+    for (const Case& c : cases) {
+        const auto found = std::find_if(searches.begin(), searches.end(),
+                                         [&](const Search& s) { return s.path.endsWith(QString::fromUtf8(c.file)); });
+        ASSERT_NE(found, searches.end()) << c.file;
+        EXPECT_EQ(found->name, QString::fromUtf8(c.name)) << c.file;
+        EXPECT_EQ(found->identifier, QString::fromUtf8(c.identifier)) << c.file;
+    }
+}
+
+TEST_F(LeftoversWatcherTest, TheAlertLeavesOutTheTrashAndSortsByPath)
+{
+    watcher->start();
+    const QString app = bundle(QStringLiteral("Gone.app"));
+    const QString prefs = home() + QStringLiteral("/Library/Preferences/com.example.gone.plist");
+    const QString caches = home() + QStringLiteral("/Library/Caches/com.example.gone.unmeasurable");
+    answer = {app, prefs, caches, trash + QStringLiteral("/com.example.gone.plist")};
+    watcher->poll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 10000));
+    ASSERT_EQ(alerts.size(), 1);
+    const LeftoverAlert& alert = alerts.front();
+    EXPECT_EQ(alert.appName, QStringLiteral("Gone"));
+    ASSERT_EQ(alert.items.size(), 2);
+    EXPECT_EQ(alert.items[0].path, caches);
+    EXPECT_EQ(alert.items[0].size, 0) << "an item that cannot be measured counts 0";
+    EXPECT_EQ(alert.items[1].path, prefs);
+    EXPECT_EQ(alert.items[1].size, prefs.size());
+
+    // Nothing outside the Trash: no alert; the next bundle's alert is the
+    // second one.
+    answer = {trash + QStringLiteral("/Other.app")};
+    bundle(QStringLiteral("Other.app"));
+    watcher->poll();
+    answer = {home() + QStringLiteral("/Library/Logs/Third")};
+    bundle(QStringLiteral("Third.app"));
+    watcher->poll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() == 2; }, 10000));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts.back().appName, QStringLiteral("Third"));
+}
+
+}  // namespace

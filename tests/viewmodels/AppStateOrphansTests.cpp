@@ -1,0 +1,183 @@
+#include "viewmodels/AppStateTestSupport.h"
+
+#include "support/FaultInjectingFileOperations.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Op = FaultInjectingFileOperations::Op;
+
+class AppStateOrphansTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        caches = home() + QStringLiteral("/Library/Caches");
+    }
+
+    AppState& orphanState()
+    {
+        AppState::Options options = fakeOptions();
+        options.files = &files;
+        return makeState(std::move(options));
+    }
+
+    void search(AppState& s)
+    {
+        s.findOrphans();
+        EXPECT_TRUE(s.isSearchingOrphans());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.isSearchingOrphans(); }, 10000));
+    }
+
+    void removeAndWait(AppState& s, const QStringList& paths)
+    {
+        s.removeOrphans(paths);
+        ASSERT_TRUE(s.isRemovingOrphans());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.isRemovingOrphans(); }, 10000));
+    }
+
+    FaultInjectingFileOperations files;
+    QString caches;
+};
+
+TEST_F(AppStateOrphansTest, TheIgnoreListRoundTrip)
+{
+    for (const char* name : {"gone.one", "gone.two", "gone.three"})
+        Fixture::makeDir(caches + QLatin1Char('/') + QString::fromUtf8(name));
+    AppState& s = orphanState();
+    search(s);
+    ASSERT_EQ(s.orphanedFiles().size(), 3);
+
+    s.ignoreOrphans({caches + "/gone.one"});
+    s.ignoreOrphans({caches + "/gone.one", caches + "/gone.two"});
+    EXPECT_EQ(s.orphanedFiles(), QStringList{caches + "/gone.three"});
+    EXPECT_EQ(log.messages(LogLevel::info).filter(QStringLiteral("Ignoring 2 orphan(s) in future scans")).size(), 1);
+    QStringList stored = preferences->stringListValue(AppState::ignoredOrphansKey).value_or(QStringList());
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{caches + "/gone.one", caches + "/gone.two"}));
+
+    search(s);
+    EXPECT_EQ(s.orphanedFiles(), QStringList{caches + "/gone.three"}) << "ignored entries stay out of later searches";
+    s.forgetIgnoredOrphans();
+    search(s);
+    EXPECT_EQ(s.orphanedFiles().size(), 3);
+}
+
+TEST_F(AppStateOrphansTest, TheSearchLeavesOutInstalledApplications)
+{
+    Fixture::makeDir(caches + QStringLiteral("/com.example.editor"));
+    Fixture::makeDir(caches + QStringLiteral("/com.gone.app"));
+    AppState& s = orphanState();
+    appFiles.installed = {makeApp(QStringLiteral("Editor"), QStringLiteral("/Applications/Editor.app"),
+                                  QStringLiteral("com.example.editor"))};
+    s.loadInstalledApps();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.isLoadingApps(); }, 10000));
+    search(s);
+    EXPECT_EQ(s.orphanedFiles(), QStringList{caches + "/com.gone.app"});
+}
+
+// Where each orphan goes: the Trash, the administrator pass or the failures.
+TEST_F(AppStateOrphansTest, RemovalRouting)
+{
+    const QString moved = caches + "/moved";
+    const QString missing = caches + "/missing";
+    const QString denied = caches + "/denied";
+    const QString otherVolume = caches + "/other-volume";
+    const QString refused = home() + QStringLiteral("/Library/Preferences/gone.plist");
+    for (const QString& path : {moved, denied, otherVolume})
+        Fixture::makeDir(path);
+    Fixture::writeFile(refused, 1);
+    files.failOn(Op::move, denied, EACCES);
+    files.failOn(Op::move, otherVolume, EXDEV);
+
+    struct Case {
+        const char* what;
+        bool passRemoves;
+        QStringList removed;
+        QStringList failures;
+    };
+    const Case cases[] = {
+        {"the pass removes what it was given", true, {moved, denied}, {missing, otherVolume, refused + " (blocked by safety policy)"}},
+        {"a dismissed prompt fails the pass", false, {moved}, {missing, otherVolume, refused + " (blocked by safety policy)", denied}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture::makeDir(moved);
+        Fixture::makeDir(denied);
+        AppState& s = orphanState();
+        cleaner->autoAdmin = [&](const QList<CleanableItem>& items) {
+            CleaningService::CleaningResult result;
+            if (c.passRemoves) {
+                for (const CleanableItem& item : items) {
+                    EXPECT_EQ(FileOperations::standard().removeItem(item.path), std::nullopt);
+                    result.cleanedPaths.insert(item.path);
+                }
+            }
+            return result;
+        };
+        removeAndWait(s, {moved, missing, denied, otherVolume, refused});
+
+        ASSERT_EQ(cleaner->adminCalls.size(), 1u);
+        EXPECT_EQ(paths(cleaner->adminCalls[0]), QStringList{denied}) << "never the move across file systems";
+        EXPECT_FALSE(Fixture::exists(moved));
+        EXPECT_TRUE(Fixture::exists(otherVolume));
+        EXPECT_TRUE(Fixture::exists(refused));
+        EXPECT_EQ(s.orphanRemovalError(), AppState::orphanFailureMessage(c.failures));
+    }
+}
+
+// Moves refused for lack of permission; the move of `swapped` also turns that
+// link towards the credential folder, as a process of the user could while
+// the Trash moves run.
+class SwappingFileOperations : public FileOperations {
+public:
+    std::optional<FileError> moveItem(const QString& from, const QString&) override
+    {
+        if (from == swapped) {
+            QFile::remove(swapped);
+            Fixture::makeLink(target, swapped);
+        }
+        return FileError::fromErrno(EACCES, FileError::Operation::move, from);
+    }
+    QString swapped;
+    QString target;
+};
+
+TEST_F(AppStateOrphansTest, ThePassRunsForNoneWhenThePolicyRefusesOneOfItsItems)
+{
+    const QString denied = caches + "/denied";
+    const QString link = caches + "/link";
+    Fixture::makeDir(denied);
+    Fixture::makeDir(caches + QStringLiteral("/real"));
+    Fixture::makeDir(home() + QStringLiteral("/.ssh"));
+    Fixture::makeLink(caches + QStringLiteral("/real"), link);
+    SwappingFileOperations swapping;
+    swapping.swapped = link;
+    swapping.target = home() + QStringLiteral("/.ssh");
+    AppState::Options options = fakeOptions();
+    options.files = &swapping;
+    AppState& s = makeState(std::move(options));
+    cleaner->autoAdmin = [](const QList<CleanableItem>&) { return CleaningService::CleaningResult{}; };
+
+    removeAndWait(s, {denied, link});
+
+    EXPECT_TRUE(cleaner->adminCalls.empty());
+    EXPECT_EQ(s.orphanRemovalError(), AppState::orphanFailureMessage({denied, link}));
+    EXPECT_TRUE(Fixture::exists(denied));
+}
+
+TEST(AppStateOrphanTexts, TheMessageShowsThreeFailures)
+{
+    EXPECT_EQ(AppState::orphanFailureMessage({"/a", "/b", "/c"}),
+              QStringLiteral("3 item(s) failed to delete.\n\n/a\n/b\n/c"));
+    EXPECT_EQ(AppState::orphanFailureMessage({"/a", "/b", "/c", "/d"}),
+              QStringLiteral("4 item(s) failed to delete.\n\n/a\n/b\n/c\n\u2026"));
+}
+
+}  // namespace
