@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/Components/FakeConfirmer.h"
 #include "platform/SystemRoot.h"
 #include "support/TestEnvironment.h"
 #include "views/Apps/AppListView.h"
@@ -11,25 +12,6 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QVBoxLayout>
-
-// Holds each question until the test answers it.
-class FakeConfirmer : public Confirmer {
-public:
-    void ask(QWidget*, const Question& question, std::function<void(bool)> answer) override
-    {
-        questions.append(question);
-        pending = std::move(answer);
-    }
-    void answer(bool confirmed)
-    {
-        auto done = std::move(pending);
-        pending = nullptr;
-        done(confirmed);
-    }
-
-    QList<Question> questions;
-    std::function<void(bool)> pending;
-};
 
 // Sizes by path, answered off the GUI thread. While `held` is set, every
 // measurement waits until the test releases it.

@@ -2,6 +2,7 @@
 
 #include "views/Components/AdvisorFixture.h"
 #include "views/Components/Confirmer.h"
+#include "views/Components/FakeConfirmer.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -12,27 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Holds the question until the test answers it.
-class FakeConfirmer : public Confirmer {
-public:
-    void ask(QWidget*, const Question& question, std::function<void(bool)> answer) override
-    {
-        ++asked;
-        last = question;
-        pending = std::move(answer);
-    }
-    void answer(bool confirmed)
-    {
-        auto done = std::move(pending);
-        pending = nullptr;
-        done(confirmed);
-    }
-
-    int asked = 0;
-    Question last;
-    std::function<void(bool)> pending;
-};
 
 }  // namespace
 

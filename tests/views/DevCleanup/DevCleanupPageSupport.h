@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/Components/FakeConfirmer.h"
 #include "support/TestEnvironment.h"
 #include "views/Components/AdvisorFixture.h"
 #include "views/Components/Confirmer.h"
@@ -8,26 +9,6 @@
 #include "views/shell/ShellTestSupport.h"
 
 #include <QVBoxLayout>
-
-// Records the questions and answers them when the test says.
-class RecordingConfirmer : public Confirmer {
-public:
-    void ask(QWidget*, const Question& question, std::function<void(bool)> answer) override
-    {
-        questions.append(question);
-        pending = std::move(answer);
-    }
-    void answer(bool confirmed)
-    {
-        auto call = std::move(pending);
-        pending = {};
-        if (call)
-            call(confirmed);
-    }
-
-    QList<Question> questions;
-    std::function<void(bool)> pending;
-};
 
 inline DevCleanupItem devJunkItem(const QString& name, DevCleanupGroup group, qint64 size, bool regenerates,
                                   QStringList paths, std::optional<QString> udid = std::nullopt,
@@ -129,7 +110,7 @@ public:
         flushEvents();
     }
 
-    RecordingConfirmer confirmer;
+    FakeConfirmer confirmer;
     QStringList chosenFolders;
     QStringList chooserStarts;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/Components/FakeConfirmer.h"
 #include "services/MaintenanceService/MaintenanceService.h"
 #include "support/TestEnvironment.h"
 #include "views/Components/Confirmer.h"
@@ -15,27 +16,6 @@ inline QList<MaintenanceTask> maintenanceCatalog()
     MaintenanceService service;
     return service.tasks().result();
 }
-
-// Answers when the test says; remembers what it was asked.
-class FakeConfirmer : public Confirmer {
-public:
-    void ask(QWidget*, const Question& question, std::function<void(bool)> answer) override
-    {
-        ++asked;
-        last = question;
-        pending = std::move(answer);
-    }
-    void answer(bool confirmed)
-    {
-        auto done = std::move(pending);
-        pending = nullptr;
-        done(confirmed);
-    }
-
-    int asked = 0;
-    Question last;
-    std::function<void(bool)> pending;
-};
 
 // The page on a state object of its own, on the window's backdrop.
 class MaintenanceSheet : public Design::AmbientBackdrop {

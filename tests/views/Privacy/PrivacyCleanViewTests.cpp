@@ -166,16 +166,16 @@ TEST_F(PrivacyCleanViewTest, TheClearButtonAndTheConfirmationWordTheTickedListed
     EXPECT_TRUE(clearButtonShown());
     EXPECT_EQ(page().clearButton()->text(), QStringLiteral("Clear Selected (2)"));
     page().clearButton()->click();
-    ASSERT_EQ(sheet->confirmer().asked.size(), 1);
-    EXPECT_EQ(sheet->confirmer().asked[0].title, QStringLiteral("Clear 2 item(s)?"));
-    EXPECT_EQ(sheet->confirmer().asked[0].message, QStringLiteral("Selected data will be moved to the Trash."));
-    EXPECT_EQ(sheet->confirmer().asked[0].confirm, QStringLiteral("Move to Trash"));
+    ASSERT_EQ(sheet->confirmer().questions.size(), 1);
+    EXPECT_EQ(sheet->confirmer().questions[0].title, QStringLiteral("Clear 2 item(s)?"));
+    EXPECT_EQ(sheet->confirmer().questions[0].message, QStringLiteral("Selected data will be moved to the Trash."));
+    EXPECT_EQ(sheet->confirmer().questions[0].confirm, QStringLiteral("Move to Trash"));
     sheet->confirmer().answer(false);  // Cancel keeps the ticks
     EXPECT_EQ(page().selected().size(), 2);
 
     tick(items[2]);
     page().clearButton()->click();
-    EXPECT_EQ(sheet->confirmer().asked[1].message,
+    EXPECT_EQ(sheet->confirmer().questions[1].message,
               QStringLiteral("Selected data will be moved to the Trash. Some choices will sign you out of websites or "
                              "close your open tabs."));
 
@@ -279,7 +279,7 @@ TEST_F(PrivacyCleanViewTest, TheRealServiceScansTheHomeAndClearsToTheTrash)
     options.logger = &bundle.logger;
     options.permissionCoordinator = &bundle.coordinator;
     AppState real(std::move(options));
-    RecordingConfirmer confirmer;
+    FakeConfirmer confirmer;
     PrivacyCleanView view(real, {.advisor = &sheet->advisor().advisor(), .confirmer = &confirmer});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1000, 700);

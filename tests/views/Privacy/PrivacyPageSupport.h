@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/Components/FakeConfirmer.h"
 #include "support/TestEnvironment.h"
 #include "views/Components/AdvisorFixture.h"
 #include "views/Components/Confirmer.h"
@@ -11,26 +12,6 @@
 #include "views/shell/ShellTestSupport.h"
 
 #include <QVBoxLayout>
-
-// Keeps the question and answers when the test says so.
-class RecordingConfirmer : public Confirmer {
-public:
-    void ask(QWidget*, const Question& question, std::function<void(bool)> answer) override
-    {
-        asked.append(question);
-        pending = std::move(answer);
-    }
-    void answer(bool confirmed)
-    {
-        auto call = std::move(pending);
-        pending = nullptr;
-        if (call)
-            call(confirmed);
-    }
-
-    QList<Question> asked;
-    std::function<void(bool)> pending;
-};
 
 // Gives the advisor's verdicts for `items` (the verdicts in the items' order):
 // the items are sent largest first, which is the order given here.
@@ -81,12 +62,12 @@ public:
     View& page() { return *page_; }
     StateBundle& bundle() { return *bundle_; }
     AdvisorFixture& advisor() { return advisor_; }
-    RecordingConfirmer& confirmer() { return confirmer_; }
+    FakeConfirmer& confirmer() { return confirmer_; }
 
 private:
     std::unique_ptr<StateBundle> bundle_;
     AdvisorFixture advisor_;
-    RecordingConfirmer confirmer_;
+    FakeConfirmer confirmer_;
     View* page_;
 };
 

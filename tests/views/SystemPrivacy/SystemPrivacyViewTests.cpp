@@ -113,7 +113,7 @@ TEST_F(SystemPrivacyViewTest, TheDestructiveButtonReadsClearOnlyForTheClipboardA
             tick(items[index]);
         EXPECT_EQ(page().clearButton()->text(), QStringLiteral("Clear Selected (%1)").arg(c.ticked.size())) << c.name;
         page().clearButton()->click();
-        const Confirmer::Question& question = sheet->confirmer().asked.last();
+        const Confirmer::Question& question = sheet->confirmer().questions.last();
         sheet->confirmer().answer(false);
         EXPECT_EQ(question.title, QStringLiteral("Clear %1 item(s)?").arg(c.ticked.size())) << c.name;
         EXPECT_EQ(question.confirm, c.action) << c.name;
@@ -220,7 +220,7 @@ TEST_F(SystemPrivacyViewTest, TheRealServiceScansTheHomeAndClearsToTheTrash)
     options.logger = &bundle.logger;
     options.permissionCoordinator = &bundle.coordinator;
     AppState real(std::move(options));
-    RecordingConfirmer confirmer;
+    FakeConfirmer confirmer;
     SystemPrivacyView view(real, {.advisor = &sheet->advisor().advisor(), .confirmer = &confirmer});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1000, 700);
@@ -232,7 +232,7 @@ TEST_F(SystemPrivacyViewTest, TheRealServiceScansTheHomeAndClearsToTheTrash)
     EXPECT_EQ(history->content().name, QStringLiteral("Terminal / Shell History"));
     QTest::mouseClick(history->checkbox(), Qt::LeftButton);
     view.clearButton()->click();
-    EXPECT_EQ(confirmer.asked.last().confirm, QStringLiteral("Move to Trash"));
+    EXPECT_EQ(confirmer.questions.last().confirm, QStringLiteral("Move to Trash"));
     confirmer.answer(true);
     for (int i = 0; i < 3000 && view.rows().size() != 2; ++i)
         QTest::qWait(5);
