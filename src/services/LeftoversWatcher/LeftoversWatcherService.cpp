@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 
 #include <QPointer>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -93,9 +94,26 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
     }
     QPointer<LeftoversWatcherService> self(this);
     search_(name, identifier, bundlePath, [self, name, identifier, sizeOf = sizeOf_](const QSet<QString>& found) {
-        if (!self)
+        // The answer goes back to the watcher's own thread; none when it is gone.
+        LeftoversWatcherService* context = self.data();
+        if (!context)
             return;
-        QtConcurrent::run([found, name, identifier, sizeOf] {
+        // A watcher owned by the service: gone with it, so nothing runs on a
+        // service that no longer exists.
+        auto* watcher = new QFutureWatcher<LeftoverAlert>(context);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, context, [self, watcher] {
+            watcher->deleteLater();
+            const LeftoverAlert alert = watcher->result();
+            if (!self || alert.items.isEmpty())
+                return;
+            if (self->onAlert)
+                self->onAlert(alert);
+            self->logger_.log(QStringLiteral("Leftovers watcher: %1 removed, %2 leftover item(s) found")
+                                  .arg(alert.appName)
+                                  .arg(alert.items.size()),
+                              LogLevel::info, QStringLiteral("resolveLeftovers(for:)"));
+        });
+        watcher->setFuture(QtConcurrent::run([found, name, identifier, sizeOf] {
             QStringList paths;
             for (const QString& path : found) {
                 if (!path.contains(QLatin1String("/.Trash/")))
@@ -106,15 +124,6 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
             for (const QString& path : std::as_const(paths))
                 alert.items.append({QUuid::createUuid(), path, sizeOf(path).value_or(0)});
             return alert;
-        }).then(self.data(), [self](const LeftoverAlert& alert) {
-            if (!self || alert.items.isEmpty())
-                return;
-            if (self->onAlert)
-                self->onAlert(alert);
-            self->logger_.log(QStringLiteral("Leftovers watcher: %1 removed, %2 leftover item(s) found")
-                                  .arg(alert.appName)
-                                  .arg(alert.items.size()),
-                              LogLevel::info, QStringLiteral("resolveLeftovers(for:)"));
-        });
+        }));
     });
 }

@@ -111,6 +111,14 @@ TEST_F(MenuBarActionsModelTest, OneActionAtATime)
     model->quickClean();
     EXPECT_EQ(purges, 1);
     EXPECT_EQ(scanner->calls.size(), 1u);
+
+    // Let the Quick Clean end, so that the model lets go of itself.
+    for (size_t i = 0; i < 3 && i < scanner->calls.size(); ++i) {
+        scanner->calls[i].promise->addResult(CategoryResult::summing(scanner->calls[i].category, {}));
+        scanner->calls[i].promise->finish();
+        flushEvents();
+    }
+    EXPECT_FALSE(model->isQuickCleaning());
 }
 
 TEST_F(MenuBarActionsModelTest, QuickCleanRemovesThePreselectedItemsOfThreeCategories)
