@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -193,12 +192,10 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
     content->setVisible(false);
     outer->addWidget(content);
     // A row keeps the height its lines need, folded or not.
-    rowWidget->setMinimumHeight(outer->sizeHint().height());
-    QObject::connect(toggle, &QToolButton::toggled, rowWidget, [toggle, content, page, rowWidget, outer](bool on) {
+    outer->setSizeConstraint(QLayout::SetMinimumSize);
+    QObject::connect(toggle, &QToolButton::toggled, rowWidget, [toggle, content, page](bool on) {
         toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
         content->setVisible(on);
-        outer->invalidate();
-        rowWidget->setMinimumHeight(outer->sizeHint().height());
         page->setPage(page->page());
     });
     return rowWidget;
@@ -277,8 +274,10 @@ AppleFeaturesView::AppleFeaturesView(Options options, QWidget* parent)
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* canvas = new QWidget(scroll);
-    canvas_ = canvas;
     auto* leading = row(0, canvas);
+    // The column is never shorter than its layout needs: the scroll area
+    // scrolls instead of squeezing unfolded rows into their neighbours.
+    leading->setSizeConstraint(QLayout::SetMinimumSize);
     auto* body = new QWidget(canvas);
     body->setMaximumWidth(960 + 2 * 24);
     leading->addWidget(body, 1);
@@ -336,20 +335,8 @@ void AppleFeaturesView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Surface::window.resolve(palette()));
 }
 
-void AppleFeaturesView::fitCanvas()
-{
-    // The scroll area sizes the column by its height for the width, which
-    // folded rows and wrapped labels make too small; the column never gets
-    // less than its layout's minimum.
-    QTimer::singleShot(0, this, [this] {
-        canvas_->layout()->activate();
-        canvas_->setMinimumHeight(canvas_->layout()->minimumSize().height());
-    });
-}
-
 void AppleFeaturesView::setPage(Page page)
 {
-    fitCanvas();
     page_ = page;
     featuresTabButton_->setChecked(page == Page::features);
     storageTabButton_->setChecked(page == Page::storage);
@@ -423,7 +410,6 @@ void AppleFeaturesView::refreshFeatures()
             card->contentLayout()->addWidget(new Divider(0, card));
     }
     featureRows_->addWidget(card);
-    fitCanvas();
 }
 
 QWidget* AppleFeaturesView::makeStorageTab()
@@ -505,7 +491,6 @@ void AppleFeaturesView::refreshStorage()
             card->contentLayout()->addWidget(new Divider(0, card));
     }
     storageRows_->addWidget(card);
-    fitCanvas();
 }
 
 void AppleFeaturesView::scanInventory()

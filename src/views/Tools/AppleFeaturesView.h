@@ -101,13 +101,11 @@ private:
     void refreshFeatures();
     void refreshStorage();
     void setError(const QString& message);
-    void fitCanvas();
 
     Workspace& workspace_;
     OperatingSystemVersion version_;
     Measure measure_;
     Page page_ = Page::features;
-    QWidget* canvas_ = nullptr;
     QPushButton* featuresTabButton_ = nullptr;
     QPushButton* storageTabButton_ = nullptr;
     QStackedWidget* tabs_ = nullptr;
