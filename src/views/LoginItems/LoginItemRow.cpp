@@ -1,6 +1,7 @@
 #include "views/LoginItems/LoginItemRow.h"
 
 #include "models/Localizable.h"
+#include "views/Cleanup/CleanupFileRow.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
@@ -21,16 +22,6 @@ namespace {
 QString translated(const char* english)
 {
     return QCoreApplication::translate(Localizable::context, english);
-}
-
-// Outside text on one line.
-QString singleLine(QString text)
-{
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return text;
 }
 
 QFont nameFont() { return Design::font(13, QFont::Medium); }
@@ -54,8 +45,8 @@ Presentation present(const LoginItem& item)
         break;
     }
     p.purpleTile = item.isProtected;
-    p.name = singleLine(item.name);
-    p.detail = singleLine(item.path.value_or(item.label));
+    p.name = CleanupFileRow::singleLine(item.name);
+    p.detail = CleanupFileRow::singleLine(item.path.value_or(item.label));
     p.badge = QCoreApplication::translate(Localizable::context, LoginItem::rawValue(item.kind).toUtf8().constData());
     p.showsLock = item.isProtected;
     p.switchOn = item.isEnabled;

@@ -32,10 +32,7 @@
 
 namespace {
 
-QString counted(const char* key, qint64 count)
-{
-    return Localizable::tr(key).replace(QStringLiteral("%lld"), QString::number(count));
-}
+using StorageEntryRow::counted;
 
 // A path on one line, shortened in its middle when too long; the whole path
 // is its tooltip and what "Copy" takes.

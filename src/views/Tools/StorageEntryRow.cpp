@@ -1,6 +1,7 @@
 #include "views/Tools/StorageEntryRow.h"
 
 #include "models/Localizable.h"
+#include "views/Cleanup/CleanupFileRow.h"
 #include "platform/ByteCountFormatter.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
@@ -21,21 +22,6 @@ namespace StorageEntryRow {
 
 namespace {
 
-QString counted(const char* key, qint64 count)
-{
-    return Localizable::tr(key).replace(QStringLiteral("%lld"), QString::number(count));
-}
-
-// Outside text on one line.
-QString singleLine(QString text)
-{
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
-
 QFont nameFont() { return Design::font(13.5, QFont::DemiBold); }
 QFont detailFont() { return Design::font(11.5); }
 QFont sizeFont() { return Design::font(13, QFont::DemiBold); }
@@ -45,6 +31,11 @@ constexpr int rowGap = 8;
 const QString separator = QStringLiteral(" \u00B7 ");
 
 }  // namespace
+
+QString counted(const char* key, qint64 count)
+{
+    return Localizable::tr(key).replace(QStringLiteral("%lld"), QString::number(count));
+}
 
 QString fileCountLabel(qint64 count)
 {
@@ -99,7 +90,7 @@ Presentation present(const StorageEntry& entry, qint64 totalSize)
         p.accessibleHint = Localizable::tr("File");
         break;
     }
-    p.name = singleLine(entry.name());
+    p.name = CleanupFileRow::singleLine(entry.name());
     p.detail = detailText(entry);
     if (entry.skippedCount >= 1)
         p.skipped = counted(QT_TRANSLATE_NOOP("Localizable", "%lld skipped"), entry.skippedCount);

@@ -18,6 +18,8 @@ class QMenu;
 // folder; every row can be revealed in the file manager.
 namespace StorageEntryRow {
 
+// The translated `key` with its "%lld" replaced by `count`.
+QString counted(const char* key, qint64 count);
 // "1 file" for exactly 1, else "%lld files"; the folder twin likewise.
 QString fileCountLabel(qint64 count);
 QString folderCountLabel(qint64 count);
