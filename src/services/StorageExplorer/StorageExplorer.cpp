@@ -113,18 +113,21 @@ public:
         StorageScanProgress report;
         report.rootPath = root_;
         report.currentPath = root_;
-        report.allocatedSize = totalBytes_;
-        report.scannedItemCount = totalFiles_ + totalFolders_;
-        report.inaccessibleCount = totalInaccessible_;
-        report.skippedCount = totalSkipped_;
+        report.allocatedSize = totals.bytes;
+        report.scannedItemCount = totals.files + totals.folders;
+        report.inaccessibleCount = totals.inaccessible;
+        report.skippedCount = totals.skipped;
         return report;
     }
 
-    qint64 totalBytes_ = 0;
-    qint64 totalFiles_ = 0;
-    qint64 totalFolders_ = 0;
-    qint64 totalInaccessible_ = 0;
-    qint64 totalSkipped_ = 0;
+    // The whole scan's figures, once `run` has returned.
+    struct Totals {
+        qint64 bytes = 0;
+        qint64 files = 0;
+        qint64 folders = 0;
+        qint64 inaccessible = 0;
+        qint64 skipped = 0;
+    } totals;
 
 private:
     // The child itself, before anything below it.
@@ -285,7 +288,7 @@ private:
     {
         std::unordered_set<FileIdentity, FileIdentityHash> counted;
         QList<StorageEntry> entries;
-        totalSkipped_ = skippedBeside_;
+        totals.skipped = skippedBeside_;
         for (size_t i = 0; i < sums_.size(); ++i) {
             ChildSums& sums = sums_[i];
             qint64 bytes = sums.folderBytes;
@@ -299,11 +302,11 @@ private:
                     ++skipped;
                 }
             }
-            totalBytes_ += bytes;
-            totalFiles_ += files;
-            totalFolders_ += sums.folders;
-            totalInaccessible_ += sums.inaccessible;
-            totalSkipped_ += skipped;
+            totals.bytes += bytes;
+            totals.files += files;
+            totals.folders += sums.folders;
+            totals.inaccessible += sums.inaccessible;
+            totals.skipped += skipped;
             if (!sums.kind || files + sums.folders == 0)
                 continue;
             StorageEntry entry;
@@ -426,11 +429,11 @@ StorageExplorer::Outcome StorageExplorer::measure(const QString& folder, const P
     StorageScanResult result;
     result.rootPath = root;
     result.entries = std::move(entries);
-    result.totalAllocatedSize = measuring.totalBytes_;
-    result.fileCount = measuring.totalFiles_;
-    result.directoryCount = measuring.totalFolders_;
-    result.inaccessibleCount = measuring.totalInaccessible_;
-    result.skippedCount = measuring.totalSkipped_;
+    result.totalAllocatedSize = measuring.totals.bytes;
+    result.fileCount = measuring.totals.files;
+    result.directoryCount = measuring.totals.folders;
+    result.inaccessibleCount = measuring.totals.inaccessible;
+    result.skippedCount = measuring.totals.skipped;
     if (progress)
         progress(measuring.finalReport());
     return result;

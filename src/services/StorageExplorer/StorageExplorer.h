@@ -15,7 +15,8 @@
 // skipped). Reads metadata only; never follows a link below the folder.
 class StorageExplorer {
 public:
-    // Called on the explorer's thread between two items; must return at once.
+    // Called between two items on a walking thread, one report at a time;
+    // must return at once.
     using ProgressHandler = std::function<void(const StorageScanProgress&)>;
     using Outcome = std::variant<StorageScanResult, StorageExplorerError>;
 
@@ -28,8 +29,10 @@ public:
     // the scan at its next item with no result.
     QFuture<Outcome> scan(const QString& folder, ProgressHandler progress = {});
 
-    // The scan itself, on the calling thread; `cancel` is read before every
-    // item (a cancelled scan answers an empty result, which callers drop).
+    // The scan itself, from the calling thread (which walks beside a few
+    // threads of its own); `cancel` is read before every item (a cancelled
+    // scan answers an empty result, which callers drop). Progress may come
+    // from any of those threads, one report at a time.
     static Outcome measure(const QString& folder, const ProgressHandler& progress, const CancelToken& cancel);
 
 private:

@@ -25,8 +25,12 @@ std::shared_ptr<MenuBarActionsModel> MenuBarActionsModel::make(Options options)
 MenuBarActionsModel::MenuBarActionsModel(Options options) : purgeMemory_(std::move(options.purgeMemory))
 {
     if (!purgeMemory_) {
-        // The maintenance catalog's own "purgeMemory", on a service of this model's.
-        purgeMemory_ = [service = std::make_shared<MaintenanceService>()]() -> std::optional<QFuture<MaintenanceOutcome>> {
+        // The maintenance catalog's own "purgeMemory", on a service of this
+        // model's, made on the first Free RAM, not at start-up.
+        purgeMemory_ = [service = std::shared_ptr<MaintenanceService>()]() mutable
+            -> std::optional<QFuture<MaintenanceOutcome>> {
+            if (!service)
+                service = std::make_shared<MaintenanceService>();
             MaintenanceTask task;
             task.id = QStringLiteral("purgeMemory");
             return service->run(task).then(
