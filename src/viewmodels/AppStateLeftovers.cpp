@@ -3,6 +3,7 @@
 #include "logic/utilities/CleanupExclusions.h"
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/PreMoveCheck.h"
+#include "platform/Continuations.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
@@ -68,7 +69,7 @@ void AppState::cleanLeftovers(const LeftoverAlert& alert, const QSet<QString>& s
         return;
     FileOperations& files = files_ ? *files_ : FileOperations::standard();
     const QStringList exclusions = CleanupExclusions::storedPaths(preferences_);
-    QtConcurrent::run([paths, home = home_, exclusions, &files, &logger = logger_] {
+    Continuations::whenFinished(QtConcurrent::run([paths, home = home_, exclusions, &files, &logger = logger_] {
         const Trash trash(home, files);
         QStringList removed;
         for (const QString& path : paths) {
@@ -86,7 +87,10 @@ void AppState::cleanLeftovers(const LeftoverAlert& alert, const QSet<QString>& s
                        LogLevel::warning, kCleanSource);
         }
         return removed;
-    }).then(this, [this, alert](const QStringList& removed) {
+    }), this, [this, alert](std::optional<QStringList> removedResult) {
+        if (!removedResult)
+            return;
+        const QStringList& removed = *removedResult;
         const QSet<QString> gone(removed.begin(), removed.end());
         qint64 freed = 0;
         for (const LeftoverItem& item : alert.items) {

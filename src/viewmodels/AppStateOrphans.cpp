@@ -88,9 +88,12 @@ void AppState::findOrphans()
     const QStringList stored = preferences_.stringListValue(ignoredOrphansKey).value_or(QStringList());
     const QSet<QString> ignored(stored.begin(), stored.end());
     FileOperations& files = files_ ? *files_ : FileOperations::standard();
-    QtConcurrent::run([installed = installedApps_, ignored, home = home_, &files] {
+    Continuations::whenFinished(QtConcurrent::run([installed = installedApps_, ignored, home = home_, &files] {
         return OrphanSearch::run(installed, ignored, home, files);
-    }).then(this, [this](const QStringList& found) {
+    }), this, [this](std::optional<QStringList> foundResult) {
+        if (!foundResult)
+            return;
+        const QStringList& found = *foundResult;
         assign(orphanedFiles_, found, Field::orphanedFiles);
         assign(isSearchingOrphans_, false, Field::isSearchingOrphans);
     });
@@ -146,32 +149,36 @@ void AppState::removeOrphans(const QStringList& paths)
         assign(isRemovingOrphans_, false, Field::isRemovingOrphans);
     };
 
-    QtConcurrent::run([paths, home = home_, exclusions, &files] { return trashOrphans(paths, home, exclusions, files); })
-        .then(this, [this, exclusions, finish](const OrphanTrashOutcome& outcome) {
-            if (outcome.needsAdmin.isEmpty()) {
-                finish(outcome.removed, outcome.failures);
-                return;
-            }
-            // The pass runs for all of them or for none.
-            const bool allowed = std::all_of(outcome.needsAdmin.begin(), outcome.needsAdmin.end(),
-                                             [&](const QString& path) { return mayRemove(path, home_, exclusions); });
-            if (!allowed) {
-                finish(outcome.removed, outcome.failures + outcome.needsAdmin);
-                return;
-            }
-            QList<CleanableItem> items;
-            for (const QString& path : outcome.needsAdmin)
-                items.append(cleanableUninstallItem(path));
-            Continuations::whenFinished(
-                cleaningService_->cleanWithAdminPrivileges(items), this,
-                [outcome, finish](const std::optional<CleaningResult>&) {
-                    // Judged by what is left on disk: a dismissed prompt
-                    // leaves everything, and everything fails.
-                    QStringList removed = outcome.removed;
-                    QStringList failures = outcome.failures;
-                    for (const QString& path : outcome.needsAdmin)
-                        (Paths::entryExists(path) ? failures : removed).append(path);
-                    finish(removed, failures);
-                });
-        });
+    const auto moving = QtConcurrent::run(
+        [paths, home = home_, exclusions, &files] { return trashOrphans(paths, home, exclusions, files); });
+    Continuations::whenFinished(moving, this, [this, exclusions, finish](std::optional<OrphanTrashOutcome> outcomeResult) {
+        if (!outcomeResult)
+            return;
+        const OrphanTrashOutcome& outcome = *outcomeResult;
+        if (outcome.needsAdmin.isEmpty()) {
+            finish(outcome.removed, outcome.failures);
+            return;
+        }
+        // The pass runs for all of them or for none.
+        const bool allowed = std::all_of(outcome.needsAdmin.begin(), outcome.needsAdmin.end(),
+                                         [&](const QString& path) { return mayRemove(path, home_, exclusions); });
+        if (!allowed) {
+            finish(outcome.removed, outcome.failures + outcome.needsAdmin);
+            return;
+        }
+        QList<CleanableItem> items;
+        for (const QString& path : outcome.needsAdmin)
+            items.append(cleanableUninstallItem(path));
+        Continuations::whenFinished(
+            cleaningService_->cleanWithAdminPrivileges(items), this,
+            [outcome, finish](const std::optional<CleaningResult>&) {
+                // Judged by what is left on disk: a dismissed prompt
+                // leaves everything, and everything fails.
+                QStringList removed = outcome.removed;
+                QStringList failures = outcome.failures;
+                for (const QString& path : outcome.needsAdmin)
+                    (Paths::entryExists(path) ? failures : removed).append(path);
+                finish(removed, failures);
+            });
+    });
 }

@@ -145,7 +145,12 @@ void AppState::setLastFailedRemovalURLs(QStringList value)
 void AppState::loadInstalledApps()
 {
     assign(isLoadingApps_, true, Field::isLoadingApps);
-    QtConcurrent::run(installedAppsReader_).then(this, [this](const QList<InstalledApp>& apps) {
+    // Delivered only while this object lives; nothing when it is gone first.
+    const auto listing = QtConcurrent::run(installedAppsReader_);
+    Continuations::whenFinished(listing, this, [this](std::optional<QList<InstalledApp>> appsResult) {
+        if (!appsResult)
+            return;
+        const QList<InstalledApp>& apps = *appsResult;
         assign(installedApps_, apps, Field::installedApps);
         assign(isLoadingApps_, false, Field::isLoadingApps);
     });
@@ -393,15 +398,18 @@ void AppState::presentExternalUninstall(const QString& appPath)
             return;
         }
     }
-    QtConcurrent::run(appBundleReader_, appPath)
-        .then(this, [this, appPath](const std::optional<InstalledApp>& app) {
-            if (!app) {
-                logger_.log(QStringLiteral("Finder uninstall request rejected (non-app or protected): %1").arg(appPath),
-                            LogLevel::warning, QStringLiteral("presentExternalUninstall(appPath:)"));
-                return;
-            }
-            applyExternalUninstall(*app);
-        });
+    const auto reading = QtConcurrent::run(appBundleReader_, appPath);
+    Continuations::whenFinished(reading, this, [this, appPath](std::optional<std::optional<InstalledApp>> appResult) {
+        if (!appResult)
+            return;
+        const std::optional<InstalledApp>& app = *appResult;
+        if (!app) {
+            logger_.log(QStringLiteral("Finder uninstall request rejected (non-app or protected): %1").arg(appPath),
+                        LogLevel::warning, QStringLiteral("presentExternalUninstall(appPath:)"));
+            return;
+        }
+        applyExternalUninstall(*app);
+    });
 }
 
 void AppState::applyExternalUninstall(const InstalledApp& app)

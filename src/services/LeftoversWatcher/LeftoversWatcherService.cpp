@@ -5,11 +5,11 @@
 #include "logic/utilities/FileSizeCalculator.h"
 #include "logic/utilities/Logger.h"
 #include "platform/AppBundle.h"
+#include "platform/Continuations.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 
 #include <QPointer>
-#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -98,22 +98,7 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
         LeftoversWatcherService* context = self.data();
         if (!context)
             return;
-        // A watcher owned by the service: gone with it, so nothing runs on a
-        // service that no longer exists.
-        auto* watcher = new QFutureWatcher<LeftoverAlert>(context);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, context, [self, watcher] {
-            watcher->deleteLater();
-            const LeftoverAlert alert = watcher->result();
-            if (!self || alert.items.isEmpty())
-                return;
-            if (self->onAlert)
-                self->onAlert(alert);
-            self->logger_.log(QStringLiteral("Leftovers watcher: %1 removed, %2 leftover item(s) found")
-                                  .arg(alert.appName)
-                                  .arg(alert.items.size()),
-                              LogLevel::info, QStringLiteral("resolveLeftovers(for:)"));
-        });
-        watcher->setFuture(QtConcurrent::run([found, name, identifier, sizeOf] {
+        const auto resolving = QtConcurrent::run([found, name, identifier, sizeOf] {
             QStringList paths;
             for (const QString& path : found) {
                 if (!path.contains(QLatin1String("/.Trash/")))
@@ -124,6 +109,16 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
             for (const QString& path : std::as_const(paths))
                 alert.items.append({QUuid::createUuid(), path, sizeOf(path).value_or(0)});
             return alert;
-        }));
+        });
+        Continuations::whenFinished(resolving, context, [self](std::optional<LeftoverAlert> alert) {
+            if (!self || !alert || alert->items.isEmpty())
+                return;
+            if (self->onAlert)
+                self->onAlert(*alert);
+            self->logger_.log(QStringLiteral("Leftovers watcher: %1 removed, %2 leftover item(s) found")
+                                  .arg(alert->appName)
+                                  .arg(alert->items.size()),
+                              LogLevel::info, QStringLiteral("resolveLeftovers(for:)"));
+        });
     });
 }

@@ -2,6 +2,7 @@
 
 #include "logic/utilities/FileSizeCalculator.h"
 #include "models/Localizable.h"
+#include "platform/Continuations.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
@@ -299,7 +300,7 @@ void AppFilesView::measureSizes()
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     sizeCancel_ = cancel;
     const quint64 job = ++sizeJob_;
-    QtConcurrent::run([files, cancel, sizeOf = sizeOf_] {
+    Continuations::whenFinished(QtConcurrent::run([files, cancel, sizeOf = sizeOf_] {
         const CancelToken token([cancel] { return cancel->load(); });
         QHash<QString, qint64> sizes;
         for (const QString& path : files) {
@@ -308,7 +309,10 @@ void AppFilesView::measureSizes()
             sizes.insert(path, sizeOf(path, token).value_or(0));
         }
         return sizes;
-    }).then(this, [this, job, cancel](const QHash<QString, qint64>& sizes) {
+    }), this, [this, job, cancel](std::optional<QHash<QString, qint64>> sizesResult) {
+        if (!sizesResult)
+            return;
+        const QHash<QString, qint64>& sizes = *sizesResult;
         if (job != sizeJob_ || cancel->load())
             return;
         sizeCache_ = sizes;
