@@ -78,8 +78,11 @@ void SpaceExplorerViewModel::startScan(const QString& folder)
     QPointer<SpaceExplorerViewModel> self(this);
     QFuture<Outcome> scan = options_.scan(folder, [self, id](const StorageScanProgress& report) {
         // On the explorer's thread: only post.
+        QObject* target = self.data();
+        if (!target)
+            return;
         QMetaObject::invokeMethod(
-            self.data(),
+            target,
             [self, id, report] {
                 if (self && self->scanID_ == id && self->phase_ == Phase::scanning) {
                     self->progress_ = report;
