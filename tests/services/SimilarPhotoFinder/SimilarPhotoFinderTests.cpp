@@ -1,6 +1,7 @@
 #include "services/SimilarPhotoFinder/SimilarPhotoFinder.h"
 
 #include "PhotoFiles.h"
+#include "platform/PhotoDecoder.h"
 #include "support/Fixture.h"
 
 #include <QFile>
@@ -334,11 +335,10 @@ TEST_F(SimilarPhotoScanTest, OrientationTurnsTheThumbnailButNotTheStoredSize)
     EXPECT_EQ(result.photosAnalyzed, 2);
     // Stored 80 × 40 against 40 × 80: the aspect test keeps them apart.
     EXPECT_TRUE(result.groups.isEmpty());
-    const Scan alone = [&] {
-        QFile::remove(folder() + QStringLiteral("/upright.jpg"));
-        return scanFolder(folder());
-    }();
-    EXPECT_EQ(alone.result().photosAnalyzed, 1);
+    PhotoDecoder decoder(folder() + QStringLiteral("/turned.jpg"));
+    EXPECT_EQ(decoder.storedSize(), QSize(80, 40));
+    EXPECT_EQ(decoder.thumbnail(256).size(), QSize(40, 80));
+    EXPECT_EQ(decoder.thumbnail(20).size(), QSize(10, 20));
 }
 
 TEST_F(SimilarPhotoScanTest, WalkCountsAndSkips)
