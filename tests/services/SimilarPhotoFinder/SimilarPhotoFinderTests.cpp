@@ -16,6 +16,8 @@
 #include <limits>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Signature = SimilarPhotoFinder::Signature;
@@ -560,6 +562,65 @@ TEST_F(SimilarPhotoScanTest, UnusableFoldersAreRefused)
     const Scan scan = scanFolder(folder() + QStringLiteral("/link/../real"));
     EXPECT_EQ(scan.result().folder, folder() + QStringLiteral("/real"));
     EXPECT_EQ(scan.result().photosAnalyzed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Root lists every folder, so as root the scan runs in a child that has
+// given up root and reports its figures through a pipe.
+QByteArray figuresWithoutRoot(const std::function<QByteArray()>& figures)
+{
+    if (::geteuid() != 0)
+        return figures();
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const QByteArray text = figures();
+        const ssize_t written = ::write(channel[1], text.constData(), size_t(text.size()));
+        ::_exit(written == text.size() ? 0 : 4);
+    }
+    ::close(channel[1]);
+    QByteArray seen;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        seen.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seen : "child failed";
+}
+
+TEST_F(SimilarPhotoScanTest, FoldersThatCannotBeListedAreSkipped)
+{
+    Fixture::writeFile(folder() + QStringLiteral("/locked/a.png"), 10);
+    Fixture::writeFile(folder() + QStringLiteral("/open/locked/b.png"), 10);
+    Fixture::writeFile(folder() + QStringLiteral("/open/note.txt"), 10);
+    for (const char* name : {"/locked", "/open/locked"})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder() + QLatin1String(name)).constData(), 0), 0);
+    const QString locked = folder() + QStringLiteral("/locked");
+    const QByteArray seen = figuresWithoutRoot([&] {
+        SimilarPhotoFinder::Options options;
+        options.decodingThreads = 1;
+        const std::optional<SimilarPhotoFinder::Outcome> whole = SimilarPhotoFinder::run(folder(), {}, {}, options);
+        const std::optional<SimilarPhotoFinder::Outcome> refused = SimilarPhotoFinder::run(locked, {}, {}, options);
+        if (!whole || !refused || !std::holds_alternative<SimilarPhotoScanResult>(*whole))
+            return QByteArray("no result");
+        const auto& result = std::get<SimilarPhotoScanResult>(*whole);
+        return QByteArray::number(result.entriesVisited) + ' ' + QByteArray::number(result.skippedItems) + ' '
+               + (std::holds_alternative<SimilarPhotoFinderError>(*refused) ? "refused" : "scanned");
+    });
+    for (const char* name : {"/locked", "/open/locked"})
+        ::chmod(QFile::encodeName(folder() + QLatin1String(name)).constData(), 0755);
+    // locked, open, open/locked, open/note.txt; the two locked folders are skipped.
+    EXPECT_EQ(seen, QByteArray("4 2 refused"));
 }
 
 }  // namespace
