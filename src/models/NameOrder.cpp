@@ -38,4 +38,18 @@ int caseInsensitiveCompare(const QString& a, const QString& b)
     return collator.compare(a, b);
 }
 
+SortKey sortKey(const QString& name)
+{
+    thread_local QCollator collator = makeCollator(true);
+    return SortKey(collator.sortKey(name), name);
+}
+
+int SortKey::compare(const SortKey& other) const
+{
+    const int result = key_.compare(other.key_);
+    if (result != 0)
+        return result;
+    return QString::compare(text_, other.text_, Qt::CaseSensitive);
+}
+
 }  // namespace NameOrder

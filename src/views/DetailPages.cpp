@@ -1,11 +1,13 @@
 #include "views/DetailPages.h"
 
+#include "services/DuplicateFinder/DuplicateFinder.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Malware/MalwareScanView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
+#include "views/Tools/DuplicateFinderView.h"
 #include "views/Tools/SpaceExplorerView.h"
 #include "views/design/EmptyStateView.h"
 
@@ -73,6 +75,9 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new SettingsView(state, permission, false, parent);
     case AppSection::Kind::loginItems:
         return new LoginItemsView(state, parent);
+    case AppSection::Kind::duplicates:
+        // A new finder for every page: its state ends with the page.
+        return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);
     case AppSection::Kind::spaceExplorer:
         return new SpaceExplorerView(parent);
     case AppSection::Kind::malwareScan: {

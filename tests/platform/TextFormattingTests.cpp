@@ -60,6 +60,22 @@ TEST(NameOrder, NumbersByValueAndCaseInsensitive)
     EXPECT_NE(NameOrder::compare(QStringLiteral("a"), QStringLiteral("A")), 0);
 }
 
+TEST(NameOrder, SortKeysOrderLikeCompare)
+{
+    const QStringList names{QStringLiteral("/p/file 10"), QStringLiteral("/p/File 2"), QStringLiteral("/p/file 1"),
+                            QStringLiteral("/p/a"),       QStringLiteral("/p/A"),      QStringLiteral("/p/a/b"),
+                            QStringLiteral("/p/a-b"),     QStringLiteral("/p/Zo\u00eb"), QStringLiteral("/p/Zoe"),
+                            QStringLiteral("/p/.hidden"), QStringLiteral("/p/x2y10"),  QStringLiteral("/p/x2y9")};
+    for (const QString& a : names) {
+        for (const QString& b : names) {
+            const int expected = NameOrder::compare(a, b);
+            const int byKey = NameOrder::sortKey(a).compare(NameOrder::sortKey(b));
+            EXPECT_EQ(expected < 0, byKey < 0) << qPrintable(a + " / " + b);
+            EXPECT_EQ(expected == 0, byKey == 0) << qPrintable(a + " / " + b);
+        }
+    }
+}
+
 TEST(NameOrder, CaseInsensitiveCompareKeepsDigitsAsTextAndCaseOnlyNamesEqual)
 {
     EXPECT_EQ(NameOrder::caseInsensitiveCompare(QStringLiteral("Alpha"), QStringLiteral("alpha")), 0);

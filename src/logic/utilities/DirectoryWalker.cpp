@@ -747,6 +747,7 @@ public:
                             &attributes) != 0) {
                     // Vanished since it was listed, or cannot be examined.
                     entry.kind_ = EntryKind::other;
+                    entry.error_ = errno;
                     report(entry, Problem::unreadable);
                     continue;
                 }
@@ -785,12 +786,15 @@ public:
             if (fd < 0) {
                 // Replaced by a link or a file since it was listed: not a
                 // folder any more. Anything else could not be opened.
-                if (errno != ELOOP && errno != ENOTDIR)
+                if (errno != ELOOP && errno != ENOTDIR) {
+                    entry.error_ = errno;
                     report(entry, Problem::unreadable);
+                }
                 continue;
             }
             Identity identity;
             if (!identify(fd, identity)) {
+                entry.error_ = errno;
                 closeFd(fd);
                 report(entry, Problem::unreadable);
                 continue;
@@ -801,8 +805,10 @@ public:
                 continue;
             }
             branch_.push(fd, name, child.length, identity);
-            if (list() != 0)
+            if (const int error = list(); error != 0) {
+                entry.error_ = error;
                 report(entry, Problem::unreadable);
+            }
         }
         branch_.reset({});
         return true;
@@ -842,6 +848,18 @@ std::optional<QDateTime> Entry::modificationDate() const
     if (!hasModified_)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(modifiedNanoseconds_ / 1'000'000, Qt::UTC);
+}
+
+qint64 Entry::modifiedSeconds() const
+{
+    const qint64 seconds = modifiedNanoseconds_ / 1'000'000'000;
+    return modifiedNanoseconds_ % 1'000'000'000 < 0 ? seconds - 1 : seconds;
+}
+
+qint64 Entry::modifiedNanosecondsOfSecond() const
+{
+    const qint64 rest = modifiedNanoseconds_ % 1'000'000'000;
+    return rest < 0 ? rest + 1'000'000'000 : rest;
 }
 
 std::optional<QString> Entry::path() const

@@ -100,10 +100,17 @@ public:
     qint64 allocatedSize() const { return allocatedSize_; }
     // The content modification date, when the file system reports one.
     std::optional<QDateTime> modificationDate() const;
+    // The same time as whole seconds since the epoch and the nanoseconds
+    // within that second (0 to 999,999,999).
+    qint64 modifiedSeconds() const;
+    qint64 modifiedNanosecondsOfSecond() const;
     // The entry's own device and inode and its number of names.
     quint64 device() const { return device_; }
     quint64 inode() const { return inode_; }
     quint64 linkCount() const { return linkCount_; }
+    // For an entry reported as `Problem::unreadable`: the errno of the
+    // failed read, open or listing.
+    int error() const { return error_; }
 
     // The full path, built on request; absent when a component of it is
     // not valid UTF-8 and so cannot be addressed as text.
@@ -124,6 +131,7 @@ private:
     quint64 device_ = 0;
     quint64 inode_ = 0;
     quint64 linkCount_ = 0;
+    int error_ = 0;
 };
 
 enum class Visit {

@@ -302,29 +302,42 @@ TEST_F(DirectoryWalkerTest, NeverFollowsAFolderSwappedForALinkDuringTheWalk)
     EXPECT_EQ(m.bytes, 100);
 }
 
-TEST_F(DirectoryWalkerTest, SurvivesFoldersThatVanishWhileItWalks)
+TEST_F(DirectoryWalkerTest, SurvivesFoldersThatVanishWhileItWalksAndReportsThem)
 {
-    for (const char* name : {"one", "two", "three", "four"})
-        Fixture::writeFile(root() + "/" + name + "/x/f", 100);
-    QStringList seen;
-    VisitOptions options;
-    options.readAttributes = false;
-    const bool opened = visit(root(), options, [&](const Entry& entry) {
-        if (entry.depth() == 1) {
-            seen.append(QString::fromUtf8(entry.name()));
-            // The first folder met removes every other one.
-            if (seen.size() == 1) {
-                for (const char* name : {"one", "two", "three", "four"}) {
-                    if (QString::fromUtf8(entry.name()) != QLatin1String(name))
-                        FileOperations::standard().removeItem(root() + "/" + name);
+    for (bool readAttributes : {false, true}) {
+        SCOPED_TRACE(readAttributes);
+        FileOperations::standard().removeItem(root());
+        for (const char* name : {"one", "two", "three", "four"})
+            Fixture::writeFile(root() + "/" + name + "/x/f", 100);
+        QStringList seen;
+        QStringList unreadable;
+        VisitOptions options;
+        options.readAttributes = readAttributes;
+        options.problem = [&](const Entry& entry, Problem problem) {
+            EXPECT_EQ(problem, Problem::unreadable);
+            EXPECT_EQ(entry.error(), ENOENT);
+            unreadable.append(entry.path().value_or(QString()).mid(root().size()));
+        };
+        const bool opened = visit(root(), options, [&](const Entry& entry) {
+            if (entry.depth() == 1) {
+                seen.append(QString::fromUtf8(entry.name()));
+                // The first folder met removes every other one.
+                if (seen.size() == 1) {
+                    for (const char* name : {"one", "two", "three", "four"}) {
+                        if (QString::fromUtf8(entry.name()) != QLatin1String(name))
+                            FileOperations::standard().removeItem(root() + "/" + name);
+                    }
                 }
             }
-        }
-        return Visit::proceed;
-    });
-    EXPECT_TRUE(opened);
-    EXPECT_EQ(seen.size(), 4) << "listed before they vanished";
-    EXPECT_EQ(measure(root()).files, 1);
+            return Visit::proceed;
+        });
+        EXPECT_TRUE(opened);
+        // Without attributes the visitor still meets the folders it cannot enter.
+        EXPECT_EQ(seen.size(), readAttributes ? 1 : 4);
+        EXPECT_EQ(unreadable.size(), 3) << "listed before they vanished";
+        EXPECT_FALSE(unreadable.contains("/" + seen.first()));
+        EXPECT_EQ(measure(root()).files, 1);
+    }
 }
 
 TEST_F(DirectoryWalkerTest, VisitGoesDepthFirstAndLetsTheVisitorDecide)
@@ -335,7 +348,7 @@ TEST_F(DirectoryWalkerTest, VisitGoesDepthFirstAndLetsTheVisitorDecide)
     Fixture::writeFile(root() + "/.hidden/secret", 10);
     Fixture::makeLink(root() + "/keep", root() + "/link");
     const QString file = root() + "/keep/file.txt";
-    struct timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    struct timespec times[2] = {{1'600'000'000, 250}, {1'600'000'000, 250}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.toUtf8().constData(), times, 0), 0);
 
     QStringList visited;
@@ -351,6 +364,8 @@ TEST_F(DirectoryWalkerTest, VisitGoesDepthFirstAndLetsTheVisitorDecide)
             EXPECT_EQ(entry.allocatedSize(), allocated(file));
             EXPECT_EQ(entry.modificationDate(), QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC));
             EXPECT_EQ(entry.depth(), 2);
+            EXPECT_EQ(entry.modifiedSeconds(), 1'600'000'000);
+            EXPECT_EQ(entry.modifiedNanosecondsOfSecond(), 250);
         }
         if (path == QLatin1String("/link")) {
             EXPECT_EQ(entry.kind(), EntryKind::symbolicLink);

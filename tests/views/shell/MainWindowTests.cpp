@@ -6,6 +6,7 @@
 #include "views/Settings/SettingsView.h"
 #include "views/Sidebar.h"
 #include "views/SidebarNavRow.h"
+#include "views/Tools/DuplicateFinderView.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/MotionSetting.h"
 #include "views/shell/ShellTestSupport.h"
@@ -50,6 +51,8 @@ protected:
     {
         if (auto* category = qobject_cast<CategoryDetailView*>(window->page()))
             return category->windowTitle();
+        if (auto* duplicates = qobject_cast<DuplicateFinderView*>(window->page()))
+            return duplicates->windowTitle();
         auto* empty = qobject_cast<Design::EmptyStateView*>(window->page());
         return empty ? empty->titleLabel()->text() : QString();
     }

@@ -1,0 +1,217 @@
+#include "services/DuplicateFinder/DuplicateFinder.h"
+
+#include "logic/utilities/Logger.h"
+#include "logic/utilities/Packages.h"
+#include "logic/utilities/PreMoveCheck.h"
+#include "models/NameOrder.h"
+#include "platform/CloudDrive.h"
+#include "platform/FileError.h"
+#include "platform/Home.h"
+#include "platform/Paths.h"
+#include "platform/Trash.h"
+#include "platform/UniqueFd.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+std::optional<QString> moveToUserTrash(const QString& path)
+{
+    if (const auto reason = PreMoveCheck::refusal(path)) {
+        Logger::shared().log(QStringLiteral("Refused to move %1 to the Trash: %2")
+                                 .arg(path, PreMoveCheck::name(*reason)),
+                             LogLevel::error, QStringLiteral("moveToTrash(group:selectedIDs:)"));
+        return FileError::fromErrno(EPERM, FileError::Operation::move, path).description;
+    }
+    const Trash trash(Home::path());
+    const Trash::MoveResult moved = trash.moveToTrash(path);
+    if (!moved.ok())
+        return moved.error->description;
+    return std::nullopt;
+}
+
+std::optional<struct statx> statEntry(const QString& path)
+{
+    struct statx attributes;
+    const QByteArray encoded = Paths::encode(path);
+    if (::statx(AT_FDCWD, encoded.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &attributes) != 0)
+        return std::nullopt;
+    return attributes;
+}
+
+bool hasFileType(const QString& path, mode_t type)
+{
+    const auto attributes = statEntry(path);
+    return attributes && (attributes->stx_mode & S_IFMT) == type;
+}
+
+// SHA-256 is looked up once; every hash makes its own context from it.
+const EVP_MD* sha256()
+{
+    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return md;
+}
+
+struct ContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+}  // namespace
+
+DuplicateFinder::DuplicateFinder() : DuplicateFinder(Options{}) {}
+
+DuplicateFinder::DuplicateFinder(Options options)
+    : trashHandler_(options.trashHandler ? std::move(options.trashHandler) : TrashHandler(moveToUserTrash)),
+      preTrashHandler_(std::move(options.preTrashHandler)),
+      hashThreads_(options.hashThreads),
+      executor_(QStringLiteral("DuplicateFinder"))
+{
+}
+
+DuplicateFinder::~DuplicateFinder() = default;
+
+QFuture<DuplicateFinder::ScanOutcome> DuplicateFinder::scan(const QString& folder, ProgressHandler progress,
+                                                            std::stop_token stop)
+{
+    return executor_.run(
+        [this, folder, progress = std::move(progress)](const CancelToken& cancel) {
+            return scanNow(folder, progress, cancel);
+        },
+        std::move(stop));
+}
+
+QFuture<DuplicateFinder::TrashOutcome> DuplicateFinder::moveToTrash(const DuplicateGroup& group,
+                                                                    const QSet<QString>& selectedIDs,
+                                                                    std::stop_token stop)
+{
+    return executor_.run(
+        [this, group, selectedIDs](const CancelToken& cancel) { return moveNow(group, selectedIDs, cancel); },
+        std::move(stop));
+}
+
+std::optional<DuplicateFileIdentity> DuplicateFinder::identity(const QString& path)
+{
+    const auto attributes = statEntry(path);
+    if (!attributes)
+        return std::nullopt;
+    DuplicateFileIdentity identity;
+    identity.device = makedev(attributes->stx_dev_major, attributes->stx_dev_minor);
+    identity.inode = attributes->stx_ino;
+    identity.size = qint64(attributes->stx_size);
+    identity.modifiedSeconds = qint64(attributes->stx_mtime.tv_sec);
+    identity.modifiedNanoseconds = qint64(attributes->stx_mtime.tv_nsec);
+    identity.flags = 0;  // no file flags here
+    return identity;
+}
+
+bool DuplicateFinder::isDirectory(const QString& path)
+{
+    return hasFileType(path, S_IFDIR);
+}
+
+bool DuplicateFinder::isSymbolicLink(const QString& path)
+{
+    return hasFileType(path, S_IFLNK);
+}
+
+bool DuplicateFinder::isRegularFile(const QString& path)
+{
+    return hasFileType(path, S_IFREG);
+}
+
+bool DuplicateFinder::isPackage(const QString& path)
+{
+    return Packages::isPackage(path);
+}
+
+bool DuplicateFinder::isCloudPlaceholder(const QString& path)
+{
+    if (Paths::extension(path).toLower() == QLatin1String("icloud"))
+        return true;
+    if (const auto current = identity(path); current && (current->flags & DuplicateFileIdentity::datalessFlag))
+        return true;
+    // The cloud drive reports no downloading status here: every item it
+    // keeps counts as not downloaded.
+    return CloudDrive::isUbiquitousItem(path);
+}
+
+DuplicateFinder::HashResult DuplicateFinder::hashFile(const QString& path, const CancelToken& cancel)
+{
+    HashResult result;
+    const QByteArray encoded = Paths::encode(path);
+    // Never waits on a named pipe put in the file's place; never follows a link.
+    const UniqueFd fd(::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.isOpen()) {
+        result.error = FileError::fromErrno(errno, FileError::Operation::read, path).description;
+        return result;
+    }
+    std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), sha256(), nullptr) != 1) {
+        result.error = FileError::fromErrno(ENOMEM, FileError::Operation::read, path).description;
+        return result;
+    }
+    thread_local std::vector<unsigned char> buffer = std::vector<unsigned char>(static_cast<size_t>(hashChunkSize));
+    for (;;) {
+        if (cancel.isCancelled()) {
+            result.cancelled = true;
+            return result;
+        }
+        ssize_t read = 0;
+        do {
+            read = ::read(fd.get(), buffer.data(), buffer.size());
+        } while (read < 0 && errno == EINTR);
+        if (read < 0) {
+            result.error = FileError::fromErrno(errno, FileError::Operation::read, path).description;
+            return result;
+        }
+        if (read == 0)
+            break;
+        EVP_DigestUpdate(context.get(), buffer.data(), size_t(read));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    static constexpr char hex[] = "0123456789abcdef";
+    result.digest.resize(qsizetype(length) * 2);
+    QChar* out = result.digest.data();
+    for (unsigned int i = 0; i < length; ++i) {
+        *out++ = QLatin1Char(hex[digest[i] >> 4]);
+        *out++ = QLatin1Char(hex[digest[i] & 0xf]);
+    }
+    return result;
+}
+
+namespace {
+
+// < 0 when date `a` is earlier, 0 when the two are equal as optional values.
+int compareDates(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
+{
+    if (a == b)
+        return 0;
+    // An unknown date counts as the earliest there is.
+    if (!a)
+        return -1;
+    if (!b)
+        return 1;
+    return *a < *b ? -1 : 1;
+}
+
+}  // namespace
+
+bool DuplicateFinder::comesBefore(const DuplicateFile& a, const DuplicateFile& b)
+{
+    const int dates = compareDates(a.modifiedAt, b.modifiedAt);
+    if (dates != 0)
+        return dates < 0;
+    return NameOrder::compare(a.url, b.url) < 0;
+}
