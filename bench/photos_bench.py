@@ -60,8 +60,9 @@ if not os.path.exists(done):
                 subprocess.run(["vips", "pngsave", big, name + ".png", "--compression", "1"], check=True)
             else:
                 subprocess.run(["vips", "jpegsave", big, name + ".jpg", "--Q", str(70 + photo * 3)], check=True)
-    others = 10000 - 48 * 11
-    for i in range(others):
+    # 48 albums and their 480 photos, "documents", 94 folders of notes and
+    # 9,377 notes: 10,000 entries.
+    for i in range(9377):
         folder = os.path.join(tree, "documents", f"folder {i // 100}")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, f"note {i}.txt"), "w") as f:
