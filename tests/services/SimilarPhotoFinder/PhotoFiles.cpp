@@ -161,3 +161,10 @@ void writePngHeaderOnly(const QString& path, quint32 width, quint32 height)
 }
 
 }  // namespace PhotoFiles
+
+// The HEVC encoder (x265, behind libheif) keeps a few small blocks for good;
+// the leak checker of the sanitized build is told to pass over them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
