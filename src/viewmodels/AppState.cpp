@@ -78,6 +78,8 @@ AppState::AppState(Options options, QObject* parent)
                              ? std::move(options.loginItemsService)
                              : std::make_unique<LoginItemsServiceSource>(std::make_unique<LoginItemsService>(
                                    LoginItemsService::Options{.logger = &logger_}));
+    makeDevCleanup(std::move(options.devCleanupService));
+    makePrivacyServices(options);
 
     if (options.malwareScanService) {
         malwareScanService_ = std::move(options.malwareScanService);
@@ -99,7 +101,10 @@ AppState::~AppState()
     // report to this object until they are gone.
     if (scanTask_)
         scanTask_->request_stop();
+    devCleanup_.reset();
     malwareScanService_.reset();
+    systemPrivacyService_.reset();
+    privacyCleanService_.reset();
     loginItemsService_.reset();
     cleaningService_.reset();
     scanService_.reset();

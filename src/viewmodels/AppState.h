@@ -6,8 +6,12 @@
 #include "models/InstalledApp.h"
 #include "models/ScanState.h"
 #include "services/CleaningService/CleaningService.h"
+#include "services/DevCleanupService/DevCleanupSource.h"
+#include "viewmodels/DevCleanup/DevCleanupState.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
 #include "services/MalwareScanService/MalwareScanSource.h"
+#include "services/PrivacyCleanService/PrivacyCleanSource.h"
+#include "services/SystemPrivacyService/SystemPrivacySource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
@@ -70,9 +74,15 @@ struct AppStateOptions {
     std::unique_ptr<CleaningService> cleaningService;
     // The login items; a LoginItemsService when null.
     std::unique_ptr<LoginItemsSource> loginItemsService;
+    // The developer cleanup; a DevCleanupService on the preference store when null.
+    std::unique_ptr<DevCleanupSource> devCleanupService;
     // The malware scan; a MalwareScanService reading the exclusion list of
     // the preference store when null.
     std::unique_ptr<MalwareScanSource> malwareScanService;
+    // The browser and system privacy cleaners; the real services (reading
+    // the exclusion list of the preference store) when null.
+    std::unique_ptr<PrivacyCleanSource> privacyCleanService;
+    std::unique_ptr<SystemPrivacySource> systemPrivacyService;
     // The scan scheduler; one on the preference store when null.
     std::unique_ptr<SchedulerService> scheduler;
     // The Full Disk Access probe; FullDiskAccessManager's when null.
@@ -144,9 +154,20 @@ public:
         loginItems,
         isLoadingLoginItems,
         loginItemsError,
+        // The fields of devCleanup(), announced here as they change.
+        devCleanupItems,
+        isScanningDevCleanup,
+        devCleanupScanProgress,
+        devCleanupError,
         malwareFindings,
         isScanningMalware,
         malwareError,
+        privacyItems,
+        isScanningPrivacy,
+        privacyError,
+        systemPrivacyItems,
+        isScanningSystemPrivacy,
+        systemPrivacyError,
     };
     Q_ENUM(Field)
 
@@ -208,6 +229,8 @@ public:
     // entries with its id.
     void removeLoginItem(const LoginItem& item);
 
+    // The developer cleanup's items, flags and actions.
+    DevCleanupState& devCleanup() const { return *devCleanup_; }
     // The last malware scan's findings in the service's order, less those
     // quarantined since.
     const QList<MalwareFinding>& malwareFindings() const { return malwareFindings_; }
@@ -225,6 +248,30 @@ public:
     // (matched by id, so a rescan in between loses nothing), failed or
     // refused paths become the error text, and one line is logged.
     void quarantineMalware(const QList<MalwareFinding>& findings);
+    // ---- browser and system privacy (AppStatePrivacy.cpp) ----
+
+    // The last browser privacy scan's items, less those cleared since.
+    const QList<PrivacyItem>& privacyItems() const { return privacyItems_; }
+    bool isScanningPrivacy() const { return isScanningPrivacy_; }
+    // The problem text of the last clear that had one, until the page's
+    // alert clears it or a scan starts.
+    const std::optional<QString>& privacyError() const { return privacyError_; }
+    void setPrivacyError(std::optional<QString> value);
+    // Scans the browsers; nothing while a scan runs.
+    void scanPrivacy();
+    // Moves the paths of `items` to the Trash; every given item leaves the
+    // list when the service answers, whatever became of its paths.
+    void clearPrivacyItems(const QList<PrivacyItem>& items);
+
+    const QList<SystemPrivacyItem>& systemPrivacyItems() const { return systemPrivacyItems_; }
+    bool isScanningSystemPrivacy() const { return isScanningSystemPrivacy_; }
+    const std::optional<QString>& systemPrivacyError() const { return systemPrivacyError_; }
+    void setSystemPrivacyError(std::optional<QString> value);
+    // Scans the system traces; nothing while a scan runs.
+    void scanSystemPrivacy();
+    // Clears `items` (nothing for an empty list); only the cleared ones
+    // leave the list.
+    void clearSystemPrivacyItems(const QList<SystemPrivacyItem>& items);
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
@@ -429,6 +476,8 @@ private:
 
     void setSelected(const CleanableItem& item, bool selected);
     void performStartupTasks();
+    void makeDevCleanup(std::unique_ptr<DevCleanupSource> source);
+    void makePrivacyServices(Options& options);
 
     // ---- published ----
     const AppLanguage languageAtLaunch_;
@@ -460,6 +509,12 @@ private:
     QList<MalwareFinding> malwareFindings_;
     bool isScanningMalware_ = false;
     std::optional<QString> malwareError_;
+    QList<PrivacyItem> privacyItems_;
+    bool isScanningPrivacy_ = false;
+    std::optional<QString> privacyError_;
+    QList<SystemPrivacyItem> systemPrivacyItems_;
+    bool isScanningSystemPrivacy_ = false;
+    std::optional<QString> systemPrivacyError_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -484,5 +539,8 @@ private:
     std::unique_ptr<ScanService> scanService_;
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<LoginItemsSource> loginItemsService_;
+    std::unique_ptr<DevCleanupState> devCleanup_;
     std::unique_ptr<MalwareScanSource> malwareScanService_;
+    std::unique_ptr<PrivacyCleanSource> privacyCleanService_;
+    std::unique_ptr<SystemPrivacySource> systemPrivacyService_;
 };

@@ -3,8 +3,11 @@
 #include "services/DuplicateFinder/DuplicateFinder.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
+#include "views/DevCleanup/DevCleanupView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Malware/MalwareScanView.h"
+#include "views/Privacy/PrivacyCleanView.h"
+#include "views/SystemPrivacy/SystemPrivacyView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/SidebarNavigation.h"
 #include "views/Tools/DuplicateFinderView.h"
@@ -75,6 +78,8 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new SettingsView(state, permission, false, parent);
     case AppSection::Kind::loginItems:
         return new LoginItemsView(state, parent);
+    case AppSection::Kind::devCleanup:
+        return new DevCleanupView(state, parent);
     case AppSection::Kind::duplicates:
         // A new finder for every page: its state ends with the page.
         return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);
@@ -85,6 +90,11 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         options.advisor = advisor;
         return new MalwareScanView(state, std::move(options), parent);
     }
+    case AppSection::Kind::privacy:
+        return new PrivacyCleanView(state, PrivacyCleanView::Options{.advisor = advisor, .confirmer = nullptr}, parent);
+    case AppSection::Kind::systemPrivacy:
+        return new SystemPrivacyView(state, SystemPrivacyView::Options{.advisor = advisor, .confirmer = nullptr},
+                                     parent);
     default:
         return placeholder(*section, parent);
     }

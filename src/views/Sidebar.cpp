@@ -191,7 +191,8 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     outer->addWidget(footer);
 
     new StateWatch(state_, {AppState::Field::totalJunkSize, AppState::Field::categoryResults, AppState::Field::loginItems,
-                                AppState::Field::malwareFindings},
+                            AppState::Field::malwareFindings, AppState::Field::privacyItems,
+                            AppState::Field::systemPrivacyItems},
                    [this] { refreshBadges(); }, this);
     refreshBadges();
     select(AppSection::overview());

@@ -212,6 +212,8 @@ Counts countsOf(const AppState& state)
     Counts counts;
     counts.loginItems = state.loginItems().size();
     counts.malwareFindings = state.malwareFindings().size();
+    counts.privacyItems = state.privacyItems().size();
+    counts.systemPrivacyItems = state.systemPrivacyItems().size();
     return counts;
 }
 

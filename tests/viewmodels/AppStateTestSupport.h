@@ -16,6 +16,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/Fixture.h"
 #include "viewmodels/AppState.h"
+#include "viewmodels/FakeDevCleanupSource.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -377,6 +378,9 @@ protected:
         options.cleaningService = std::move(cleanFake);
         options.fullDiskAccess = std::move(accessFake);
         options.loginItemsService = std::move(loginItemsFake);
+        auto devCleanupFake = std::make_unique<FakeDevCleanupSource>();
+        devCleanup = devCleanupFake.get();
+        options.devCleanupService = std::move(devCleanupFake);
         auto malwareFake = std::make_unique<FakeMalwareScanSource>();
         malware = malwareFake.get();
         options.malwareScanService = std::move(malwareFake);
@@ -415,6 +419,7 @@ protected:
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakeDevCleanupSource* devCleanup = nullptr;
     FakeMalwareScanSource* malware = nullptr;
     int feedbackCount = 0;
     std::vector<AppState::Field> changes;

@@ -29,4 +29,38 @@ AIAdvisorItem fromMalwareFinding(const MalwareFinding& finding)
     return advisorItem;
 }
 
+AIAdvisorItem fromPrivacyItem(const PrivacyItem& item)
+{
+    AIAdvisorItem advisorItem;
+    advisorItem.id = item.id;
+    advisorItem.name = item.displayName;
+    advisorItem.size = item.size;
+    advisorItem.group = PrivacyBrowsers::displayName(item.browser);
+    return advisorItem;
+}
+
+AIAdvisorItem fromSystemPrivacyItem(const SystemPrivacyItem& item)
+{
+    AIAdvisorItem advisorItem;
+    advisorItem.id = item.id;
+    advisorItem.name = item.displayName;
+    advisorItem.detail = item.detail;
+    advisorItem.size = item.size;
+    advisorItem.group = SystemPrivacyKinds::rawValue(item.kind);
+    return advisorItem;
+}
+
 }  // namespace AIAdvisorItems
+
+AIAdvisorItem AIAdvisorItems::fromDevCleanupItem(const DevCleanupItem& item)
+{
+    AIAdvisorItem result;
+    result.id = item.id;
+    result.name = item.name;
+    result.detail = item.detail;
+    if (!item.paths.isEmpty())
+        result.path = item.paths.first();
+    result.size = item.size;
+    result.group = DevCleanupGroups::rawValue(item.group);
+    return result;
+}

@@ -192,6 +192,19 @@ TEST_F(MainWindowTest, BadgesFollowTheStateObject)
     EXPECT_FALSE(row("sidebar.uninstaller")->content().badge.has_value());
 }
 
+TEST_F(MainWindowTest, ThePrivacyBadgesCountTheirListsAsTheyChange)
+{
+    EXPECT_FALSE(row("sidebar.browserPrivacy")->content().badge.has_value());
+    bundle->browserPrivacy->autoScan = QList<PrivacyItem>{privacyItem(PrivacyItem::Browser::safari, PrivacyItem::Kind::caches),
+                                                          privacyItem(PrivacyItem::Browser::arc, PrivacyItem::Kind::history)};
+    bundle->systemPrivacy->autoScan = QList<SystemPrivacyItem>{systemPrivacyItem(SystemPrivacyItem::Kind::clipboard)};
+    bundle->state->scanPrivacy();
+    bundle->state->scanSystemPrivacy();
+    flushEvents();
+    EXPECT_EQ(row("sidebar.browserPrivacy")->content().badge, QStringLiteral("2"));
+    EXPECT_EQ(row("sidebar.systemPrivacy")->content().badge, QStringLiteral("1"));
+}
+
 TEST_F(MainWindowTest, TheAccessBannerShowsWhileAccessIsMissingExceptOnSettings)
 {
     EXPECT_EQ(window->accessBanner(), nullptr) << "access is there";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/AppStateTestSupport.h"
+#include "viewmodels/PrivacyFakes.h"
 
 #include "platform/Home.h"
 
@@ -12,7 +13,9 @@
 // gives.
 struct StateBundle {
     // `clock` is the state object's "now"; a fixed morning in 2024 unless given.
-    explicit StateBundle(const QString& folder, AppState::Clock clock = {})
+    // `devCleanupSource`: the developer cleanup's service; a FakeDevCleanupSource when null.
+    explicit StateBundle(const QString& folder, AppState::Clock clock = {},
+                         std::unique_ptr<DevCleanupSource> devCleanupSource = nullptr)
         : preferences((QDir().mkpath(folder), folder + QStringLiteral("/preferences.json"))),
           logger(log, QStringLiteral("com.sorvane.tests")),
           accessManager(workspace),
@@ -37,9 +40,21 @@ struct StateBundle {
         auto loginItemsFake = std::make_unique<FakeLoginItemsSource>();
         loginItems = loginItemsFake.get();
         options.loginItemsService = std::move(loginItemsFake);
+        if (!devCleanupSource) {
+            auto devCleanupFake = std::make_unique<FakeDevCleanupSource>();
+            devCleanup = devCleanupFake.get();
+            devCleanupSource = std::move(devCleanupFake);
+        }
+        options.devCleanupService = std::move(devCleanupSource);
         auto malwareFake = std::make_unique<FakeMalwareScanSource>();
         malware = malwareFake.get();
         options.malwareScanService = std::move(malwareFake);
+        auto browserPrivacyFake = std::make_unique<FakePrivacyCleanSource>();
+        auto systemPrivacyFake = std::make_unique<FakeSystemPrivacySource>();
+        browserPrivacy = browserPrivacyFake.get();
+        systemPrivacy = systemPrivacyFake.get();
+        options.privacyCleanService = std::move(browserPrivacyFake);
+        options.systemPrivacyService = std::move(systemPrivacyFake);
         scanner = scanFake.get();
         cleaner = cleanFake.get();
         access = accessFake.get();
@@ -81,7 +96,10 @@ struct StateBundle {
     FakeCleaningService* cleaner = nullptr;
     FakeFullDiskAccess* access = nullptr;
     FakeLoginItemsSource* loginItems = nullptr;
+    FakeDevCleanupSource* devCleanup = nullptr;  // null when a real source was given
     FakeMalwareScanSource* malware = nullptr;
+    FakePrivacyCleanSource* browserPrivacy = nullptr;
+    FakeSystemPrivacySource* systemPrivacy = nullptr;
     std::unique_ptr<AppState> state;
 };
 

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "models/DevCleanupItem.h"
+#include "platform/ChildProcess.h"
+#include "platform/SerialExecutor.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class FileOperations;
+class Logger;
+class Preferences;
+
+// Regenerable developer data in the user's home folder (Xcode's build data,
+// archives, device support and caches, eleven package-manager caches,
+// simulators whose runtime is gone), build-artifact folders in project
+// folders the user picks, and their removal: folders go to the Trash after
+// the shared protection checks, simulators are deleted with
+// `xcrun simctl delete`.
+//
+// The home folder is `Home::path()`, read on every operation. "/usr/bin/xcrun"
+// resolves under the system root; every run of it is bounded (list 60 s,
+// delete 120 s, SIGTERM then SIGKILL), its standard error is drained and
+// dropped and its standard output capped at 16 MiB.
+//
+// Operations run one at a time on the service's own thread, never fail and
+// have no cancellation point of their own.
+class DevCleanupService {
+public:
+    using RemovalOutcome = DevCleanupRemovalOutcome;
+    // The user's exclusion list; called once per operation, on the service's thread.
+    using ExclusionProvider = std::function<QStringList()>;
+    // A fraction from 0 to 1, called on the service's thread.
+    using ProgressHandler = std::function<void(double)>;
+
+    static constexpr std::chrono::seconds defaultListTimeout{60};
+    static constexpr std::chrono::seconds defaultDeleteTimeout{120};
+    static constexpr qsizetype xcrunOutputCap = 16 * 1024 * 1024;
+    // The word the simulator tool writes into "availability" for a device
+    // that cannot be used.
+    static constexpr const char* unavailableMarker = "unavailable";
+    static constexpr const char* excludedPathsKey = "settings.cleaning.excludedPaths";
+
+    // Pointers are not owned and must outlive the service; null or empty
+    // means the standard object.
+    struct Options {
+        FileOperations* files = nullptr;    // FileOperations::standard(); the moves to the Trash
+        Logger* logger = nullptr;           // Logger::shared()
+        Preferences* preferences = nullptr; // Preferences::standard(); read by the default exclusions
+        ExclusionProvider exclusions{};     // empty: "settings.cleaning.excludedPaths" of `preferences`
+        std::chrono::nanoseconds listTimeout = defaultListTimeout;
+        std::chrono::nanoseconds deleteTimeout = defaultDeleteTimeout;
+        ChildProcess::TerminationGrace grace{};
+    };
+
+    DevCleanupService();
+    explicit DevCleanupService(Options options);
+    ~DevCleanupService();
+
+    DevCleanupService(const DevCleanupService&) = delete;
+    DevCleanupService& operator=(const DevCleanupService&) = delete;
+
+    // The Xcode locations, the package caches and the unavailable simulators
+    // that the cleanup rules allow, in that order.
+    QFuture<QList<DevCleanupItem>> scan();
+    // The build-artifact folders below `folders`, largest first (stable).
+    // Progress gets i/n before folder i and 1.0 at the end.
+    QFuture<QList<DevCleanupItem>> scanProjectArtifacts(QStringList folders, ProgressHandler progress = {});
+    // Deletes the simulators and moves every path of the other items to the
+    // Trash, in order, each checked again just before.
+    QFuture<RemovalOutcome> remove(QList<DevCleanupItem> items);
+
+    // "~/Developer", "~/Projects", "~/Documents", those that exist (links followed).
+    static QStringList defaultProjectFolders();
+    // "<home>/Library/Developer/CoreSimulator/Devices/<udid>"; no existence test.
+    static QString simulatorDeviceURL(const QString& udid);
+    // Eight, four, four, four and twelve hexadecimal digits joined by "-".
+    static bool isSimulatorUDID(const QString& udid);
+    // The stored exclusion list; empty when absent or not a list of text.
+    static QStringList storedExclusions(Preferences& preferences);
+
+private:
+    QList<DevCleanupItem> scanNow();
+    QList<DevCleanupItem> locationItems(const QString& home);
+    QList<DevCleanupItem> unavailableSimulatorItems();
+    QList<DevCleanupItem> scanProjectArtifactsNow(const QStringList& folders, const ProgressHandler& progress);
+    RemovalOutcome removeNow(const QList<DevCleanupItem>& items);
+    std::optional<QByteArray> runXcrunOutput(const QStringList& arguments);
+    bool runXcrun(const QStringList& arguments);
+
+    FileOperations& files_;
+    Logger& logger_;
+    ExclusionProvider exclusions_;
+    std::chrono::nanoseconds listTimeout_;
+    std::chrono::nanoseconds deleteTimeout_;
+    ChildProcess::TerminationGrace grace_;
+    SerialExecutor executor_;  // last: destroyed first
+};

@@ -1,0 +1,284 @@
+#include "services/PrivacyCleanService/PrivacyCleanService.h"
+
+#include "logic/utilities/CleanupExclusions.h"
+#include "logic/utilities/CleanupGuard.h"
+#include "logic/utilities/FileSizeCalculator.h"
+#include "logic/utilities/Logger.h"
+#include "logic/utilities/TrashMove.h"
+#include "platform/FileOperations.h"
+#include "platform/Home.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString clearSource = QStringLiteral("clear(items:)");
+
+QString under(const QString& folder, const QString& relative)
+{
+    return folder + QLatin1Char('/') + relative;
+}
+
+// Every path of the drafts, in order, and the sums back per draft.
+template <typename Draft>
+QList<qint64> measuredSums(const QList<Draft>& drafts, const CancelToken& cancel)
+{
+    QStringList all;
+    for (const Draft& draft : drafts)
+        all += draft.paths;
+    // One call, so the folders of every item are walked side by side.
+    const QList<std::optional<qint64>> sizes = FileSizeCalculator::sizes(all, cancel);
+    QList<qint64> sums;
+    qsizetype next = 0;
+    for (const Draft& draft : drafts) {
+        qint64 sum = 0;
+        for (qsizetype i = 0; i < draft.paths.size(); ++i)
+            sum += sizes.value(next++).value_or(0);
+        sums.append(sum);
+    }
+    return sums;
+}
+
+}  // namespace
+
+PrivacyCleanService::PrivacyCleanService() : PrivacyCleanService(Options{}) {}
+
+PrivacyCleanService::PrivacyCleanService(Options options)
+    : files_(options.files ? *options.files : FileOperations::standard()),
+      logger_(options.logger ? *options.logger : Logger::shared()),
+      exclusions_(options.exclusions ? std::move(options.exclusions) : ExclusionProvider(&storedExclusions)),
+      executor_(QStringLiteral("PrivacyCleanService"))
+{
+}
+
+PrivacyCleanService::~PrivacyCleanService() = default;
+
+QStringList PrivacyCleanService::storedExclusions()
+{
+    return CleanupExclusions::storedPaths(Preferences::standard());
+}
+
+QFuture<QList<PrivacyItem>> PrivacyCleanService::scan()
+{
+    return executor_.run([this](const CancelToken& cancel) { return scanNow(cancel); });
+}
+
+QFuture<PrivacyCleanService::ClearOutcome> PrivacyCleanService::clear(QList<PrivacyItem> items)
+{
+    return executor_.run([this, items](const CancelToken& cancel) { return clearNow(items, cancel); });
+}
+
+QStringList PrivacyCleanService::folderEntries(const QString& folder) const
+{
+    QStringList names;
+    if (files_.contentsOfDirectory(folder, names))
+        return {};
+    return names;
+}
+
+void PrivacyCleanService::appendItem(QList<Draft>& drafts, PrivacyItem::Browser browser, PrivacyItem::Kind kind,
+                                     const QStringList& candidates)
+{
+    QStringList kept;
+    for (const QString& candidate : candidates) {
+        if (Paths::exists(candidate))
+            kept.append(candidate);
+    }
+    if (!kept.isEmpty())
+        drafts.append({browser, kind, kept});
+}
+
+void PrivacyCleanService::safariItems(const QString& home, QList<Draft>& drafts) const
+{
+    const QString safari = under(home, QStringLiteral("Library/Safari"));
+    const QString caches = under(home, QStringLiteral("Library/Caches/com.apple.Safari"));
+    if (!Paths::exists(safari) && !Paths::exists(caches))
+        return;
+    using Kind = PrivacyItem::Kind;
+    const auto browser = PrivacyItem::Browser::safari;
+    appendItem(drafts, browser, Kind::caches,
+               {caches, under(home, QStringLiteral("Library/Containers/com.apple.Safari/Data/Library/Caches"))});
+    appendItem(drafts, browser, Kind::history,
+               {under(safari, QStringLiteral("History.db")), under(safari, QStringLiteral("History.db-wal")),
+                under(safari, QStringLiteral("History.db-shm"))});
+    appendItem(drafts, browser, Kind::downloads, {under(safari, QStringLiteral("Downloads.plist"))});
+}
+
+QList<PrivacyCleanService::ChromiumLayout> PrivacyCleanService::chromiumLayouts(const QString& home)
+{
+    using Browser = PrivacyItem::Browser;
+    const QString support = under(home, QStringLiteral("Library/Application Support"));
+    const QString caches = under(home, QStringLiteral("Library/Caches"));
+    return {
+        {Browser::chrome, under(support, QStringLiteral("Google/Chrome")), {under(caches, QStringLiteral("Google/Chrome"))}},
+        {Browser::chromium, under(support, QStringLiteral("Chromium")), {under(caches, QStringLiteral("Chromium"))}},
+        {Browser::edge, under(support, QStringLiteral("Microsoft Edge")), {under(caches, QStringLiteral("Microsoft Edge"))}},
+        {Browser::brave, under(support, QStringLiteral("BraveSoftware/Brave-Browser")),
+         {under(caches, QStringLiteral("BraveSoftware/Brave-Browser"))}},
+        {Browser::arc, under(support, QStringLiteral("Arc/User Data")), {under(caches, QStringLiteral("Arc"))}},
+    };
+}
+
+QStringList PrivacyCleanService::chromiumProfiles(const QString& userData) const
+{
+    QStringList profiles;
+    for (const QString& name : folderEntries(userData)) {
+        if (name != QLatin1String("Default") && !name.startsWith(QLatin1String("Profile ")))
+            continue;
+        const QString path = under(userData, name);
+        if (Paths::isDirectory(path))
+            profiles.append(path);
+    }
+    return profiles;
+}
+
+void PrivacyCleanService::chromiumItems(const ChromiumLayout& layout, QList<Draft>& drafts) const
+{
+    if (!Paths::exists(layout.userData))
+        return;
+    const QStringList profiles = chromiumProfiles(layout.userData);
+    if (profiles.isEmpty())
+        return;
+    static const QStringList cacheNames{QStringLiteral("Cache"), QStringLiteral("Code Cache"),
+                                        QStringLiteral("GPUCache"), QStringLiteral("Service Worker/CacheStorage")};
+    static const QStringList cookieNames{QStringLiteral("Cookies"), QStringLiteral("Cookies-journal"),
+                                         QStringLiteral("Network/Cookies"), QStringLiteral("Network/Cookies-journal")};
+    static const QStringList historyNames{QStringLiteral("History"), QStringLiteral("History-journal")};
+    static const QStringList sessionNames{QStringLiteral("Sessions"),        QStringLiteral("Session Storage"),
+                                          QStringLiteral("Current Session"), QStringLiteral("Current Tabs"),
+                                          QStringLiteral("Last Session"),    QStringLiteral("Last Tabs")};
+    QStringList caches = layout.extraCaches;
+    QStringList cookies;
+    QStringList history;
+    QStringList sessions;
+    for (const QString& profile : profiles) {
+        for (const QString& name : cacheNames)
+            caches.append(under(profile, name));
+        for (const QString& name : cookieNames)
+            cookies.append(under(profile, name));
+        for (const QString& name : historyNames)
+            history.append(under(profile, name));
+        for (const QString& name : sessionNames)
+            sessions.append(under(profile, name));
+    }
+    using Kind = PrivacyItem::Kind;
+    appendItem(drafts, layout.browser, Kind::caches, caches);
+    appendItem(drafts, layout.browser, Kind::cookies, cookies);
+    appendItem(drafts, layout.browser, Kind::history, history);
+    appendItem(drafts, layout.browser, Kind::sessions, sessions);
+}
+
+void PrivacyCleanService::firefoxItems(const QString& home, QList<Draft>& drafts) const
+{
+    const QString profilesFolder = under(home, QStringLiteral("Library/Application Support/Firefox/Profiles"));
+    if (!Paths::exists(profilesFolder))
+        return;
+    QStringList profiles;
+    for (const QString& name : folderEntries(profilesFolder)) {
+        const QString path = under(profilesFolder, name);
+        if (Paths::isDirectory(path))
+            profiles.append(path);
+    }
+    if (profiles.isEmpty())
+        return;
+    QStringList caches;
+    QStringList cookies;
+    QStringList sessions;
+    for (const QString& profile : profiles) {
+        caches << under(profile, QStringLiteral("cache2")) << under(profile, QStringLiteral("startupCache"));
+        cookies << under(profile, QStringLiteral("cookies.sqlite")) << under(profile, QStringLiteral("cookies.sqlite-wal"))
+                << under(profile, QStringLiteral("cookies.sqlite-shm"));
+        sessions << under(profile, QStringLiteral("sessionstore.jsonlz4"))
+                 << under(profile, QStringLiteral("sessionstore-backups"));
+    }
+    // The profiles' caches outside the profiles need not match a profile's name.
+    const QString cacheProfiles = under(home, QStringLiteral("Library/Caches/Firefox/Profiles"));
+    for (const QString& name : folderEntries(cacheProfiles)) {
+        const QString path = under(cacheProfiles, name);
+        if (Paths::isDirectory(path))
+            caches << under(path, QStringLiteral("cache2")) << under(path, QStringLiteral("startupCache"));
+    }
+    using Kind = PrivacyItem::Kind;
+    const auto browser = PrivacyItem::Browser::firefox;
+    appendItem(drafts, browser, Kind::caches, caches);
+    appendItem(drafts, browser, Kind::cookies, cookies);
+    appendItem(drafts, browser, Kind::sessions, sessions);
+}
+
+QList<PrivacyItem> PrivacyCleanService::scanNow(const CancelToken& cancel)
+{
+    const QString home = Home::path();
+    QList<Draft> drafts;
+    safariItems(home, drafts);
+    for (const ChromiumLayout& layout : chromiumLayouts(home))
+        chromiumItems(layout, drafts);
+    firefoxItems(home, drafts);
+
+    // Refused items are dropped before anything is measured: they would not
+    // be shown, so their folders are not walked.
+    const QStringList exclusions = exclusions_();
+    QList<Draft> kept;
+    for (const Draft& draft : drafts) {
+        const bool refused = std::any_of(draft.paths.cbegin(), draft.paths.cend(), [&](const QString& path) {
+            return CleanupGuard::refusal(path, exclusions, home).has_value();
+        });
+        if (!refused)
+            kept.append(draft);
+    }
+
+    const QList<qint64> sums = measuredSums(kept, cancel);
+    QList<PrivacyItem> items;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const Draft& draft = kept.at(i);
+        PrivacyItem item;
+        item.id = QUuid::createUuid();
+        item.browser = draft.browser;
+        item.kind = draft.kind;
+        item.displayName = PrivacyKinds::displayName(draft.kind);
+        item.paths = draft.paths;
+        item.size = sums.at(i);
+        item.logsOut = PrivacyKinds::logsOut(draft.kind);
+        item.isSelected = false;
+        items.append(item);
+    }
+    return items;
+}
+
+PrivacyCleanService::ClearOutcome PrivacyCleanService::clearNow(const QList<PrivacyItem>& items,
+                                                                const CancelToken& cancel)
+{
+    const QString home = Home::path();
+    const QStringList exclusions = exclusions_();
+    ClearOutcome outcome;
+    for (const PrivacyItem& item : items) {
+        for (const QString& path : item.paths) {
+            if (const std::optional<CleanupGuard::Refusal> refusal = CleanupGuard::refusal(path, exclusions, home)) {
+                logger_.log(QStringLiteral("Refusing to remove protected path (") +
+                                CleanupGuard::Refusals::name(*refusal) + QStringLiteral("): ") + path,
+                            LogLevel::warning, clearSource);
+                outcome.protectedURLs.append(path);
+                continue;
+            }
+            const qint64 size = FileSizeCalculator::size(path, cancel).value_or(0);
+            const TrashMove::Outcome moved = TrashMove::moveToTrash(path, home, files_);
+            switch (moved.result) {
+            case TrashMove::Result::moved:
+                outcome.clearedURLs.append(path);
+                outcome.freedBytes += size;
+                break;
+            case TrashMove::Result::alreadyGone:
+                outcome.clearedURLs.append(path);
+                break;
+            case TrashMove::Result::failed:
+                logger_.log(QStringLiteral("Privacy clear failed for ") + path + QStringLiteral(": ") +
+                                (moved.error ? moved.error->description : QString()),
+                            LogLevel::error, clearSource);
+                outcome.failedURLs.append(path);
+                break;
+            }
+        }
+    }
+    return outcome;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "models/PrivacyItem.h"
+#include "platform/SerialExecutor.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CancelToken;
+class FileOperations;
+class Logger;
+
+// The traces that the current user's browsers keep in the home folder's
+// Library — caches, browsing history, cookies, download history, open tabs
+// and sessions of Safari, five browsers of the Chromium family and Firefox —
+// and their move to the Trash. One item per browser and kind, summed over
+// all profiles. Only the fixed candidate paths below are ever looked at or
+// moved; nothing else in a browser's folders is touched.
+//
+// The candidates are macOS locations under Home::path() (read afresh by
+// every operation). Every path passes the refusal chain of CleanupGuard
+// twice: at scan time a refused path drops its whole item, and at clear
+// time each path is checked again just before it is moved.
+//
+// Operations run one at a time on the service's own thread and never fail.
+class PrivacyCleanService {
+public:
+    using ClearOutcome = PrivacyClearOutcome;
+    // The user's exclusion list; called on the service's thread.
+    using ExclusionProvider = std::function<QStringList()>;
+
+    // Pointers are not owned and must outlive the service; null or empty
+    // means the standard object.
+    struct Options {
+        FileOperations* files = nullptr;  // FileOperations::standard(); listings and the Trash
+        Logger* logger = nullptr;         // Logger::shared()
+        // The stored "settings.cleaning.excludedPaths" of the standard
+        // preferences when empty.
+        ExclusionProvider exclusions{};
+    };
+
+    PrivacyCleanService();
+    explicit PrivacyCleanService(Options options);
+    ~PrivacyCleanService();
+
+    PrivacyCleanService(const PrivacyCleanService&) = delete;
+    PrivacyCleanService& operator=(const PrivacyCleanService&) = delete;
+
+    // Safari's items, then each Chromium-family browser's, then Firefox's,
+    // each browser's in kind order; at most one item per browser and kind.
+    QFuture<QList<PrivacyItem>> scan();
+    // Moves every path of every given item to the Trash, whatever the
+    // item's `isSelected` says, unless the refusal chain refuses it then.
+    QFuture<ClearOutcome> clear(QList<PrivacyItem> items);
+
+    // The default exclusion provider.
+    static QStringList storedExclusions();
+
+private:
+    struct Draft {
+        PrivacyItem::Browser browser;
+        PrivacyItem::Kind kind;
+        QStringList paths;
+    };
+    struct ChromiumLayout {
+        PrivacyItem::Browser browser;
+        QString userData;
+        QStringList extraCaches;
+    };
+
+    QList<PrivacyItem> scanNow(const CancelToken& cancel);
+    ClearOutcome clearNow(const QList<PrivacyItem>& items, const CancelToken& cancel);
+
+    void safariItems(const QString& home, QList<Draft>& drafts) const;
+    static QList<ChromiumLayout> chromiumLayouts(const QString& home);
+    void chromiumItems(const ChromiumLayout& layout, QList<Draft>& drafts) const;
+    QStringList chromiumProfiles(const QString& userData) const;
+    void firefoxItems(const QString& home, QList<Draft>& drafts) const;
+    QStringList folderEntries(const QString& folder) const;
+    // At most one draft: the candidates that exist, in order; none when no
+    // candidate exists.
+    static void appendItem(QList<Draft>& drafts, PrivacyItem::Browser browser, PrivacyItem::Kind kind,
+                           const QStringList& candidates);
+
+    FileOperations& files_;
+    Logger& logger_;
+    ExclusionProvider exclusions_;
+    SerialExecutor executor_;  // last: destroyed first
+};

@@ -1,0 +1,260 @@
+#include "services/SystemPrivacyService/SystemPrivacyService.h"
+
+#include "logic/utilities/CleanupExclusions.h"
+#include "logic/utilities/CleanupGuard.h"
+#include "logic/utilities/FileSizeCalculator.h"
+#include "logic/utilities/Logger.h"
+#include "logic/utilities/TrashMove.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/Clipboard.h"
+#include "platform/FileOperations.h"
+#include "platform/Home.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+
+namespace {
+
+const QString clearSource = QStringLiteral("clear(items:)");
+const QString qlmanagePath = QStringLiteral("/usr/bin/qlmanage");
+constexpr qsizetype qlmanageOutputCap = 64 * 1024;
+
+QString under(const QString& folder, const QString& relative)
+{
+    return folder + QLatin1Char('/') + relative;
+}
+
+}  // namespace
+
+SystemPrivacyService::SystemPrivacyService() : SystemPrivacyService(Options{}) {}
+
+SystemPrivacyService::SystemPrivacyService(Options options)
+    : files_(options.files ? *options.files : FileOperations::standard()),
+      logger_(options.logger ? *options.logger : Logger::shared()),
+      clipboard_(options.clipboard ? *options.clipboard : Clipboard::standard()),
+      exclusions_(options.exclusions ? std::move(options.exclusions) : ExclusionProvider(&storedExclusions)),
+      userCacheFolder_(std::move(options.userCacheFolder)),
+      qlmanageTimeout_(options.qlmanageTimeout),
+      grace_(options.grace),
+      executor_(QStringLiteral("SystemPrivacyService"))
+{
+}
+
+SystemPrivacyService::~SystemPrivacyService() = default;
+
+QStringList SystemPrivacyService::storedExclusions()
+{
+    return CleanupExclusions::storedPaths(Preferences::standard());
+}
+
+QString SystemPrivacyService::formattedSize(const SystemPrivacyItem& item)
+{
+    if (item.kind == SystemPrivacyItem::Kind::clipboard)
+        return QStringLiteral("\u2014");
+    return ByteCountFormatter::string(item.size);
+}
+
+QFuture<QList<SystemPrivacyItem>> SystemPrivacyService::scan()
+{
+    return executor_.run([this](const CancelToken& cancel) { return scanNow(cancel); });
+}
+
+QFuture<SystemPrivacyService::ClearOutcome> SystemPrivacyService::clear(QList<SystemPrivacyItem> items)
+{
+    return executor_.run([this, items](const CancelToken& cancel) { return clearNow(items, cancel); });
+}
+
+QStringList SystemPrivacyService::folderEntries(const QString& folder) const
+{
+    QStringList names;
+    if (files_.contentsOfDirectory(folder, names))
+        return {};
+    return names;
+}
+
+QStringList SystemPrivacyService::recentItemsPaths(const QString& home) const
+{
+    const QString sharedFileList = under(home, QStringLiteral("Library/Application Support/com.apple.sharedfilelist"));
+    QStringList paths;
+    for (const QString& name : folderEntries(sharedFileList))
+        paths.append(under(sharedFileList, name));
+    paths.append(under(home, QStringLiteral("Library/Preferences/com.apple.recentitems.plist")));
+    return paths;
+}
+
+QStringList SystemPrivacyService::savedAppStatePaths(const QString& home) const
+{
+    const QString folder = under(home, QStringLiteral("Library/Saved Application State"));
+    QStringList paths;
+    for (const QString& name : folderEntries(folder))
+        paths.append(under(folder, name));
+    return paths;
+}
+
+QStringList SystemPrivacyService::shellHistoryPaths(const QString& home)
+{
+    return {under(home, QStringLiteral(".zsh_history")), under(home, QStringLiteral(".bash_history"))};
+}
+
+QStringList SystemPrivacyService::quarantinePaths(const QString& home)
+{
+    const QString database = under(home, QStringLiteral("Library/Preferences/com.apple.LaunchServices.QuarantineEventsV2"));
+    return {database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")};
+}
+
+std::optional<QString> SystemPrivacyService::quickLookCacheDir() const
+{
+    if (!userCacheFolder_)
+        return std::nullopt;
+    const std::optional<QString> folder = userCacheFolder_();
+    if (!folder || folder->isEmpty())
+        return std::nullopt;
+    return under(*folder, QStringLiteral("com.apple.QuickLook.thumbnailcache"));
+}
+
+void SystemPrivacyService::appendIfPresent(QList<Draft>& drafts, SystemPrivacyItem::Kind kind,
+                                           const QStringList& candidates)
+{
+    QStringList kept;
+    for (const QString& candidate : candidates) {
+        if (Paths::exists(candidate))
+            kept.append(candidate);
+    }
+    if (!kept.isEmpty())
+        drafts.append({kind, kept});
+}
+
+void SystemPrivacyService::appendQuickLook(QList<Draft>& drafts) const
+{
+    const std::optional<QString> folder = quickLookCacheDir();
+    QStringList paths;
+    if (folder && Paths::exists(*folder))
+        paths.append(*folder);
+    drafts.append({SystemPrivacyItem::Kind::quickLookCache, paths});
+}
+
+QList<SystemPrivacyItem> SystemPrivacyService::scanNow(const CancelToken& cancel)
+{
+    using Kind = SystemPrivacyItem::Kind;
+    const QString home = Home::path();
+    QList<Draft> drafts;
+    appendIfPresent(drafts, Kind::recentItems, recentItemsPaths(home));
+    appendQuickLook(drafts);
+    appendIfPresent(drafts, Kind::savedAppState, savedAppStatePaths(home));
+    appendIfPresent(drafts, Kind::shellHistory, shellHistoryPaths(home));
+    appendIfPresent(drafts, Kind::quarantineHistory, quarantinePaths(home));
+    drafts.append({Kind::clipboard, {}});
+
+    // Refused items are dropped before anything is measured.
+    const QStringList exclusions = exclusions_();
+    QList<Draft> kept;
+    QStringList all;
+    for (const Draft& draft : drafts) {
+        if (!CleanupGuard::allows(draft.paths, exclusions, home))
+            continue;
+        kept.append(draft);
+        all += draft.paths;
+    }
+    // One call, so every folder is walked side by side.
+    const QList<std::optional<qint64>> sizes = FileSizeCalculator::sizes(all, cancel);
+
+    QList<SystemPrivacyItem> items;
+    qsizetype next = 0;
+    for (const Draft& draft : kept) {
+        SystemPrivacyItem item;
+        item.id = QUuid::createUuid();
+        item.kind = draft.kind;
+        item.displayName = SystemPrivacyKinds::displayName(draft.kind);
+        item.detail = SystemPrivacyKinds::detail(draft.kind);
+        item.paths = draft.paths;
+        for (qsizetype i = 0; i < draft.paths.size(); ++i)
+            item.size += sizes.value(next++).value_or(0);
+        item.logsOutOrDisrupts = SystemPrivacyKinds::logsOutOrDisrupts(draft.kind);
+        item.isSelected = false;
+        items.append(item);
+    }
+    return items;
+}
+
+SystemPrivacyService::ClearOutcome SystemPrivacyService::clearNow(const QList<SystemPrivacyItem>& items,
+                                                                  const CancelToken& cancel)
+{
+    const QString home = Home::path();
+    ClearOutcome outcome;
+    for (const SystemPrivacyItem& item : items) {
+        switch (item.kind) {
+        case SystemPrivacyItem::Kind::clipboard:
+            clipboard_.clear();
+            outcome.clearedIDs.append(item.id);
+            logger_.log(QStringLiteral("Cleared clipboard contents"), LogLevel::info, clearSource);
+            break;
+        case SystemPrivacyItem::Kind::quickLookCache:
+            if (resetQuickLookCache()) {
+                outcome.clearedIDs.append(item.id);
+                outcome.freedBytes += item.size;
+                logger_.log(QStringLiteral("Reset QuickLook thumbnail cache"), LogLevel::info, clearSource);
+            } else {
+                outcome.failedIDs.append(item.id);
+            }
+            break;
+        default: {
+            const QStringList exclusions = exclusions_();
+            if (!CleanupGuard::allows(item.paths, exclusions, home)) {
+                outcome.protectedIDs.append(item.id);
+                logger_.log(QStringLiteral("Refusing to clear protected item: ") + item.displayName,
+                            LogLevel::warning, clearSource);
+                break;
+            }
+            if (trashPaths(item.paths, outcome.freedBytes, home, cancel))
+                outcome.clearedIDs.append(item.id);
+            else
+                outcome.failedIDs.append(item.id);
+            break;
+        }
+        }
+    }
+    return outcome;
+}
+
+bool SystemPrivacyService::trashPaths(const QStringList& paths, qint64& freed, const QString& home,
+                                      const CancelToken& cancel)
+{
+    bool allDone = true;
+    for (const QString& path : paths) {
+        const qint64 size = FileSizeCalculator::size(path, cancel).value_or(0);
+        const TrashMove::Outcome moved = TrashMove::moveToTrash(path, home, files_);
+        switch (moved.result) {
+        case TrashMove::Result::moved:
+            freed += size;
+            break;
+        case TrashMove::Result::alreadyGone:
+            break;
+        case TrashMove::Result::failed:
+            logger_.log(QStringLiteral("System privacy clear failed for ") + path + QStringLiteral(": ") +
+                            (moved.error ? moved.error->description : QString()),
+                        LogLevel::error, QStringLiteral("trashPaths(_:freed:)"));
+            allDone = false;
+            break;
+        }
+    }
+    return allDone;
+}
+
+bool SystemPrivacyService::resetQuickLookCache()
+{
+    const ChildProcess::Result result = ChildProcess::Command::systemTool(qlmanagePath)
+                                            .arguments({QStringLiteral("-r"), QStringLiteral("cache")})
+                                            .input({})
+                                            .timeout(qlmanageTimeout_)
+                                            .outputLimit(qlmanageOutputCap, ChildProcess::Overflow::isDropped)
+                                            .grace(grace_)
+                                            .run();
+    if (result.launchError != 0) {
+        logger_.log(QStringLiteral("qlmanage -r cache failed to launch: ") +
+                        ProcessLaunchError{result.launchError}.description(),
+                    LogLevel::error, QStringLiteral("resetQuickLookCache()"));
+        return false;
+    }
+    // A run stopped at its time-out fails like a non-zero status.
+    return !result.timedOut && !result.cancelled && !result.abandoned && result.exited && !result.signalled &&
+           result.status == 0;
+}

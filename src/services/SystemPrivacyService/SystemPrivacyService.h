@@ -1,0 +1,108 @@
+#pragma once
+
+#include "models/SystemPrivacyItem.h"
+#include "platform/ChildProcess.h"
+#include "platform/SerialExecutor.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class CancelToken;
+class Clipboard;
+class FileOperations;
+class Logger;
+
+// The traces that the operating system and the shell keep for the current
+// user — recent-items lists, the thumbnail cache, saved window state, shell
+// history, the download quarantine history and the clipboard — and their
+// clearing, each kind in its own way: files go to the Trash behind
+// CleanupGuard, the thumbnail cache is reset by "/usr/bin/qlmanage -r cache"
+// (under the system root), the clipboard is emptied.
+//
+// The candidates are macOS locations under Home::path(); here they are
+// normally absent except the shell history files. The per-user cache folder
+// that holds the thumbnail cache has no counterpart on this system: the
+// standard provider answers none, so the thumbnail item has no paths and
+// 0 bytes, and `qlmanage` is missing, so resetting it fails.
+//
+// Operations run one at a time on the service's own thread and never fail.
+class SystemPrivacyService {
+public:
+    using ClearOutcome = SystemPrivacyClearOutcome;
+    using ExclusionProvider = std::function<QStringList()>;
+    // The per-user cache folder, or none.
+    using CacheFolderProvider = std::function<std::optional<QString>()>;
+
+    static constexpr std::chrono::seconds defaultQlmanageTimeout{60};
+
+    // Pointers are not owned and must outlive the service; null or empty
+    // means the standard object.
+    struct Options {
+        FileOperations* files = nullptr;  // FileOperations::standard(); listings and the Trash
+        Logger* logger = nullptr;         // Logger::shared()
+        Clipboard* clipboard = nullptr;   // Clipboard::standard()
+        // The stored "settings.cleaning.excludedPaths" of the standard
+        // preferences when empty.
+        ExclusionProvider exclusions{};
+        // None when empty (no counterpart here).
+        CacheFolderProvider userCacheFolder{};
+        // How long `qlmanage` may run; at the limit it is stopped and the
+        // reset fails.
+        std::chrono::nanoseconds qlmanageTimeout = defaultQlmanageTimeout;
+        ChildProcess::TerminationGrace grace{};
+    };
+
+    SystemPrivacyService();
+    explicit SystemPrivacyService(Options options);
+    ~SystemPrivacyService();
+
+    SystemPrivacyService(const SystemPrivacyService&) = delete;
+    SystemPrivacyService& operator=(const SystemPrivacyService&) = delete;
+
+    // At most one item per kind, in kind order; the thumbnail-cache and the
+    // clipboard item on every scan unless the guard refuses the cache folder.
+    QFuture<QList<SystemPrivacyItem>> scan();
+    // Clears every given item (whatever its `isSelected` says).
+    QFuture<ClearOutcome> clear(QList<SystemPrivacyItem> items);
+
+    // "—" for the clipboard; else the size in the file style of the byte
+    // formatter.
+    static QString formattedSize(const SystemPrivacyItem& item);
+    // The default exclusion provider.
+    static QStringList storedExclusions();
+
+private:
+    struct Draft {
+        SystemPrivacyItem::Kind kind;
+        QStringList paths;
+    };
+
+    QList<SystemPrivacyItem> scanNow(const CancelToken& cancel);
+    ClearOutcome clearNow(const QList<SystemPrivacyItem>& items, const CancelToken& cancel);
+
+    QStringList folderEntries(const QString& folder) const;
+    QStringList recentItemsPaths(const QString& home) const;
+    QStringList savedAppStatePaths(const QString& home) const;
+    static QStringList shellHistoryPaths(const QString& home);
+    static QStringList quarantinePaths(const QString& home);
+    std::optional<QString> quickLookCacheDir() const;
+    static void appendIfPresent(QList<Draft>& drafts, SystemPrivacyItem::Kind kind, const QStringList& candidates);
+    void appendQuickLook(QList<Draft>& drafts) const;
+    bool trashPaths(const QStringList& paths, qint64& freed, const QString& home, const CancelToken& cancel);
+    bool resetQuickLookCache();
+
+    FileOperations& files_;
+    Logger& logger_;
+    Clipboard& clipboard_;
+    ExclusionProvider exclusions_;
+    CacheFolderProvider userCacheFolder_;
+    std::chrono::nanoseconds qlmanageTimeout_;
+    ChildProcess::TerminationGrace grace_;
+    SerialExecutor executor_;  // last: destroyed first
+};

@@ -1,0 +1,117 @@
+#include "viewmodels/DevCleanup/DevCleanupState.h"
+
+#include "logic/utilities/Logger.h"
+#include "models/Localizable.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/Continuations.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+
+DevCleanupState::DevCleanupState(std::unique_ptr<DevCleanupSource> source, Logger& logger, QObject* parent)
+    : QObject(parent), logger_(logger), source_(std::move(source))
+{
+}
+
+DevCleanupState::~DevCleanupState()
+{
+    // The service goes first: its running work may still post progress here.
+    source_.reset();
+}
+
+void DevCleanupState::setDevCleanupError(std::optional<QString> value)
+{
+    assign(error_, std::move(value), Field::devCleanupError);
+}
+
+void DevCleanupState::scanDevCleanup()
+{
+    if (isScanning_)
+        return;
+    assign(isScanning_, true, Field::isScanningDevCleanup);
+    assign(error_, std::optional<QString>(), Field::devCleanupError);
+    assign(items_, QList<DevCleanupItem>(), Field::devCleanupItems);
+    Continuations::whenFinished(source_->scan(), this, [this](std::optional<QList<DevCleanupItem>> items) {
+        assign(items_, items.value_or(QList<DevCleanupItem>()), Field::devCleanupItems);
+        assign(isScanning_, false, Field::isScanningDevCleanup);
+    });
+}
+
+void DevCleanupState::scanProjectArtifacts(const QStringList& folders)
+{
+    if (isScanning_ || folders.isEmpty())
+        return;
+    assign(isScanning_, true, Field::isScanningDevCleanup);
+    assign(progress_, 0.0, Field::devCleanupScanProgress);
+    assign(error_, std::optional<QString>(), Field::devCleanupError);
+
+    // Called on the service's thread; each report is its own turn on the GUI
+    // thread, applied only while the object is still there.
+    const QPointer<DevCleanupState> self(this);
+    auto progress = [self, target = this](double fraction) {
+        QMetaObject::invokeMethod(
+            target,
+            [self, fraction] {
+                if (self)
+                    self->assign(self->progress_, fraction, Field::devCleanupScanProgress);
+            },
+            Qt::QueuedConnection);
+    };
+    Continuations::whenFinished(source_->scanProjectArtifacts(folders, std::move(progress)), this,
+                                [this](std::optional<QList<DevCleanupItem>> found) {
+                                    QList<DevCleanupItem> items;
+                                    for (const DevCleanupItem& item : std::as_const(items_)) {
+                                        if (item.group != DevCleanupGroup::projectArtifacts)
+                                            items.append(item);
+                                    }
+                                    items += found.value_or(QList<DevCleanupItem>());
+                                    assign(items_, std::move(items), Field::devCleanupItems);
+                                    assign(progress_, 1.0, Field::devCleanupScanProgress);
+                                    assign(isScanning_, false, Field::isScanningDevCleanup);
+                                });
+}
+
+void DevCleanupState::cleanDevCleanup(const QList<DevCleanupItem>& items)
+{
+    if (items.isEmpty())
+        return;
+    Continuations::whenFinished(source_->remove(items), this,
+                                [this, items](std::optional<DevCleanupService::RemovalOutcome> outcome) {
+                                    applyClean(items, outcome.value_or(DevCleanupService::RemovalOutcome{}));
+                                });
+}
+
+std::optional<QString> DevCleanupState::message(const DevCleanupService::RemovalOutcome& outcome)
+{
+    if (!outcome.failedURLs.isEmpty())
+        return Localizable::tr("%lld item(s) could not be moved to the Trash.")
+            .replace(QStringLiteral("%lld"), QString::number(qint64(outcome.failedURLs.size())));
+    if (!outcome.skippedURLs.isEmpty())
+        return Localizable::tr("%lld item(s) were left in place because they are protected or excluded from cleanup.")
+            .replace(QStringLiteral("%lld"), QString::number(qint64(outcome.skippedURLs.size())));
+    return std::nullopt;
+}
+
+void DevCleanupState::applyClean(const QList<DevCleanupItem>& items, const DevCleanupService::RemovalOutcome& outcome)
+{
+    const QSet<QString> removedPaths(outcome.removedURLs.begin(), outcome.removedURLs.end());
+    QSet<QUuid> removed;
+    for (const DevCleanupItem& item : items) {
+        const bool gone = item.simulatorUDID
+                              ? outcome.deletedSimulatorUDIDs.contains(*item.simulatorUDID)
+                              : std::all_of(item.paths.begin(), item.paths.end(),
+                                            [&](const QString& path) { return removedPaths.contains(path); });
+        if (gone)
+            removed.insert(item.id);
+    }
+    QList<DevCleanupItem> kept = items_;
+    kept.removeIf([&](const DevCleanupItem& item) { return removed.contains(item.id); });
+    assign(items_, std::move(kept), Field::devCleanupItems);
+
+    if (std::optional<QString> text = message(outcome))
+        assign(error_, std::move(text), Field::devCleanupError);
+
+    logger_.log(QStringLiteral("Developer cleanup freed ") + ByteCountFormatter::string(outcome.freedBytes),
+                LogLevel::info, QStringLiteral("cleanDevCleanup(_:)"));
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "models/AIAdvice.h"
+#include "models/DevCleanupItem.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QRect>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+// The Developer Junk page's list: a header row per group present, in the
+// groups' order, each followed by its items in list order. Rows are painted
+// by a delegate over a model, never built as widgets. The model keeps
+// nothing but what it is given: the items, the page's selection and the
+// advisor's advice.
+namespace DevCleanupRow {
+
+// The symbol of a group, for its section header and its rows' tiles.
+QString groupSymbol(DevCleanupGroup group);
+
+// What one item row shows. Every text is plain text on its own lines.
+struct Presentation {
+    QString name;                   // one line
+    bool keepBadge = false;         // "Keep if needed", for data nothing recreates
+    QString detail;                 // without line breaks; at most two lines shown
+    std::optional<QString> reason;  // the advice's reason, when there is one
+    bool reasonIsKeep = false;
+    std::optional<QString> chip;    // the advice chip's label
+    std::optional<AIAdvice::Verdict> verdict;
+    QString size;
+    bool checked = false;
+    QString symbol;
+};
+
+Presentation present(const DevCleanupItem& item, const std::optional<AIAdvice>& advice, bool checked);
+
+// Where the parts of an item row go.
+struct Geometry {
+    QRect checkbox;
+    QRect tile;
+    QRect name;
+    QRect badge;
+    QRect detail;
+    QRect reason;
+    QRect chip;
+    QRect size;
+};
+
+Geometry layout(const QRect& row, const Presentation& presentation);
+
+inline constexpr int headerHeight = 34;
+inline constexpr int itemHeight = 60;
+inline constexpr int itemHeightWithReason = 78;
+
+class Model : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { KindRole = Qt::UserRole + 1, GroupRole, ItemRole, PresentationRole, GroupSizeRole };
+    enum class Kind { header, item };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // Shows `items`: the same ids in the same order are updated in place,
+    // anything else resets the model.
+    void setItems(const QList<DevCleanupItem>& items);
+    void setSelection(const QSet<QUuid>& selected);
+    void setAdvice(const QHash<QUuid, AIAdvice>& advice);
+
+    Kind kind(int row) const { return rows_.at(row).kind; }
+    // The item of an item row.
+    const DevCleanupItem& item(int row) const { return items_.at(rows_.at(row).index); }
+    // The row of the item with `id`, or -1.
+    int rowOf(const QUuid& id) const;
+    bool anyReason() const;
+
+private:
+    struct Row {
+        Kind kind;
+        DevCleanupGroup group;
+        qsizetype index;  // into items_ for an item row
+    };
+    std::optional<AIAdvice> adviceFor(const QUuid& id) const;
+
+    QList<DevCleanupItem> items_;
+    QList<Row> rows_;
+    QSet<QUuid> selected_;
+    QHash<QUuid, AIAdvice> advice_;
+};
+
+// Paints the rows and turns a click on an item row (press and release on the
+// same row) into `toggle`. Tooltips are plain text.
+class Delegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    void setTallRows(bool tall) { tall_ = tall; }
+
+    // The tooltip of the part of an item row at `pos` (empty for none).
+    static QString toolTipAt(const DevCleanupItem& item, const Presentation& presentation, const QRect& row,
+                             const QPoint& pos);
+
+Q_SIGNALS:
+    void toggle(const QUuid& id);
+
+private:
+    bool tall_ = false;
+    QPersistentModelIndex pressed_;
+};
+
+}  // namespace DevCleanupRow
+
+Q_DECLARE_METATYPE(DevCleanupRow::Presentation)
+Q_DECLARE_METATYPE(DevCleanupItem)

@@ -1,0 +1,464 @@
+#include "views/DevCleanup/DevCleanupView.h"
+
+#include "models/Localizable.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/Workspace.h"
+#include "services/AIAdvisor/AIAdvisorItems.h"
+#include "services/DevCleanupService/DevCleanupService.h"
+#include "viewmodels/AIAdvisor/AIAdvisor.h"
+#include "viewmodels/AppState.h"
+#include "views/Components/AIAdvisorBanner.h"
+#include "views/Components/AskAIButton.h"
+#include "views/Components/Confirmer.h"
+#include "views/DevCleanup/DevCleanupRow.h"
+#include "views/StateWatch.h"
+#include "views/design/Alert.h"
+#include "views/design/Components.h"
+#include "views/design/EmptyStateView.h"
+#include "views/design/Icons.h"
+#include "views/design/TintedButton.h"
+#include "views/design/ToneLabel.h"
+
+#include <QAbstractItemView>
+#include <QBoxLayout>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace Design;
+
+namespace {
+
+QString counted(const char* format, qint64 count)
+{
+    return Localizable::tr(format).replace(QStringLiteral("%lld"), QString::number(count));
+}
+
+// Qt's own dialog, the only one that lets several folders be chosen at once.
+void chooseFoldersWithDialog(QWidget* parent, const QString& startFolder,
+                             std::function<void(const QStringList&)> chosen)
+{
+    auto* dialog = new QFileDialog(parent, Localizable::tr(
+                                               "Choose one or more developer folders to scan for node_modules and "
+                                               "build output."));
+    dialog->setObjectName(QStringLiteral("devJunk.folderChooser"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setLabelText(QFileDialog::Accept, Localizable::tr("Scan"));
+    if (!startFolder.isEmpty())
+        dialog->setDirectory(startFolder);
+    if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")))
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+        tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                     [chosen = std::move(chosen)](const QStringList& folders) {
+                         if (!folders.isEmpty())
+                             chosen(folders);
+                     });
+    dialog->open();
+}
+
+QPushButton* toolbarButton(const QString& text, const QString& symbol, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setIcon(QIcon(Icons::pixmap(symbol, 16, secondaryText(appearanceOf(parent->palette())), 2.0)));
+    return button;
+}
+
+}  // namespace
+
+DevCleanupView::DevCleanupView(AppState& state, QWidget* parent) : DevCleanupView(state, Options{}, parent) {}
+
+DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent)
+    : QWidget(parent), state_(state),
+      workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+      advisor_(options.advisor ? *options.advisor : AIAdvisor::shared()),
+      confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard()),
+      chooseFolders_(options.chooseFolders ? std::move(options.chooseFolders) : FolderChooser(chooseFoldersWithDialog))
+{
+    setObjectName(QStringLiteral("page.devCleanup"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Toolbar: the title, then Scan Projects, Rescan, Ask AI and the clean button.
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(20, 14, 20, 0);
+    toolbar->setSpacing(8);
+    title_ = new ToneLabel(QString(), 15, QFont::DemiBold, TextTone::primary(), this);
+    title_->setObjectName(QStringLiteral("devJunk.title"));
+    toolbar->addWidget(title_);
+    toolbar->addStretch(1);
+    scanProjects_ = toolbarButton(Localizable::tr("Scan Projects"), QStringLiteral("folder.badge.plus"), this);
+    scanProjects_->setObjectName(QStringLiteral("devJunk.toolbar.scanProjects"));
+    connect(scanProjects_, &QPushButton::clicked, this, [this] { chooseProjectFolder(); });
+    rescan_ = toolbarButton(Localizable::tr("Rescan"), QStringLiteral("arrow.clockwise"), this);
+    rescan_->setObjectName(QStringLiteral("devJunk.toolbar.rescan"));
+    connect(rescan_, &QPushButton::clicked, this, [this] { state_.devCleanup().scanDevCleanup(); });
+    askAI_ = new AskAIButton(
+        AIAdvisorContext::developer, [this] { return advisorItems(state_.devCleanup().devCleanupItems()); }, advisor_,
+        nullptr, this);
+    askAI_->setObjectName(QStringLiteral("devJunk.toolbar.askAI"));
+    clean_ = new TintedButton(QString(), Tint::red, QStringLiteral("trash"), this);
+    clean_->setObjectName(QStringLiteral("devJunk.toolbar.clean"));
+    connect(clean_, &QPushButton::clicked, this, [this] { confirmClean(); });
+    toolbar->addWidget(scanProjects_);
+    toolbar->addWidget(rescan_);
+    toolbar->addWidget(askAI_);
+    toolbar->addWidget(clean_);
+    column->addLayout(toolbar);
+
+    // Header card.
+    auto* card = new CardSurface({.padding = 18, .elevation = CardElevation::standard, .cornerRadius = 10}, this);
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setSpacing(16);
+    cardRow->addWidget(new IconTile(QStringLiteral("chevron.left.forwardslash.chevron.right"),
+                                    {.tint = Tint::cyan, .size = 56, .corner = 14}, card),
+                       0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(new ToneLabel(Localizable::tr("Developer Junk"), 22, QFont::DemiBold, TextTone::primary(), card));
+    auto* subtitle = new ToneLabel(Localizable::tr("Reclaim space from Xcode caches, package-manager caches, "
+                                                   "unavailable simulators and stale project build folders."),
+                                   12, QFont::Normal, TextTone::secondary(), card);
+    subtitle->setWordWrap(true);
+    texts->addWidget(subtitle);
+    reclaimable_ = new ToneLabel(QString(), 11.5, QFont::Medium, TextTone::of(Tint::cyan), card);
+    reclaimable_->setObjectName(QStringLiteral("devJunk.reclaimable"));
+    reclaimable_->setContentsMargins(0, 2, 0, 0);
+    texts->addWidget(reclaimable_);
+    cardRow->addLayout(texts, 1);
+    headerScan_ = toolbarButton(Localizable::tr("Scan Projects"), QStringLiteral("folder.badge.plus"), card);
+    headerScan_->setObjectName(QStringLiteral("devJunk.header.scanProjects"));
+    headerScan_->setFont(Design::font(12.5, QFont::DemiBold));
+    headerScan_->setMinimumHeight(32);
+    connect(headerScan_, &QPushButton::clicked, this, [this] { chooseProjectFolder(); });
+    cardRow->addWidget(headerScan_, 0, Qt::AlignVCenter);
+    card->contentLayout()->addLayout(cardRow);
+    auto* cardMargins = new QVBoxLayout;
+    cardMargins->setContentsMargins(20, 16, 20, 12);
+    cardMargins->addWidget(card);
+    column->addLayout(cardMargins);
+
+    // Content: scanning, list or empty.
+    content_ = new QStackedWidget(this);
+    content_->setContentsMargins(16, 0, 16, 8);
+    column->addWidget(content_, 1);
+
+    scanning_ = new QWidget(content_);
+    scanning_->setObjectName(QStringLiteral("devJunk.scanning"));
+    auto* scanningColumn = new QVBoxLayout(scanning_);
+    scanningColumn->addStretch(1);
+    progress_ = new QProgressBar(scanning_);
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    progress_->setMaximumWidth(300);
+    progress_->setMinimumWidth(300);
+    auto* scanningLabel = new ToneLabel(Localizable::tr("Scanning developer caches and projects..."), 13,
+                                        QFont::Normal, TextTone::secondary(), scanning_);
+    progress_->setAccessibleName(scanningLabel->text());
+    scanningColumn->addWidget(progress_, 0, Qt::AlignHCenter);
+    scanningColumn->addSpacing(16);
+    scanningColumn->addWidget(scanningLabel, 0, Qt::AlignHCenter);
+    scanningColumn->addStretch(1);
+    content_->addWidget(scanning_);
+
+    empty_ = new EmptyStateView({QStringLiteral("No Developer Junk Found"), QStringLiteral("hammer"),
+                                 QStringLiteral("No reclaimable Xcode, package-manager or project caches were found."),
+                                 [this] { state_.devCleanup().scanDevCleanup(); }, QStringLiteral("Scan Again"),
+                                 Tint::green},
+                                content_);
+    empty_->setObjectName(QStringLiteral("devJunk.empty"));
+    content_->addWidget(empty_);
+
+    list_ = new QListView(content_);
+    list_->setObjectName(QStringLiteral("devJunk.list"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    model_ = new DevCleanupRow::Model(list_);
+    delegate_ = new DevCleanupRow::Delegate(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(delegate_);
+    connect(delegate_, &DevCleanupRow::Delegate::toggle, this,
+            [this](const QUuid& id) { setItemSelected(id, !selected_.contains(id)); });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = list_->indexAt(pos);
+        if (!index.isValid())
+            return;
+        std::unique_ptr<QMenu> menu = menuFor(index.row());
+        if (!menu)
+            return;
+        QMenu* shown = menu.release();
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->popup(list_->viewport()->mapToGlobal(pos));
+    });
+    content_->addWidget(list_);
+
+    banner_ = new AIAdvisorBanner(
+        advisor_,
+        [this] {
+            for (const QUuid& id : keepAdvisedSelection())
+                selected_.remove(id);
+            refreshSelection();
+        },
+        this);
+    banner_->setObjectName(QStringLiteral("devJunk.banner"));
+    banner_->setBusy(false);
+    column->addWidget(banner_);
+
+    shownCount_ = state_.devCleanup().devCleanupItems().size();
+    new StateWatch(state_,
+                   {AppState::Field::devCleanupItems, AppState::Field::isScanningDevCleanup,
+                    AppState::Field::devCleanupScanProgress, AppState::Field::devCleanupError},
+                   [this] { refresh(); }, this);
+    connect(&advisor_, &AIAdvisor::changed, this, [this](AIAdvisor::Field field) {
+        if (field == AIAdvisor::Field::advice)
+            refreshSelection();
+    });
+    refresh();
+}
+
+DevCleanupView::~DevCleanupView() = default;
+
+// ---- texts ----
+
+QString DevCleanupView::title(qsizetype count)
+{
+    return counted("Developer Junk (%lld)", count);
+}
+
+QString DevCleanupView::cleanLabel(qsizetype count)
+{
+    return counted("Clean Selected (%lld)", count);
+}
+
+QString DevCleanupView::confirmationTitle(qsizetype count)
+{
+    return counted("Clean %lld item(s)?", count);
+}
+
+QString DevCleanupView::confirmationMessage(const QList<DevCleanupItem>& items)
+{
+    const bool simulators = std::any_of(items.begin(), items.end(),
+                                        [](const DevCleanupItem& item) { return item.simulatorUDID.has_value(); });
+    if (simulators)
+        return Localizable::tr("Files will be moved to the Trash. Selected unavailable simulators will be deleted "
+                               "with simctl (this cannot be undone).");
+    return Localizable::tr("Selected items will be moved to the Trash.");
+}
+
+QString DevCleanupView::reclaimableText(qint64 bytes)
+{
+    return Localizable::tr("%@ reclaimable").replace(QStringLiteral("%@"), ByteCountFormatter::string(bytes));
+}
+
+QList<AIAdvisorItem> DevCleanupView::advisorItems(const QList<DevCleanupItem>& items)
+{
+    QList<AIAdvisorItem> result;
+    for (const DevCleanupItem& item : items)
+        result.append(AIAdvisorItems::fromDevCleanupItem(item));
+    return result;
+}
+
+// ---- selection ----
+
+void DevCleanupView::setItemSelected(const QUuid& id, bool selected)
+{
+    if (selected)
+        selected_.insert(id);
+    else
+        selected_.remove(id);
+    refreshSelection();
+}
+
+QList<DevCleanupItem> DevCleanupView::selectedItems() const
+{
+    QList<DevCleanupItem> items;
+    for (const DevCleanupItem& item : state_.devCleanup().devCleanupItems()) {
+        if (selected_.contains(item.id))
+            items.append(item);
+    }
+    return items;
+}
+
+QSet<QUuid> DevCleanupView::keepAdvisedSelection() const
+{
+    QSet<QUuid> keep;
+    for (const QUuid& id : selected_) {
+        const auto advice = advisor_.advice().constFind(id);
+        if (advice != advisor_.advice().constEnd() && advice->verdict == AIAdvice::Verdict::keep)
+            keep.insert(id);
+    }
+    return keep;
+}
+
+void DevCleanupView::autoSelectCaches()
+{
+    QSet<QUuid> caches;
+    for (const DevCleanupItem& item : state_.devCleanup().devCleanupItems()) {
+        if (item.regenerates && (item.group == DevCleanupGroup::xcode || item.group == DevCleanupGroup::packageCaches))
+            caches.insert(item.id);
+    }
+    selected_ = caches;
+    refreshSelection();
+}
+
+// ---- actions ----
+
+void DevCleanupView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // After the page is on screen, as its own turn of the event loop.
+    QTimer::singleShot(0, this, [this] { startAutomaticScan(); });
+}
+
+void DevCleanupView::startAutomaticScan()
+{
+    DevCleanupState& dev = state_.devCleanup();
+    if (didAutoScan_ || !dev.devCleanupItems().isEmpty() || dev.isScanningDevCleanup())
+        return;
+    didAutoScan_ = true;
+    dev.scanDevCleanup();
+    autoSelectCaches();
+}
+
+void DevCleanupView::chooseProjectFolder()
+{
+    const QStringList defaults = DevCleanupService::defaultProjectFolders();
+    const QPointer<DevCleanupView> self(this);
+    chooseFolders_(this, defaults.value(0), [self](const QStringList& folders) {
+        if (self && !folders.isEmpty())
+            self->state_.devCleanup().scanProjectArtifacts(folders);
+    });
+}
+
+void DevCleanupView::revealInFinder(const DevCleanupItem& item)
+{
+    if (item.paths.isEmpty() || !QFileInfo::exists(item.paths.first()))
+        return;
+    workspace_.revealInFileManager(item.paths.first());
+}
+
+void DevCleanupView::confirmClean()
+{
+    const QList<DevCleanupItem> items = selectedItems();
+    const QPointer<DevCleanupView> self(this);
+    confirmer_.ask(this,
+                   {confirmationTitle(items.size()), confirmationMessage(items), Localizable::tr("Clean Selected"),
+                    Localizable::tr("Cancel")},
+                   [self](bool confirmed) {
+                       if (!self || !confirmed)
+                           return;
+                       const QList<DevCleanupItem> chosen = self->selectedItems();
+                       self->state_.devCleanup().cleanDevCleanup(chosen);
+                       self->selected_.clear();
+                       self->refreshSelection();
+                   });
+}
+
+std::unique_ptr<QMenu> DevCleanupView::menuFor(int row)
+{
+    if (row < 0 || row >= model_->rowCount() || model_->kind(row) != DevCleanupRow::Model::Kind::item)
+        return nullptr;
+    const DevCleanupItem item = model_->item(row);
+    if (item.paths.isEmpty())
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    const QPointer<DevCleanupView> self(this);
+    menu->addAction(Localizable::tr("Reveal in Finder"), this, [self, item] {
+        if (self)
+            self->revealInFinder(item);
+    });
+    return menu;
+}
+
+// ---- drawing ----
+
+void DevCleanupView::refresh()
+{
+    const DevCleanupState& dev = state_.devCleanup();
+    const QList<DevCleanupItem>& items = dev.devCleanupItems();
+    // A change of the number of items ticks the caches afresh.
+    if (items.size() != shownCount_) {
+        shownCount_ = items.size();
+        autoSelectCaches();
+    }
+
+    title_->setText(title(items.size()));
+    qint64 total = 0;
+    for (const DevCleanupItem& item : items)
+        total += item.size;
+    reclaimable_->setText(reclaimableText(total));
+    reclaimable_->setVisible(total > 0);
+
+    const bool scanning = dev.isScanningDevCleanup();
+    headerScan_->setEnabled(!scanning);
+    scanProjects_->setEnabled(!scanning);
+    rescan_->setEnabled(!scanning);
+    askAI_->setVisible(!items.isEmpty());
+    progress_->setValue(int(std::clamp(dev.devCleanupScanProgress(), 0.0, 1.0) * 1000));
+
+    model_->setItems(items);
+    if (scanning)
+        content_->setCurrentWidget(scanning_);
+    else if (!items.isEmpty())
+        content_->setCurrentWidget(list_);
+    else
+        content_->setCurrentWidget(empty_);
+    refreshSelection();
+    showError();
+}
+
+void DevCleanupView::refreshSelection()
+{
+    const qsizetype listed = selectedItems().size();
+    clean_->setText(cleanLabel(selected_.size()));
+    clean_->setVisible(listed > 0);
+    model_->setSelection(selected_);
+    model_->setAdvice(advisor_.advice());
+    delegate_->setTallRows(model_->anyReason());
+    list_->doItemsLayout();
+    banner_->setKeepCount(int(keepAdvisedSelection().size()));
+}
+
+void DevCleanupView::showError()
+{
+    const std::optional<QString>& error = state_.devCleanup().devCleanupError();
+    if (!error) {
+        if (alert_) {
+            Alert* open = alert_;
+            alert_ = nullptr;
+            open->close();
+        }
+        return;
+    }
+    if (alert_) {
+        alert_->messageLabel()->setText(*error);
+        return;
+    }
+    alert_ = new Alert(Localizable::tr("Couldn't clean some items"), *error,
+                       {{Localizable::tr("OK"), Alert::Role::cancel}}, this);
+    alert_->setObjectName(QStringLiteral("devJunk.alert"));
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
+        if (alert_ == shown) {
+            alert_ = nullptr;
+            state_.devCleanup().setDevCleanupError(std::nullopt);
+        }
+    });
+    alert_->open();
+}

@@ -1,0 +1,211 @@
+#include "views/Privacy/PrivacyPageParts.h"
+
+#include "models/Localizable.h"
+#include "views/Components/AIAdviceChip.h"
+#include "views/Components/AIAdviceReason.h"
+#include "views/design/ActivitySpinner.h"
+#include "views/design/Components.h"
+#include "views/design/SymbolView.h"
+#include "views/design/ToneLabel.h"
+
+#include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace PrivacyPageParts {
+
+HeaderCard::HeaderCard(const QString& symbol, Design::AdaptiveColor tint, const char* title, const char* subtitle,
+                       QWidget* parent)
+    : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new Design::CardSurface({.padding = 18,
+                                          .accent = std::nullopt,
+                                          .elevation = Design::CardElevation::standard,
+                                          .tint = std::nullopt,
+                                          .cornerRadius = 10},
+                                         this);
+    outer->addWidget(card);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    card->contentLayout()->addLayout(row);
+    row->addWidget(new Design::IconTile(symbol, {.tint = tint, .size = 56, .corner = 14, .glow = false, .vivid = false},
+                                        card),
+                   0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* titleLabel = new Design::ToneLabel(Localizable::tr(title), 22, QFont::DemiBold,
+                                             Design::TextTone::primary(), card);
+    titleLabel->setObjectName(QStringLiteral("privacy.header.title"));
+    auto* subtitleLabel =
+        new Design::ToneLabel(Localizable::tr(subtitle), 12, QFont::Normal, Design::TextTone::secondary(), card);
+    subtitleLabel->setWordWrap(true);
+    reclaimable_ = new Design::ToneLabel(QString(), 11.5, QFont::Medium, Design::TextTone::of(tint), card);
+    reclaimable_->setObjectName(QStringLiteral("privacy.header.reclaimable"));
+    reclaimable_->setContentsMargins(0, 2, 0, 0);
+    reclaimable_->hide();
+    column->addWidget(titleLabel);
+    column->addWidget(subtitleLabel);
+    column->addWidget(reclaimable_);
+    row->addLayout(column, 1);
+}
+
+void HeaderCard::setReclaimable(const std::optional<QString>& text)
+{
+    reclaimable_->setText(text.value_or(QString()));
+    reclaimable_->setVisible(text.has_value());
+}
+
+SectionLine::SectionLine(const QString& symbol, Design::AdaptiveColor tint, const QString& title,
+                         const QString& sizeText, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 10, 8, 4);
+    row->setSpacing(8);
+    row->addWidget(new Design::SymbolView(symbol, tint, 14, this));
+    title_ = new Design::ToneLabel(title, 13, QFont::DemiBold, Design::TextTone::primary(), this);
+    size_ = new Design::ToneLabel(sizeText, 12, QFont::Normal, Design::TextTone::secondary(), this);
+    row->addWidget(title_);
+    row->addStretch(1);
+    row->addWidget(size_);
+}
+
+QString SectionLine::title() const
+{
+    return title_->text();
+}
+
+QString SectionLine::sizeText() const
+{
+    return size_->text();
+}
+
+ItemRow::ItemRow(Content content, bool checked, std::function<void(bool)> onToggle, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)), onToggle_(std::move(onToggle))
+{
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 3, 8, 3);
+    row->setSpacing(10);
+    checkbox_ = new Design::AnimatedCheckbox(QString(), content_.tint, this);
+    checkbox_->setChecked(checked);
+    checkbox_->setAccessibleName(content_.name);
+    connect(checkbox_, &QCheckBox::toggled, this, [this](bool on) {
+        if (onToggle_)
+            onToggle_(on);
+    });
+    row->addWidget(checkbox_, 0, Qt::AlignVCenter);
+    row->addWidget(new Design::IconTile(content_.symbol, {.tint = content_.tint,
+                                                          .size = content_.tileSize,
+                                                          .corner = content_.tileCorner,
+                                                          .glow = false,
+                                                          .vivid = false},
+                                        this),
+                   0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* name = new Design::ToneLabel(content_.name, 13, QFont::Normal, Design::TextTone::primary(), this);
+    name->setObjectName(QStringLiteral("privacy.row.name"));
+    column->addWidget(name);
+    if (!content_.detail.isEmpty()) {
+        auto* detail = new Design::ToneLabel(content_.detail, 11, QFont::Normal, Design::TextTone::secondary(), this);
+        detail->setWordWrap(true);
+        detail->setObjectName(QStringLiteral("privacy.row.detail"));
+        column->addWidget(detail);
+    }
+    if (!content_.warning.isEmpty()) {
+        auto* line = new QWidget(this);
+        auto* warningRow = new QHBoxLayout(line);
+        warningRow->setContentsMargins(0, 0, 0, 0);
+        warningRow->setSpacing(4);
+        warningRow->addWidget(new Design::SymbolView(QStringLiteral("exclamationmark.triangle.fill"),
+                                                     Design::Tint::orange, 11, line));
+        warning_ = new Design::ToneLabel(content_.warning, 11, QFont::Normal, Design::TextTone::of(Design::Tint::orange),
+                                         line);
+        warning_->setObjectName(QStringLiteral("privacy.row.warning"));
+        warningRow->addWidget(warning_);
+        warningRow->addStretch(1);
+        column->addWidget(line);
+    }
+    if (content_.advice && !content_.advice->reason.isEmpty())
+        column->addWidget(new AIAdviceReason(content_.advice, this));
+    row->addLayout(column, 1);
+
+    if (content_.advice) {
+        chip_ = new AIAdviceChip(*content_.advice, content_.context, this);
+        row->addWidget(chip_, 0, Qt::AlignVCenter);
+    }
+    auto* size = new Design::ToneLabel(content_.sizeText, 12, QFont::Normal, Design::TextTone::secondary(), this);
+    size->setObjectName(QStringLiteral("privacy.row.size"));
+    row->addWidget(size, 0, Qt::AlignVCenter);
+}
+
+bool ItemRow::isChecked() const
+{
+    return checkbox_->isChecked();
+}
+
+void ItemRow::setChecked(bool checked)
+{
+    const QSignalBlocker block(checkbox_);
+    checkbox_->setChecked(checked);
+}
+
+void ItemRow::toggle()
+{
+    checkbox_->toggle();
+}
+
+void ItemRow::paintEvent(QPaintEvent*)
+{
+    if (!hovering_)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Design::withAlpha(Design::primaryText(Design::appearanceOf(palette())), 0.06));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+void ItemRow::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    hovering_ = true;
+    update();
+}
+
+void ItemRow::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    hovering_ = false;
+    update();
+}
+
+void ItemRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A click anywhere on the row outside the check box toggles it.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        toggle();
+    QWidget::mouseReleaseEvent(event);
+}
+
+QWidget* scanningView(const char* text, QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    auto* column = new QVBoxLayout(view);
+    column->setSpacing(16);
+    column->addStretch(1);
+    auto* spinner = new Design::ActivitySpinner(view);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* label = new Design::ToneLabel(Localizable::tr(text), 13, QFont::Normal, Design::TextTone::secondary(), view);
+    label->setObjectName(QStringLiteral("privacy.scanning.text"));
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
+}
+
+}  // namespace PrivacyPageParts

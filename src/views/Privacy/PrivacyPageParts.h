@@ -1,0 +1,108 @@
+#pragma once
+
+#include "models/AIAdvice.h"
+#include "views/design/Tokens.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace Design {
+class AnimatedCheckbox;
+class ToneLabel;
+}  // namespace Design
+
+// The pieces the Browser Privacy and System Privacy pages are built from:
+// the header card, a section's header line, a ticked row and the scanning
+// state. Texts from outside are plain text.
+namespace PrivacyPageParts {
+
+// A card with the page's symbol tile, title, subtitle and, when given, the
+// clearable total.
+class HeaderCard : public QWidget {
+    Q_OBJECT
+public:
+    // `title` and `subtitle` are English and shown translated.
+    HeaderCard(const QString& symbol, Design::AdaptiveColor tint, const char* title, const char* subtitle,
+               QWidget* parent = nullptr);
+
+    // The "%@ clearable" line; hidden when none.
+    void setReclaimable(const std::optional<QString>& text);
+    Design::ToneLabel* reclaimableLabel() const { return reclaimable_; }
+
+private:
+    Design::ToneLabel* reclaimable_;
+};
+
+// A section's header line: a symbol in a tint, the name, the size at the end.
+class SectionLine : public QWidget {
+    Q_OBJECT
+public:
+    SectionLine(const QString& symbol, Design::AdaptiveColor tint, const QString& title, const QString& sizeText,
+                QWidget* parent = nullptr);
+
+    QString title() const;
+    QString sizeText() const;
+
+private:
+    QLabel* title_;
+    QLabel* size_;
+};
+
+// One row: a check box in the row's tint, the kind's tile, the name, an
+// optional explanation and warning, the advice's reason, then the advice's
+// chip and the size. The whole row toggles the check box; the row is shaded
+// while the pointer is over it.
+class ItemRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Content {
+        QString symbol;
+        Design::AdaptiveColor tint;
+        double tileSize = 24;
+        double tileCorner = 7;
+        QString name;     // shown as given
+        QString detail;   // none when empty
+        QString warning;  // none when empty
+        QString sizeText;
+        std::optional<AIAdvice> advice;
+        AIAdvisorContext context = AIAdvisorContext::browserPrivacy;
+    };
+
+    ItemRow(Content content, bool checked, std::function<void(bool)> onToggle, QWidget* parent = nullptr);
+
+    bool isChecked() const;
+    // Shows `checked` without calling back.
+    void setChecked(bool checked);
+    void toggle();
+
+    const Content& content() const { return content_; }
+    Design::AnimatedCheckbox* checkbox() const { return checkbox_; }
+    // The warning line, or null.
+    QLabel* warningLabel() const { return warning_; }
+    // The advice's chip, or null.
+    QWidget* chip() const { return chip_; }
+    bool isHovered() const { return hovering_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Content content_;
+    std::function<void(bool)> onToggle_;
+    Design::AnimatedCheckbox* checkbox_;
+    QLabel* warning_ = nullptr;
+    QWidget* chip_ = nullptr;
+    bool hovering_ = false;
+};
+
+// The spinner above a line of text, centred in the space it is given.
+QWidget* scanningView(const char* text, QWidget* parent);
+
+}  // namespace PrivacyPageParts

@@ -1,0 +1,61 @@
+#include "views/Privacy/PrivacyPageSupport.h"
+#include "views/gallery/Gallery.h"
+
+namespace {
+
+using BrowserSheet = PrivacySheet<PrivacyCleanView>;
+using TracesSheet = PrivacySheet<SystemPrivacyView>;
+
+// Shown at the gallery's size before it is grabbed, so rows made while the
+// sheet was hidden are laid out.
+template <typename Sheet>
+std::unique_ptr<Sheet> laidOut(std::unique_ptr<Sheet> sheet)
+{
+    sheet->setAttribute(Qt::WA_DontShowOnScreen);
+    sheet->resize(1200, 800);
+    sheet->show();
+    flushEvents();
+    return sheet;
+}
+
+}  // namespace
+
+SORVANE_GALLERY_PAGE(QStringLiteral("browser-privacy-list"), [] {
+    auto sheet = std::make_unique<BrowserSheet>(QStringLiteral("browser-list"));
+    const QList<PrivacyItem> items = sampleBrowserData();
+    sheet->bundle().browserPrivacy->autoScan = items;
+    sheet->page().show();
+    flushEvents();
+    // Chrome's cookies and sessions ticked; the advisor would keep the cookies.
+    sheet->page().setSelected(items[4].id, true);
+    sheet->page().setSelected(items[6].id, true);
+    advise(sheet->advisor(), QList<PrivacyItem>{items[4], items[3], items[0]}, {"keep", "remove", "review"},
+           AIAdvisorContext::browserPrivacy);
+    return laidOut(std::move(sheet));
+});
+
+SORVANE_GALLERY_PAGE(QStringLiteral("browser-privacy-empty"), [] {
+    auto sheet = std::make_unique<BrowserSheet>(QStringLiteral("browser-empty"));
+    sheet->bundle().browserPrivacy->autoScan = QList<PrivacyItem>{};
+    sheet->page().show();
+    flushEvents();
+    return sheet;
+});
+
+SORVANE_GALLERY_PAGE(QStringLiteral("system-privacy-list"), [] {
+    auto sheet = std::make_unique<TracesSheet>(QStringLiteral("system-list"));
+    const QList<SystemPrivacyItem> items = sampleTraces();
+    sheet->bundle().systemPrivacy->autoScan = items;
+    sheet->page().show();
+    flushEvents();
+    sheet->page().setSelected(items[5].id, true);  // the clipboard
+    sheet->page().setSelected(items[3].id, true);  // shell history
+    return laidOut(std::move(sheet));
+});
+
+SORVANE_GALLERY_PAGE(QStringLiteral("system-privacy-scanning"), [] {
+    auto sheet = std::make_unique<TracesSheet>(QStringLiteral("system-scanning"));
+    sheet->page().show();  // the scan it starts never answers here
+    flushEvents();
+    return sheet;
+});
