@@ -1,7 +1,7 @@
 #include "services/DuplicateFinder/DuplicateFinder.h"
 
+#include "logic/utilities/FileKindTests.h"
 #include "logic/utilities/Logger.h"
-#include "logic/utilities/Packages.h"
 #include "logic/utilities/PreMoveCheck.h"
 #include "models/NameOrder.h"
 #include "platform/CloudDrive.h"
@@ -116,12 +116,12 @@ std::optional<DuplicateFileIdentity> DuplicateFinder::identity(const QString& pa
 
 bool DuplicateFinder::isDirectory(const QString& path)
 {
-    return hasFileType(path, S_IFDIR);
+    return FileKindTests::isDirectory(path);
 }
 
 bool DuplicateFinder::isSymbolicLink(const QString& path)
 {
-    return hasFileType(path, S_IFLNK);
+    return FileKindTests::isSymbolicLink(path);
 }
 
 bool DuplicateFinder::isRegularFile(const QString& path)
@@ -131,7 +131,7 @@ bool DuplicateFinder::isRegularFile(const QString& path)
 
 bool DuplicateFinder::isPackage(const QString& path)
 {
-    return Packages::isPackage(path);
+    return FileKindTests::isPackage(path);
 }
 
 bool DuplicateFinder::isCloudPlaceholder(const QString& path)
