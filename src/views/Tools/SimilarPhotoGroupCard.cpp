@@ -46,9 +46,8 @@ QRectF fillSource(const QSizeF& image, const QSizeF& area)
 
 // --- MiddleElidedLine ---
 
-MiddleElidedLine::MiddleElidedLine(QWidget* parent) : QLabel(parent)
+MiddleElidedLine::MiddleElidedLine(Design::TextTone tone, QWidget* parent) : Design::ToneLabel(QString(), tone, parent)
 {
-    setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
@@ -203,7 +202,7 @@ SimilarPhotoTile::SimilarPhotoTile(SimilarPhoto photo, std::function<void()> onR
     area_ = new ThumbnailArea(photo_.thumbnailData, this);
     column->addWidget(area_);
 
-    name_ = new MiddleElidedLine(this);
+    name_ = new MiddleElidedLine(Design::TextTone::primary(), this);
     name_->setObjectName(QStringLiteral("similarPhotos.tile.name"));
     name_->setFont(Design::font(12.5, QFont::DemiBold));
     name_->setFullText(SimilarPhotosText::fileName(photo_.path));

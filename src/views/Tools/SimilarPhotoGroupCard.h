@@ -2,6 +2,7 @@
 
 #include "models/SimilarPhotos.h"
 #include "views/design/Components.h"
+#include "views/design/ToneLabel.h"
 
 #include <QImage>
 #include <QLabel>
@@ -15,7 +16,6 @@ class QPushButton;
 
 namespace Design {
 class StatusChip;
-class ToneLabel;
 }  // namespace Design
 
 // The photo grid of a group card: as many columns as fit, each 190 to 250
@@ -39,12 +39,12 @@ QRectF fillSource(const QSizeF& image, const QSizeF& area);
 
 }  // namespace SimilarPhotoGrid
 
-// One line of outside text (a path, a file name): plain text, line breaks
-// shown as spaces, shortened in its middle when it does not fit.
-class MiddleElidedLine : public QLabel {
+// One line of outside text (a path, a file name): plain text in a tone,
+// line breaks shown as spaces, shortened in its middle when it does not fit.
+class MiddleElidedLine : public Design::ToneLabel {
     Q_OBJECT
 public:
-    explicit MiddleElidedLine(QWidget* parent = nullptr);
+    explicit MiddleElidedLine(Design::TextTone tone, QWidget* parent = nullptr);
 
     void setFullText(const QString& text);
     QString fullText() const { return full_; }

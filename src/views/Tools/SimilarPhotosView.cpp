@@ -60,7 +60,7 @@ Design::ToneLabel* wrapping(const QString& text, double points, QWidget* parent)
 // selectable; "Copy" takes the whole path.
 class LocationPath : public MiddleElidedLine {
 public:
-    explicit LocationPath(QWidget* parent) : MiddleElidedLine(parent)
+    explicit LocationPath(QWidget* parent) : MiddleElidedLine(Design::TextTone::primary(), parent)
     {
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(Design::font(12).pointSizeF());
@@ -255,14 +255,9 @@ QWidget* SimilarPhotosView::buildScanning()
     progressTitle_ = new Design::ToneLabel(QString(), 16, QFont::DemiBold, Design::TextTone::primary(), scanning);
     progressTitle_->setObjectName(QStringLiteral("similarPhotos.progressTitle"));
     texts->addWidget(progressTitle_);
-    progressItem_ = new MiddleElidedLine(scanning);
+    progressItem_ = new MiddleElidedLine(Design::TextTone::secondary(), scanning);
     progressItem_->setObjectName(QStringLiteral("similarPhotos.progressItem"));
     progressItem_->setFont(Design::font(12));
-    {
-        QPalette colours = progressItem_->palette();
-        colours.setColor(QPalette::WindowText, Design::secondaryText(Design::appearanceOf(palette())));
-        progressItem_->setPalette(colours);
-    }
     texts->addWidget(progressItem_);
     top->addLayout(texts, 1);
     auto* stop = new QPushButton(Localizable::tr("Stop"), scanning);
