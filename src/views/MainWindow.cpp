@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "viewmodels/AppState.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/DetailPages.h"
 #include "views/PermissionSheet.h"
 #include "views/Sidebar.h"
@@ -58,7 +59,7 @@ AccessBanner::AccessBanner(QWidget* parent) : QWidget(parent)
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("accessBanner.dismiss"));
     close->setAutoRaise(true);
-    close->setToolTip(Localizable::tr("Dismiss").toHtmlEscaped());
+    close->setToolTip(plainToolTip(Localizable::tr("Dismiss")));
     close->setAccessibleName(Localizable::tr("Dismiss"));
     close->setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark"), 10, secondaryText(), devicePixelRatioF())));
     close->setIconSize(QSize(10, 10));
