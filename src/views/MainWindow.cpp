@@ -3,7 +3,6 @@
 #include "models/Localizable.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "viewmodels/AppState.h"
-#include "views/Components/PlainToolTip.h"
 #include "views/DetailPages.h"
 #include "views/PermissionSheet.h"
 #include "views/Sidebar.h"
@@ -59,7 +58,7 @@ AccessBanner::AccessBanner(QWidget* parent) : QWidget(parent)
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("accessBanner.dismiss"));
     close->setAutoRaise(true);
-    close->setToolTip(plainToolTip(Localizable::tr("Dismiss")));
+    close->setToolTip(Localizable::tr("Dismiss"));
     close->setAccessibleName(Localizable::tr("Dismiss"));
     close->setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark"), 10, secondaryText(), devicePixelRatioF())));
     close->setIconSize(QSize(10, 10));

@@ -3,7 +3,6 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/PercentFormatter.h"
-#include "views/Components/PlainToolTip.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
@@ -169,7 +168,7 @@ void IdleContent::rebuildDisk()
     header->addWidget(usedPercent_, 0, Qt::AlignTop);
     auto* refresh = new QuietButton(QString(), QStringLiteral("arrow.clockwise"), QuietButton::Look::borderless, disk_);
     refresh->setObjectName(QStringLiteral("dashboard.disk.refresh"));
-    refresh->setToolTip(plainToolTip(localized("Refresh disk information")));
+    refresh->setToolTip(localized("Refresh disk information"));
     refresh->setAccessibleName(localized("Refresh disk information"));
     connect(refresh, &QPushButton::clicked, this, [this] { page_.state().loadDiskInfo(); });
     header->addWidget(refresh, 0, Qt::AlignTop);
