@@ -6,6 +6,8 @@
 #include "platform/CloudDrive.h"
 #include "platform/FileError.h"
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
+#include "services/DuplicateFinder/DuplicateHashing.h"
 
 #include <QDir>
 #include <QHash>
@@ -14,12 +16,24 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
+
+QString errorText(int error, const QString& path)
+{
+    return FileError::fromErrno(error, FileError::Operation::read, path).description;
+}
 
 // A regular file found during discovery, waiting to be hashed.
 struct Candidate {
@@ -28,36 +42,80 @@ struct Candidate {
     std::optional<QDateTime> modifiedAt;
 };
 
-// What hashing one candidate came to.
+// What hashing one candidate in its turn came to.
 struct Processed {
     enum class Outcome { hashed, unreadable, changed, cancelled };
     Outcome outcome = Outcome::cancelled;
-    QString digest;  // hashed
-    QString error;   // unreadable
+    DuplicateHashing::Digest digest{};  // hashed
+    QString error;                      // unreadable
 };
 
+// Hashes a candidate the way a scan on one thread does: the whole file, then
+// the path asked again whether it still names the file found.
 Processed process(const Candidate& candidate, const CancelToken& cancel)
 {
-    const DuplicateFinder::HashResult hash = DuplicateFinder::hashFile(candidate.url, cancel);
-    if (hash.cancelled)
+    const UniqueFd fd = DuplicateHashing::openForReading(candidate.url);
+    if (!fd.isOpen())
+        return {Processed::Outcome::unreadable, {}, errorText(errno, candidate.url)};
+    const DuplicateHashing::Reading reading = DuplicateHashing::digestOf(fd.get(), -1, cancel);
+    if (reading.cancelled)
         return {Processed::Outcome::cancelled, {}, {}};
-    if (hash.error)
-        return {Processed::Outcome::unreadable, {}, *hash.error};
+    if (reading.error != 0)
+        return {Processed::Outcome::unreadable, {}, errorText(reading.error, candidate.url)};
     const auto after = DuplicateFinder::identity(candidate.url);
     if (!after || *after != candidate.identity)
         return {Processed::Outcome::changed, {}, {}};
-    return {Processed::Outcome::hashed, hash.digest, {}};
+    return {Processed::Outcome::hashed, reading.digest, {}};
+}
+
+// The identity of the file open at `fd`, as `DuplicateFinder::identity` gives it for a path.
+std::optional<DuplicateFileIdentity> identityOf(int fd)
+{
+    struct statx attributes;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME,
+                &attributes) != 0)
+        return std::nullopt;
+    return DuplicateFileIdentity{makedev(attributes.stx_dev_major, attributes.stx_dev_minor),
+                                 attributes.stx_ino,
+                                 qint64(attributes.stx_size),
+                                 qint64(attributes.stx_mtime.tv_sec),
+                                 qint64(attributes.stx_mtime.tv_nsec),
+                                 0};
+}
+
+// A digest made ahead of a candidate's turn: the content of the file that
+// the path named when it was opened, read up to the length found (the
+// identity check after the reading proves that was all of it). Trusted in
+// the candidate's turn only while the path still names that file unchanged.
+struct Ahead {
+    bool hashed = false;
+    DuplicateHashing::Digest digest{};
+};
+
+Ahead hashAhead(const Candidate& candidate, const CancelToken& cancel)
+{
+    if (cancel.isCancelled())
+        return {};
+    const UniqueFd fd = DuplicateHashing::openForReading(candidate.url);
+    if (!fd.isOpen())
+        return {};
+    const DuplicateHashing::Reading reading = DuplicateHashing::digestOf(fd.get(), candidate.identity.size, cancel);
+    if (reading.cancelled || reading.error != 0 || reading.bytes != candidate.identity.size)
+        return {};
+    if (identityOf(fd.get()) != candidate.identity)
+        return {};
+    return {true, reading.digest};
 }
 
 struct DigestKey {
     qint64 size = 0;
-    QString digest;
+    DuplicateHashing::Digest digest{};
     friend bool operator==(const DigestKey&, const DigestKey&) = default;
 };
 
 size_t qHash(const DigestKey& key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.size, key.digest);
+    return qHashMulti(seed, key.size, qHashBits(key.digest.data(), key.digest.size()));
 }
 
 int compareDates(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
@@ -81,19 +139,16 @@ bool hasICloudExtension(QByteArrayView name)
     return tail.compare(suffix, Qt::CaseInsensitive) == 0;
 }
 
-QString errorText(int error, const QString& path)
-{
-    return FileError::fromErrno(error, FileError::Operation::read, path).description;
-}
-
-// Hashes candidates in order on several threads. Each candidate is claimed
-// once, by the next free worker; results are collected by index.
+// Hashes candidates ahead of their turn on several threads. Each candidate
+// is claimed once, by the next free worker; its answer waits in its slot
+// until the finder's thread takes it. A worker wakes the finder's thread
+// only when that thread waits for the very slot it filled.
 class ParallelHasher {
 public:
     ParallelHasher(const std::vector<Candidate>& candidates, const CancelToken& cancel, int threads)
         : candidates_(candidates),
-          results_(candidates.size()),
-          cancel_(cancel.combinedWith(CancelToken([this] { return abandoned_.load(); })))
+          slots_(new Slot[candidates.size()]),
+          cancel_(cancel.combinedWith(CancelToken([this] { return abandoned_.load(std::memory_order_relaxed); })))
     {
         for (int i = 0; i < threads; ++i)
             workers_.emplace_back([this] { work(); });
@@ -106,37 +161,51 @@ public:
             worker.join();
     }
 
-    // The result for candidate `index`, waiting until a worker delivers it.
-    Processed take(size_t index)
+    // The answer for candidate `index`, waiting until a worker delivers it.
+    const Ahead& take(size_t index)
     {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return results_[index].has_value(); });
-        return std::move(*results_[index]);
+        Slot& slot = slots_[index];
+        if (!slot.ready.load(std::memory_order_acquire)) {
+            std::unique_lock lock(mutex_);
+            waitingFor_.store(index);
+            ready_.wait(lock, [&] { return slot.ready.load(); });
+            waitingFor_.store(nobody);
+        }
+        return slot.ahead;
     }
 
 private:
+    static constexpr size_t nobody = ~size_t(0);
+
+    struct Slot {
+        std::atomic<bool> ready{false};
+        Ahead ahead;
+    };
+
     void work()
     {
         for (;;) {
-            const size_t index = next_.fetch_add(1);
+            const size_t index = next_.fetch_add(1, std::memory_order_relaxed);
             if (index >= candidates_.size())
                 return;
             // After a cancellation every claim is answered at once, so that
-            // nobody waits for a result that is never made.
-            Processed processed = process(candidates_[index], cancel_);
-            {
+            // nobody waits for an answer that is never made.
+            Slot& slot = slots_[index];
+            slot.ahead = hashAhead(candidates_[index], cancel_);
+            slot.ready.store(true);
+            if (waitingFor_.load() == index) {
                 std::lock_guard lock(mutex_);
-                results_[index] = std::move(processed);
+                ready_.notify_one();
             }
-            ready_.notify_all();
         }
     }
 
     const std::vector<Candidate>& candidates_;
-    std::vector<std::optional<Processed>> results_;
+    std::unique_ptr<Slot[]> slots_;
     std::atomic<bool> abandoned_{false};
     CancelToken cancel_;
     std::atomic<size_t> next_{0};
+    std::atomic<size_t> waitingFor_{nobody};
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<std::thread> workers_;
@@ -149,9 +218,38 @@ int hashThreadsFor(int requested)
     return std::clamp(DirectoryWalker::availableProcessors(), 1, 4);
 }
 
+// The name-order keys of the candidates' paths, made on up to `threads`
+// threads side by side (each makes the keys of one stretch).
+std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<Candidate>& candidates, int threads)
+{
+    // Below this many paths per thread a thread costs more than it saves.
+    constexpr size_t pathsPerThread = 2048;
+    const size_t count = candidates.size();
+    const size_t parts = std::clamp<size_t>(count / pathsPerThread, 1, size_t(std::max(threads, 1)));
+    std::vector<std::vector<NameOrder::SortKey>> pieces(parts);
+    const auto make = [&](size_t part) {
+        const size_t begin = count * part / parts;
+        const size_t end = count * (part + 1) / parts;
+        pieces[part].reserve(end - begin);
+        for (size_t i = begin; i < end; ++i)
+            pieces[part].push_back(NameOrder::sortKey(candidates[i].url));
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part)
+        helpers.emplace_back(make, part);
+    make(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    std::vector<NameOrder::SortKey> keys = std::move(pieces[0]);
+    keys.reserve(count);
+    for (size_t part = 1; part < parts; ++part)
+        std::move(pieces[part].begin(), pieces[part].end(), std::back_inserter(keys));
+    return keys;
+}
+
 }  // namespace
 
-DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFolder, const ProgressHandler& progress,
+DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFolder, const ProgressHandler& requestedProgress,
                                                       const CancelToken& cancel)
 {
     // A relative path is taken from the working folder, as a file URL would be.
@@ -160,17 +258,18 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         isCloudPlaceholder(folder))
         return DuplicateFinderError::invalidFolder(folder);
 
-    const auto report = [&](const DuplicateScanProgress& value) {
-        if (progress)
-            progress(value);
-    };
+    const ProgressHandler progress = requestedProgress ? requestedProgress : [](const DuplicateScanProgress&) {};
 
     // ---- discovery
-    QHash<qint64, std::vector<Candidate>> buckets;
-    QHash<DuplicatePhysicalFileID, QString> firstNames;
+    // Every regular file met under a (device, inode) not met before, in walk order.
+    std::vector<Candidate> found;
+    QHash<DuplicatePhysicalFileID, size_t> firstNames;  // index in `found`
+    QHash<qint64, qsizetype> filesOfSize;
     QList<DuplicateSkippedFile> skipped;
     qsizetype inspected = 0;
     bool cancelled = false;
+    // The cloud drive's test is taken once for the whole walk.
+    const CloudDrive::UbiquityTest isUbiquitous = CloudDrive::currentTest();
 
     DirectoryWalker::VisitOptions options;
     options.skipHidden = false;
@@ -192,7 +291,7 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         std::optional<QString> path = entry.path();
         if (!path)
             return DirectoryWalker::Visit::skipDescendants;  // cannot be addressed as text
-        const QString url = *path;
+        QString& url = *path;
         if (entry.kind() == DirectoryWalker::EntryKind::symbolicLink) {
             skipped.append({url, DuplicateSkipReason::symbolicLink, std::nullopt});
             return DirectoryWalker::Visit::skipDescendants;
@@ -201,7 +300,7 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
             skipped.append({url, DuplicateSkipReason::package, std::nullopt});
             return DirectoryWalker::Visit::skipDescendants;
         }
-        if (hasICloudExtension(entry.name()) || CloudDrive::isUbiquitousItem(url)) {
+        if (hasICloudExtension(entry.name()) || (isUbiquitous && isUbiquitous(url))) {
             skipped.append({url, DuplicateSkipReason::cloudPlaceholder, std::nullopt});
             return DirectoryWalker::Visit::skipDescendants;
         }
@@ -212,41 +311,42 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         const DuplicateFileIdentity identity{entry.device(), entry.inode(),           entry.logicalSize(),
                                              entry.modifiedSeconds(), entry.modifiedNanosecondsOfSecond(), 0};
         const DuplicatePhysicalFileID physical{identity.device, identity.inode};
+        const bool report = inspected == 1 || inspected % 64 == 0;
         const auto first = firstNames.constFind(physical);
         if (first != firstNames.constEnd()) {
             skipped.append({url, DuplicateSkipReason::hardLink,
-                            Localizable::tr("Shares storage with ") + Paths::lastComponent(*first)});
-        } else {
-            firstNames.insert(physical, url);
-            buckets[identity.size].push_back(Candidate{url, identity, entry.modificationDate()});
+                            Localizable::tr("Shares storage with ") + Paths::lastComponent(found[*first].url)});
+            if (report)
+                progress({DuplicateScanProgress::Phase::discovering, inspected, 0, 0, 0, url});
+            return DirectoryWalker::Visit::proceed;
         }
-        if (inspected == 1 || inspected % 64 == 0) {
-            report({DuplicateScanProgress::Phase::discovering, inspected, 0, 0, 0, url});
-        }
+        firstNames.insert(physical, found.size());
+        ++filesOfSize[identity.size];
+        found.push_back(Candidate{std::move(url), identity, entry.modificationDate()});
+        if (report)
+            progress({DuplicateScanProgress::Phase::discovering, inspected, 0, 0, 0, found.back().url});
         return DirectoryWalker::Visit::proceed;
     });
     if (!opened)
         return DuplicateFinderError::invalidFolder(folder);
     if (cancelled || cancel.isCancelled())
         return CancellationError{};
-    firstNames.clear();
+    firstNames = {};
 
     // ---- the hashing order: every file that shares its size, by path
     std::vector<Candidate> candidates;
-    for (auto bucket = buckets.begin(); bucket != buckets.end(); ++bucket) {
-        if (bucket->size() > 1) {
-            for (Candidate& candidate : *bucket)
-                candidates.push_back(std::move(candidate));
-        }
+    for (Candidate& candidate : found) {
+        if (filesOfSize.value(candidate.identity.size) > 1)
+            candidates.push_back(std::move(candidate));
     }
-    buckets.clear();
-    std::vector<NameOrder::SortKey> keys;
-    keys.reserve(candidates.size());
-    for (const Candidate& candidate : candidates)
-        keys.push_back(NameOrder::sortKey(candidate.url));
+    found = {};
+    filesOfSize = {};
+    const int threads = hashThreadsFor(hashThreads_);
+    std::vector<NameOrder::SortKey> keys = sortKeysOf(candidates, threads);
+    // Paths are unique and keys of different paths never compare equal.
     std::vector<size_t> order(candidates.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
     {
         std::vector<Candidate> sorted;
         std::vector<NameOrder::SortKey> sortedKeys;
@@ -260,14 +360,13 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         keys = std::move(sortedKeys);
     }
     const qsizetype toHash = qsizetype(candidates.size());
-    report({DuplicateScanProgress::Phase::hashing, inspected, toHash, 0, 0,
-            candidates.empty() ? std::nullopt : std::optional<QString>(candidates.front().url)});
+    progress({DuplicateScanProgress::Phase::hashing, inspected, toHash, 0, 0,
+              candidates.empty() ? std::nullopt : std::optional<QString>(candidates.front().url)});
 
     // ---- hashing
     QHash<DigestKey, std::vector<size_t>> digests;  // candidate indices, in hashing order
-    std::vector<QString> digestOf(candidates.size());
+    std::vector<DuplicateHashing::Digest> digestOf(candidates.size());
     qint64 bytesHashed = 0;
-    const int threads = hashThreadsFor(hashThreads_);
     std::optional<ParallelHasher> hasher;
     if (threads > 1 && candidates.size() > 1)
         hasher.emplace(candidates, cancel, threads);
@@ -277,11 +376,13 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         const Candidate& candidate = candidates[i];
         Processed processed;
         if (hasher) {
-            processed = hasher->take(i);
-            // Hashed ahead of its turn: it counts only while the file is still
-            // as found now; otherwise it is read again in its turn, so that
-            // the outcome is that of hashing in order.
-            if (processed.outcome != Processed::Outcome::hashed || identity(candidate.url) != candidate.identity)
+            const Ahead& ahead = hasher->take(i);
+            // Hashed ahead of its turn: it counts only while the path still
+            // names the file as found; otherwise the file is read again in
+            // its turn, so that the outcome is that of hashing in order.
+            if (ahead.hashed && identity(candidate.url) == candidate.identity)
+                processed = {Processed::Outcome::hashed, ahead.digest, {}};
+            else
                 processed = process(candidate, cancel);
         } else {
             processed = process(candidate, cancel);
@@ -301,8 +402,8 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
             bytesHashed += candidate.identity.size;
             break;
         }
-        report({DuplicateScanProgress::Phase::hashing, inspected, toHash, qsizetype(i + 1), bytesHashed,
-                candidate.url});
+        progress({DuplicateScanProgress::Phase::hashing, inspected, toHash, qsizetype(i + 1), bytesHashed,
+                  candidate.url});
     }
     hasher.reset();
 
@@ -325,12 +426,12 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         });
         Built item;
         item.firstIndex = members.front();
-        item.group.digest = digestOf[members.front()];
+        item.group.digest = DuplicateHashing::hex(digestOf[members.front()]);
         item.group.files.reserve(qsizetype(members.size()));
         for (size_t index : members) {
             const Candidate& candidate = candidates[index];
             item.group.files.append(DuplicateFile{candidate.url, candidate.identity.size, candidate.modifiedAt,
-                                                  digestOf[index], candidate.identity});
+                                                  item.group.digest, candidate.identity});
         }
         item.reclaimable = qint64(members.size() - 1) * candidates[members.front()].identity.size;
         built.push_back(std::move(item));
