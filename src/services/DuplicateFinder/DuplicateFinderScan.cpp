@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -107,16 +108,15 @@ Ahead hashAhead(const Candidate& candidate, const CancelToken& cancel)
     return {true, reading.digest};
 }
 
-struct DigestKey {
+// A file hashed in the scan: its length and digest, and its place in the hashing order.
+struct HashedFile {
     qint64 size = 0;
     DuplicateHashing::Digest digest{};
-    friend bool operator==(const DigestKey&, const DigestKey&) = default;
-};
+    size_t index = 0;
 
-size_t qHash(const DigestKey& key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.size, qHashBits(key.digest.data(), key.digest.size()));
-}
+    // Files of equal content side by side, each run in hashing order.
+    friend auto operator<=>(const HashedFile&, const HashedFile&) = default;
+};
 
 int compareDates(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
 {
@@ -145,7 +145,7 @@ bool hasICloudExtension(QByteArrayView name)
 // only when that thread waits for the very slot it filled.
 class ParallelHasher {
 public:
-    ParallelHasher(const std::vector<Candidate>& candidates, const CancelToken& cancel, int threads)
+    ParallelHasher(const std::vector<const Candidate*>& candidates, const CancelToken& cancel, int threads)
         : candidates_(candidates),
           slots_(new Slot[candidates.size()]),
           cancel_(cancel.combinedWith(CancelToken([this] { return abandoned_.load(std::memory_order_relaxed); })))
@@ -191,7 +191,7 @@ private:
             // After a cancellation every claim is answered at once, so that
             // nobody waits for an answer that is never made.
             Slot& slot = slots_[index];
-            slot.ahead = hashAhead(candidates_[index], cancel_);
+            slot.ahead = hashAhead(*candidates_[index], cancel_);
             slot.ready.store(true);
             if (waitingFor_.load() == index) {
                 std::lock_guard lock(mutex_);
@@ -200,7 +200,7 @@ private:
         }
     }
 
-    const std::vector<Candidate>& candidates_;
+    const std::vector<const Candidate*>& candidates_;
     std::unique_ptr<Slot[]> slots_;
     std::atomic<bool> abandoned_{false};
     CancelToken cancel_;
@@ -220,7 +220,7 @@ int hashThreadsFor(int requested)
 
 // The name-order keys of the candidates' paths, made on up to `threads`
 // threads side by side (each makes the keys of one stretch).
-std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<Candidate>& candidates, int threads)
+std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<const Candidate*>& candidates, int threads)
 {
     // Below this many paths per thread a thread costs more than it saves.
     constexpr size_t pathsPerThread = 2048;
@@ -232,7 +232,7 @@ std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<Candidate>& candida
         const size_t end = count * (part + 1) / parts;
         pieces[part].reserve(end - begin);
         for (size_t i = begin; i < end; ++i)
-            pieces[part].push_back(NameOrder::sortKey(candidates[i].url));
+            pieces[part].push_back(NameOrder::sortKey(candidates[i]->url));
     };
     std::vector<std::thread> helpers;
     for (size_t part = 1; part < parts; ++part)
@@ -261,8 +261,9 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
     const ProgressHandler progress = requestedProgress ? requestedProgress : [](const DuplicateScanProgress&) {};
 
     // ---- discovery
-    // Every regular file met under a (device, inode) not met before, in walk order.
-    std::vector<Candidate> found;
+    // Every regular file met under a (device, inode) not met before, in walk
+    // order. A deque: it grows without moving what it holds.
+    std::deque<Candidate> found;
     QHash<DuplicatePhysicalFileID, size_t> firstNames;  // index in `found`
     QHash<qint64, qsizetype> filesOfSize;
     QList<DuplicateSkippedFile> skipped;
@@ -334,38 +335,33 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
     firstNames = {};
 
     // ---- the hashing order: every file that shares its size, by path
-    std::vector<Candidate> candidates;
-    for (Candidate& candidate : found) {
+    std::vector<const Candidate*> candidates;
+    for (const Candidate& candidate : found) {
         if (filesOfSize.value(candidate.identity.size) > 1)
-            candidates.push_back(std::move(candidate));
+            candidates.push_back(&candidate);
     }
-    found = {};
     filesOfSize = {};
     const int threads = hashThreadsFor(hashThreads_);
-    std::vector<NameOrder::SortKey> keys = sortKeysOf(candidates, threads);
-    // Paths are unique and keys of different paths never compare equal.
-    std::vector<size_t> order(candidates.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
     {
-        std::vector<Candidate> sorted;
-        std::vector<NameOrder::SortKey> sortedKeys;
+        const std::vector<NameOrder::SortKey> keys = sortKeysOf(candidates, threads);
+        // Paths are unique and keys of different paths never compare equal.
+        std::vector<size_t> order(candidates.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+        std::vector<const Candidate*> sorted;
         sorted.reserve(order.size());
-        sortedKeys.reserve(order.size());
-        for (size_t index : order) {
-            sorted.push_back(std::move(candidates[index]));
-            sortedKeys.push_back(std::move(keys[index]));
-        }
+        for (size_t index : order)
+            sorted.push_back(candidates[index]);
         candidates = std::move(sorted);
-        keys = std::move(sortedKeys);
     }
+    // From here on, a candidate's place in `candidates` is its path's name order.
     const qsizetype toHash = qsizetype(candidates.size());
     progress({DuplicateScanProgress::Phase::hashing, inspected, toHash, 0, 0,
-              candidates.empty() ? std::nullopt : std::optional<QString>(candidates.front().url)});
+              candidates.empty() ? std::nullopt : std::optional<QString>(candidates.front()->url)});
 
     // ---- hashing
-    QHash<DigestKey, std::vector<size_t>> digests;  // candidate indices, in hashing order
-    std::vector<DuplicateHashing::Digest> digestOf(candidates.size());
+    std::vector<HashedFile> hashed;
+    hashed.reserve(candidates.size());
     qint64 bytesHashed = 0;
     std::optional<ParallelHasher> hasher;
     if (threads > 1 && candidates.size() > 1)
@@ -373,7 +369,7 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (cancel.isCancelled())
             return CancellationError{};
-        const Candidate& candidate = candidates[i];
+        const Candidate& candidate = *candidates[i];
         Processed processed;
         if (hasher) {
             const Ahead& ahead = hasher->take(i);
@@ -397,8 +393,7 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
             skipped.append({candidate.url, DuplicateSkipReason::changedDuringScan, std::nullopt});
             break;
         case Processed::Outcome::hashed:
-            digests[DigestKey{candidate.identity.size, processed.digest}].push_back(i);
-            digestOf[i] = processed.digest;
+            hashed.push_back(HashedFile{candidate.identity.size, processed.digest, i});
             bytesHashed += candidate.identity.size;
             break;
         }
@@ -414,32 +409,40 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         size_t firstIndex = 0;
     };
     std::vector<Built> built;
-    for (auto entry = digests.begin(); entry != digests.end(); ++entry) {
-        std::vector<size_t>& members = *entry;
-        if (members.size() < 2)
+    std::sort(hashed.begin(), hashed.end());
+    std::vector<size_t> members;
+    for (size_t start = 0, end = 0; start < hashed.size(); start = end) {
+        end = start + 1;
+        while (end < hashed.size() && hashed[end].size == hashed[start].size &&
+               hashed[end].digest == hashed[start].digest)
+            ++end;
+        if (end - start < 2)
             continue;
+        members.clear();
+        for (size_t k = start; k < end; ++k)
+            members.push_back(hashed[k].index);
         std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
-            const int dates = compareDates(candidates[a].modifiedAt, candidates[b].modifiedAt);
+            const int dates = compareDates(candidates[a]->modifiedAt, candidates[b]->modifiedAt);
             if (dates != 0)
                 return dates < 0;
-            return keys[a] < keys[b];
+            return a < b;
         });
         Built item;
         item.firstIndex = members.front();
-        item.group.digest = DuplicateHashing::hex(digestOf[members.front()]);
+        item.group.digest = DuplicateHashing::hex(hashed[start].digest);
         item.group.files.reserve(qsizetype(members.size()));
         for (size_t index : members) {
-            const Candidate& candidate = candidates[index];
+            const Candidate& candidate = *candidates[index];
             item.group.files.append(DuplicateFile{candidate.url, candidate.identity.size, candidate.modifiedAt,
                                                   item.group.digest, candidate.identity});
         }
-        item.reclaimable = qint64(members.size() - 1) * candidates[members.front()].identity.size;
+        item.reclaimable = qint64(members.size() - 1) * hashed[start].size;
         built.push_back(std::move(item));
     }
-    std::stable_sort(built.begin(), built.end(), [&](const Built& a, const Built& b) {
+    std::sort(built.begin(), built.end(), [&](const Built& a, const Built& b) {
         if (a.reclaimable != b.reclaimable)
             return a.reclaimable > b.reclaimable;
-        return keys[a.firstIndex] < keys[b.firstIndex];
+        return a.firstIndex < b.firstIndex;
     });
 
     // ---- skipped entries: one per reason and path, by path
