@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,11 +38,62 @@ QString errorText(int error, const QString& path)
     return FileError::fromErrno(error, FileError::Operation::read, path).description;
 }
 
+// The paths met by discovery, kept as the bytes on disk: a folder's path
+// once per folder and a file's name once per file. Text is made only for
+// the files that are hashed (and for the few that are reported or
+// skipped), which keeps discovery from allocating a string per file.
+class FoundPaths {
+public:
+    explicit FoundPaths(std::string root) { folders_.push_back(std::move(root)); }
+
+    // Records the folder `name` in folder `parent`; answers its index.
+    quint32 addFolder(quint32 parent, QByteArrayView name)
+    {
+        std::string path;
+        path.reserve(folders_[parent].size() + 1 + size_t(name.size()));
+        path.append(folders_[parent]).push_back('/');
+        path.append(name.data(), size_t(name.size()));
+        folders_.push_back(std::move(path));
+        return quint32(folders_.size() - 1);
+    }
+
+    // A lasting copy of `name`.
+    QByteArrayView keep(QByteArrayView name)
+    {
+        if (blocks_.empty() || blockUsed_ + size_t(name.size()) > blockSize) {
+            blocks_.push_back(std::make_unique<char[]>(blockSize));
+            blockUsed_ = 0;
+        }
+        char* copy = blocks_.back().get() + blockUsed_;
+        std::memcpy(copy, name.data(), size_t(name.size()));
+        blockUsed_ += size_t(name.size());
+        return QByteArrayView(copy, name.size());
+    }
+
+    // The path of `name` in folder `folder` as text, as the walker's
+    // `Entry::path` makes it.
+    std::optional<QString> path(quint32 folder, QByteArrayView name) const
+    {
+        thread_local std::string full;
+        full.assign(folders_[folder]).push_back('/');
+        full.append(name.data(), size_t(name.size()));
+        return Paths::decodeFileName(full.data(), full.size());
+    }
+
+private:
+    static constexpr size_t blockSize = 64 * 1024;  // longer than any name
+    std::vector<std::string> folders_;               // index 0: the scanned folder
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t blockUsed_ = 0;
+};
+
 // A regular file found during discovery, waiting to be hashed.
 struct Candidate {
-    QString url;
+    QByteArrayView name;  // kept by the scan's FoundPaths
+    quint32 folder = 0;
     DuplicateFileIdentity identity;
     std::optional<QDateTime> modifiedAt;
+    QString url;  // made once the file is known to share its size
 };
 
 // What hashing one candidate in its turn came to.
@@ -145,7 +198,7 @@ bool hasICloudExtension(QByteArrayView name)
 // only when that thread waits for the very slot it filled.
 class ParallelHasher {
 public:
-    ParallelHasher(const std::vector<const Candidate*>& candidates, const CancelToken& cancel, int threads)
+    ParallelHasher(const std::vector<Candidate*>& candidates, const CancelToken& cancel, int threads)
         : candidates_(candidates),
           slots_(new Slot[candidates.size()]),
           cancel_(cancel.combinedWith(CancelToken([this] { return abandoned_.load(std::memory_order_relaxed); })))
@@ -200,7 +253,7 @@ private:
         }
     }
 
-    const std::vector<const Candidate*>& candidates_;
+    const std::vector<Candidate*>& candidates_;
     std::unique_ptr<Slot[]> slots_;
     std::atomic<bool> abandoned_{false};
     CancelToken cancel_;
@@ -218,9 +271,11 @@ int hashThreadsFor(int requested)
     return std::clamp(DirectoryWalker::availableProcessors(), 1, 4);
 }
 
-// The name-order keys of the candidates' paths, made on up to `threads`
-// threads side by side (each makes the keys of one stretch).
-std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<const Candidate*>& candidates, int threads)
+// Gives each candidate its path as text and answers the paths' name-order
+// keys, made on up to `threads` threads side by side (each makes those of
+// one stretch).
+std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<Candidate*>& candidates, const FoundPaths& paths,
+                                           int threads)
 {
     // Below this many paths per thread a thread costs more than it saves.
     constexpr size_t pathsPerThread = 2048;
@@ -231,8 +286,12 @@ std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<const Candidate*>& 
         const size_t begin = count * part / parts;
         const size_t end = count * (part + 1) / parts;
         pieces[part].reserve(end - begin);
-        for (size_t i = begin; i < end; ++i)
-            pieces[part].push_back(NameOrder::sortKey(candidates[i]->url));
+        for (size_t i = begin; i < end; ++i) {
+            Candidate& candidate = *candidates[i];
+            // Every name kept was checked to be text.
+            candidate.url = paths.path(candidate.folder, candidate.name).value_or(QString());
+            pieces[part].push_back(NameOrder::sortKey(candidate.url));
+        }
     };
     std::vector<std::thread> helpers;
     for (size_t part = 1; part < parts; ++part)
@@ -264,6 +323,10 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
     // Every regular file met under a (device, inode) not met before, in walk
     // order. A deque: it grows without moving what it holds.
     std::deque<Candidate> found;
+    FoundPaths paths(Paths::encode(folder).toStdString());
+    // The folder whose entries have depth d + 1 is folderAtDepth[d]: the walk
+    // is depth first, so it is the folder at depth d entered last.
+    std::vector<quint32> folderAtDepth{0};
     QHash<DuplicatePhysicalFileID, size_t> firstNames;  // index in `found`
     QHash<qint64, qsizetype> filesOfSize;
     QList<DuplicateSkippedFile> skipped;
@@ -289,21 +352,28 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
             cancelled = true;
             return DirectoryWalker::Visit::stop;
         }
-        std::optional<QString> path = entry.path();
-        if (!path)
+        // The folder's own path is text (or it would not have been entered),
+        // so the entry's path is text when its name is.
+        const QByteArrayView name = entry.name();
+        if (!Paths::decodeFileName(name.data(), size_t(name.size())))
             return DirectoryWalker::Visit::skipDescendants;  // cannot be addressed as text
-        QString& url = *path;
+        const quint32 parent = folderAtDepth[size_t(entry.depth() - 1)];
+        const auto url = [&] { return paths.path(parent, name).value_or(QString()); };
         if (entry.kind() == DirectoryWalker::EntryKind::symbolicLink) {
-            skipped.append({url, DuplicateSkipReason::symbolicLink, std::nullopt});
+            skipped.append({url(), DuplicateSkipReason::symbolicLink, std::nullopt});
             return DirectoryWalker::Visit::skipDescendants;
         }
         if (entry.isPackage()) {
-            skipped.append({url, DuplicateSkipReason::package, std::nullopt});
+            skipped.append({url(), DuplicateSkipReason::package, std::nullopt});
             return DirectoryWalker::Visit::skipDescendants;
         }
-        if (hasICloudExtension(entry.name()) || (isUbiquitous && isUbiquitous(url))) {
-            skipped.append({url, DuplicateSkipReason::cloudPlaceholder, std::nullopt});
+        if (hasICloudExtension(name) || (isUbiquitous && isUbiquitous(url()))) {
+            skipped.append({url(), DuplicateSkipReason::cloudPlaceholder, std::nullopt});
             return DirectoryWalker::Visit::skipDescendants;
+        }
+        if (entry.isDirectory()) {
+            folderAtDepth.resize(size_t(entry.depth()) + 1);
+            folderAtDepth.back() = paths.addFolder(parent, name);
         }
         if (!entry.isRegularFile() || !entry.hasAttributes())
             return DirectoryWalker::Visit::proceed;
@@ -312,20 +382,19 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         const DuplicateFileIdentity identity{entry.device(), entry.inode(),           entry.logicalSize(),
                                              entry.modifiedSeconds(), entry.modifiedNanosecondsOfSecond(), 0};
         const DuplicatePhysicalFileID physical{identity.device, identity.inode};
-        const bool report = inspected == 1 || inspected % 64 == 0;
         const auto first = firstNames.constFind(physical);
         if (first != firstNames.constEnd()) {
-            skipped.append({url, DuplicateSkipReason::hardLink,
-                            Localizable::tr("Shares storage with ") + Paths::lastComponent(found[*first].url)});
-            if (report)
-                progress({DuplicateScanProgress::Phase::discovering, inspected, 0, 0, 0, url});
-            return DirectoryWalker::Visit::proceed;
+            const Candidate& original = found[*first];
+            skipped.append({url(), DuplicateSkipReason::hardLink,
+                            Localizable::tr("Shares storage with ") +
+                                Paths::lastComponent(paths.path(original.folder, original.name).value_or(QString()))});
+        } else {
+            firstNames.insert(physical, found.size());
+            ++filesOfSize[identity.size];
+            found.push_back(Candidate{paths.keep(name), parent, identity, entry.modificationDate(), {}});
         }
-        firstNames.insert(physical, found.size());
-        ++filesOfSize[identity.size];
-        found.push_back(Candidate{std::move(url), identity, entry.modificationDate()});
-        if (report)
-            progress({DuplicateScanProgress::Phase::discovering, inspected, 0, 0, 0, found.back().url});
+        if (inspected == 1 || inspected % 64 == 0)
+            progress({DuplicateScanProgress::Phase::discovering, inspected, 0, 0, 0, url()});
         return DirectoryWalker::Visit::proceed;
     });
     if (!opened)
@@ -335,20 +404,20 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
     firstNames = {};
 
     // ---- the hashing order: every file that shares its size, by path
-    std::vector<const Candidate*> candidates;
-    for (const Candidate& candidate : found) {
+    std::vector<Candidate*> candidates;
+    for (Candidate& candidate : found) {
         if (filesOfSize.value(candidate.identity.size) > 1)
             candidates.push_back(&candidate);
     }
     filesOfSize = {};
     const int threads = hashThreadsFor(hashThreads_);
     {
-        const std::vector<NameOrder::SortKey> keys = sortKeysOf(candidates, threads);
+        const std::vector<NameOrder::SortKey> keys = sortKeysOf(candidates, paths, threads);
         // Paths are unique and keys of different paths never compare equal.
         std::vector<size_t> order(candidates.size());
         std::iota(order.begin(), order.end(), size_t(0));
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-        std::vector<const Candidate*> sorted;
+        std::vector<Candidate*> sorted;
         sorted.reserve(order.size());
         for (size_t index : order)
             sorted.push_back(candidates[index]);
