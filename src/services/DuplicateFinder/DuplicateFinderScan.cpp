@@ -57,18 +57,21 @@ public:
         return quint32(folders_.size() - 1);
     }
 
-    // A lasting copy of `name`.
+    // A lasting copy of `name`, followed by a zero byte.
     QByteArrayView keep(QByteArrayView name)
     {
-        if (blocks_.empty() || blockUsed_ + size_t(name.size()) > blockSize) {
+        if (blocks_.empty() || blockUsed_ + size_t(name.size()) + 1 > blockSize) {
             blocks_.push_back(std::make_unique<char[]>(blockSize));
             blockUsed_ = 0;
         }
         char* copy = blocks_.back().get() + blockUsed_;
         std::memcpy(copy, name.data(), size_t(name.size()));
-        blockUsed_ += size_t(name.size());
+        copy[name.size()] = '\0';
+        blockUsed_ += size_t(name.size()) + 1;
         return QByteArrayView(copy, name.size());
     }
+
+    const std::string& folder(quint32 folder) const { return folders_[folder]; }
 
     // The path of `name` in folder `folder` as text, as the walker's
     // `Entry::path` makes it.
@@ -146,11 +149,27 @@ struct Ahead {
     DuplicateHashing::Digest digest{};
 };
 
-Ahead hashAhead(const Candidate& candidate, const CancelToken& cancel)
+// The folder a worker opened last, so that the files of one folder are
+// opened by name instead of by their whole path.
+struct OpenFolder {
+    quint32 index = ~quint32(0);
+    UniqueFd fd;
+};
+
+Ahead hashAhead(const Candidate& candidate, const FoundPaths& paths, OpenFolder& folder, const CancelToken& cancel)
 {
     if (cancel.isCancelled())
         return {};
-    const UniqueFd fd = DuplicateHashing::openForReading(candidate.url);
+    if (folder.index != candidate.folder) {
+        folder.fd.reset(::open(paths.folder(candidate.folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder.index = candidate.folder;
+    }
+    if (!folder.fd.isOpen())
+        return {};
+    // Whatever way leads to the file, only its identity after the reading
+    // (and the path's in the candidate's turn) decides whether the digest counts.
+    const UniqueFd fd(::openat(folder.fd.get(), candidate.name.data(),
+                               O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.isOpen())
         return {};
     const DuplicateHashing::Reading reading = DuplicateHashing::digestOf(fd.get(), candidate.identity.size, cancel);
@@ -198,8 +217,10 @@ bool hasICloudExtension(QByteArrayView name)
 // only when that thread waits for the very slot it filled.
 class ParallelHasher {
 public:
-    ParallelHasher(const std::vector<Candidate*>& candidates, const CancelToken& cancel, int threads)
+    ParallelHasher(const std::vector<Candidate*>& candidates, const FoundPaths& paths, const CancelToken& cancel,
+                   int threads)
         : candidates_(candidates),
+          paths_(paths),
           slots_(new Slot[candidates.size()]),
           cancel_(cancel.combinedWith(CancelToken([this] { return abandoned_.load(std::memory_order_relaxed); })))
     {
@@ -237,6 +258,7 @@ private:
 
     void work()
     {
+        OpenFolder folder;
         for (;;) {
             const size_t index = next_.fetch_add(1, std::memory_order_relaxed);
             if (index >= candidates_.size())
@@ -244,7 +266,7 @@ private:
             // After a cancellation every claim is answered at once, so that
             // nobody waits for an answer that is never made.
             Slot& slot = slots_[index];
-            slot.ahead = hashAhead(*candidates_[index], cancel_);
+            slot.ahead = hashAhead(*candidates_[index], paths_, folder, cancel_);
             slot.ready.store(true);
             if (waitingFor_.load() == index) {
                 std::lock_guard lock(mutex_);
@@ -254,6 +276,7 @@ private:
     }
 
     const std::vector<Candidate*>& candidates_;
+    const FoundPaths& paths_;
     std::unique_ptr<Slot[]> slots_;
     std::atomic<bool> abandoned_{false};
     CancelToken cancel_;
@@ -434,7 +457,7 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
     qint64 bytesHashed = 0;
     std::optional<ParallelHasher> hasher;
     if (threads > 1 && candidates.size() > 1)
-        hasher.emplace(candidates, cancel, threads);
+        hasher.emplace(candidates, paths, cancel, threads);
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (cancel.isCancelled())
             return CancellationError{};
