@@ -130,7 +130,8 @@ std::optional<MemoryFigures> parseMemory(const char* buffer, std::ptrdiff_t coun
     return MemoryFigures{*total, *available};
 }
 
-// `counted(name)` says whether an interface takes part.
+// `counted(name)` says whether an interface takes part; the name is a view
+// into the buffer.
 template <typename Counted>
 std::optional<NetworkBytes> parseNetwork(const char* buffer, std::ptrdiff_t count, Counted counted)
 {
@@ -147,13 +148,13 @@ std::optional<NetworkBytes> parseNetwork(const char* buffer, std::ptrdiff_t coun
             const char* nameStart = line;
             while (nameStart < colon && *nameStart == ' ')
                 ++nameStart;
-            const QByteArray name(nameStart, static_cast<const char*>(colon) - nameStart);
+            const QByteArrayView name(nameStart, static_cast<const char*>(colon) - nameStart);
             const char* cursor = static_cast<const char*>(colon) + 1;
             std::uint64_t fields[9] = {};
             int read = 0;
             while (read < 9 && nextNumber(cursor, next, fields[read]))
                 ++read;
-            if (read == 9 && !name.isEmpty() && !name.contains('/') && counted(name)) {
+            if (read == 9 && !name.isEmpty() && !std::memchr(name.data(), '/', std::size_t(name.size())) && counted(name)) {
                 sums.received += fields[0];
                 sums.sent += fields[8];
             }
@@ -163,10 +164,10 @@ std::optional<NetworkBytes> parseNetwork(const char* buffer, std::ptrdiff_t coun
     return sums;
 }
 
-bool lacksLoopbackFlag(const QByteArray& name)
+bool lacksLoopbackFlag(QByteArrayView name)
 {
-    const std::optional<QString> flags = firstLine(
-        SystemRoot::resolve(QStringLiteral("/sys/class/net/")) + QString::fromUtf8(name) + QStringLiteral("/flags"));
+    const std::optional<QString> flags = firstLine(SystemRoot::resolve(QStringLiteral("/sys/class/net/"))
+                                                   + QString::fromUtf8(name) + QStringLiteral("/flags"));
     bool ok = false;
     const qulonglong value = flags ? flags->toULongLong(&ok, 16) : 0;
     return ok && (value & 0x8) == 0;
@@ -231,12 +232,14 @@ std::optional<MemoryFigures> Session::memory()
 std::optional<NetworkBytes> Session::networkBytes()
 {
     return parseNetwork(buffer_, readAgain(netdev_, "/proc/net/dev", buffer_, sizeof buffer_),
-                        [this](const QByteArray& name) {
-                            const auto known = counted_.constFind(name);
-                            if (known != counted_.constEnd())
-                                return *known;
+                        [this](QByteArrayView name) {
+                            for (const Interface& known : interfaces_) {
+                                if (known.name.size() == name.size()
+                                    && std::memcmp(known.name.constData(), name.data(), std::size_t(name.size())) == 0)
+                                    return known.counted;
+                            }
                             const bool counted = lacksLoopbackFlag(name);
-                            counted_.insert(name, counted);
+                            interfaces_.push_back(Interface{name.toByteArray(), counted});
                             return counted;
                         });
 }

@@ -3,12 +3,12 @@
 #include "platform/UniqueFd.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The machine's live figures as the kernel shows them under /proc and /sys,
 // every path placed under SystemRoot. Each reader reads its file into a
@@ -52,10 +52,17 @@ public:
 private:
     static std::ptrdiff_t readAgain(UniqueFd& fd, const char* path, char* buffer, std::size_t size);
 
+    // An interface seen in /proc/net/dev and whether it is counted; few
+    // enough to be looked up in order, without a key made per line.
+    struct Interface {
+        QByteArray name;
+        bool counted = false;
+    };
+
     UniqueFd stat_;
     UniqueFd meminfo_;
     UniqueFd netdev_;
-    QHash<QByteArray, bool> counted_;
+    std::vector<Interface> interfaces_;
     char buffer_[16384];
 };
 
