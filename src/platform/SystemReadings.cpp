@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,12 +91,52 @@ std::optional<QString> firstLine(const QString& path)
 
 std::optional<qint64> integer(const QString& path)
 {
-    const std::optional<QString> text = firstLine(path);
-    if (!text)
+    char buffer[512];
+    const std::ptrdiff_t count = readInto(path, buffer, sizeof buffer);
+    if (count < 0)
         return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    return integer(buffer, std::size_t(count));
+}
+
+std::optional<qint64> integer(const char* text, std::size_t size)
+{
+    const char* end = lineEnd(text, text + size);
+    // Plain ASCII, the kernel's form, is read here; anything else goes
+    // through QString, whose idea of white space reaches beyond ASCII.
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* cursor = text;
+    for (const char* c = text; c < end; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80) {
+            bool ok = false;
+            const qint64 value = QString::fromUtf8(text, end - text).trimmed().toLongLong(&ok);
+            return ok ? std::optional<qint64>(value) : std::nullopt;
+        }
+    }
+    while (cursor < end && isSpace(*cursor))
+        ++cursor;
+    while (end > cursor && isSpace(end[-1]))
+        --end;
+    const bool negative = cursor < end && *cursor == '-';
+    if (cursor < end && (*cursor == '-' || *cursor == '+'))
+        ++cursor;
+    if (cursor == end)
+        return std::nullopt;
+    // Accumulated as a negative number, so that the smallest qint64 fits.
+    qint64 value = 0;
+    for (; cursor < end; ++cursor) {
+        if (*cursor < '0' || *cursor > '9')
+            return std::nullopt;
+        const int digit = *cursor - '0';
+        if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<qint64>::min())
+            return std::nullopt;
+        value = -value;
+    }
+    return value;
 }
 
 namespace {
@@ -195,21 +236,33 @@ std::optional<NetworkBytes> networkBytes()
                         lacksLoopbackFlag);
 }
 
-std::ptrdiff_t Session::readAgain(UniqueFd& fd, const char* path, char* buffer, std::size_t size)
+RereadableFile::RereadableFile(const QString& path) : path_(Paths::encode(path)) {}
+
+std::ptrdiff_t RereadableFile::read(char* buffer, std::size_t size)
 {
-    if (fd.get() < 0) {
-        fd.reset(::open(Paths::encode(SystemRoot::resolve(QString::fromLatin1(path))).constData(),
-                        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-        if (fd.get() < 0)
+    const bool wasOpen = fd_.isOpen();
+    const std::ptrdiff_t count = readOpen(buffer, size);
+    if (count >= 0 || !wasOpen)
+        return count;
+    return readOpen(buffer, size);
+}
+
+std::ptrdiff_t RereadableFile::readOpen(char* buffer, std::size_t size)
+{
+    if (!fd_.isOpen()) {
+        if (path_.isEmpty())
+            return -1;
+        fd_.reset(::open(path_.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (!fd_.isOpen())
             return -1;
     }
     std::size_t filled = 0;
     while (filled < size) {
-        const ssize_t count = ::pread(fd.get(), buffer + filled, size - filled, off_t(filled));
+        const ssize_t count = ::pread(fd_.get(), buffer + filled, size - filled, off_t(filled));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            fd.reset();
+            fd_.reset();
             return -1;
         }
         if (count == 0)
@@ -219,19 +272,35 @@ std::ptrdiff_t Session::readAgain(UniqueFd& fd, const char* path, char* buffer, 
     return std::ptrdiff_t(filled);
 }
 
+std::optional<qint64> RereadableFile::integer()
+{
+    char buffer[512];
+    const std::ptrdiff_t count = read(buffer, sizeof buffer);
+    if (count < 0)
+        return std::nullopt;
+    return SystemReadings::integer(buffer, std::size_t(count));
+}
+
+Session::Session()
+    : stat_(SystemRoot::resolve(QStringLiteral("/proc/stat"))),
+      meminfo_(SystemRoot::resolve(QStringLiteral("/proc/meminfo"))),
+      netdev_(SystemRoot::resolve(QStringLiteral("/proc/net/dev")))
+{
+}
+
 std::optional<CpuTicks> Session::cpuTicks()
 {
-    return parseCpu(buffer_, readAgain(stat_, "/proc/stat", buffer_, 512));
+    return parseCpu(buffer_, stat_.read(buffer_, 512));
 }
 
 std::optional<MemoryFigures> Session::memory()
 {
-    return parseMemory(buffer_, readAgain(meminfo_, "/proc/meminfo", buffer_, 1024));
+    return parseMemory(buffer_, meminfo_.read(buffer_, 1024));
 }
 
 std::optional<NetworkBytes> Session::networkBytes()
 {
-    return parseNetwork(buffer_, readAgain(netdev_, "/proc/net/dev", buffer_, sizeof buffer_),
+    return parseNetwork(buffer_, netdev_.read(buffer_, sizeof buffer_),
                         [this](QByteArrayView name) {
                             for (const Interface& known : interfaces_) {
                                 if (known.name.size() == name.size()
