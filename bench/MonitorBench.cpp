@@ -20,8 +20,12 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +47,27 @@ void printLine(const QJsonObject& object)
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// The line and its break in one write, straight to the descriptor (nothing
+// of it waits in a buffer); standard output's buffer is empty here, as every
+// line printed through it is flushed.
+void writeLine(std::string_view line)
+{
+    char text[600];
+    if (line.size() + 1 > sizeof text)
+        return;
+    std::memcpy(text, line.data(), line.size());
+    text[line.size()] = '\n';
+    std::size_t written = 0;
+    while (written < line.size() + 1) {
+        const ssize_t count = ::write(STDOUT_FILENO, text + written, line.size() + 1 - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return;
+        written += std::size_t(count);
+    }
 }
 
 int usage()
@@ -75,9 +100,7 @@ int system(const QStringList& arguments)
                                                    monitor.diskUsed(), monitor.diskTotal(),
                                                    monitor.networkDownBytesPerSec(), monitor.networkUpBytesPerSec(),
                                                    monitor.cpuTemperature(), monitor.fanRPM()});
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        writeLine(line);
     });
 
     const QUuid owner = QUuid::createUuid();
