@@ -16,7 +16,7 @@ ProcessResourceMonitor::ProcessResourceMonitor(Options options, QObject* parent)
 
 ProcessResourceMonitor::~ProcessResourceMonitor()
 {
-    pass_.cancel();
+    passStop_.request_stop();
 }
 
 void ProcessResourceMonitor::setActive(bool active)
@@ -26,7 +26,9 @@ void ProcessResourceMonitor::setActive(bool active)
     isSampling_ = active;
     ++generation_;
     rest_.stop();
-    pass_.cancel();
+    // A pass in flight stops at its next process; its answer is dropped.
+    passStop_.request_stop();
+    passStop_ = std::stop_source();
     sampler_.reset();
     if (!active)
         return;
@@ -46,8 +48,9 @@ void ProcessResourceMonitor::runPass()
         return;
     const quint64 generation = generation_;
     std::shared_ptr<ProcessResourceSampler> sampler = sampler_;
-    pass_ = executor_.run([sampler](const CancelToken& cancel) { return sampler->sample(cancel); });
-    Continuations::whenFinished(pass_, this, [this, generation](std::optional<ProcessResourceSample> sample) {
+    QFuture<ProcessResourceSample> pass =
+        executor_.run([sampler](const CancelToken& cancel) { return sampler->sample(cancel); }, passStop_.get_token());
+    Continuations::whenFinished(pass, this, [this, generation](std::optional<ProcessResourceSample> sample) {
         // A pass of a stopped or replaced loop is dropped.
         if (!sample || generation != generation_ || !isSampling_)
             return;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 // The per-app process list's live rows: while active, one sampling pass,
 // then a rest (2 s), then the next, each pass on the monitor's own executor
@@ -76,7 +77,7 @@ private:
 
     quint64 generation_ = 0;
     std::shared_ptr<ProcessResourceSampler> sampler_;
-    QFuture<ProcessResourceSample> pass_;
+    std::stop_source passStop_;
     QTimer rest_;
     SerialExecutor executor_{QStringLiteral("process-resources")};  // last: destroyed first
 };
