@@ -87,9 +87,10 @@ private:
     QHBoxLayout* layout_;
 };
 
-QString symbolFor(bool expanded)
+// The disclosure row's accessible value.
+QString expansionText(bool expanded)
 {
-    return expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed");
+    return expanded ? Localizable::tr("Expanded") : Localizable::tr("Collapsed");
 }
 
 }  // namespace
@@ -273,7 +274,7 @@ QWidget* PerformanceView::makeLiveResources()
     auto* disclosure = new DisclosureRow(card);
     disclosure->setObjectName(QStringLiteral("performance.resourcesDisclosure"));
     disclosure->setAccessibleName(Localizable::tr("CPU - Memory"));
-    disclosure->setAccessibleDescription(Localizable::tr(symbolFor(false).toUtf8().constData()));
+    disclosure->setAccessibleDescription(expansionText(false));
     disclosure->add(new IconTile(QStringLiteral("cpu"), {.tint = Tint::accent, .size = 30, .corner = 8}, disclosure));
     disclosure->add(new ToneLabel(Localizable::tr("CPU - Memory"), 14, QFont::DemiBold, TextTone::primary(), disclosure), 1);
     liveChip_ = new StatusChip(Localizable::tr("Live"), QStringLiteral("circle.fill"), Tint::green, disclosure);
@@ -307,7 +308,7 @@ void PerformanceView::setResourcesExpanded(bool expanded)
         disclosure_->setChecked(expanded);
         return;
     }
-    disclosure_->setAccessibleDescription(Localizable::tr(symbolFor(expanded).toUtf8().constData()));
+    disclosure_->setAccessibleDescription(expansionText(expanded));
     if (!expanded) {
         // Collapsing removes the list; its monitor stops with it.
         processes_->hide();
