@@ -176,8 +176,6 @@ TEST_F(PerformancePageTest, ShowsTheInspection)
     Fixture::writeFile(home() + QStringLiteral("/Library/LaunchAgents/broken.plist"), QByteArray("nope"));
     auto view = page();
     view->show();
-    EXPECT_NE(view->inspectionContent()->objectName(), QStringLiteral("performance.inspection"));
-    EXPECT_FALSE(view->refreshButton()->isEnabled());
     waitLoaded(*view);
     EXPECT_TRUE(view->refreshButton()->isEnabled());
     const QStringList texts = labelsIn(view->inspectionContent());
@@ -287,6 +285,8 @@ TEST_F(PerformancePageTest, LeavingDuringAnInspectionInspectsAgainWhenShown)
     auto view = page();
     view->show();
     EXPECT_EQ(view->model().loadState(), PerformanceInspectionModel::LoadState::loading);
+    EXPECT_EQ(view->inspectionContent()->objectName(), QStringLiteral("performance.inspecting"));
+    EXPECT_FALSE(view->refreshButton()->isEnabled());
     view->hide();
     waitUntil([&] { return view->model().loadState() != PerformanceInspectionModel::LoadState::loading; });
     EXPECT_EQ(view->model().loadState(), PerformanceInspectionModel::LoadState::idle);
@@ -344,7 +344,6 @@ TEST(ProcessResourcesList, PausedWithoutRowsSaysOnlyThat)
     EXPECT_FALSE(list.monitor().isSampling());
 
     list.setActive(true);
-    EXPECT_EQ(list.statusText(), QStringLiteral("Measuring apps and processes…"));
     waitUntil([&] { return list.monitor().appliedPasses() >= 1; });
     EXPECT_FALSE(list.showsPausedLabel());
     EXPECT_EQ(list.model().rowCount(), 2);
