@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
+#include <QThreadPool>
 #include <QMutexLocker>
 #include <QPromise>
 
@@ -464,6 +465,9 @@ protected:
     void TearDown() override
     {
         state.reset();
+        // Work the state object started on the pool (listings, sizes) may
+        // still call the fakes, which go with the test.
+        QThreadPool::globalInstance()->waitForDone();
         coordinator.reset();
         accessManager.reset();
         FixtureTest::TearDown();
