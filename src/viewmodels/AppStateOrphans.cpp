@@ -129,7 +129,7 @@ QString AppState::orphanFailureMessage(const QStringList& failures)
         .replace(QStringLiteral("%@"), detail);
 }
 
-void AppState::removeOrphans(const QStringList& paths)
+void AppState::removeOrphans(const QStringList& paths, std::function<void(const QStringList& removed)> done)
 {
     if (isRemovingOrphans_)
         return;
@@ -137,7 +137,7 @@ void AppState::removeOrphans(const QStringList& paths)
     const QStringList exclusions = CleanupExclusions::storedPaths(preferences_);
     FileOperations& files = files_ ? *files_ : FileOperations::standard();
 
-    auto finish = [this](const QStringList& removed, const QStringList& failures) {
+    auto finish = [this, done = std::move(done)](const QStringList& removed, const QStringList& failures) {
         if (!removed.isEmpty()) {
             const QSet<QString> gone(removed.begin(), removed.end());
             QStringList remaining = orphanedFiles_;
@@ -147,6 +147,8 @@ void AppState::removeOrphans(const QStringList& paths)
         if (!failures.isEmpty())
             assign(orphanRemovalError_, orphanFailureMessage(failures), Field::orphanRemovalError);
         assign(isRemovingOrphans_, false, Field::isRemovingOrphans);
+        if (done)
+            done(removed);
     };
 
     const auto moving = QtConcurrent::run(

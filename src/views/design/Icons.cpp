@@ -151,6 +151,7 @@ constexpr Entry registry[] = {
     {"trash", "user-trash-symbolic"},
     {"trash.fill", "user-trash-full-symbolic"},
     {"trash.slash", "edit-clear-all-symbolic"},
+    {"trash.slash.fill", "edit-clear-all-symbolic"},
     {"video", "camera-video-symbolic"},
     {"wrench.and.screwdriver", "applications-system-symbolic"},
     {"wrench.and.screwdriver.fill", "applications-system-symbolic"},
