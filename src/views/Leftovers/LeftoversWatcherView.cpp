@@ -111,7 +111,7 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : Q
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* cardsHost = new QWidget(scroll_);
     cardsHost->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);

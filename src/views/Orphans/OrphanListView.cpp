@@ -155,6 +155,11 @@ OrphanListView::~OrphanListView()
         sizeCancel_->store(true);
 }
 
+Design::Alert* OrphanListView::failureAlert() const
+{
+    return alert_;
+}
+
 QString OrphanListView::title(qsizetype count)
 {
     return counted("Orphaned Files (%lld)", count);

@@ -99,7 +99,7 @@ public:
     QListView* list() const { return list_; }
     OrphanRow::Model* model() const { return model_; }
     // The open failure alert, or null.
-    Design::Alert* failureAlert() const { return alert_; }
+    Design::Alert* failureAlert() const;
 
 private:
     void refresh();

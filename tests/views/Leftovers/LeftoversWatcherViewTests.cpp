@@ -88,7 +88,8 @@ protected:
     void SetUp() override
     {
         FixtureTest::SetUp();
-        sheet = std::make_unique<LeftoversSheet>(QStringLiteral("test"));
+        sheet = std::make_unique<LeftoversSheet>(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         sheet->resize(1000, 900);
         sheet->show();
     }

@@ -26,7 +26,8 @@ protected:
     void SetUp() override
     {
         FixtureTest::SetUp();
-        sheet = std::make_unique<OrphansSheet>(QStringLiteral("test"));
+        sheet = std::make_unique<OrphansSheet>(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         sheet->resize(1000, 700);
         sheet->show();
         flushEvents();
@@ -278,7 +279,7 @@ TEST_F(OrphanListViewTest, ARemovalTakesWhatWentAndReportsWhatFailed)
     ASSERT_NE(page().failureAlert(), nullptr);
     EXPECT_EQ(page().failureAlert()->messageLabel()->text(), AppState::orphanFailureMessage({vanished}));
 
-    page().failureAlert()->reject();
+    page().failureAlert()->close();
     flushEvents();
     EXPECT_EQ(page().failureAlert(), nullptr);
     EXPECT_EQ(state().orphanRemovalError(), std::nullopt) << "closing the alert clears the failure";
