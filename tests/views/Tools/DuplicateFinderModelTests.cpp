@@ -276,8 +276,13 @@ TEST_F(DuplicateFinderModelTest, MoveMessages)
             model->toggleGroupSelection(group);
         if (c.tamper)
             c.tamper(folder);
+        // The moves may all be done before the call returns; the busy state
+        // must still have been announced.
+        bool announcedMoving = false;
+        QObject::connect(model.get(), &DuplicateFinderModel::changed, model.get(),
+                         [&] { announcedMoving = announcedMoving || model->isMovingToTrash(); });
         model->moveSelectedToTrash();
-        EXPECT_TRUE(model->isMovingToTrash());
+        EXPECT_TRUE(announcedMoving);
         ASSERT_TRUE(settles(*model));
         ASSERT_TRUE(model->actionMessage().has_value());
         EXPECT_EQ(model->actionMessage()->title, c.title);
