@@ -23,11 +23,6 @@
 
 namespace {
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 struct OrphanTrashOutcome {
     QStringList removed;
     QStringList needsAdmin;
@@ -36,7 +31,7 @@ struct OrphanTrashOutcome {
 
 QString blocked(const QString& path)
 {
-    return path + QStringLiteral(" (") + translated("blocked by safety policy") + QLatin1Char(')');
+    return path + QStringLiteral(" (") + Localizable::tr("blocked by safety policy") + QLatin1Char(')');
 }
 
 // Whether the policy and the pre-move check let the path go.
@@ -124,7 +119,7 @@ QString AppState::orphanFailureMessage(const QStringList& failures)
     QString detail = failures.mid(0, 3).join(QLatin1Char('\n'));
     if (failures.size() > 3)
         detail += QStringLiteral("\n\u2026");
-    return translated("%lld item(s) failed to delete.\n\n%@")
+    return Localizable::tr("%lld item(s) failed to delete.\n\n%@")
         .replace(QStringLiteral("%lld"), QString::number(failures.size()))
         .replace(QStringLiteral("%@"), detail);
 }

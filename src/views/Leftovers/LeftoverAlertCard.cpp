@@ -21,11 +21,6 @@
 
 namespace {
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 QFont nameFont() { return Design::font(12, QFont::Medium); }
 QFont pathFont() { return Design::font(10); }
 QFont sizeFont() { return Design::font(11, QFont::DemiBold); }
@@ -174,8 +169,8 @@ LeftoverAlertCard::LeftoverAlertCard(const LeftoverAlert& alert, QWidget* parent
     header->addWidget(total_, 0, Qt::AlignTop);
     dismiss_ = new DismissButton(card);
     dismiss_->setObjectName(QStringLiteral("leftovers.card.dismiss"));
-    dismiss_->setToolTip(translated("Dismiss"));
-    dismiss_->setAccessibleName(translated("Dismiss"));
+    dismiss_->setToolTip(Localizable::tr("Dismiss"));
+    dismiss_->setAccessibleName(Localizable::tr("Dismiss"));
     connect(dismiss_, &QAbstractButton::clicked, this, &LeftoverAlertCard::dismissRequested);
     header->addWidget(dismiss_, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -186,7 +181,7 @@ LeftoverAlertCard::LeftoverAlertCard(const LeftoverAlert& alert, QWidget* parent
     warning->addWidget(new Design::SymbolView(QStringLiteral("exclamationmark.triangle.fill"), Design::Tint::orange, 11,
                                               card));
     auto* warningText = new Design::ToneLabel(
-        translated("Review each file before removing. These are moved to the Trash and can be recovered."), 11,
+        Localizable::tr("Review each file before removing. These are moved to the Trash and can be recovered."), 11,
         QFont::Normal, Design::TextTone::of(Design::Tint::orange), card);
     warningText->setWordWrap(true);
     warning->addWidget(warningText, 1);

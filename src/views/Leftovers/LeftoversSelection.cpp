@@ -9,15 +9,6 @@
 
 namespace LeftoversSelection {
 
-namespace {
-
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
-}  // namespace
-
 QSet<QString> allPaths(const QList<LeftoverAlert>& alerts)
 {
     QSet<QString> paths;
@@ -76,7 +67,7 @@ qint64 totalSize(const LeftoverAlert& alert)
 QString footerText(qsizetype selected, qsizetype total)
 {
     // The two placeholders are filled in order.
-    QString text = translated("%lld of %lld selected");
+    QString text = Localizable::tr("%lld of %lld selected");
     const QLatin1String placeholder("%lld");
     for (const qsizetype value : {selected, total}) {
         const qsizetype at = text.indexOf(placeholder);
@@ -89,8 +80,8 @@ QString footerText(qsizetype selected, qsizetype total)
 QString cleanLabel(qint64 selectedBytes)
 {
     if (selectedBytes < 1)
-        return translated("Clean Selected");
-    return translated("Clean Selected (") + ByteCountFormatter::string(selectedBytes) + QLatin1Char(')');
+        return Localizable::tr("Clean Selected");
+    return Localizable::tr("Clean Selected (") + ByteCountFormatter::string(selectedBytes) + QLatin1Char(')');
 }
 
 }  // namespace LeftoversSelection

@@ -15,15 +15,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
-namespace {
-
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
-}  // namespace
-
 WatcherSwitch::WatcherSwitch(QWidget* parent) : QAbstractButton(parent)
 {
     setCheckable(true);
@@ -49,7 +40,7 @@ void WatcherSwitch::paintEvent(QPaintEvent*)
 LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
     setObjectName(QStringLiteral("page.leftoversWatcher"));
-    setWindowTitle(translated("Leftovers Watcher"));
+    setWindowTitle(Localizable::tr("Leftovers Watcher"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -64,11 +55,11 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : Q
                                               {.tint = Design::Tint::pink, .size = 56, .corner = 14}, header));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* title = new Design::ToneLabel(translated("Leftovers Watcher"), 22, QFont::DemiBold,
+    auto* title = new Design::ToneLabel(Localizable::tr("Leftovers Watcher"), 22, QFont::DemiBold,
                                         Design::TextTone::primary(), header);
     title->setObjectName(QStringLiteral("leftovers.title"));
     auto* description = new Design::ToneLabel(
-        translated("Watches for apps moved to the Trash and finds the files they leave behind. Review and remove them "
+        Localizable::tr("Watches for apps moved to the Trash and finds the files they leave behind. Review and remove them "
                    "— nothing is deleted automatically."),
         12, QFont::Normal, Design::TextTone::secondary(), header);
     description->setWordWrap(true);
@@ -80,8 +71,8 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : Q
     headerRow->addLayout(texts, 1);
     switch_ = new WatcherSwitch(header);
     switch_->setObjectName(QStringLiteral("leftovers.switch"));
-    switch_->setToolTip(translated("Enable the background app-removal watcher").toHtmlEscaped());
-    switch_->setAccessibleName(translated("Enable the background app-removal watcher"));
+    switch_->setToolTip(Localizable::tr("Enable the background app-removal watcher").toHtmlEscaped());
+    switch_->setAccessibleName(Localizable::tr("Enable the background app-removal watcher"));
     connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { state_.setLeftoversWatcher(on); });
     headerRow->addWidget(switch_, 0, Qt::AlignVCenter);
     header->contentLayout()->addLayout(headerRow);

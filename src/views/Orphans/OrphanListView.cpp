@@ -28,14 +28,9 @@
 
 namespace {
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 QString counted(const char* format, qsizetype count)
 {
-    return translated(format).replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+    return Localizable::tr(format).replace(QStringLiteral("%lld"), QString::number(qint64(count)));
 }
 
 }  // namespace
@@ -63,7 +58,7 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
     selectAll_ = new QPushButton(this);
     selectAll_->setObjectName(QStringLiteral("orphans.selectAll"));
     connect(selectAll_, &QPushButton::clicked, this, [this] { toggleAll(); });
-    scan_ = new QPushButton(translated("Scan for Orphans"), this);
+    scan_ = new QPushButton(Localizable::tr("Scan for Orphans"), this);
     scan_->setObjectName(QStringLiteral("orphans.scan"));
     connect(scan_, &QPushButton::clicked, this, [this] { state_.findOrphans(); });
     ignore_ = new QPushButton(this);
@@ -87,7 +82,7 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
     searching_->setObjectName(QStringLiteral("orphans.searching"));
     auto* searchingColumn = new QVBoxLayout(searching_);
     searchingColumn->addStretch(1);
-    auto* searchingLabel = new Design::ToneLabel(translated("Scanning for orphaned files..."), 13, QFont::Normal,
+    auto* searchingLabel = new Design::ToneLabel(Localizable::tr("Scanning for orphaned files..."), 13, QFont::Normal,
                                                  Design::TextTone::secondary(), searching_);
     searchingLabel->setAlignment(Qt::AlignCenter);
     auto* bar = new QProgressBar(searching_);
@@ -177,7 +172,7 @@ QString OrphanListView::removeSelectedLabel(qsizetype count)
 
 QString OrphanListView::selectAllLabel(qsizetype selected, qsizetype listed)
 {
-    return translated(selected == listed ? "Deselect All" : "Select All");
+    return Localizable::tr(selected == listed ? "Deselect All" : "Select All");
 }
 
 std::optional<QString> OrphanListView::revealTarget(const QString& path)
@@ -253,11 +248,11 @@ void OrphanListView::requestRemoval(const QSet<QString>& paths)
     QPointer<OrphanListView> self(this);
     confirmer_.ask(
         this,
-        {translated("Remove selected leftovers?"),
-         translated("Files will be moved to the Trash. Items requiring administrator authorization may be permanently "
+        {Localizable::tr("Remove selected leftovers?"),
+         Localizable::tr("Files will be moved to the Trash. Items requiring administrator authorization may be permanently "
                     "deleted. App matching is a best-effort estimate; review files you recognize before removing "
                     "them."),
-         counted("Remove %lld items", pending.size()), translated("Cancel"), true},
+         counted("Remove %lld items", pending.size()), Localizable::tr("Cancel"), true},
         [self, pending](bool confirmed) {
             if (!self || !confirmed)
                 return;

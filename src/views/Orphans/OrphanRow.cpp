@@ -21,11 +21,6 @@ namespace OrphanRow {
 
 namespace {
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 QFont nameFont() { return Design::font(13); }
 QFont pathFont() { return Design::font(11); }
 QFont sizeFont() { return Design::font(12); }
@@ -55,7 +50,7 @@ Geometry layout(const QRect& row)
 void fillMenu(QMenu& menu, const MenuActions& actions)
 {
     const auto add = [&menu](const char* text, const char* name, const std::function<void()>& action) {
-        QAction* item = menu.addAction(translated(text));
+        QAction* item = menu.addAction(Localizable::tr(text));
         item->setObjectName(QString::fromLatin1(name));
         QObject::connect(item, &QAction::triggered, &menu, [action] {
             if (action)
@@ -223,7 +218,7 @@ bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyl
     if (!event || !view || event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString tip = layout(option.rect).reveal.contains(event->pos())
-                            ? translated("Reveal in Finder")
+                            ? Localizable::tr("Reveal in Finder")
                             : index.data(Model::PathRole).toString().toHtmlEscaped();
     QToolTip::showText(event->globalPos(), tip, view);
     return true;
