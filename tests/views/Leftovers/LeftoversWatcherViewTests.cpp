@@ -2,6 +2,7 @@
 
 #include "views/Leftovers/LeftoverAlertCard.h"
 #include "views/Leftovers/LeftoversSelection.h"
+#include "views/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
 
 #include <QLabel>
@@ -147,6 +148,7 @@ TEST_F(LeftoversWatcherViewTest, WhatThePageShowsForTheSwitchAndTheAlerts)
     EXPECT_TRUE(page().watcherSwitch()->isChecked());
     EXPECT_EQ(page().content()->currentWidget(), page().alertList());
     ASSERT_EQ(page().cards().size(), 1);
+    EXPECT_EQ(SidebarNavigation::countsOf(state()).leftoverAlerts, 1) << "the sidebar's badge";
 
     state().dismissLeftoverAlert(state().leftoverAlerts().front());
     flushEvents();
