@@ -4,6 +4,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
 #include "views/Cleanup/CleanupFileRow.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/Leftovers/LeftoversSelection.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
@@ -34,7 +35,7 @@ public:
     void setFullText(const QString& text)
     {
         full_ = CleanupFileRow::singleLine(text);
-        setToolTip(text.toHtmlEscaped());
+        setToolTip(plainToolTip(text));
         elide();
     }
     QSize minimumSizeHint() const override { return {0, ToneLabel::minimumSizeHint().height()}; }
@@ -83,7 +84,7 @@ LeftoverItemRow::LeftoverItemRow(const LeftoverItem& item, QWidget* parent) : QA
     setCheckable(true);
     setObjectName(QStringLiteral("leftovers.item"));
     setAccessibleName(Paths::lastComponent(item_.path));
-    setToolTip(item_.path.toHtmlEscaped());
+    setToolTip(plainToolTip(item_.path));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

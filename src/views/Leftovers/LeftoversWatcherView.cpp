@@ -71,7 +71,7 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : Q
     headerRow->addLayout(texts, 1);
     switch_ = new WatcherSwitch(header);
     switch_->setObjectName(QStringLiteral("leftovers.switch"));
-    switch_->setToolTip(Localizable::tr("Enable the background app-removal watcher").toHtmlEscaped());
+    switch_->setToolTip(Localizable::tr("Enable the background app-removal watcher"));
     switch_->setAccessibleName(Localizable::tr("Enable the background app-removal watcher"));
     connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { state_.setLeftoversWatcher(on); });
     headerRow->addWidget(switch_, 0, Qt::AlignVCenter);

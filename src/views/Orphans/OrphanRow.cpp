@@ -4,6 +4,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
 #include "views/Cleanup/CleanupFileRow.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 
@@ -219,7 +220,7 @@ bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyl
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString tip = layout(option.rect).reveal.contains(event->pos())
                             ? Localizable::tr("Reveal in Finder")
-                            : index.data(Model::PathRole).toString().toHtmlEscaped();
+                            : plainToolTip(index.data(Model::PathRole).toString());
     QToolTip::showText(event->globalPos(), tip, view);
     return true;
 }
