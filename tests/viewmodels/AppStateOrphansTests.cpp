@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Op = FaultInjectingFileOperations::Op;
@@ -28,20 +30,32 @@ protected:
         return makeState(std::move(options));
     }
 
+    // Whether `flag` was announced as set while `action` ran: work that is
+    // done before its continuation is attached answers inside the call.
+    static bool announcedDuring(AppState& s, bool (AppState::*flag)() const, const std::function<void()>& action)
+    {
+        bool announced = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(&s, &AppState::changed, [&] { announced = announced || (s.*flag)(); });
+        action();
+        QObject::disconnect(watch);
+        return announced;
+    }
+
     void search(AppState& s)
     {
-        s.findOrphans();
-        EXPECT_TRUE(s.isSearchingOrphans());
+        EXPECT_TRUE(announcedDuring(s, &AppState::isSearchingOrphans, [&] { s.findOrphans(); }));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !s.isSearchingOrphans(); }, 10000));
     }
 
     void removeAndWait(AppState& s, const QStringList& paths, QStringList* removed = nullptr)
     {
-        s.removeOrphans(paths, [removed](const QStringList& went) {
-            if (removed)
-                *removed = went;
-        });
-        ASSERT_TRUE(s.isRemovingOrphans());
+        ASSERT_TRUE(announcedDuring(s, &AppState::isRemovingOrphans, [&] {
+            s.removeOrphans(paths, [removed](const QStringList& went) {
+                if (removed)
+                    *removed = went;
+            });
+        }));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !s.isRemovingOrphans(); }, 10000));
     }
 
