@@ -405,8 +405,11 @@ public:
     // Moves the paths to the Trash after the safety policy and the pre-move
     // check; what the Trash refuses for lack of permission goes to one
     // administrator pass (nothing runs when the policy refuses any of it).
-    // Ignored while a removal runs.
-    void removeOrphans(const QStringList& paths);
+    // Ignored while a removal runs. `removed`, when given, is called on the
+    // GUI thread with the paths that went, once the outcome is published (the
+    // orphans page takes them out of its selection; it holds itself through a
+    // QPointer, as the removal outlives it).
+    void removeOrphans(const QStringList& paths, std::function<void(const QStringList& removed)> removed = {});
     // "%lld item(s) failed to delete." with the first three failures.
     static QString orphanFailureMessage(const QStringList& failures);
 

@@ -23,11 +23,6 @@
 
 namespace {
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 struct OrphanTrashOutcome {
     QStringList removed;
     QStringList needsAdmin;
@@ -36,7 +31,7 @@ struct OrphanTrashOutcome {
 
 QString blocked(const QString& path)
 {
-    return path + QStringLiteral(" (") + translated("blocked by safety policy") + QLatin1Char(')');
+    return path + QStringLiteral(" (") + Localizable::tr("blocked by safety policy") + QLatin1Char(')');
 }
 
 // Whether the policy and the pre-move check let the path go.
@@ -124,12 +119,12 @@ QString AppState::orphanFailureMessage(const QStringList& failures)
     QString detail = failures.mid(0, 3).join(QLatin1Char('\n'));
     if (failures.size() > 3)
         detail += QStringLiteral("\n\u2026");
-    return translated("%lld item(s) failed to delete.\n\n%@")
+    return Localizable::tr("%lld item(s) failed to delete.\n\n%@")
         .replace(QStringLiteral("%lld"), QString::number(failures.size()))
         .replace(QStringLiteral("%@"), detail);
 }
 
-void AppState::removeOrphans(const QStringList& paths)
+void AppState::removeOrphans(const QStringList& paths, std::function<void(const QStringList& removed)> done)
 {
     if (isRemovingOrphans_)
         return;
@@ -137,7 +132,7 @@ void AppState::removeOrphans(const QStringList& paths)
     const QStringList exclusions = CleanupExclusions::storedPaths(preferences_);
     FileOperations& files = files_ ? *files_ : FileOperations::standard();
 
-    auto finish = [this](const QStringList& removed, const QStringList& failures) {
+    auto finish = [this, done = std::move(done)](const QStringList& removed, const QStringList& failures) {
         if (!removed.isEmpty()) {
             const QSet<QString> gone(removed.begin(), removed.end());
             QStringList remaining = orphanedFiles_;
@@ -147,6 +142,8 @@ void AppState::removeOrphans(const QStringList& paths)
         if (!failures.isEmpty())
             assign(orphanRemovalError_, orphanFailureMessage(failures), Field::orphanRemovalError);
         assign(isRemovingOrphans_, false, Field::isRemovingOrphans);
+        if (done)
+            done(removed);
     };
 
     const auto moving = QtConcurrent::run(

@@ -7,10 +7,12 @@
 #include "views/Dashboard/DashboardView.h"
 #include "views/DevCleanup/DevCleanupView.h"
 #include "views/Hardware/HardwareInfoView.h"
+#include "views/Leftovers/LeftoversWatcherView.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/Maintenance/MaintenanceView.h"
 #include "views/Tools/AppUpdatesView.h"
 #include "views/Malware/MalwareScanView.h"
+#include "views/Orphans/OrphanListView.h"
 #include "views/Privacy/PrivacyCleanView.h"
 #include "views/SystemPrivacy/SystemPrivacyView.h"
 #include "views/Settings/SettingsView.h"
@@ -105,6 +107,10 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new HardwareInfoView(state, parent);
     case AppSection::Kind::apps:
         return new AppListView(state, parent);
+    case AppSection::Kind::orphans:
+        return new OrphanListView(state, parent);
+    case AppSection::Kind::leftoversWatcher:
+        return new LeftoversWatcherView(state, parent);
     case AppSection::Kind::performance:
         // A new page each time: its inspection and process list end with it.
         return new PerformanceView(parent);

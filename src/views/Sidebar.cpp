@@ -192,7 +192,8 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
 
     new StateWatch(state_, {AppState::Field::totalJunkSize, AppState::Field::categoryResults, AppState::Field::loginItems,
                             AppState::Field::malwareFindings, AppState::Field::privacyItems,
-                            AppState::Field::systemPrivacyItems, AppState::Field::installedApps},
+                            AppState::Field::systemPrivacyItems, AppState::Field::installedApps,
+                            AppState::Field::orphanedFiles, AppState::Field::leftoverAlerts},
                    [this] { refreshBadges(); }, this);
     refreshBadges();
     select(AppSection::overview());

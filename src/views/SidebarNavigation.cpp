@@ -215,6 +215,8 @@ Counts countsOf(const AppState& state)
     counts.malwareFindings = state.malwareFindings().size();
     counts.privacyItems = state.privacyItems().size();
     counts.systemPrivacyItems = state.systemPrivacyItems().size();
+    counts.orphanedFiles = state.orphanedFiles().size();
+    counts.leftoverAlerts = state.leftoverAlerts().size();
     return counts;
 }
 

@@ -48,9 +48,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !s.isSearchingOrphans(); }, 10000));
     }
 
-    void removeAndWait(AppState& s, const QStringList& paths)
+    void removeAndWait(AppState& s, const QStringList& paths, QStringList* removed = nullptr)
     {
-        ASSERT_TRUE(announcedDuring(s, &AppState::isRemovingOrphans, [&] { s.removeOrphans(paths); }));
+        ASSERT_TRUE(announcedDuring(s, &AppState::isRemovingOrphans, [&] {
+            s.removeOrphans(paths, [removed](const QStringList& went) {
+                if (removed)
+                    *removed = went;
+            });
+        }));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !s.isRemovingOrphans(); }, 10000));
     }
 
@@ -133,7 +138,9 @@ TEST_F(AppStateOrphansTest, RemovalRouting)
             }
             return result;
         };
-        removeAndWait(s, {moved, missing, denied, otherVolume, refused});
+        QStringList removed;
+        removeAndWait(s, {moved, missing, denied, otherVolume, refused}, &removed);
+        EXPECT_EQ(removed, c.removed) << "the caller learns what went";
 
         ASSERT_EQ(cleaner->adminCalls.size(), 1u);
         EXPECT_EQ(paths(cleaner->adminCalls[0]), QStringList{denied}) << "never the move across file systems";

@@ -361,19 +361,16 @@ bool AnimatedCheckbox::hitButton(const QPoint& pos) const
     return rect().contains(pos);
 }
 
-void AnimatedCheckbox::paintEvent(QPaintEvent*)
+void paintCheckbox(QPainter& painter, const QRectF& box, bool on, AdaptiveColor tint, Appearance appearance)
 {
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = appearanceOf(palette());
-    const bool on = isChecked();
-    const QRectF box(0, (height() - 15) / 2.0, 15, 15);
     const QColor primary = primaryText(appearance);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(on ? tint_.resolve(appearance) : withAlpha(primary, 0.04));
+    painter.setBrush(on ? tint.resolve(appearance) : withAlpha(primary, 0.04));
     painter.drawRoundedRect(box, 4, 4);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(on ? tint_.resolve(appearance) : withAlpha(primary, 0.24), 1));
+    painter.setPen(QPen(on ? tint.resolve(appearance) : withAlpha(primary, 0.24), 1));
     painter.drawRoundedRect(strokedInside(box, 1), 3.5, 3.5);
     if (on) {
         // The check mark, drawn: 9 points bold, white.
@@ -387,7 +384,16 @@ void AnimatedCheckbox::paintEvent(QPaintEvent*)
         mark.lineTo(box.left() + 11.0, box.top() + 4.8);
         painter.drawPath(mark);
     }
-    painter.setPen(isEnabled() ? primary : secondaryText(appearance));
+    painter.restore();
+}
+
+void AnimatedCheckbox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(palette());
+    paintCheckbox(painter, QRectF(0, (height() - 15) / 2.0, 15, 15), isChecked(), tint_, appearance);
+    painter.setPen(isEnabled() ? primaryText(appearance) : secondaryText(appearance));
     painter.setFont(font());
     painter.drawText(QRectF(15 + 8, 0, width() - 23, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

@@ -54,6 +54,11 @@ double glowButtonFontPoints(bool large);
 double tabularTextWidth(const QFontMetricsF& metrics, const QString& text);
 void drawTabularText(QPainter& painter, QPointF baseline, const QString& text);
 
+// The box of the item lists' checkbox (15 x 15 in `box`): filled with the
+// tint and ticked in white when on, a faint outline when off. Rows painted
+// by a delegate draw it where `AnimatedCheckbox` would.
+void paintCheckbox(QPainter& painter, const QRectF& box, bool on, AdaptiveColor tint, Appearance appearance);
+
 // --- Widgets. ---
 
 // The window background: Surface.window over the whole widget.

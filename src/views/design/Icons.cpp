@@ -160,6 +160,7 @@ constexpr Entry registry[] = {
     {"trash", "user-trash-symbolic"},
     {"trash.fill", "user-trash-full-symbolic"},
     {"trash.slash", "edit-clear-all-symbolic"},
+    {"trash.slash.fill", "edit-clear-all-symbolic"},
     {"video", "camera-video-symbolic"},
     {"viewfinder", "zoom-fit-best-symbolic"},
     {"wrench.and.screwdriver", "applications-system-symbolic"},

@@ -14,8 +14,9 @@
 struct StateBundle {
     // `clock` is the state object's "now"; a fixed morning in 2024 unless given.
     // `devCleanupSource`: the developer cleanup's service; a FakeDevCleanupSource when null.
+    // `files`: the state object's file operations; the standard ones when null.
     explicit StateBundle(const QString& folder, AppState::Clock clock = {},
-                         std::unique_ptr<DevCleanupSource> devCleanupSource = nullptr)
+                         std::unique_ptr<DevCleanupSource> devCleanupSource = nullptr, FileOperations* files = nullptr)
         : preferences((QDir().mkpath(folder), folder + QStringLiteral("/preferences.json"))),
           logger(log, QStringLiteral("com.sorvane.tests")),
           accessManager(workspace),
@@ -34,6 +35,7 @@ struct StateBundle {
         options.permissionCoordinator = &coordinator;
         options.notifications = &notices;
         options.isApplicationActive = [] { return false; };
+        options.files = files;
         auto scanFake = std::make_unique<FakeScanService>();
         auto cleanFake = std::make_unique<FakeCleaningService>();
         auto accessFake = std::make_unique<FakeFullDiskAccess>();

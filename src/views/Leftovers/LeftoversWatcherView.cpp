@@ -1,0 +1,193 @@
+#include "views/Leftovers/LeftoversWatcherView.h"
+
+#include "models/Localizable.h"
+#include "viewmodels/AppState.h"
+#include "views/Leftovers/LeftoverAlertCard.h"
+#include "views/Leftovers/LeftoversSelection.h"
+#include "views/StateWatch.h"
+#include "views/design/Components.h"
+#include "views/design/EmptyStateView.h"
+#include "views/design/ToneLabel.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+WatcherSwitch::WatcherSwitch(QWidget* parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void WatcherSwitch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Design::Appearance appearance = Design::appearanceOf(palette());
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? Design::Tint::green.resolve(appearance)
+                                 : Design::withAlpha(Design::primaryText(appearance), 0.18));
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const double knob = track.height() - 4;
+    const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
+LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : QWidget(parent), state_(state)
+{
+    setObjectName(QStringLiteral("page.leftoversWatcher"));
+    setWindowTitle(Localizable::tr("Leftovers Watcher"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The header card.
+    auto* headerMargins = new QVBoxLayout;
+    headerMargins->setContentsMargins(20, 16, 20, 12);
+    auto* header = new Design::CardSurface({.padding = 16}, this);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(14);
+    headerRow->addWidget(new Design::IconTile(QStringLiteral("trash.slash.fill"),
+                                              {.tint = Design::Tint::pink, .size = 56, .corner = 14}, header));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* title = new Design::ToneLabel(Localizable::tr("Leftovers Watcher"), 22, QFont::DemiBold,
+                                        Design::TextTone::primary(), header);
+    title->setObjectName(QStringLiteral("leftovers.title"));
+    auto* description = new Design::ToneLabel(
+        Localizable::tr("Watches for apps moved to the Trash and finds the files they leave behind. Review and remove them "
+                   "— nothing is deleted automatically."),
+        12, QFont::Normal, Design::TextTone::secondary(), header);
+    description->setWordWrap(true);
+    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 3 + 2);
+    texts->addStretch(1);
+    texts->addWidget(title);
+    texts->addWidget(description);
+    texts->addStretch(1);
+    headerRow->addLayout(texts, 1);
+    switch_ = new WatcherSwitch(header);
+    switch_->setObjectName(QStringLiteral("leftovers.switch"));
+    switch_->setToolTip(Localizable::tr("Enable the background app-removal watcher"));
+    switch_->setAccessibleName(Localizable::tr("Enable the background app-removal watcher"));
+    connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { state_.setLeftoversWatcher(on); });
+    headerRow->addWidget(switch_, 0, Qt::AlignVCenter);
+    header->contentLayout()->addLayout(headerRow);
+    headerMargins->addWidget(header);
+    column->addLayout(headerMargins);
+
+    content_ = new QStackedWidget(this);
+    column->addWidget(content_, 1);
+    off_ = new Design::EmptyStateView(
+        {QStringLiteral("Watcher is off"), QStringLiteral("trash.slash"),
+         QStringLiteral("Turn on the watcher to be alerted when you remove an app, so you can clean up its leftover "
+                        "files."),
+         {}, std::nullopt, Design::Tint::pink},
+        content_);
+    off_->setObjectName(QStringLiteral("leftovers.off"));
+    content_->addWidget(off_);
+    watching_ = new Design::EmptyStateView(
+        {QStringLiteral("Watching for removed apps…"), QStringLiteral("magnifyingglass"),
+         QStringLiteral("Move an app to the Trash and its leftover files will appear here for review."), {},
+         std::nullopt, Design::Tint::green},
+        content_);
+    watching_->setObjectName(QStringLiteral("leftovers.watching"));
+    content_->addWidget(watching_);
+
+    scroll_ = new QScrollArea(content_);
+    scroll_->setObjectName(QStringLiteral("leftovers.alerts"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* cardsHost = new QWidget(scroll_);
+    cardsHost->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    cardsLayout_ = new QVBoxLayout(cardsHost);
+    cardsLayout_->setContentsMargins(20, 0, 20, 20);
+    cardsLayout_->setSpacing(14);
+    cardsLayout_->addStretch(1);
+    scroll_->setWidget(cardsHost);
+    content_->addWidget(scroll_);
+
+    // Shown: every file of every alert is ticked.
+    shownAlerts_ = state_.leftoverAlerts();
+    selection_ = LeftoversSelection::allPaths(shownAlerts_);
+    new StateWatch(state_, {AppState::Field::leftoversWatcherEnabled, AppState::Field::leftoverAlerts},
+                   [this] { refresh(); }, this);
+    syncCards();
+    refresh();
+}
+
+QList<LeftoverAlertCard*> LeftoversWatcherView::cards() const
+{
+    QList<LeftoverAlertCard*> shown;
+    for (int i = 0; i < cardsLayout_->count(); ++i) {
+        if (auto* card = qobject_cast<LeftoverAlertCard*>(cardsLayout_->itemAt(i)->widget()))
+            shown.append(card);
+    }
+    return shown;
+}
+
+void LeftoversWatcherView::setSelected(const QString& path, bool selected)
+{
+    if (selected)
+        selection_.insert(path);
+    else
+        selection_.remove(path);
+    for (LeftoverAlertCard* card : std::as_const(cards_))
+        card->setSelection(selection_);
+}
+
+void LeftoversWatcherView::refresh()
+{
+    const QList<LeftoverAlert>& alerts = state_.leftoverAlerts();
+    selection_ = LeftoversSelection::afterAlertsChanged(selection_, shownAlerts_, alerts);
+    shownAlerts_ = alerts;
+    syncCards();
+
+    switch_->setChecked(state_.leftoversWatcherEnabled());
+    if (!state_.leftoversWatcherEnabled())
+        content_->setCurrentWidget(off_);
+    else if (alerts.isEmpty())
+        content_->setCurrentWidget(watching_);
+    else
+        content_->setCurrentWidget(scroll_);
+}
+
+void LeftoversWatcherView::syncCards()
+{
+    // Cards are kept by alert id; an alert whose items changed keeps its card.
+    QHash<QUuid, LeftoverAlertCard*> kept;
+    for (const LeftoverAlert& alert : shownAlerts_) {
+        LeftoverAlertCard* card = cards_.take(alert.id);
+        if (!card) {
+            card = new LeftoverAlertCard(alert, scroll_->widget());
+            connect(card, &LeftoverAlertCard::toggled, this,
+                    [this](const QString& path, bool selected) { setSelected(path, selected); });
+            connect(card, &LeftoverAlertCard::cleanRequested, this, [this, card] {
+                // The whole selection at the moment of the press; the state
+                // object takes only this alert's items from it.
+                state_.cleanLeftovers(card->alert(), selection_);
+            });
+            connect(card, &LeftoverAlertCard::dismissRequested, this,
+                    [this, card] { state_.dismissLeftoverAlert(card->alert()); });
+        } else if (card->alert().items != alert.items) {
+            card->setAlert(alert);
+        }
+        kept.insert(alert.id, card);
+    }
+    for (LeftoverAlertCard* gone : std::as_const(cards_))
+        gone->deleteLater();
+    cards_ = std::move(kept);
+    // Newest first, above the closing stretch.
+    for (qsizetype i = 0; i < shownAlerts_.size(); ++i) {
+        LeftoverAlertCard* card = cards_.value(shownAlerts_.at(i).id);
+        cardsLayout_->removeWidget(card);
+        cardsLayout_->insertWidget(int(i), card);
+        card->setSelection(selection_);
+    }
+}

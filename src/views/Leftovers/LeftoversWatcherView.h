@@ -1,0 +1,70 @@
+#pragma once
+
+#include "models/LeftoverAlert.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+class AppState;
+class LeftoverAlertCard;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace Design {
+class EmptyStateView;
+}  // namespace Design
+
+// The switch of the Leftovers page: a capsule track with a round knob, green
+// when on.
+class WatcherSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit WatcherSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {38, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The Leftovers page: the watcher's switch and what it does, then "Watcher is
+// off", "Watching for removed apps…" or one card per leftover alert (newest
+// first). The page keeps the ticked files of all cards; everything else is
+// the state object's. When shown, every file is ticked; later a new alert's
+// files are ticked, files of alerts that went leave, and the user's other
+// choices stay.
+class LeftoversWatcherView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LeftoversWatcherView(AppState& state, QWidget* parent = nullptr);
+
+    const QSet<QString>& selection() const { return selection_; }
+    void setSelected(const QString& path, bool selected);
+
+    QAbstractButton* watcherSwitch() const { return switch_; }
+    QStackedWidget* content() const { return content_; }
+    Design::EmptyStateView* offState() const { return off_; }
+    Design::EmptyStateView* watchingState() const { return watching_; }
+    QScrollArea* alertList() const { return scroll_; }
+    // The cards in the order shown.
+    QList<LeftoverAlertCard*> cards() const;
+
+private:
+    void refresh();
+    void syncCards();
+
+    AppState& state_;
+    QSet<QString> selection_;
+    QList<LeftoverAlert> shownAlerts_;
+    QHash<QUuid, LeftoverAlertCard*> cards_;
+    WatcherSwitch* switch_;
+    QStackedWidget* content_;
+    Design::EmptyStateView* off_;
+    Design::EmptyStateView* watching_;
+    QScrollArea* scroll_;
+    QVBoxLayout* cardsLayout_;
+};

@@ -1,0 +1,387 @@
+#include "views/Orphans/OrphanListView.h"
+
+#include "logic/utilities/FileSizeCalculator.h"
+#include "models/Localizable.h"
+#include "platform/Continuations.h"
+#include "platform/Paths.h"
+#include "platform/Workspace.h"
+#include "viewmodels/AppState.h"
+#include "views/Components/Confirmer.h"
+#include "views/Orphans/OrphanRow.h"
+#include "views/StateWatch.h"
+#include "views/design/Alert.h"
+#include "views/design/EmptyStateView.h"
+#include "views/design/TintedButton.h"
+#include "views/design/ToneLabel.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QListView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+QString counted(const char* format, qsizetype count)
+{
+    return Localizable::tr(format).replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+}
+
+}  // namespace
+
+OrphanListView::OrphanListView(AppState& state, QWidget* parent) : OrphanListView(state, Options{}, parent) {}
+
+OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent)
+    : QWidget(parent), state_(state),
+      workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+      confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard()),
+      sizeOf_(options.sizeOf ? std::move(options.sizeOf) : SizeOf([](const QString& path, const CancelToken& cancel) {
+                  return FileSizeCalculator::size(path, cancel);
+              }))
+{
+    setObjectName(QStringLiteral("page.orphans"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 16);
+    column->setSpacing(16);
+
+    // The title and the toolbar.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    title_ = new Design::ToneLabel(QString(), 26, QFont::DemiBold, Design::TextTone::primary(), this);
+    title_->setObjectName(QStringLiteral("orphans.title"));
+    selectAll_ = new QPushButton(this);
+    selectAll_->setObjectName(QStringLiteral("orphans.selectAll"));
+    connect(selectAll_, &QPushButton::clicked, this, [this] { toggleAll(); });
+    scan_ = new QPushButton(Localizable::tr("Scan for Orphans"), this);
+    scan_->setObjectName(QStringLiteral("orphans.scan"));
+    connect(scan_, &QPushButton::clicked, this, [this] { state_.findOrphans(); });
+    ignore_ = new QPushButton(this);
+    ignore_->setObjectName(QStringLiteral("orphans.ignoreSelected"));
+    connect(ignore_, &QPushButton::clicked, this, [this] { ignoreSelected(); });
+    remove_ = new Design::TintedButton(QString(), Design::Tint::red, QString(), this);
+    remove_->setObjectName(QStringLiteral("orphans.removeSelected"));
+    connect(remove_, &QPushButton::clicked, this, [this] { requestRemoval(selection_); });
+    header->addWidget(title_);
+    header->addStretch(1);
+    header->addWidget(selectAll_);
+    header->addWidget(scan_);
+    header->addWidget(ignore_);
+    header->addWidget(remove_);
+    column->addLayout(header);
+
+    content_ = new QStackedWidget(this);
+    column->addWidget(content_, 1);
+
+    searching_ = new QWidget(content_);
+    searching_->setObjectName(QStringLiteral("orphans.searching"));
+    auto* searchingColumn = new QVBoxLayout(searching_);
+    searchingColumn->addStretch(1);
+    auto* searchingLabel = new Design::ToneLabel(Localizable::tr("Scanning for orphaned files..."), 13, QFont::Normal,
+                                                 Design::TextTone::secondary(), searching_);
+    searchingLabel->setAlignment(Qt::AlignCenter);
+    auto* bar = new QProgressBar(searching_);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(300);
+    bar->setMinimumWidth(300);
+    bar->setAccessibleName(searchingLabel->text());
+    searchingColumn->addWidget(searchingLabel, 0, Qt::AlignHCenter);
+    searchingColumn->addSpacing(16);
+    searchingColumn->addWidget(bar, 0, Qt::AlignHCenter);
+    searchingColumn->addStretch(1);
+    content_->addWidget(searching_);
+
+    empty_ = new Design::EmptyStateView({QStringLiteral("No Orphaned Files"), QStringLiteral("checkmark.circle"),
+                                         QStringLiteral("No leftover files from uninstalled apps were found."),
+                                         [this] { state_.findOrphans(); }, QStringLiteral("Scan for Orphans"),
+                                         Design::Tint::green},
+                                        content_);
+    empty_->setObjectName(QStringLiteral("orphans.empty"));
+    content_->addWidget(empty_);
+
+    list_ = new QListView(content_);
+    list_->setObjectName(QStringLiteral("orphans.list"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setUniformItemSizes(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->viewport()->setAutoFillBackground(false);
+    QPalette clear = list_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    list_->setPalette(clear);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    model_ = new OrphanRow::Model(list_);
+    delegate_ = new OrphanRow::Delegate(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(delegate_);
+    connect(delegate_, &OrphanRow::Delegate::toggle, this,
+            [this](const QString& path) { setSelected(path, !selection_.contains(path)); });
+    connect(delegate_, &OrphanRow::Delegate::reveal, this, [this](const QString& path) { reveal(path); });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = list_->indexAt(pos);
+        if (!index.isValid())
+            return;
+        std::unique_ptr<QMenu> menu = menuFor(index.row());
+        if (!menu)
+            return;
+        QMenu* shown = menu.release();
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->popup(list_->viewport()->mapToGlobal(pos));
+    });
+    content_->addWidget(list_);
+
+    using F = AppState::Field;
+    new StateWatch(state_, {F::orphanedFiles, F::isSearchingOrphans, F::isRemovingOrphans, F::orphanRemovalError},
+                   [this] { refresh(); }, this);
+    refresh();
+}
+
+OrphanListView::~OrphanListView()
+{
+    if (sizeCancel_)
+        sizeCancel_->store(true);
+}
+
+Design::Alert* OrphanListView::failureAlert() const
+{
+    return alert_;
+}
+
+QString OrphanListView::title(qsizetype count)
+{
+    return counted("Orphaned Files (%lld)", count);
+}
+
+QString OrphanListView::ignoreSelectedLabel(qsizetype count)
+{
+    return counted("Ignore Selected (%lld)", count);
+}
+
+QString OrphanListView::removeSelectedLabel(qsizetype count)
+{
+    return counted("Remove Selected (%lld)", count);
+}
+
+QString OrphanListView::selectAllLabel(qsizetype selected, qsizetype listed)
+{
+    return Localizable::tr(selected == listed ? "Deselect All" : "Select All");
+}
+
+std::optional<QString> OrphanListView::revealTarget(const QString& path)
+{
+    if (Paths::entryExists(path))
+        return path;
+    const QString parent = Paths::deletingLastComponent(path);
+    if (!parent.isEmpty() && parent != path && Paths::entryExists(parent))
+        return parent;
+    return std::nullopt;
+}
+
+void OrphanListView::setSelected(const QString& path, bool selected)
+{
+    if (selected)
+        selection_.insert(path);
+    else
+        selection_.remove(path);
+    model_->setSelection(selection_);
+    refreshToolbar();
+}
+
+void OrphanListView::toggleAll()
+{
+    const QStringList& listed = state_.orphanedFiles();
+    if (selection_.size() == listed.size())
+        selection_.clear();
+    else
+        selection_ = QSet<QString>(listed.begin(), listed.end());
+    model_->setSelection(selection_);
+    refreshToolbar();
+}
+
+void OrphanListView::ignoreSelected()
+{
+    const QStringList paths = ordered(selection_);
+    state_.ignoreOrphans(paths);
+    for (const QString& path : paths)
+        selection_.remove(path);
+    model_->setSelection(selection_);
+    refreshToolbar();
+}
+
+void OrphanListView::ignore(const QString& path)
+{
+    state_.ignoreOrphans({path});
+    setSelected(path, false);
+}
+
+QStringList OrphanListView::ordered(const QSet<QString>& paths) const
+{
+    // Listed entries in list order, then the others (from older searches)
+    // in code-point order.
+    QStringList result;
+    for (const QString& path : state_.orphanedFiles()) {
+        if (paths.contains(path))
+            result.append(path);
+    }
+    QStringList others;
+    for (const QString& path : paths) {
+        if (!state_.orphanedFiles().contains(path))
+            others.append(path);
+    }
+    std::sort(others.begin(), others.end());
+    return result + others;
+}
+
+void OrphanListView::requestRemoval(const QSet<QString>& paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QStringList pending = ordered(paths);
+    QPointer<OrphanListView> self(this);
+    confirmer_.ask(
+        this,
+        {Localizable::tr("Remove selected leftovers?"),
+         Localizable::tr("Files will be moved to the Trash. Items requiring administrator authorization may be permanently "
+                    "deleted. App matching is a best-effort estimate; review files you recognize before removing "
+                    "them."),
+         counted("Remove %lld items", pending.size()), Localizable::tr("Cancel"), true},
+        [self, pending](bool confirmed) {
+            if (!self || !confirmed)
+                return;
+            // A removal already running ignores this one; its entries stay.
+            self->state_.removeOrphans(pending, [self](const QStringList& removed) {
+                if (!self)
+                    return;
+                for (const QString& path : removed)
+                    self->selection_.remove(path);
+                self->model_->setSelection(self->selection_);
+                self->refreshToolbar();
+            });
+        });
+}
+
+void OrphanListView::reveal(const QString& path)
+{
+    if (const std::optional<QString> target = revealTarget(path))
+        workspace_.revealInFileManager(*target);
+}
+
+void OrphanListView::copyPath(const QString& path)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(path);
+}
+
+std::unique_ptr<QMenu> OrphanListView::menuFor(int row)
+{
+    if (row < 0 || row >= model_->paths().size())
+        return nullptr;
+    const QString path = model_->paths().at(row);
+    auto menu = std::make_unique<QMenu>(this);
+    QPointer<OrphanListView> self(this);
+    OrphanRow::fillMenu(*menu, {
+                                   [self, path] { if (self) self->reveal(path); },
+                                   [self, path] { if (self) self->copyPath(path); },
+                                   [self, path] { if (self) self->ignore(path); },
+                                   [self, path] { if (self) self->requestRemoval({path}); },
+                               });
+    return menu;
+}
+
+void OrphanListView::refresh()
+{
+    const QStringList& listed = state_.orphanedFiles();
+    title_->setText(title(listed.size()));
+    model_->setPaths(listed);
+    model_->setSelection(selection_);
+    measureSizes();
+    if (state_.isSearchingOrphans())
+        content_->setCurrentWidget(searching_);
+    else if (!listed.isEmpty())
+        content_->setCurrentWidget(list_);
+    else
+        content_->setCurrentWidget(empty_);
+    refreshToolbar();
+    showFailure();
+}
+
+void OrphanListView::refreshToolbar()
+{
+    const qsizetype listed = state_.orphanedFiles().size();
+    const qsizetype selected = selection_.size();
+    selectAll_->setVisible(listed > 0);
+    selectAll_->setText(selectAllLabel(selected, listed));
+    const bool removing = state_.isRemovingOrphans();
+    ignore_->setVisible(selected > 0);
+    ignore_->setText(ignoreSelectedLabel(selected));
+    ignore_->setEnabled(!removing);
+    remove_->setVisible(selected > 0);
+    remove_->setText(removeSelectedLabel(selected));
+    remove_->setEnabled(!removing);
+    remove_->updateGeometry();
+}
+
+void OrphanListView::measureSizes()
+{
+    const QStringList paths = state_.orphanedFiles();
+    if (paths == measured_)
+        return;
+    measured_ = paths;
+    if (sizeCancel_)
+        sizeCancel_->store(true);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    sizeCancel_ = cancel;
+    const quint64 job = ++sizeJob_;
+    Continuations::whenFinished(QtConcurrent::run([paths, cancel, sizeOf = sizeOf_] {
+        const CancelToken token([cancel] { return cancel->load(); });
+        QHash<QString, qint64> sizes;
+        for (const QString& path : paths) {
+            if (token.isCancelled())
+                break;
+            sizes.insert(path, sizeOf(path, token).value_or(0));
+        }
+        return sizes;
+    }), this, [this, job, cancel](std::optional<QHash<QString, qint64>> sizes) {
+        if (!sizes || job != sizeJob_ || cancel->load())
+            return;
+        sizeCache_ = std::move(*sizes);
+        model_->setSizes(sizeCache_);
+    });
+}
+
+void OrphanListView::showFailure()
+{
+    const std::optional<QString>& error = state_.orphanRemovalError();
+    if (!error) {
+        if (alert_) {
+            Design::Alert* open = alert_;
+            alert_ = nullptr;
+            open->close();
+        }
+        return;
+    }
+    if (alert_) {
+        alert_->messageLabel()->setText(*error);
+        return;
+    }
+    alert_ = new Design::Alert(QStringLiteral("Some files could not be removed"), *error,
+                               {{QStringLiteral("OK"), Design::Alert::Role::cancel}}, this);
+    alert_->setObjectName(QStringLiteral("orphans.failure"));
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
+        if (alert_ != shown)
+            return;
+        alert_ = nullptr;
+        state_.setOrphanRemovalError(std::nullopt);
+    });
+    alert_->open();
+}

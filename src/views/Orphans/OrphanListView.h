@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/CancelToken.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppState;
+class Confirmer;
+class QLabel;
+class QListView;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class Workspace;
+
+namespace Design {
+class Alert;
+class EmptyStateView;
+}  // namespace Design
+
+namespace OrphanRow {
+class Delegate;
+class Model;
+}  // namespace OrphanRow
+
+// The orphans page: starts the orphan search, lists what it found with
+// sizes, and lets the user tick entries, reveal them, copy their paths,
+// ignore them for good or remove them (behind a confirmation). It shows
+// exactly one of: the progress while a search runs, the list, or the empty
+// state (also before any search). The removal runs in the state object,
+// which outlives the page; the page keeps only its selection, which a new
+// search does not clear.
+//
+// Sizes are measured in one background job per list of entries; its map
+// replaces the size cache whole, and the map of a job that was overtaken (or
+// whose page went) is dropped.
+class OrphanListView : public QWidget {
+    Q_OBJECT
+public:
+    using SizeOf = std::function<std::optional<qint64>(const QString&, const CancelToken&)>;
+
+    struct Options {
+        // Where "Reveal in Finder" goes; Workspace::standard() when null.
+        Workspace* workspace = nullptr;
+        // The removal confirmation; Confirmer::standard() when null.
+        Confirmer* confirmer = nullptr;
+        // The size of one entry, off the GUI thread; FileSizeCalculator::size
+        // when empty.
+        SizeOf sizeOf;
+    };
+
+    explicit OrphanListView(AppState& state, QWidget* parent = nullptr);
+    OrphanListView(AppState& state, Options options, QWidget* parent = nullptr);
+    ~OrphanListView() override;
+
+    // "Orphaned Files (%lld)", "Ignore Selected (%lld)", "Remove Selected (%lld)".
+    static QString title(qsizetype count);
+    static QString ignoreSelectedLabel(qsizetype count);
+    static QString removeSelectedLabel(qsizetype count);
+    // "Deselect All" when as many are ticked as listed, else "Select All".
+    static QString selectAllLabel(qsizetype selected, qsizetype listed);
+    // Where a reveal goes: the entry when it exists, else its folder when
+    // that exists, else nowhere.
+    static std::optional<QString> revealTarget(const QString& path);
+
+    // The ticked entries; may hold entries that an older search found.
+    const QSet<QString>& selection() const { return selection_; }
+    void setSelected(const QString& path, bool selected);
+    // The first toolbar button: everything listed, or nothing.
+    void toggleAll();
+    // Puts the ticked entries on the ignore list and unticks them.
+    void ignoreSelected();
+    void ignore(const QString& path);
+    // Asks to remove `paths`; a confirmed removal goes to the state object.
+    void requestRemoval(const QSet<QString>& paths);
+    void reveal(const QString& path);
+    void copyPath(const QString& path);
+    // The context menu of a row (owned by the caller), or null.
+    std::unique_ptr<QMenu> menuFor(int row);
+
+    const QHash<QString, qint64>& sizeCache() const { return sizeCache_; }
+    QLabel* titleLabel() const { return title_; }
+    QPushButton* selectAllButton() const { return selectAll_; }
+    QPushButton* scanButton() const { return scan_; }
+    QPushButton* ignoreButton() const { return ignore_; }
+    QPushButton* removeButton() const { return remove_; }
+    QStackedWidget* content() const { return content_; }
+    QWidget* searchingPane() const { return searching_; }
+    Design::EmptyStateView* emptyState() const { return empty_; }
+    QListView* list() const { return list_; }
+    OrphanRow::Model* model() const { return model_; }
+    // The open failure alert, or null.
+    Design::Alert* failureAlert() const;
+
+private:
+    void refresh();
+    void refreshToolbar();
+    void measureSizes();
+    void showFailure();
+    QStringList ordered(const QSet<QString>& paths) const;
+
+    AppState& state_;
+    Workspace& workspace_;
+    Confirmer& confirmer_;
+    SizeOf sizeOf_;
+    QSet<QString> selection_;
+    QHash<QString, qint64> sizeCache_;
+    QStringList measured_;
+    std::shared_ptr<std::atomic<bool>> sizeCancel_;
+    quint64 sizeJob_ = 0;
+
+    QLabel* title_;
+    QPushButton* selectAll_;
+    QPushButton* scan_;
+    QPushButton* ignore_;
+    QPushButton* remove_;
+    QStackedWidget* content_;
+    QWidget* searching_;
+    Design::EmptyStateView* empty_;
+    QListView* list_;
+    OrphanRow::Model* model_;
+    OrphanRow::Delegate* delegate_;
+    QPointer<Design::Alert> alert_;
+};

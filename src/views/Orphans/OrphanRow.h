@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QFileIconProvider>
+#include <QHash>
+#include <QIcon>
+#include <QPersistentModelIndex>
+#include <QRect>
+#include <QSet>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class QMenu;
+
+// One line of the orphans page: a pink checkbox, the entry's icon, its name
+// over its full path (cut in the middle), the reveal button while the pointer
+// is over the row, and the size once measured. Rows are painted by a delegate
+// over a list model that shows the page's selection and size cache; a click
+// asks the page to tick or untick the row through `toggle`.
+namespace OrphanRow {
+
+inline constexpr int rowHeight = 44;
+
+struct Geometry {
+    QRect checkbox;
+    QRect icon;
+    QRect name;
+    QRect path;
+    QRect reveal;
+    QRect size;
+};
+Geometry layout(const QRect& row);
+
+// The row's menu: "Reveal in Finder", "Copy Path", a divider, "Always Ignore"
+// and "Move to Trash".
+struct MenuActions {
+    std::function<void()> reveal;
+    std::function<void()> copyPath;
+    std::function<void()> ignore;
+    std::function<void()> trash;
+};
+void fillMenu(QMenu& menu, const MenuActions& actions);
+
+class Model : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        PathRole = Qt::UserRole + 1,
+        SizeRole,  // absent while not measured
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // Another list resets the model; the same list changes nothing.
+    void setPaths(const QStringList& paths);
+    // These update the rows in place.
+    void setSelection(const QSet<QString>& selection);
+    void setSizes(const QHash<QString, qint64>& sizes);
+
+    const QStringList& paths() const { return paths_; }
+
+private:
+    QStringList paths_;
+    QSet<QString> selection_;
+    QHash<QString, qint64> sizes_;
+};
+
+class Delegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+Q_SIGNALS:
+    void toggle(const QString& path);
+    void reveal(const QString& path);
+
+private:
+    QIcon fileIcon(const QString& path) const;
+
+    QFileIconProvider icons_;
+    mutable QHash<QString, QIcon> iconCache_;
+    QPersistentModelIndex pressedIndex_;
+    QPoint pressedAt_;
+};
+
+}  // namespace OrphanRow

@@ -1,0 +1,48 @@
+#include "views/Leftovers/LeftoversPageSupport.h"
+#include "views/gallery/Gallery.h"
+
+#include "platform/Home.h"
+#include "views/Leftovers/LeftoverAlertCard.h"
+
+namespace {
+
+SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-off"), [] {
+    auto sheet = std::make_unique<LeftoversSheet>(QStringLiteral("off"));
+    sheet->page();
+    flushEvents();
+    return sheet;
+});
+
+SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-watching"), [] {
+    auto sheet = std::make_unique<LeftoversSheet>(QStringLiteral("watching"));
+    sheet->state().setLeftoversWatcher(true);
+    sheet->page();
+    flushEvents();
+    return sheet;
+});
+
+// Two alerts; in the newer one the user unticked two files.
+SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-alerts"), [] {
+    auto sheet = std::make_unique<LeftoversSheet>(QStringLiteral("alerts"));
+    sheet->state().setLeftoversWatcher(true);
+    const QString library = Home::path() + QStringLiteral("/Library");
+    sheet->deliver(makeLeftoverAlert(
+        QStringLiteral("Pixel Studio"), QStringLiteral("com.pixelworks.studio"),
+        {{library + QStringLiteral("/Application Support/Pixel Studio"), 418'300'000},
+         {library + QStringLiteral("/Caches/com.pixelworks.studio"), 96'200'000}}));
+    const LeftoverAlert notes = makeLeftoverAlert(
+        QStringLiteral("Quick Notes"), QStringLiteral("org.example.quicknotes.desktop-helper"),
+        {{library + QStringLiteral("/Application Support/Quick Notes"), 12'400'000},
+         {library + QStringLiteral("/Caches/org.example.quicknotes"), 31'700'000},
+         {library + QStringLiteral("/Logs/Quick Notes"), 204'800},
+         {library + QStringLiteral("/Preferences/org.example.quicknotes.plist"), 4'096}});
+    sheet->deliver(notes);
+    sheet->page();
+    flushEvents();
+    sheet->page().setSelected(notes.items[1].path, false);
+    sheet->page().setSelected(notes.items[2].path, false);
+    flushEvents();
+    return sheet;
+});
+
+}  // namespace

@@ -1,0 +1,33 @@
+#include "views/Orphans/OrphansPageSupport.h"
+#include "views/gallery/Gallery.h"
+
+#include "platform/Home.h"
+
+namespace {
+
+SORVANE_GALLERY_PAGE(QStringLiteral("orphans-list"), [] {
+    auto sheet = std::make_unique<OrphansSheet>(QStringLiteral("list"));
+    const QStringList made = makeSampleOrphans(Home::path());
+    const qint64 sizes[] = {812'400'000, 24'600'000, 3'100'000, 184'320, 9'800'000};
+    for (qsizetype i = 0; i < made.size(); ++i)
+        sheet->setSize(made[i], sizes[i]);
+    sheet->search();
+    sheet->page().setSelected(made[0], true);
+    sheet->page().setSelected(made[2], true);
+    flushEvents();
+    return sheet;
+});
+
+SORVANE_GALLERY_PAGE(QStringLiteral("orphans-searching"), [] {
+    auto sheet = std::make_unique<OrphansSheet>(QStringLiteral("searching"));
+    sheet->files.held = true;
+    sheet->state().findOrphans();
+    flushEvents();
+    return sheet;
+});
+
+SORVANE_GALLERY_PAGE(QStringLiteral("orphans-empty"), [] {
+    return std::make_unique<OrphansSheet>(QStringLiteral("empty"));
+});
+
+}  // namespace
