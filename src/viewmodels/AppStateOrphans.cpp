@@ -86,8 +86,10 @@ void AppState::findOrphans()
     Continuations::whenFinished(QtConcurrent::run([installed = installedApps_, ignored, home = home_, &files] {
         return OrphanSearch::run(installed, ignored, home, files);
     }), this, [this](std::optional<QStringList> foundResult) {
-        if (!foundResult)
+        if (!foundResult) {
+            assign(isSearchingOrphans_, false, Field::isSearchingOrphans);
             return;
+        }
         const QStringList& found = *foundResult;
         assign(orphanedFiles_, found, Field::orphanedFiles);
         assign(isSearchingOrphans_, false, Field::isSearchingOrphans);
@@ -149,8 +151,11 @@ void AppState::removeOrphans(const QStringList& paths, std::function<void(const 
     const auto moving = QtConcurrent::run(
         [paths, home = home_, exclusions, &files] { return trashOrphans(paths, home, exclusions, files); });
     Continuations::whenFinished(moving, this, [this, exclusions, finish](std::optional<OrphanTrashOutcome> outcomeResult) {
-        if (!outcomeResult)
+        if (!outcomeResult) {
+            // No answer: nothing is known to have gone, and the page may act again.
+            finish({}, {});
             return;
+        }
         const OrphanTrashOutcome& outcome = *outcomeResult;
         if (outcome.needsAdmin.isEmpty()) {
             finish(outcome.removed, outcome.failures);
