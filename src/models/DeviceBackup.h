@@ -58,5 +58,8 @@ struct DeviceBackupRemovalResult {
     // the cancellation line.
     QStringList errors;
 
+    // "Backup removal was cancelled. Remaining backups were left in place."
+    static QString cancellationLine();
+
     friend bool operator==(const DeviceBackupRemovalResult&, const DeviceBackupRemovalResult&) = default;
 };

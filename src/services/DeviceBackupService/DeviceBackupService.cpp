@@ -57,8 +57,6 @@ const char* const backupChanged =
     QT_TRANSLATE_NOOP("Localizable", "The backup changed. Scan again after the backup finishes");
 const char* const lastCheckFailed =
     QT_TRANSLATE_NOOP("Localizable", "The backup location or exclusions changed. Scan again");
-const char* const removalCancelled =
-    QT_TRANSLATE_NOOP("Localizable", "Backup removal was cancelled. Remaining backups were left in place.");
 const char* const notPropertyList = QT_TRANSLATE_NOOP("Localizable", "The backup's status list is not a property list");
 
 // Why one step failed: the caller's cancellation, a system call's errno, or
@@ -593,7 +591,7 @@ QFuture<DeviceBackupRemovalResult> DeviceBackupService::trash(QList<DeviceBackup
                     continue;
                 }
                 if (f->kind == Failure::Kind::cancelled) {
-                    result.errors.append(Localizable::tr(removalCancelled));
+                    result.errors.append(DeviceBackupRemovalResult::cancellationLine());
                     break;
                 }
                 result.errors.append(Paths::lastComponent(backup.path) + QStringLiteral(": ") + f->description);
