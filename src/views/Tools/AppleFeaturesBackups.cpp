@@ -14,6 +14,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 // The device-backup section of the Storage tab and its pieces in the page
 // shell: the removal line, the report and the confirmation.
@@ -265,6 +266,14 @@ void AppleFeaturesView::setBackupSelected(const QString& path, bool selected)
         backupSelection_.insert(path);
     else
         backupSelection_.remove(path);
+    for (const DeviceBackup& backup : backups_) {
+        if (backup.path != path)
+            continue;
+        if (auto* check = findChild<QCheckBox*>(QStringLiteral("appleFeatures.select.") + backup.name())) {
+            const QSignalBlocker quiet(check);
+            check->setChecked(selected);
+        }
+    }
     if (auto* label = findChild<ToneLabel*>(QStringLiteral("appleFeatures.selectedCount")))
         label->setLabelText(P::selectedText(backupSelection_.size()));
     if (reviewButton_)

@@ -113,4 +113,4 @@ SORVANE_GALLERY_PAGE(
             backups.append(DeviceBackup{root + QLatin1String(name), size, QDateTime(), QString(), {}});
         return std::make_unique<DeviceBackupConfirmation>(backups, true, [] {}, nullptr);
     },
-    QSize(560, 440));
+    QSize(560, 330));
