@@ -113,8 +113,14 @@ void AppleFeaturesView::refreshShell()
     const bool removing = state_.deviceBackupRemovalInProgress();
     tabSwitch_->setEnabled(!removing);
     removalLine_->setVisible(removing);
+    // The report is made again only for another result, so an unfolded
+    // list of moved paths stays open while other fields change.
+    const std::optional<DeviceBackupRemovalResult>& result = state_.deviceBackupRemovalResult();
+    if (result == shownReport_ && (reportHolder_->count() > 0) == result.has_value())
+        return;
+    shownReport_ = result;
     clearLayout(reportHolder_);
-    if (const std::optional<DeviceBackupRemovalResult>& result = state_.deviceBackupRemovalResult()) {
+    if (result) {
         reportHolder_->addWidget(new DeviceBackupRemovalReport(
             *result, [state = &state_] { state->setDeviceBackupRemovalResult(std::nullopt); }, this));
     }

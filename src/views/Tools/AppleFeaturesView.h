@@ -172,6 +172,7 @@ private:
     QWidget* tabSwitch_ = nullptr;
     QWidget* removalLine_ = nullptr;
     QVBoxLayout* reportHolder_ = nullptr;
+    std::optional<DeviceBackupRemovalResult> shownReport_;
     // The backup section.
     std::shared_ptr<DeviceBackupService> backupService_;
     QList<DeviceBackup> backups_;
