@@ -15,6 +15,7 @@
 //
 //   "removal": {"remaining": [orphanedFiles afterwards], "failureMessage": text or null}
 
+#include "JsonText.h"
 #include "logic/scanning/AppInfoFetcher.h"
 #include "logic/scanning/OrphanSearch.h"
 #include "platform/AdministratorScriptRunner.h"
@@ -44,39 +45,8 @@ int usage()
     return 2;
 }
 
-std::string json(const QString& text)
-{
-    std::string out = "\"";
-    for (const char c : text.toStdString()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string json(const QStringList& list)
-{
-    std::string out = "[";
-    for (qsizetype i = 0; i < list.size(); ++i)
-        out += (i ? ", " : "") + json(list.at(i));
-    return out + "]";
-}
-
-std::string number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
-}
+using JsonText::json;
+using JsonText::number;
 
 class CancellingRunner : public AdministratorScriptRunner {
 public:

@@ -27,6 +27,7 @@
 // A bundle that cannot be read is one line on standard error and exit
 // status 2; so is a command line of another form.
 
+#include "JsonText.h"
 #include "logic/scanning/AppInfoFetcher.h"
 #include "logic/scanning/AppPathFinder.h"
 #include "logic/scanning/Locations.h"
@@ -82,39 +83,8 @@ void waitUntil(AppState& state, const std::function<bool()>& done)
     loop.exec();
 }
 
-std::string json(const QString& text)
-{
-    std::string out = "\"";
-    for (const char c : text.toStdString()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string json(const QStringList& list)
-{
-    std::string out = "[";
-    for (qsizetype i = 0; i < list.size(); ++i)
-        out += (i ? ", " : "") + json(list.at(i));
-    return out + "]";
-}
-
-std::string number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
-}
+using JsonText::json;
+using JsonText::number;
 
 std::string jsonOrNull(const std::optional<QString>& text)
 {

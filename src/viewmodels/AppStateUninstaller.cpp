@@ -31,11 +31,6 @@ namespace {
 
 const QString kRemoveSource = QStringLiteral("removeSelectedFiles(confirmedURLs:)");
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 // The path with its links resolved; the path standardised as written when
 // the resolution gives nothing, never an empty text.
 QString resolvedPath(const QString& path)
@@ -229,8 +224,8 @@ CleanableItem AppState::cleanableUninstallItem(const QString& path)
 QString AppState::fileCountLabel(qsizetype count)
 {
     if (count == 1)
-        return translated("1 file");
-    return translated("%lld files").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+        return Localizable::tr("1 file");
+    return Localizable::tr("%lld files").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
 }
 
 std::optional<QString> AppState::removalFailureMessage(bool needsFullDiskAccess, bool attemptedAdmin,
@@ -238,12 +233,12 @@ std::optional<QString> AppState::removalFailureMessage(bool needsFullDiskAccess,
                                                        const std::optional<QString>& adminError)
 {
     auto filled = [](const char* format, const QString& value) {
-        return translated(format).replace(QStringLiteral("%@"), value);
+        return Localizable::tr(format).replace(QStringLiteral("%@"), value);
     };
     if (needsFullDiskAccess) {
         return filled("%@ could not be removed because Sorvane does not have Full Disk Access. Grant Full Disk "
                       "Access in System Settings, then try again.",
-                      failed.isEmpty() ? translated("Some selected files") : fileCountLabel(failed.size()));
+                      failed.isEmpty() ? Localizable::tr("Some selected files") : fileCountLabel(failed.size()));
     }
     if (!failed.isEmpty() && attemptedAdmin) {
         return filled("%@ could not be removed with administrator privileges. The items may have changed or macOS "
@@ -285,7 +280,7 @@ void AppState::removeSelectedFiles(const std::optional<QSet<QString>>& confirmed
         assign(selectedFiles_, std::move(selection), Field::selectedFiles);
         if (allowed.isEmpty()) {
             assign(removalError_,
-                   translated("Refused to delete %lld protected item(s) (home credential directory or similar).")
+                   Localizable::tr("Refused to delete %lld protected item(s) (home credential directory or similar).")
                        .replace(QStringLiteral("%lld"), QString::number(refused.size())),
                    Field::removalError);
             return;

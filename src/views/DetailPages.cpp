@@ -1,6 +1,7 @@
 #include "views/DetailPages.h"
 
 #include "services/DuplicateFinder/DuplicateFinder.h"
+#include "services/SimilarPhotoFinder/SimilarPhotoFinder.h"
 #include "views/Apps/AppListView.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Dashboard/DashboardView.h"
@@ -18,6 +19,7 @@
 #include "views/SidebarNavigation.h"
 #include "views/Tools/DuplicateFinderView.h"
 #include "views/Tools/SpaceExplorerView.h"
+#include "views/Tools/SimilarPhotosView.h"
 #include "views/design/EmptyStateView.h"
 
 namespace DetailPages {
@@ -104,6 +106,12 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new AppListView(state, parent);
     case AppSection::Kind::spaceExplorer:
         return new SpaceExplorerView(parent);
+    case AppSection::Kind::similarPhotos: {
+        // A new finder for every page, at most 500 photos and 10,000 entries a scan.
+        SimilarPhotoFinder::Options finder;
+        finder.limits = {500, 10000};
+        return new SimilarPhotosView(std::make_unique<SimilarPhotoFinder>(finder), parent);
+    }
     case AppSection::Kind::malwareScan: {
         MalwareScanView::Options options;
         options.advisor = advisor;

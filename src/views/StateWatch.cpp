@@ -2,9 +2,9 @@
 
 #include <QMetaObject>
 
-StateWatch::StateWatch(AppState& state, std::initializer_list<AppState::Field> fields, std::function<void()> refresh,
+StateWatch::StateWatch(AppState& state, QList<AppState::Field> fields, std::function<void()> refresh,
                        QObject* parent)
-    : QObject(parent), fields_(fields), refresh_(std::move(refresh))
+    : QObject(parent), fields_(std::move(fields)), refresh_(std::move(refresh))
 {
     connect(&state, &AppState::changed, this, [this](AppState::Field field) {
         if (pending_ || !fields_.contains(field))

@@ -5,7 +5,6 @@
 #include <QObject>
 
 #include <functional>
-#include <initializer_list>
 
 // Calls `refresh` after the state object announced a change of one of the
 // named fields, at most once per turn of the event loop: one action can change
@@ -15,7 +14,7 @@ class StateWatch : public QObject {
     Q_OBJECT
 
 public:
-    StateWatch(AppState& state, std::initializer_list<AppState::Field> fields, std::function<void()> refresh,
+    StateWatch(AppState& state, QList<AppState::Field> fields, std::function<void()> refresh,
                QObject* parent);
 
     // Whether a refresh is waiting for the next turn.

@@ -2,6 +2,7 @@
 
 #include "logic/utilities/AppIdentity.h"
 #include "logic/utilities/Logger.h"
+#include "models/Localizable.h"
 #include "platform/AppBundle.h"
 #include "platform/AutostartEntry.h"
 #include "platform/FileOperations.h"
@@ -25,24 +26,19 @@ const QString launchctlPath = QStringLiteral("/bin/launchctl");
 constexpr qsizetype statusOutputCap = 64 * 1024;
 constexpr qsizetype overridesOutputCap = 16 * 1024 * 1024;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
 QString cannotChange()
 {
-    return tr("This item is managed by macOS and cannot be changed.");
+    return Localizable::tr("This item is managed by macOS and cannot be changed.");
 }
 
 QString cannotRemove()
 {
-    return tr("This item is managed by macOS and cannot be removed.");
+    return Localizable::tr("This item is managed by macOS and cannot be removed.");
 }
 
 QString launchctlFailed()
 {
-    return tr("launchctl could not update this item.");
+    return Localizable::tr("launchctl could not update this item.");
 }
 
 // The last path component of a label ("a/b" → "b").

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -30,11 +29,64 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-struct FileIdentityHash {
-    size_t operator()(const FileIdentity& identity) const noexcept
+// A set of file identities in one flat table (open addressing, linear
+// probing): a scan adds one identity per file, so it allocates nothing per
+// file. The identity of all zeros, which marks a free slot, is kept aside.
+class FileIdentitySet {
+public:
+    // True when `identity` was not in the set yet.
+    bool insert(const FileIdentity& identity)
     {
-        return std::hash<quint64>()(identity.inode * 0x9E3779B97F4A7C15ull ^ identity.device);
+        if (identity == FileIdentity{}) {
+            const bool fresh = !hasZero_;
+            hasZero_ = true;
+            return fresh;
+        }
+        if ((size_ + 1) * 2 > slots_.size())
+            grow();
+        if (!place(identity))
+            return false;
+        ++size_;
+        return true;
     }
+
+private:
+    static size_t slotOf(const FileIdentity& identity)
+    {
+        quint64 x = identity.inode * 0x9E3779B97F4A7C15ull ^ (identity.device + 0x632BE59BD9B4E019ull);
+        x ^= x >> 29;
+        x *= 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 32;
+        return size_t(x);
+    }
+
+    bool place(const FileIdentity& identity)
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = slotOf(identity) & mask;; i = (i + 1) & mask) {
+            FileIdentity& slot = slots_[i];
+            if (slot == FileIdentity{}) {
+                slot = identity;
+                return true;
+            }
+            if (slot == identity)
+                return false;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<FileIdentity> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, old.size() * 2), FileIdentity{});
+        for (const FileIdentity& identity : old) {
+            if (!(identity == FileIdentity{}))
+                place(identity);
+        }
+    }
+
+    std::vector<FileIdentity> slots_;
+    size_t size_ = 0;
+    bool hasZero_ = false;
 };
 
 // A direct child of the scanned folder, as its listing gave it.
@@ -169,8 +221,10 @@ private:
                 lock.unlock();
                 walk(part);
                 lock.lock();
-                --busy_;
-                changed_.notify_all();
+                // Waiting threads need a wake-up only when the last part is
+                // done: a new part wakes one of them itself.
+                if (--busy_ == 0 && queue_.empty())
+                    changed_.notify_all();
                 continue;
             }
             if (busy_ == 0 || cancel_.isCancelled()) {
@@ -186,7 +240,7 @@ private:
     void walk(const Part& part)
     {
         ChildSums local;
-        std::unordered_set<FileIdentity, FileIdentityHash> seen;
+        FileIdentitySet seen;
         QList<QPair<quint64, quint64>> chain = part.ancestors;
         chain.append({part.device, part.inode});
 
@@ -214,7 +268,7 @@ private:
                 return DirectoryWalker::Visit::proceed;
             case EntryKind::regularFile: {
                 const FileIdentity identity{entry.device(), entry.inode()};
-                if (!seen.insert(identity).second) {
+                if (!seen.insert(identity)) {
                     ++local.skipped;
                     skipped_.fetch_add(1, std::memory_order_relaxed);
                     return DirectoryWalker::Visit::proceed;
@@ -286,7 +340,7 @@ private:
     // Counts the files child by child in name order and makes the entries.
     QList<StorageEntry> merge()
     {
-        std::unordered_set<FileIdentity, FileIdentityHash> counted;
+        FileIdentitySet counted;
         QList<StorageEntry> entries;
         totals.skipped = skippedBeside_;
         for (size_t i = 0; i < sums_.size(); ++i) {
@@ -295,7 +349,7 @@ private:
             qint64 files = 0;
             qint64 skipped = sums.skipped;
             for (const FileRecord& file : sums.files) {
-                if (counted.insert(file.identity).second) {
+                if (counted.insert(file.identity)) {
                     bytes += file.bytes;
                     ++files;
                 } else {

@@ -20,11 +20,6 @@ namespace {
 
 constexpr quintptr kGroupRow = 0;
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 // Control characters of a file name drawn as spaces, so a name cannot add a line.
 QString drawable(QString text)
 {
@@ -133,7 +128,7 @@ QVariant Model::data(const QModelIndex& index, int role) const
     if (isGroup) {
         switch (role) {
         case Qt::DisplayRole:
-            return translated(LeftoverGroups::rawValue(group).toUtf8().constData());
+            return Localizable::tr(LeftoverGroups::rawValue(group).toUtf8().constData());
         case Qt::CheckStateRole:
             return LeftoverGroups::isGroupSelected(paths, selection_) ? Qt::Checked : Qt::Unchecked;
         case CountRole:
@@ -410,9 +405,9 @@ bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyl
     const FileGeometry g = fileLayout(option.rect);
     QString tip;
     if (g.reveal.contains(event->pos()))
-        tip = translated("Reveal in Finder");
+        tip = Localizable::tr("Reveal in Finder");
     else if (g.remove.contains(event->pos()))
-        tip = translated("Remove this file");
+        tip = Localizable::tr("Remove this file");
     else
         tip = index.data(Model::PathRole).toString().toHtmlEscaped();
     QToolTip::showText(event->globalPos(), tip, view);

@@ -31,14 +31,9 @@
 
 namespace {
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 QString filled(const char* format, const QString& placeholder, const QString& value)
 {
-    return translated(format).replace(placeholder, value);
+    return Localizable::tr(format).replace(placeholder, value);
 }
 
 QString noFilesText(const InstalledApp& app)
@@ -112,7 +107,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     auto* spinner = new Design::ActivitySpinner(scanning_);
     scanningColumn->addWidget(spinner, 0, Qt::AlignHCenter);
     scanningColumn->addSpacing(12);
-    scanningColumn->addWidget(new Design::ToneLabel(translated("Scanning for related files..."), 14, QFont::Medium,
+    scanningColumn->addWidget(new Design::ToneLabel(Localizable::tr("Scanning for related files..."), 14, QFont::Medium,
                                                     Design::TextTone::primary(), scanning_),
                               0, Qt::AlignHCenter);
     scanningDetail_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), scanning_);
@@ -160,9 +155,9 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     listColumn->addWidget(new Design::Divider(0, listPane_));
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 12);
-    selectAll_ = new QPushButton(translated("Select All"), listPane_);
+    selectAll_ = new QPushButton(Localizable::tr("Select All"), listPane_);
     selectAll_->setObjectName(QStringLiteral("appFiles.selectAll"));
-    deselectAll_ = new QPushButton(translated("Deselect All"), listPane_);
+    deselectAll_ = new QPushButton(Localizable::tr("Deselect All"), listPane_);
     deselectAll_->setObjectName(QStringLiteral("appFiles.deselectAll"));
     remove_ = new Design::GlowProminentButton(QString(), Design::GlowProminentButton::Kind::destructive, false, false,
                                               listPane_);
@@ -230,7 +225,7 @@ qint64 AppFilesView::totalSelectedSize() const
 
 QString AppFilesView::removeFilesLabel(qsizetype count, qint64 bytes)
 {
-    return translated("Remove %lld files (%@)")
+    return Localizable::tr("Remove %lld files (%@)")
         .replace(QStringLiteral("%lld"), QString::number(qint64(count)))
         .replace(QStringLiteral("%@"), ByteCountFormatter::string(bytes));
 }
@@ -324,15 +319,15 @@ void AppFilesView::measureSizes()
 void AppFilesView::requestBulkRemoval()
 {
     pendingRemoval_ = state_.selectedFiles();
-    const QString confirm = translated("Remove %lld files")
+    const QString confirm = Localizable::tr("Remove %lld files")
                                 .replace(QStringLiteral("%lld"), QString::number(pendingRemoval_.size()));
     QPointer<AppFilesView> self(this);
     confirmer_.ask(this,
-                   {translated("Remove selected app files?"),
-                    translated("Sorvane will move the selected app and related files to the Trash. Items requiring "
+                   {Localizable::tr("Remove selected app files?"),
+                    Localizable::tr("Sorvane will move the selected app and related files to the Trash. Items requiring "
                                "administrator authorization may be permanently deleted. Review the selection before "
                                "continuing."),
-                    confirm, translated("Cancel"), true},
+                    confirm, Localizable::tr("Cancel"), true},
                    [self](bool confirmed) {
                        if (!self)
                            return;
@@ -347,8 +342,8 @@ void AppFilesView::requestSingleRemoval(const QString& path)
     QPointer<AppFilesView> self(this);
     confirmer_.ask(this,
                    {filled("Remove %@?", QStringLiteral("%@"), Paths::lastComponent(path)),
-                    translated("This will permanently delete this file. This action cannot be undone."),
-                    translated("Remove"), translated("Cancel"), true},
+                    Localizable::tr("This will permanently delete this file. This action cannot be undone."),
+                    Localizable::tr("Remove"), Localizable::tr("Cancel"), true},
                    [self, path](bool confirmed) {
                        if (!self || !confirmed)
                            return;

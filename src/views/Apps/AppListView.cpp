@@ -24,11 +24,6 @@
 
 namespace {
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 }  // namespace
 
 // ---- table model ----
@@ -85,7 +80,7 @@ QVariant AppTableModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return section == nameColumn ? translated("Application") : translated("Size");
+    return section == nameColumn ? Localizable::tr("Application") : Localizable::tr("Size");
 }
 
 void AppTableModel::setApps(const QList<InstalledApp>& apps)
@@ -152,10 +147,10 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     title_->setObjectName(QStringLiteral("apps.title"));
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("apps.search"));
-    search_->setPlaceholderText(translated("Search apps"));
+    search_->setPlaceholderText(Localizable::tr("Search apps"));
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(220);
-    refresh_ = new Design::TintedButton(translated("Refresh"), Design::Tint::purple, QStringLiteral("arrow.clockwise"),
+    refresh_ = new Design::TintedButton(Localizable::tr("Refresh"), Design::Tint::purple, QStringLiteral("arrow.clockwise"),
                                         this);
     refresh_->setObjectName(QStringLiteral("apps.refresh"));
     uninstall_ = new Design::TintedButton(QString(), Design::Tint::red, QStringLiteral("trash"), this);
@@ -187,7 +182,7 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     bar->setTextVisible(false);
     bar->setFixedWidth(200);
     loadingColumn->addWidget(bar, 0, Qt::AlignHCenter);
-    loadingColumn->addWidget(new Design::ToneLabel(translated("Loading installed apps..."), 13, QFont::Normal,
+    loadingColumn->addWidget(new Design::ToneLabel(Localizable::tr("Loading installed apps..."), 13, QFont::Normal,
                                                    Design::TextTone::secondary(), loading_),
                              0, Qt::AlignHCenter);
     loadingColumn->addStretch(1);
@@ -257,12 +252,12 @@ AppListView::~AppListView() = default;
 
 QString AppListView::title(qsizetype count)
 {
-    return translated("Installed Apps (%lld)").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+    return Localizable::tr("Installed Apps (%lld)").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
 }
 
 QString AppListView::uninstallLabel(qsizetype count)
 {
-    return translated("Uninstall (%lld files)").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+    return Localizable::tr("Uninstall (%lld files)").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
 }
 
 void AppListView::refresh()

@@ -43,7 +43,7 @@ namespace {
 
 QString translated(const QString& english)
 {
-    return QCoreApplication::translate(Localizable::context, english.toUtf8().constData());
+    return Localizable::tr(english.toUtf8().constData());
 }
 
 QIcon symbolIcon(const QString& symbol, const QColor& colour, int size = 16)

@@ -19,11 +19,6 @@ namespace LoginItemRow {
 
 namespace {
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 QFont nameFont() { return Design::font(13, QFont::Medium); }
 QFont detailFont() { return Design::font(11); }
 QFont badgeFont() { return Design::font(10.5, QFont::DemiBold); }
@@ -47,11 +42,11 @@ Presentation present(const LoginItem& item)
     p.purpleTile = item.isProtected;
     p.name = CleanupFileRow::singleLine(item.name);
     p.detail = CleanupFileRow::singleLine(item.path.value_or(item.label));
-    p.badge = QCoreApplication::translate(Localizable::context, LoginItem::rawValue(item.kind).toUtf8().constData());
+    p.badge = Localizable::tr(LoginItem::rawValue(item.kind).toUtf8().constData());
     p.showsLock = item.isProtected;
     p.switchOn = item.isEnabled;
     p.switchEnabled = !item.isProtected;
-    p.switchToolTip = translated(item.isProtected ? readOnlyHelp : switchHelp);
+    p.switchToolTip = Localizable::tr(item.isProtected ? readOnlyHelp : switchHelp);
     return p;
 }
 
@@ -84,14 +79,14 @@ bool fillMenu(QMenu& menu, const LoginItem& item, std::function<void()> reveal, 
 {
     bool added = false;
     if (item.path) {
-        QAction* action = menu.addAction(translated("Reveal in Finder"));
+        QAction* action = menu.addAction(Localizable::tr("Reveal in Finder"));
         action->setObjectName(QStringLiteral("loginItems.reveal"));
         QObject::connect(action, &QAction::triggered, &menu, [reveal] { reveal(); });
         added = true;
     }
     if (!item.isProtected && item.kind == LoginItem::Kind::launchAgent) {
         menu.addSeparator();
-        QAction* action = menu.addAction(translated("Move to Trash"));
+        QAction* action = menu.addAction(Localizable::tr("Move to Trash"));
         action->setObjectName(QStringLiteral("loginItems.remove"));
         QObject::connect(action, &QAction::triggered, &menu, [remove] { remove(); });
         added = true;
@@ -231,7 +226,7 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
     if (g.toggle.adjusted(-4, -6, 4, 6).contains(pos))
         return p.switchToolTip;
     if (p.showsLock && g.lock.adjusted(-3, -3, 3, 3).contains(pos))
-        return translated(readOnlyHelp);
+        return Localizable::tr(readOnlyHelp);
     if (g.detail.contains(pos) || g.name.contains(pos))
         return p.detail;
     return {};

@@ -23,11 +23,6 @@
 
 namespace {
 
-QString translated(const char* english)
-{
-    return QCoreApplication::translate(Localizable::context, english);
-}
-
 }  // namespace
 
 LoginItemsView::LoginItemsView(AppState& state, QWidget* parent) : LoginItemsView(state, Options{}, parent) {}
@@ -44,7 +39,7 @@ LoginItemsView::LoginItemsView(AppState& state, Options options, QWidget* parent
     auto* header = new QHBoxLayout;
     title_ = new Design::ToneLabel(QString(), 26, QFont::DemiBold, Design::TextTone::primary(), this);
     title_->setObjectName(QStringLiteral("loginItems.title"));
-    refresh_ = new Design::TintedButton(translated("Refresh"), Design::Tint::orange, QStringLiteral("arrow.clockwise"), this);
+    refresh_ = new Design::TintedButton(Localizable::tr("Refresh"), Design::Tint::orange, QStringLiteral("arrow.clockwise"), this);
     refresh_->setObjectName(QStringLiteral("loginItems.refresh"));
     connect(refresh_, &QPushButton::clicked, this, [this] { state_.loadLoginItems(); });
     header->addWidget(title_);
@@ -59,7 +54,7 @@ LoginItemsView::LoginItemsView(AppState& state, Options options, QWidget* parent
     loading_->setObjectName(QStringLiteral("loginItems.loading"));
     auto* loadingColumn = new QVBoxLayout(loading_);
     loadingColumn->addStretch(1);
-    auto* loadingLabel = new Design::ToneLabel(translated("Loading login items..."), 13, QFont::Normal,
+    auto* loadingLabel = new Design::ToneLabel(Localizable::tr("Loading login items..."), 13, QFont::Normal,
                                                Design::TextTone::secondary(), loading_);
     loadingLabel->setAlignment(Qt::AlignCenter);
     auto* bar = new QProgressBar(loading_);
@@ -118,7 +113,7 @@ LoginItemsView::~LoginItemsView() = default;
 
 QString LoginItemsView::title(qsizetype count)
 {
-    return translated("Login Items (%lld)").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+    return Localizable::tr("Login Items (%lld)").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
 }
 
 std::unique_ptr<QMenu> LoginItemsView::menuFor(int row)

@@ -7,15 +7,6 @@
 
 namespace PrivacyCleanPresenter {
 
-namespace {
-
-QString counted(const char* format, qsizetype count)
-{
-    return Localizable::tr(format).replace(QStringLiteral("%lld"), QString::number(qint64(count)));
-}
-
-}  // namespace
-
 QList<PrivacyItem::Browser> groupedBrowsers(const QList<PrivacyItem>& items)
 {
     QList<PrivacyItem::Browser> browsers;
@@ -34,52 +25,6 @@ QList<PrivacyItem> itemsForBrowser(const QList<PrivacyItem>& items, PrivacyItem:
             out.append(item);
     }
     return out;
-}
-
-qint64 totalSize(const QList<PrivacyItem>& items)
-{
-    qint64 total = 0;
-    for (const PrivacyItem& item : items)
-        total += item.size;
-    return total;
-}
-
-QString reclaimableText(qint64 bytes)
-{
-    return Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "%@ clearable"))
-        .replace(QStringLiteral("%@"), ByteCountFormatter::string(bytes));
-}
-
-QList<PrivacyItem> selectedItems(const QList<PrivacyItem>& items, const QSet<QUuid>& selected)
-{
-    QList<PrivacyItem> out;
-    for (const PrivacyItem& item : items) {
-        if (selected.contains(item.id))
-            out.append(item);
-    }
-    return out;
-}
-
-QSet<QUuid> keepAdvisedSelection(const QList<PrivacyItem>& items, const QSet<QUuid>& selected,
-                                 const QHash<QUuid, AIAdvice>& advice)
-{
-    QSet<QUuid> keep;
-    for (const PrivacyItem& item : selectedItems(items, selected)) {
-        const auto found = advice.constFind(item.id);
-        if (found != advice.cend() && found->verdict == AIAdvice::Verdict::keep)
-            keep.insert(item.id);
-    }
-    return keep;
-}
-
-QString clearSelectedLabel(qsizetype count)
-{
-    return counted(QT_TRANSLATE_NOOP("Localizable", "Clear Selected (%lld)"), count);
-}
-
-QString confirmationTitle(qsizetype count)
-{
-    return counted(QT_TRANSLATE_NOOP("Localizable", "Clear %lld item(s)?"), count);
 }
 
 QString confirmationMessage(const QList<PrivacyItem>& selectedItems)

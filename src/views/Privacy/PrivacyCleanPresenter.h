@@ -3,6 +3,7 @@
 #include "models/AIAdvice.h"
 #include "models/PrivacyItem.h"
 #include "views/design/Tokens.h"
+#include "views/Privacy/PrivacyPageParts.h"
 
 #include <QHash>
 #include <QList>
@@ -14,22 +15,17 @@
 // page's selection and the advice: free of widgets, so tests table them.
 namespace PrivacyCleanPresenter {
 
+using PrivacyPageParts::clearSelectedLabel;
+using PrivacyPageParts::confirmationTitle;
+using PrivacyPageParts::keepAdvisedSelection;
+using PrivacyPageParts::reclaimableText;
+using PrivacyPageParts::selectedItems;
+using PrivacyPageParts::totalSize;
+
 // The browsers that have items, in order of first appearance.
 QList<PrivacyItem::Browser> groupedBrowsers(const QList<PrivacyItem>& items);
 QList<PrivacyItem> itemsForBrowser(const QList<PrivacyItem>& items, PrivacyItem::Browser browser);
-qint64 totalSize(const QList<PrivacyItem>& items);
-// "%@ clearable" with the bytes.
-QString reclaimableText(qint64 bytes);
 
-// The listed items whose id is selected, in list order. Selected ids of
-// items no longer listed count nowhere.
-QList<PrivacyItem> selectedItems(const QList<PrivacyItem>& items, const QSet<QUuid>& selected);
-// The selected ids of listed items that the advisor marked keep.
-QSet<QUuid> keepAdvisedSelection(const QList<PrivacyItem>& items, const QSet<QUuid>& selected,
-                                 const QHash<QUuid, AIAdvice>& advice);
-
-QString clearSelectedLabel(qsizetype count);
-QString confirmationTitle(qsizetype count);
 QString confirmationMessage(const QList<PrivacyItem>& selectedItems);
 // The row's warning for the kinds that sign out or close tabs; empty otherwise.
 QString warningText(PrivacyItem::Kind kind);

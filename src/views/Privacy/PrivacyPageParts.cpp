@@ -1,6 +1,7 @@
 #include "views/Privacy/PrivacyPageParts.h"
 
 #include "models/Localizable.h"
+#include "platform/ByteCountFormatter.h"
 #include "views/Components/AIAdviceChip.h"
 #include "views/Components/AIAdviceReason.h"
 #include "views/design/ActivitySpinner.h"
@@ -206,6 +207,31 @@ QWidget* scanningView(const char* text, QWidget* parent)
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;
+}
+
+namespace {
+
+QString counted(const char* format, qsizetype count)
+{
+    return Localizable::tr(format).replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+}
+
+}  // namespace
+
+QString reclaimableText(qint64 bytes)
+{
+    return Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "%@ clearable"))
+        .replace(QStringLiteral("%@"), ByteCountFormatter::string(bytes));
+}
+
+QString clearSelectedLabel(qsizetype count)
+{
+    return counted(QT_TRANSLATE_NOOP("Localizable", "Clear Selected (%lld)"), count);
+}
+
+QString confirmationTitle(qsizetype count)
+{
+    return counted(QT_TRANSLATE_NOOP("Localizable", "Clear %lld item(s)?"), count);
 }
 
 }  // namespace PrivacyPageParts

@@ -3,6 +3,10 @@
 #include "models/AIAdvice.h"
 #include "views/design/Tokens.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -104,5 +108,51 @@ private:
 
 // The spinner above a line of text, centred in the space it is given.
 QWidget* scanningView(const char* text, QWidget* parent);
+
+// "%@ clearable" with the bytes.
+QString reclaimableText(qint64 bytes);
+// "Clear Selected (%lld)".
+QString clearSelectedLabel(qsizetype count);
+// "Clear %lld item(s)?".
+QString confirmationTitle(qsizetype count);
+
+// The sum of the items' sizes.
+template <typename Item>
+qint64 totalSize(const QList<Item>& items)
+{
+    qint64 total = 0;
+    for (const Item& item : items)
+        total += item.size;
+    return total;
+}
+
+// The listed items whose id is selected, in list order. Selected ids of
+// items no longer listed count nowhere.
+template <typename Item>
+QList<Item> selectedItems(const QList<Item>& items, const QSet<QUuid>& selected)
+{
+    QList<Item> out;
+    for (const Item& item : items) {
+        if (selected.contains(item.id))
+            out.append(item);
+    }
+    return out;
+}
+
+// The selected ids of listed items that the advisor marked keep.
+template <typename Item>
+QSet<QUuid> keepAdvisedSelection(const QList<Item>& items, const QSet<QUuid>& selected,
+                                 const QHash<QUuid, AIAdvice>& advice)
+{
+    QSet<QUuid> keep;
+    for (const Item& item : items) {
+        if (!selected.contains(item.id))
+            continue;
+        const auto found = advice.constFind(item.id);
+        if (found != advice.cend() && found->verdict == AIAdvice::Verdict::keep)
+            keep.insert(item.id);
+    }
+    return keep;
+}
 
 }  // namespace PrivacyPageParts

@@ -7,64 +7,9 @@
 
 namespace SystemPrivacyPresenter {
 
-namespace {
-
-QString counted(const char* format, qsizetype count)
-{
-    return Localizable::tr(format).replace(QStringLiteral("%lld"), QString::number(qint64(count)));
-}
-
-}  // namespace
-
-qint64 totalSize(const QList<SystemPrivacyItem>& items)
-{
-    qint64 total = 0;
-    for (const SystemPrivacyItem& item : items)
-        total += item.size;
-    return total;
-}
-
 QString totalSizeText(qint64 bytes)
 {
     return ByteCountFormatter::string(bytes);
-}
-
-QString reclaimableText(qint64 bytes)
-{
-    return Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "%@ clearable"))
-        .replace(QStringLiteral("%@"), ByteCountFormatter::string(bytes));
-}
-
-QList<SystemPrivacyItem> selectedItems(const QList<SystemPrivacyItem>& items, const QSet<QUuid>& selected)
-{
-    QList<SystemPrivacyItem> out;
-    for (const SystemPrivacyItem& item : items) {
-        if (selected.contains(item.id))
-            out.append(item);
-    }
-    return out;
-}
-
-QSet<QUuid> keepAdvisedSelection(const QList<SystemPrivacyItem>& items, const QSet<QUuid>& selected,
-                                 const QHash<QUuid, AIAdvice>& advice)
-{
-    QSet<QUuid> keep;
-    for (const SystemPrivacyItem& item : selectedItems(items, selected)) {
-        const auto found = advice.constFind(item.id);
-        if (found != advice.cend() && found->verdict == AIAdvice::Verdict::keep)
-            keep.insert(item.id);
-    }
-    return keep;
-}
-
-QString clearSelectedLabel(qsizetype count)
-{
-    return counted(QT_TRANSLATE_NOOP("Localizable", "Clear Selected (%lld)"), count);
-}
-
-QString confirmationTitle(qsizetype count)
-{
-    return counted(QT_TRANSLATE_NOOP("Localizable", "Clear %lld item(s)?"), count);
 }
 
 QString clearActionLabel(const QList<SystemPrivacyItem>& selectedItems)

@@ -2,6 +2,7 @@
 
 #include "models/AIAdvice.h"
 #include "models/SystemPrivacyItem.h"
+#include "views/Privacy/PrivacyPageParts.h"
 
 #include <QHash>
 #include <QList>
@@ -13,21 +14,16 @@
 // page's selection and the advice.
 namespace SystemPrivacyPresenter {
 
-qint64 totalSize(const QList<SystemPrivacyItem>& items);
+using PrivacyPageParts::clearSelectedLabel;
+using PrivacyPageParts::confirmationTitle;
+using PrivacyPageParts::keepAdvisedSelection;
+using PrivacyPageParts::reclaimableText;
+using PrivacyPageParts::selectedItems;
+using PrivacyPageParts::totalSize;
+
 // The total alone, "Zero KB" included.
 QString totalSizeText(qint64 bytes);
-// "%@ clearable" with the bytes.
-QString reclaimableText(qint64 bytes);
 
-// The listed traces whose id is selected, in list order; selected ids of
-// traces no longer listed count nowhere.
-QList<SystemPrivacyItem> selectedItems(const QList<SystemPrivacyItem>& items, const QSet<QUuid>& selected);
-// The selected ids of listed traces that the advisor marked keep.
-QSet<QUuid> keepAdvisedSelection(const QList<SystemPrivacyItem>& items, const QSet<QUuid>& selected,
-                                 const QHash<QUuid, AIAdvice>& advice);
-
-QString clearSelectedLabel(qsizetype count);
-QString confirmationTitle(qsizetype count);
 // "Clear" when only the clipboard is selected; "Move to Trash" otherwise.
 QString clearActionLabel(const QList<SystemPrivacyItem>& selectedItems);
 QString confirmationMessage(const QList<SystemPrivacyItem>& selectedItems);

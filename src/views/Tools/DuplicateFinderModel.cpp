@@ -4,6 +4,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
 #include "services/DuplicateFinder/DuplicateFinder.h"
+#include "views/Tools/DuplicateGroupSelection.h"
 
 #include <QLocale>
 #include <QMetaObject>
@@ -11,30 +12,6 @@
 #include <QStringList>
 
 #include <mutex>
-
-namespace DuplicateSelection {
-
-bool groupCandidatesSelected(const DuplicateGroup& group, const QSet<QString>& selectedIDs)
-{
-    for (qsizetype i = 1; i < group.files.size(); ++i) {
-        if (!selectedIDs.contains(group.files[i].url))
-            return false;
-    }
-    return true;
-}
-
-void toggleGroupSelection(const DuplicateGroup& group, QSet<QString>& selectedIDs)
-{
-    const bool all = groupCandidatesSelected(group, selectedIDs);
-    for (qsizetype i = 1; i < group.files.size(); ++i) {
-        if (all)
-            selectedIDs.remove(group.files[i].url);
-        else
-            selectedIDs.insert(group.files[i].url);
-    }
-}
-
-}  // namespace DuplicateSelection
 
 namespace {
 
@@ -205,9 +182,7 @@ void DuplicateFinderModel::toggleGroupSelection(const DuplicateGroup& group)
 {
     if (isMovingToTrash_)
         return;
-    QSet<QString> selection = selectedIDs_;
-    DuplicateSelection::toggleGroupSelection(group, selection);
-    setSelection(std::move(selection));
+    setSelection(DuplicateSelection::toggleGroupSelection(group.files, selectedIDs_));
 }
 
 void DuplicateFinderModel::clearSelection()

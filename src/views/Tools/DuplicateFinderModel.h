@@ -14,16 +14,6 @@
 
 class DuplicateFinder;
 
-// The group selection helpers of the Duplicate Finder page.
-namespace DuplicateSelection {
-// True when every file of `group` after the first is in `selectedIDs`; a
-// group of fewer than two files gives true.
-bool groupCandidatesSelected(const DuplicateGroup& group, const QSet<QString>& selectedIDs);
-// Adds every file of `group` after the first to `selectedIDs`, or removes
-// them all when they are all there already. The kept copy is never added.
-void toggleGroupSelection(const DuplicateGroup& group, QSet<QString>& selectedIDs);
-}  // namespace DuplicateSelection
-
 // The state of the Duplicate Finder page: the scan and the move to the
 // Trash, their generation, the progress, the result, the chosen folder, the
 // selection, the expanded groups and the message. It owns the finder that

@@ -4,6 +4,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
 #include "views/Tools/DuplicateFinderModel.h"
+#include "views/Tools/DuplicateGroupSelection.h"
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 
@@ -203,7 +204,7 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->setPen(moving ? tertiary : text);
     painter->setFont(option.font);
     painter->drawText(g.selectButton, Qt::AlignCenter,
-                      DuplicateSelection::groupCandidatesSelected(*group, page.selectedIDs()) ? localized("Clear")
+                      DuplicateSelection::groupCandidatesSelected(group->files, page.selectedIDs()) ? localized("Clear")
                                                                                               : localized("Select copies"));
     Design::Icons::paint(*painter, QRectF(g.chevron),
                          expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), secondary);

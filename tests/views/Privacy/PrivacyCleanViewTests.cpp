@@ -16,7 +16,6 @@ namespace {
 
 using B = PrivacyItem::Browser;
 using K = PrivacyItem::Kind;
-using BrowserSheet = PrivacySheet<PrivacyCleanView>;
 
 QStringList sectionTitles(const PrivacyCleanView& page)
 {
@@ -26,44 +25,7 @@ QStringList sectionTitles(const PrivacyCleanView& page)
     return titles;
 }
 
-class PrivacyCleanViewTest : public FixtureTest {
-protected:
-    void SetUp() override
-    {
-        FixtureTest::SetUp();
-        sheet = std::make_unique<BrowserSheet>(QStringLiteral("view"));
-        sheet->setAttribute(Qt::WA_DontShowOnScreen);
-        sheet->resize(1200, 800);
-    }
-    void TearDown() override
-    {
-        sheet.reset();
-        FixtureTest::TearDown();
-    }
-
-    PrivacyCleanView& page() { return sheet->page(); }
-    FakePrivacyCleanSource& service() { return *sheet->bundle().browserPrivacy; }
-    AppState& state() { return *sheet->bundle().state; }
-
-    // The page on screen with `items` found by its automatic scan.
-    void openWith(const QList<PrivacyItem>& items)
-    {
-        sheet->show();
-        flushEvents();
-        ASSERT_EQ(service().scans.size(), 1u);
-        service().scans.back().finish(items);
-        flushEvents();
-    }
-    void tick(const PrivacyItem& item)
-    {
-        PrivacyPageParts::ItemRow* row = page().rowFor(item.id);
-        ASSERT_NE(row, nullptr);
-        QTest::mouseClick(row->checkbox(), Qt::LeftButton);
-    }
-    bool clearButtonShown() { return page().clearButton()->isVisibleTo(&page()); }
-
-    std::unique_ptr<BrowserSheet> sheet;
-};
+using PrivacyCleanViewTest = PrivacyPageTest<PrivacyCleanView, PrivacyItem, FakePrivacyCleanSource, &StateBundle::browserPrivacy>;
 
 TEST_F(PrivacyCleanViewTest, EachNewPageScansOnceAndOnlyWhileTheListIsEmpty)
 {

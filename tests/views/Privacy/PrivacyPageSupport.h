@@ -1,17 +1,22 @@
 #pragma once
 
-#include "views/Components/FakeConfirmer.h"
+#include "support/Fixture.h"
 #include "support/TestEnvironment.h"
 #include "views/Components/AdvisorFixture.h"
 #include "views/Components/Confirmer.h"
+#include "views/Components/FakeConfirmer.h"
 #include "views/Privacy/PrivacyCleanView.h"
 #include "views/Privacy/PrivacyPageParts.h"
-#include <QStackedWidget>
 #include "views/SystemPrivacy/SystemPrivacyView.h"
 #include "views/design/Components.h"
 #include "views/shell/ShellTestSupport.h"
 
+#include <QStackedWidget>
+#include <QTest>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+#include <memory>
 
 // Gives the advisor's verdicts for `items` (the verdicts in the items' order):
 // the items are sent largest first, which is the order given here.
@@ -69,6 +74,54 @@ private:
     AdvisorFixture advisor_;
     FakeConfirmer confirmer_;
     View* page_;
+};
+
+// A privacy page on screen: `Source` is the fake service of the page's
+// scan, reached in the state bundle through `source`.
+template <typename View, typename Item, typename Source, Source* StateBundle::*source>
+class PrivacyPageTest : public FixtureTest {
+protected:
+    void SetUp() override
+    {
+        FixtureTest::SetUp();
+        sheet = std::make_unique<PrivacySheet<View>>(name());
+        sheet->setAttribute(Qt::WA_DontShowOnScreen);
+        sheet->resize(1200, 800);
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        FixtureTest::TearDown();
+    }
+
+    View& page() { return sheet->page(); }
+    Source& service() { return *(sheet->bundle().*source); }
+    AppState& state() { return *sheet->bundle().state; }
+
+    // The page on screen with `items` found by its automatic scan.
+    void openWith(const QList<Item>& items)
+    {
+        sheet->show();
+        flushEvents();
+        ASSERT_EQ(service().scans.size(), 1u);
+        service().scans.back().finish(items);
+        flushEvents();
+    }
+    void tick(const Item& item)
+    {
+        PrivacyPageParts::ItemRow* row = page().rowFor(item.id);
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row->checkbox(), Qt::LeftButton);
+    }
+    bool clearButtonShown() { return page().clearButton()->isVisibleTo(&page()); }
+
+    std::unique_ptr<PrivacySheet<View>> sheet;
+
+private:
+    static QString name()
+    {
+        return QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
+    }
 };
 
 // Safari, two Chromium-family browsers and Firefox, with every kind of row.

@@ -15,45 +15,8 @@
 namespace {
 
 using K = SystemPrivacyItem::Kind;
-using TracesSheet = PrivacySheet<SystemPrivacyView>;
 
-class SystemPrivacyViewTest : public FixtureTest {
-protected:
-    void SetUp() override
-    {
-        FixtureTest::SetUp();
-        sheet = std::make_unique<TracesSheet>(QStringLiteral("system-view"));
-        sheet->setAttribute(Qt::WA_DontShowOnScreen);
-        sheet->resize(1200, 800);
-    }
-    void TearDown() override
-    {
-        sheet.reset();
-        FixtureTest::TearDown();
-    }
-
-    SystemPrivacyView& page() { return sheet->page(); }
-    FakeSystemPrivacySource& service() { return *sheet->bundle().systemPrivacy; }
-    AppState& state() { return *sheet->bundle().state; }
-
-    void openWith(const QList<SystemPrivacyItem>& items)
-    {
-        sheet->show();
-        flushEvents();
-        ASSERT_EQ(service().scans.size(), 1u);
-        service().scans.back().finish(items);
-        flushEvents();
-    }
-    void tick(const SystemPrivacyItem& item)
-    {
-        PrivacyPageParts::ItemRow* row = page().rowFor(item.id);
-        ASSERT_NE(row, nullptr);
-        QTest::mouseClick(row->checkbox(), Qt::LeftButton);
-    }
-    bool clearButtonShown() { return page().clearButton()->isVisibleTo(&page()); }
-
-    std::unique_ptr<TracesSheet> sheet;
-};
+using SystemPrivacyViewTest = PrivacyPageTest<SystemPrivacyView, SystemPrivacyItem, FakeSystemPrivacySource, &StateBundle::systemPrivacy>;
 
 TEST_F(SystemPrivacyViewTest, EachNewPageScansOnceAndOnlyWhileTheListIsEmpty)
 {

@@ -170,35 +170,6 @@ TEST_F(DuplicateFinderModelTest, TextsOfTheHeaderProgressAndSkippedList)
               QStringLiteral("3 of 3 candidates \u00b7 %1 verified").arg(ByteCountFormatter::string(300)));
 }
 
-TEST_F(DuplicateFinderModelTest, GroupSelectionHelpers)
-{
-    const auto file = [](const char* url) { return DuplicateFile{QString::fromLatin1(url), 1, {}, {}, {}}; };
-    const DuplicateGroup three{"d", {file("/k"), file("/b"), file("/c")}};
-    const DuplicateGroup single{"s", {file("/only")}};
-    struct Case {
-        const char* name;
-        DuplicateGroup group;
-        QSet<QString> before;
-        bool allSelected;
-        QSet<QString> afterToggle;
-    };
-    const Case cases[] = {
-        {"noneSelected", three, {}, false, {"/b", "/c"}},
-        {"partlySelected", three, {"/b"}, false, {"/b", "/c"}},
-        {"allSelected", three, {"/b", "/c", "/other"}, true, {"/other"}},
-        {"keptCopyNeverAdded", three, {"/k"}, false, {"/k", "/b", "/c"}},
-        {"fewerThanTwoFiles", single, {"/x"}, true, {"/x"}},
-        {"noFiles", DuplicateGroup{"e", {}}, {}, true, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(DuplicateSelection::groupCandidatesSelected(c.group, c.before), c.allSelected);
-        QSet<QString> selection = c.before;
-        DuplicateSelection::toggleGroupSelection(c.group, selection);
-        EXPECT_EQ(selection, c.afterToggle);
-    }
-}
-
 TEST_F(DuplicateFinderModelTest, SelectedSizeAndApplyingAMove)
 {
     const QString folder = makeFolder("apply", 2);
@@ -276,8 +247,13 @@ TEST_F(DuplicateFinderModelTest, MoveMessages)
             model->toggleGroupSelection(group);
         if (c.tamper)
             c.tamper(folder);
+        // The moves may all be done before the call returns; the busy state
+        // must still have been announced.
+        bool announcedMoving = false;
+        QObject::connect(model.get(), &DuplicateFinderModel::changed, model.get(),
+                         [&] { announcedMoving = announcedMoving || model->isMovingToTrash(); });
         model->moveSelectedToTrash();
-        EXPECT_TRUE(model->isMovingToTrash());
+        EXPECT_TRUE(announcedMoving);
         ASSERT_TRUE(settles(*model));
         ASSERT_TRUE(model->actionMessage().has_value());
         EXPECT_EQ(model->actionMessage()->title, c.title);

@@ -7,6 +7,7 @@
 #include "views/Sidebar.h"
 #include "views/SidebarNavRow.h"
 #include "views/Tools/DuplicateFinderView.h"
+#include "views/Tools/SimilarPhotosView.h"
 #include "views/Tools/ProtectionView.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/MotionSetting.h"
@@ -184,6 +185,17 @@ TEST_F(MainWindowTest, ClickingARowSelectsItAndEveryReselectionBuildsANewPage)
     EXPECT_TRUE(first.isNull()) << "the old page is discarded";
     EXPECT_NE(window->page(), nullptr);
     EXPECT_EQ(pageTitle(), QStringLiteral("Duplicate Finder"));
+}
+
+TEST_F(MainWindowTest, SimilarPhotosShowsItsPageWithAFinderOfTheStandardLimits)
+{
+    window->navigate(Kind::similarPhotos);
+    flushEvents();
+    auto* page = qobject_cast<SimilarPhotosView*>(window->page());
+    ASSERT_NE(page, nullptr) << "the page, not a placeholder";
+    EXPECT_EQ(pageTitle(), QStringLiteral("Similar Photos"));
+    EXPECT_EQ(page->model().finder().limits(), (SimilarPhotoFinder::Limits{500, 10000}));
+    EXPECT_EQ(page->model().phase(), SimilarPhotosViewModel::Phase::idle);
 }
 
 TEST_F(MainWindowTest, BadgesFollowTheStateObject)

@@ -1,0 +1,241 @@
+#include "views/Privacy/PrivacyPage.h"
+
+#include "models/Localizable.h"
+#include "viewmodels/AIAdvisor/AIAdvisor.h"
+#include "views/Components/AIAdvisorBanner.h"
+#include "views/Components/AskAIButton.h"
+#include "views/StateWatch.h"
+#include "views/design/Alert.h"
+#include "views/design/EmptyStateView.h"
+#include "views/design/TintedButton.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+using PrivacyPageParts::ItemRow;
+using PrivacyPageParts::SectionLine;
+
+PrivacyPage::PrivacyPage(AppState& state, const Options& options, Look look, QWidget* parent)
+    : QWidget(parent), state_(state), advisor_(options.advisor ? *options.advisor : AIAdvisor::shared()),
+      confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard()), look_(std::move(look))
+{
+    const QString& name = look_.name;
+    setObjectName(QStringLiteral("page.") + name);
+    setWindowTitle(Localizable::tr(look_.title));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(20, 14, 20, 0);
+    toolbar->setSpacing(8);
+    toolbar->addStretch(1);
+    rescan_ = new Design::TintedButton(Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "Rescan")), look_.tint,
+                                       QStringLiteral("arrow.clockwise"), this);
+    rescan_->setObjectName(name + QStringLiteral(".rescan"));
+    connect(rescan_, &QPushButton::clicked, this, [this] { scan(); });
+    ask_ = new AskAIButton(look_.context, [this] { return advisorItems(); }, advisor_, options.confirmer, this);
+    clear_ = new Design::TintedButton(QString(), Design::Tint::red, QStringLiteral("trash"), this);
+    clear_->setObjectName(name + QStringLiteral(".clear"));
+    connect(clear_, &QPushButton::clicked, this, [this] { confirmClear(); });
+    toolbar->addWidget(rescan_);
+    toolbar->addWidget(ask_);
+    toolbar->addWidget(clear_);
+    column->addLayout(toolbar);
+
+    header_ = new PrivacyPageParts::HeaderCard(look_.symbol, look_.tint, look_.title, look_.subtitle, this);
+    auto* headerBox = new QVBoxLayout;
+    headerBox->setContentsMargins(20, 16, 20, 12);
+    headerBox->addWidget(header_);
+    column->addLayout(headerBox);
+
+    content_ = new QStackedWidget(this);
+    column->addWidget(content_, 1);
+    scanning_ = PrivacyPageParts::scanningView(look_.scanningText, content_);
+    scanning_->setObjectName(name + QStringLiteral(".scanning"));
+    content_->addWidget(scanning_);
+    empty_ = new Design::EmptyStateView({look_.emptyTitle, QStringLiteral("checkmark.circle"), look_.emptyMessage,
+                                         [this] { scan(); }, look_.emptyAction, Design::Tint::green},
+                                        content_);
+    empty_->setObjectName(name + QStringLiteral(".empty"));
+    content_->addWidget(empty_);
+    auto* scroll = new QScrollArea(content_);
+    scroll->setObjectName(name + QStringLiteral(".list"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    list_ = scroll;
+    auto* listBody = new QWidget(scroll);
+    listBody->setAutoFillBackground(false);
+    listLayout_ = new QVBoxLayout(listBody);
+    listLayout_->setContentsMargins(20, 0, 20, 12);
+    listLayout_->setSpacing(2);
+    scroll->setWidget(listBody);
+    content_->addWidget(scroll);
+
+    banner_ = new AIAdvisorBanner(
+        advisor_,
+        [this] {
+            for (const QUuid& id : advisedKeep())
+                selected_.remove(id);
+            refreshSelection();
+        },
+        this);
+    banner_->setBusy(false);
+    column->addWidget(banner_);
+}
+
+void PrivacyPage::start()
+{
+    new StateWatch(state_, look_.fields, [this] { refresh(); }, this);
+    connect(&advisor_, &AIAdvisor::changed, this, [this](AIAdvisor::Field field) {
+        if (field != AIAdvisor::Field::advice)
+            return;
+        rebuildList();
+        refreshSelection();
+    });
+    refresh();
+}
+
+PrivacyPage::~PrivacyPage() = default;
+
+void PrivacyPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!didAutoScan_ && !hasItems() && !isScanning()) {
+        didAutoScan_ = true;
+        scan();
+    }
+}
+
+void PrivacyPage::setSelected(const QUuid& id, bool selected)
+{
+    if (selected)
+        selected_.insert(id);
+    else
+        selected_.remove(id);
+    refreshSelection();
+}
+
+ItemRow* PrivacyPage::rowFor(const QUuid& id) const
+{
+    const qsizetype index = rowIds_.indexOf(id);
+    return index < 0 ? nullptr : rows_.at(index);
+}
+
+std::optional<AIAdvice> PrivacyPage::adviceFor(const QUuid& id) const
+{
+    const auto advice = advisor_.advice().constFind(id);
+    if (advice == advisor_.advice().cend())
+        return std::nullopt;
+    return *advice;
+}
+
+QWidget* PrivacyPage::listBody() const
+{
+    return listLayout_->parentWidget();
+}
+
+void PrivacyPage::refresh()
+{
+    const qint64 total = totalSize();
+    header_->setReclaimable(total >= 1 ? std::optional<QString>(PrivacyPageParts::reclaimableText(total))
+                                       : std::nullopt);
+    rescan_->setEnabled(!isScanning());
+    ask_->setVisible(hasItems());
+    if (isScanning())
+        content_->setCurrentWidget(scanning_);
+    else if (!hasItems())
+        content_->setCurrentWidget(empty_);
+    else
+        content_->setCurrentWidget(list_);
+    if (listIsStale())
+        rebuildList();
+    refreshSelection();
+    showError();
+}
+
+void PrivacyPage::rebuildList()
+{
+    for (QWidget* old : list_->findChildren<SectionLine*>())
+        old->deleteLater();
+    for (QWidget* old : list_->findChildren<ItemRow*>())
+        old->deleteLater();
+    while (QLayoutItem* item = listLayout_->takeAt(0))
+        delete item;
+    sections_.clear();
+    rows_.clear();
+    rowIds_.clear();
+    fillList();
+    listLayout_->addStretch(1);
+}
+
+void PrivacyPage::addSection(SectionLine* section)
+{
+    sections_.append(section);
+    listLayout_->addWidget(section);
+}
+
+void PrivacyPage::addRow(ItemRow::Content content, const QUuid& id, const QString& objectName)
+{
+    content.advice = adviceFor(id);
+    content.context = look_.context;
+    auto* row = new ItemRow(std::move(content), selected_.contains(id), [this, id](bool on) { setSelected(id, on); },
+                            listBody());
+    row->setObjectName(objectName);
+    rows_.append(row);
+    rowIds_.append(id);
+    listLayout_->addWidget(row);
+}
+
+void PrivacyPage::refreshSelection()
+{
+    const qsizetype chosen = selectedCount();
+    clear_->setText(PrivacyPageParts::clearSelectedLabel(chosen));
+    clear_->setVisible(chosen > 0);
+    for (qsizetype i = 0; i < rows_.size(); ++i)
+        rows_.at(i)->setChecked(selected_.contains(rowIds_.at(i)));
+    banner_->setKeepCount(int(advisedKeep().size()));
+}
+
+void PrivacyPage::confirmClear()
+{
+    QPointer<PrivacyPage> self(this);
+    confirmer_.ask(this, clearQuestion(), [self](bool confirmed) {
+        if (!self || !confirmed)
+            return;
+        self->clearSelected();
+        self->selected_.clear();
+        self->refreshSelection();
+    });
+}
+
+void PrivacyPage::showError()
+{
+    const std::optional<QString> shown = error();
+    if (!shown) {
+        if (alert_) {
+            Design::Alert* open = alert_;
+            alert_ = nullptr;
+            open->close();
+        }
+        return;
+    }
+    if (alert_) {
+        alert_->messageLabel()->setText(*shown);
+        return;
+    }
+    alert_ = new Design::Alert(look_.alertTitle, *shown, {{QStringLiteral("OK"), Design::Alert::Role::cancel}}, this);
+    alert_->setObjectName(look_.name + QStringLiteral(".alert"));
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
+        if (alert_ == shown) {
+            alert_ = nullptr;
+            dismissError();
+        }
+    });
+    alert_->open();
+}
