@@ -12,6 +12,7 @@
 //       The feature catalog for that version as a JSON array of
 //       {id, title, summary, steps, destination, guide, minimumVersion, available}.
 
+#include "JsonText.h"
 #include "logic/utilities/AppleFeatureCatalog.h"
 #include "platform/Home.h"
 #include "services/AppleStorageService/AppleStorageService.h"
@@ -32,13 +33,6 @@ int usage()
                "       sorvane_apple_bench features <major.minor.patch>\n",
                stderr);
     return 2;
-}
-
-void print(const QJsonDocument& document)
-{
-    const QByteArray json = document.toJson(QJsonDocument::Compact);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    std::fputc('\n', stdout);
 }
 
 int storage(const QStringList& arguments)
@@ -71,7 +65,7 @@ int storage(const QStringList& arguments)
             {QStringLiteral("reachedLimit"), item.reachedLimit},
         });
     }
-    print(QJsonDocument(QJsonObject{{QStringLiteral("items"), array},
+    JsonText::printLine(QJsonDocument(QJsonObject{{QStringLiteral("items"), array},
                                     {QStringLiteral("milliseconds"), milliseconds}}));
     return 0;
 }
@@ -96,7 +90,7 @@ int features(const QStringList& arguments)
             {QStringLiteral("available"), feature.isAvailable(*version)},
         });
     }
-    print(QJsonDocument(array));
+    JsonText::printLine(QJsonDocument(array));
     return 0;
 }
 

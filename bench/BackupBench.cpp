@@ -13,6 +13,7 @@
 //       name, or one at the backup folder + name with nothing else known;
 //       prints {"removedPaths": [...], "errors": [...]}.
 
+#include "JsonText.h"
 #include "platform/Home.h"
 #include "services/DeviceBackupService/DeviceBackupService.h"
 
@@ -38,9 +39,7 @@ int usage()
 
 void print(const QJsonObject& object)
 {
-    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    std::fputc('\n', stdout);
+    JsonText::printLine(object);
     std::fflush(stdout);
 }
 

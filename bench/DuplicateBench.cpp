@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 namespace {
@@ -31,17 +32,9 @@ int usage()
     return 2;
 }
 
-// Prints `object` on one line, with `progress` (JSON text) as its member
-// "progressReports" when given.
-void print(const QJsonObject& object, const QByteArray& progress = {})
+void write(QByteArrayView text)
 {
-    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    if (!progress.isEmpty()) {
-        text.chop(1);  // the closing brace
-        text.append(",\"progressReports\":").append(progress).append('}');
-    }
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
+    std::fwrite(text.data(), 1, size_t(text.size()), stdout);
 }
 
 QJsonValue optionalText(const std::optional<QString>& text)
@@ -49,17 +42,29 @@ QJsonValue optionalText(const std::optional<QString>& text)
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
-// The reports are many (one per hashed file): written as text directly,
-// which is much faster than building JSON objects for each.
+// A JSON string as QJsonDocument writes it. Text without control
+// characters, quotation marks, backslashes or surrogates (every path met in
+// practice) is its UTF-8 between quotation marks; anything else goes
+// through QJsonDocument itself.
 void appendText(QByteArray& out, const QString& text)
 {
-    out.append(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).sliced(1).chopped(1));
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c != u'"' && c != u'\\' && !c.isSurrogate();
+    });
+    if (!plain) {
+        out.append(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).sliced(1).chopped(1));
+        return;
+    }
+    out.append('"').append(text.toUtf8()).append('"');
 }
 
-QByteArray progressJson(const std::vector<DuplicateScanProgress>& reports)
+// The reports are many (one per hashed file): written as text directly,
+// which is much faster than building JSON objects for each, in pieces
+// rather than as one block of several megabytes.
+void writeProgress(const std::deque<DuplicateScanProgress>& reports)
 {
     QByteArray out;
-    out.reserve(qsizetype(reports.size()) * 160);
+    out.reserve(64 * 1024);
     out.append('[');
     for (size_t i = 0; i < reports.size(); ++i) {
         const DuplicateScanProgress& progress = reports[i];
@@ -76,9 +81,30 @@ QByteArray progressJson(const std::vector<DuplicateScanProgress>& reports)
         else
             out.append("null");
         out.append('}');
+        if (out.size() >= 60 * 1024) {
+            write(out);
+            out.resize(0);  // keeps the buffer
+        }
     }
     out.append(']');
-    return out;
+    write(out);
+}
+
+// Prints `object` on one line, with `reports` as its member
+// "progressReports" when given.
+void print(const QJsonObject& object, const std::deque<DuplicateScanProgress>* reports = nullptr)
+{
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (reports) {
+        text.chop(1);  // the closing brace
+        write(text);
+        write(",\"progressReports\":");
+        writeProgress(*reports);
+        write("}");
+    } else {
+        write(text);
+    }
+    std::fputc('\n', stdout);
 }
 
 QString describe(const DuplicateFinder::Failure& failure)
@@ -121,11 +147,13 @@ int main(int argc, char** argv)
     DuplicateFinder finder;
     QJsonArray seconds;
     std::vector<double> times;
-    std::vector<DuplicateScanProgress> reports;
+    // A deque: reports are added while the scan waits, and it grows without
+    // moving the reports it holds.
+    std::deque<DuplicateScanProgress> reports;
     std::optional<DuplicateScanResult> result;
     for (int run = 0; run < repeat; ++run) {
         std::mutex mutex;
-        std::vector<DuplicateScanProgress> runReports;
+        std::deque<DuplicateScanProgress> runReports;
         const auto start = std::chrono::steady_clock::now();
         QFuture<DuplicateFinder::ScanOutcome> future = finder.scan(folder, [&](const DuplicateScanProgress& progress) {
             std::lock_guard lock(mutex);
@@ -211,6 +239,6 @@ int main(int argc, char** argv)
         object.insert(QStringLiteral("moved"), moved);
         object.insert(QStringLiteral("failures"), failures);
     }
-    print(object, progressJson(reports));
+    print(object, &reports);
     return 0;
 }

@@ -6,6 +6,7 @@
 // every run. With --progress the reports of the last run are printed too.
 // A folder the explorer refuses prints {"error": description} and exits 1.
 
+#include "JsonText.h"
 #include "services/StorageExplorer/StorageExplorer.h"
 
 #include <QCoreApplication>
@@ -30,13 +31,6 @@ QString kindName(StorageEntry::Kind kind)
         return QStringLiteral("package");
     }
     return QString();
-}
-
-void print(const QJsonObject& object)
-{
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
 }
 
 }  // namespace
@@ -91,7 +85,7 @@ int main(int argc, char** argv)
             break;
     }
     if (const auto* error = std::get_if<StorageExplorerError>(&outcome)) {
-        print(QJsonObject{{QStringLiteral("error"), error->description()}});
+        JsonText::printLine(QJsonObject{{QStringLiteral("error"), error->description()}});
         return 1;
     }
     const auto& result = std::get<StorageScanResult>(outcome);
@@ -120,6 +114,6 @@ int main(int argc, char** argv)
     };
     if (withProgress)
         object.insert(QStringLiteral("progress"), progress);
-    print(object);
+    JsonText::printLine(object);
     return 0;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// JSON text written by hand for the drivers whose output keeps its keys in a
-// fixed order.
+// The drivers' JSON output: one compact document per line, or text written
+// by hand for the drivers whose output keeps its keys in a fixed order.
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,19 @@
 #include <string>
 
 namespace JsonText {
+
+// The document, compact, and a line break on standard output.
+inline void printLine(const QJsonDocument& document)
+{
+    const QByteArray text = document.toJson(QJsonDocument::Compact);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+inline void printLine(const QJsonObject& object)
+{
+    printLine(QJsonDocument(object));
+}
 
 // A JSON string: quotes and backslashes escaped, control characters as \uXXXX.
 inline std::string json(const QString& text)

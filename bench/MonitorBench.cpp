@@ -2,12 +2,16 @@
 // (or on a fixture through SORVANE_SYSTEM_ROOT and HOME) and prints JSON.
 //
 //   sorvane_monitor_bench system --samples N --interval-ms M
-//     one owner at M ms; after every change signal one line holding the nine
-//     published figures; after N - 0.5 intervals the owner withdraws and a
-//     last line gives the process CPU time per sample after the first.
+//     one owner at M ms; after every change signal one flushed line holding
+//     the nine published figures (MonitorLine.h); after N - 0.5 intervals
+//     the owner withdraws and a last line gives the process CPU time (all
+//     threads, user and system) from the first sample to the end divided by
+//     N - 1. bench/monitor_bench.py sets that beside the CPU of one refresh
+//     of `top -b -d 0.1`.
 //   sorvane_monitor_bench hardware
 //     {"battery": {...} or null, "machine": {...}}
 
+#include "MonitorLine.h"
 #include "services/HardwareInfoService/HardwareInfoService.h"
 #include "services/SystemMonitor/SystemMonitor.h"
 
@@ -16,8 +20,12 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +47,27 @@ void printLine(const QJsonObject& object)
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// The line and its break in one write, straight to the descriptor (nothing
+// of it waits in a buffer); standard output's buffer is empty here, as every
+// line printed through it is flushed.
+void writeLine(std::string_view line)
+{
+    char text[600];
+    if (line.size() + 1 > sizeof text)
+        return;
+    std::memcpy(text, line.data(), line.size());
+    text[line.size()] = '\n';
+    std::size_t written = 0;
+    while (written < line.size() + 1) {
+        const ssize_t count = ::write(STDOUT_FILENO, text + written, line.size() + 1 - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return;
+        written += std::size_t(count);
+    }
 }
 
 int usage()
@@ -65,18 +94,13 @@ int system(const QStringList& arguments)
         return usage();
 
     SystemMonitor monitor;
-    QObject::connect(&monitor, &SystemMonitor::changed, [&monitor] {
-        QJsonObject line;
-        line.insert(QStringLiteral("cpuUsage"), monitor.cpuUsage());
-        line.insert(QStringLiteral("memoryUsed"), monitor.memoryUsed());
-        line.insert(QStringLiteral("memoryTotal"), monitor.memoryTotal());
-        line.insert(QStringLiteral("diskUsed"), monitor.diskUsed());
-        line.insert(QStringLiteral("diskTotal"), monitor.diskTotal());
-        line.insert(QStringLiteral("networkDownBytesPerSec"), monitor.networkDownBytesPerSec());
-        line.insert(QStringLiteral("networkUpBytesPerSec"), monitor.networkUpBytesPerSec());
-        line.insert(QStringLiteral("cpuTemperature"), optional(monitor.cpuTemperature()));
-        line.insert(QStringLiteral("fanRPM"), optional(monitor.fanRPM()));
-        printLine(line);
+    MonitorLineWriter writer;
+    QObject::connect(&monitor, &SystemMonitor::changed, [&monitor, &writer] {
+        const std::string_view line = writer.line({monitor.cpuUsage(), monitor.memoryUsed(), monitor.memoryTotal(),
+                                                   monitor.diskUsed(), monitor.diskTotal(),
+                                                   monitor.networkDownBytesPerSec(), monitor.networkUpBytesPerSec(),
+                                                   monitor.cpuTemperature(), monitor.fanRPM()});
+        writeLine(line);
     });
 
     const QUuid owner = QUuid::createUuid();

@@ -8,6 +8,7 @@
 // every progress report. A folder the finder refuses prints
 // {"error": description} and exits 1.
 
+#include "JsonText.h"
 #include "services/SimilarPhotoFinder/SimilarPhotoFinder.h"
 
 #include <QCoreApplication>
@@ -31,13 +32,6 @@ QString phaseName(SimilarPhotoScanProgress::Phase phase)
         return QStringLiteral("comparing");
     }
     return QString();
-}
-
-void print(const QJsonObject& object)
-{
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
 }
 
 }  // namespace
@@ -86,7 +80,7 @@ int main(int argc, char** argv)
     const SimilarPhotoFinder::Outcome outcome = future.result();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (const auto* error = std::get_if<SimilarPhotoFinderError>(&outcome)) {
-        print(QJsonObject{{QStringLiteral("error"), error->description()}});
+        JsonText::printLine(QJsonObject{{QStringLiteral("error"), error->description()}});
         return 1;
     }
     const auto& result = std::get<SimilarPhotoScanResult>(outcome);
@@ -122,6 +116,6 @@ int main(int argc, char** argv)
     };
     if (withProgress)
         object.insert(QStringLiteral("progress"), progress);
-    print(object);
+    JsonText::printLine(object);
     return 0;
 }

@@ -9,6 +9,7 @@
 // The tools and the XProtect bundles come from SORVANE_SYSTEM_ROOT, as the
 // program reads them; `version` is null where a finding has none.
 
+#include "JsonText.h"
 #include "services/ProtectionAudit/ProtectionAudit.h"
 
 #include <QCoreApplication>
@@ -45,8 +46,6 @@ int main(int argc, char** argv)
         {QStringLiteral("checkedAt"), snapshot.checkedAt.toString(Qt::ISODateWithMs)},
         {QStringLiteral("seconds"), seconds},
     };
-    const QByteArray json = QJsonDocument(output).toJson(QJsonDocument::Compact);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    std::fputc('\n', stdout);
+    JsonText::printLine(output);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -459,5 +460,18 @@ std::optional<FileError> FileOperations::readFirstBytes(const QString& path, qsi
         filled += count;
     }
     data.truncate(filled);
+    return std::nullopt;
+}
+
+std::optional<FileError> FileOperations::destinationOfSymbolicLink(const QString& path, QByteArray& destination)
+{
+    destination.clear();
+    const QByteArray encoded = Paths::encode(path);
+    QByteArray buffer(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(encoded.constData(), buffer.data(), size_t(buffer.size()));
+    if (length < 0)
+        return FileError::fromErrno(errno, FileError::Operation::read, path);
+    buffer.truncate(length);
+    destination = std::move(buffer);
     return std::nullopt;
 }

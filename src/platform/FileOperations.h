@@ -62,4 +62,8 @@ public:
     // start into `data` and closes it. An empty `data` means the file had
     // nothing to read.
     virtual std::optional<FileError> readFirstBytes(const QString& path, qsizetype maxBytes, QByteArray& data);
+
+    // The text of the symbolic link at `path` (not followed further), as
+    // bytes: a link's text need not be UTF-8.
+    virtual std::optional<FileError> destinationOfSymbolicLink(const QString& path, QByteArray& destination);
 };

@@ -1,6 +1,5 @@
 #include "platform/SMCTransport.h"
 
-#include "platform/SystemReadings.h"
 #include "platform/SystemRoot.h"
 
 #include <QDir>
@@ -58,12 +57,13 @@ bool HwmonSMCTransport::open()
 
     static const QStringList cpuDevices{QStringLiteral("coretemp"), QStringLiteral("k10temp"),
                                         QStringLiteral("zenpower"), QStringLiteral("cpu_thermal")};
-    temperatureInput_.clear();
-    fanInputs_.clear();
+    temperatureInput_ = {};
+    firstFanInput_ = {};
+    fanCount_ = 0;
     for (const QString& device : devices) {
         const QString base = folder.filePath(device) + QLatin1Char('/');
         const QDir deviceFolder(base);
-        if (temperatureInput_.isEmpty()
+        if (!temperatureInput_.hasPath()
             && cpuDevices.contains(SystemReadings::firstLine(base + QStringLiteral("name")).value_or(QString()))) {
             QString chosen = base + QStringLiteral("temp1_input");
             QStringList labels = deviceFolder.entryList({QStringLiteral("temp*_label")}, QDir::Files);
@@ -77,13 +77,14 @@ bool HwmonSMCTransport::open()
                     break;
                 }
             }
-            temperatureInput_ = chosen;
+            temperatureInput_ = SystemReadings::RereadableFile(chosen);
         }
         QStringList fans = deviceFolder.entryList({QStringLiteral("fan*_input")}, QDir::Files);
         std::sort(fans.begin(), fans.end(),
                   [](const QString& a, const QString& b) { return a.mid(3).toInt() < b.mid(3).toInt(); });
-        for (const QString& fan : fans)
-            fanInputs_.push_back(base + fan);
+        if (fanCount_ == 0 && !fans.isEmpty())
+            firstFanInput_ = SystemReadings::RereadableFile(base + fans.front());
+        fanCount_ += std::size_t(fans.size());
     }
     open_ = true;
     return true;
@@ -92,26 +93,23 @@ bool HwmonSMCTransport::open()
 void HwmonSMCTransport::close()
 {
     open_ = false;
-    temperatureInput_.clear();
-    fanInputs_.clear();
+    temperatureInput_ = {};
+    firstFanInput_ = {};
+    fanCount_ = 0;
 }
 
-std::optional<float> HwmonSMCTransport::valueOf(std::uint32_t key) const
+std::optional<float> HwmonSMCTransport::valueOf(std::uint32_t key)
 {
     if (key == fourCharCode("FNum"))
-        return float(fanInputs_.size());
+        return float(fanCount_);
     if (key == fourCharCode("TC0P")) {
-        if (temperatureInput_.isEmpty())
-            return std::nullopt;
-        const std::optional<qint64> milli = SystemReadings::integer(temperatureInput_);
+        const std::optional<qint64> milli = temperatureInput_.integer();
         if (!milli)
             return std::nullopt;
         return float(double(*milli) / 1000.0);
     }
     if (key == fourCharCode("F0Ac")) {
-        if (fanInputs_.empty())
-            return std::nullopt;
-        const std::optional<qint64> speed = SystemReadings::integer(fanInputs_.front());
+        const std::optional<qint64> speed = firstFanInput_.integer();
         if (!speed)
             return std::nullopt;
         return float(*speed);
@@ -126,8 +124,8 @@ int HwmonSMCTransport::callStructMethod(std::uint32_t selector, const Record& in
         return -1;
     const std::uint32_t key = readWord(input, keyOffset);
     writeWord(output, keyOffset, key);
-    const bool known = key == fourCharCode("FNum") || (key == fourCharCode("TC0P") && !temperatureInput_.isEmpty())
-                       || (key == fourCharCode("F0Ac") && !fanInputs_.empty());
+    const bool known = key == fourCharCode("FNum") || (key == fourCharCode("TC0P") && temperatureInput_.hasPath())
+                       || (key == fourCharCode("F0Ac") && firstFanInput_.hasPath());
     if (!known) {
         output[resultOffset] = keyNotFound;
         return 0;

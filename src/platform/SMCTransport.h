@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/SystemReadings.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 // The sensor controller's user client as the SMC reader speaks to it: one
 // connection, and one structure method (selector 2) that takes a 76-byte
@@ -39,6 +40,11 @@ public:
     virtual int callStructMethod(std::uint32_t selector, const Record& input, Record& output) = 0;
 
     static std::uint32_t fourCharCode(const QByteArray& key);
+    static constexpr std::uint32_t fourCharCode(const char (&key)[5])
+    {
+        return std::uint32_t(std::uint8_t(key[0])) << 24 | std::uint32_t(std::uint8_t(key[1])) << 16
+               | std::uint32_t(std::uint8_t(key[2])) << 8 | std::uint32_t(std::uint8_t(key[3]));
+    }
     static std::uint32_t readWord(const Record& record, int offset);
     static void writeWord(Record& record, int offset, std::uint32_t value);
 };
@@ -50,7 +56,9 @@ public:
 //          its input labelled "Package id 0" or "Tctl", else temp1 (°C);
 //   "FNum" the number of fan*_input files over all devices;
 //   "F0Ac" the first of them (revolutions per minute).
-// Every other key is unknown (result 0x84). Values are read when asked.
+// Every other key is unknown (result 0x84). The folders are listed when the
+// connection opens; the two inputs stay open with it and are read again
+// when asked (SystemReadings::RereadableFile).
 class HwmonSMCTransport : public SMCTransport {
 public:
     bool open() override;
@@ -58,11 +66,12 @@ public:
     int callStructMethod(std::uint32_t selector, const Record& input, Record& output) override;
 
 private:
-    std::optional<float> valueOf(std::uint32_t key) const;
+    std::optional<float> valueOf(std::uint32_t key);
 
     bool open_ = false;
-    QString temperatureInput_;
-    std::vector<QString> fanInputs_;
+    SystemReadings::RereadableFile temperatureInput_;
+    SystemReadings::RereadableFile firstFanInput_;
+    std::size_t fanCount_ = 0;
 };
 
 namespace SMCTransports {

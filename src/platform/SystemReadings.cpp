@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,12 +91,52 @@ std::optional<QString> firstLine(const QString& path)
 
 std::optional<qint64> integer(const QString& path)
 {
-    const std::optional<QString> text = firstLine(path);
-    if (!text)
+    char buffer[512];
+    const std::ptrdiff_t count = readInto(path, buffer, sizeof buffer);
+    if (count < 0)
         return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    return integer(buffer, std::size_t(count));
+}
+
+std::optional<qint64> integer(const char* text, std::size_t size)
+{
+    const char* end = lineEnd(text, text + size);
+    // Plain ASCII, the kernel's form, is read here; anything else goes
+    // through QString, whose idea of white space reaches beyond ASCII.
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* cursor = text;
+    for (const char* c = text; c < end; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80) {
+            bool ok = false;
+            const qint64 value = QString::fromUtf8(text, end - text).trimmed().toLongLong(&ok);
+            return ok ? std::optional<qint64>(value) : std::nullopt;
+        }
+    }
+    while (cursor < end && isSpace(*cursor))
+        ++cursor;
+    while (end > cursor && isSpace(end[-1]))
+        --end;
+    const bool negative = cursor < end && *cursor == '-';
+    if (cursor < end && (*cursor == '-' || *cursor == '+'))
+        ++cursor;
+    if (cursor == end)
+        return std::nullopt;
+    // Accumulated as a negative number, so that the smallest qint64 fits.
+    qint64 value = 0;
+    for (; cursor < end; ++cursor) {
+        if (*cursor < '0' || *cursor > '9')
+            return std::nullopt;
+        const int digit = *cursor - '0';
+        if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<qint64>::min())
+            return std::nullopt;
+        value = -value;
+    }
+    return value;
 }
 
 namespace {
@@ -130,7 +171,8 @@ std::optional<MemoryFigures> parseMemory(const char* buffer, std::ptrdiff_t coun
     return MemoryFigures{*total, *available};
 }
 
-// `counted(name)` says whether an interface takes part.
+// `counted(name)` says whether an interface takes part; the name is a view
+// into the buffer.
 template <typename Counted>
 std::optional<NetworkBytes> parseNetwork(const char* buffer, std::ptrdiff_t count, Counted counted)
 {
@@ -147,13 +189,13 @@ std::optional<NetworkBytes> parseNetwork(const char* buffer, std::ptrdiff_t coun
             const char* nameStart = line;
             while (nameStart < colon && *nameStart == ' ')
                 ++nameStart;
-            const QByteArray name(nameStart, static_cast<const char*>(colon) - nameStart);
+            const QByteArrayView name(nameStart, static_cast<const char*>(colon) - nameStart);
             const char* cursor = static_cast<const char*>(colon) + 1;
             std::uint64_t fields[9] = {};
             int read = 0;
             while (read < 9 && nextNumber(cursor, next, fields[read]))
                 ++read;
-            if (read == 9 && !name.isEmpty() && !name.contains('/') && counted(name)) {
+            if (read == 9 && !name.isEmpty() && !std::memchr(name.data(), '/', std::size_t(name.size())) && counted(name)) {
                 sums.received += fields[0];
                 sums.sent += fields[8];
             }
@@ -163,10 +205,10 @@ std::optional<NetworkBytes> parseNetwork(const char* buffer, std::ptrdiff_t coun
     return sums;
 }
 
-bool lacksLoopbackFlag(const QByteArray& name)
+bool lacksLoopbackFlag(QByteArrayView name)
 {
-    const std::optional<QString> flags = firstLine(
-        SystemRoot::resolve(QStringLiteral("/sys/class/net/")) + QString::fromUtf8(name) + QStringLiteral("/flags"));
+    const std::optional<QString> flags = firstLine(SystemRoot::resolve(QStringLiteral("/sys/class/net/"))
+                                                   + QString::fromUtf8(name) + QStringLiteral("/flags"));
     bool ok = false;
     const qulonglong value = flags ? flags->toULongLong(&ok, 16) : 0;
     return ok && (value & 0x8) == 0;
@@ -194,21 +236,33 @@ std::optional<NetworkBytes> networkBytes()
                         lacksLoopbackFlag);
 }
 
-std::ptrdiff_t Session::readAgain(UniqueFd& fd, const char* path, char* buffer, std::size_t size)
+RereadableFile::RereadableFile(const QString& path) : path_(Paths::encode(path)) {}
+
+std::ptrdiff_t RereadableFile::read(char* buffer, std::size_t size)
 {
-    if (fd.get() < 0) {
-        fd.reset(::open(Paths::encode(SystemRoot::resolve(QString::fromLatin1(path))).constData(),
-                        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-        if (fd.get() < 0)
+    const bool wasOpen = fd_.isOpen();
+    const std::ptrdiff_t count = readOpen(buffer, size);
+    if (count >= 0 || !wasOpen)
+        return count;
+    return readOpen(buffer, size);
+}
+
+std::ptrdiff_t RereadableFile::readOpen(char* buffer, std::size_t size)
+{
+    if (!fd_.isOpen()) {
+        if (path_.isEmpty())
+            return -1;
+        fd_.reset(::open(path_.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (!fd_.isOpen())
             return -1;
     }
     std::size_t filled = 0;
     while (filled < size) {
-        const ssize_t count = ::pread(fd.get(), buffer + filled, size - filled, off_t(filled));
+        const ssize_t count = ::pread(fd_.get(), buffer + filled, size - filled, off_t(filled));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            fd.reset();
+            fd_.reset();
             return -1;
         }
         if (count == 0)
@@ -218,25 +272,43 @@ std::ptrdiff_t Session::readAgain(UniqueFd& fd, const char* path, char* buffer, 
     return std::ptrdiff_t(filled);
 }
 
+std::optional<qint64> RereadableFile::integer()
+{
+    char buffer[512];
+    const std::ptrdiff_t count = read(buffer, sizeof buffer);
+    if (count < 0)
+        return std::nullopt;
+    return SystemReadings::integer(buffer, std::size_t(count));
+}
+
+Session::Session()
+    : stat_(SystemRoot::resolve(QStringLiteral("/proc/stat"))),
+      meminfo_(SystemRoot::resolve(QStringLiteral("/proc/meminfo"))),
+      netdev_(SystemRoot::resolve(QStringLiteral("/proc/net/dev")))
+{
+}
+
 std::optional<CpuTicks> Session::cpuTicks()
 {
-    return parseCpu(buffer_, readAgain(stat_, "/proc/stat", buffer_, 512));
+    return parseCpu(buffer_, stat_.read(buffer_, 512));
 }
 
 std::optional<MemoryFigures> Session::memory()
 {
-    return parseMemory(buffer_, readAgain(meminfo_, "/proc/meminfo", buffer_, 1024));
+    return parseMemory(buffer_, meminfo_.read(buffer_, 1024));
 }
 
 std::optional<NetworkBytes> Session::networkBytes()
 {
-    return parseNetwork(buffer_, readAgain(netdev_, "/proc/net/dev", buffer_, sizeof buffer_),
-                        [this](const QByteArray& name) {
-                            const auto known = counted_.constFind(name);
-                            if (known != counted_.constEnd())
-                                return *known;
+    return parseNetwork(buffer_, netdev_.read(buffer_, sizeof buffer_),
+                        [this](QByteArrayView name) {
+                            for (const Interface& known : interfaces_) {
+                                if (known.name.size() == name.size()
+                                    && std::memcmp(known.name.constData(), name.data(), std::size_t(name.size())) == 0)
+                                    return known.counted;
+                            }
                             const bool counted = lacksLoopbackFlag(name);
-                            counted_.insert(name, counted);
+                            interfaces_.push_back(Interface{name.toByteArray(), counted});
                             return counted;
                         });
 }

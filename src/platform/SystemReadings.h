@@ -3,12 +3,12 @@
 #include "platform/UniqueFd.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The machine's live figures as the kernel shows them under /proc and /sys,
 // every path placed under SystemRoot. Each reader reads its file into a
@@ -40,22 +40,54 @@ struct NetworkBytes {
 };
 std::optional<NetworkBytes> networkBytes();
 
+// A file read many times: opened on the first reading and kept open, each
+// reading taken from its start with pread (the kernel makes a /proc or /sys
+// file anew for a read at offset 0). A reading that fails closes it and
+// opens the path once more before it gives up, so an attribute whose device
+// went away and came back is found again; a file replaced by another on
+// disk is not seen while the old one still reads.
+class RereadableFile {
+public:
+    RereadableFile() = default;
+    // `path` is already resolved under SystemRoot.
+    explicit RereadableFile(const QString& path);
+
+    bool hasPath() const { return !path_.isEmpty(); }
+    // Up to `size` bytes from the start into `buffer`, or -1.
+    std::ptrdiff_t read(char* buffer, std::size_t size);
+    // The first line as a whole decimal number, as integer(path) reads it.
+    std::optional<qint64> integer();
+
+private:
+    std::ptrdiff_t readOpen(char* buffer, std::size_t size);
+
+    QByteArray path_;  // encoded
+    UniqueFd fd_;
+};
+
 // The same three readings for a run of many samples: the files stay open
 // and are read again from their start, and an interface's loopback flag is
 // read once (it never changes for the interface's life).
 class Session {
 public:
+    Session();
+
     std::optional<CpuTicks> cpuTicks();
     std::optional<MemoryFigures> memory();
     std::optional<NetworkBytes> networkBytes();
 
 private:
-    static std::ptrdiff_t readAgain(UniqueFd& fd, const char* path, char* buffer, std::size_t size);
+    // An interface seen in /proc/net/dev and whether it is counted; few
+    // enough to be looked up in order, without a key made per line.
+    struct Interface {
+        QByteArray name;
+        bool counted = false;
+    };
 
-    UniqueFd stat_;
-    UniqueFd meminfo_;
-    UniqueFd netdev_;
-    QHash<QByteArray, bool> counted_;
+    RereadableFile stat_;
+    RereadableFile meminfo_;
+    RereadableFile netdev_;
+    std::vector<Interface> interfaces_;
     char buffer_[16384];
 };
 
@@ -72,5 +104,7 @@ std::ptrdiff_t readInto(const QString& path, char* buffer, std::size_t size);
 std::optional<QString> firstLine(const QString& path);
 // firstLine as a whole decimal number.
 std::optional<qint64> integer(const QString& path);
+// The same for the first line of text already read.
+std::optional<qint64> integer(const char* text, std::size_t size);
 
 }  // namespace SystemReadings

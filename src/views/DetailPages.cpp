@@ -15,6 +15,7 @@
 #include "views/SystemPrivacy/SystemPrivacyView.h"
 #include "views/Settings/SettingsView.h"
 #include "views/Tools/AppleFeaturesView.h"
+#include "views/Tools/PerformanceView.h"
 #include "views/Tools/ProtectionView.h"
 #include "views/SidebarNavigation.h"
 #include "views/Tools/DuplicateFinderView.h"
@@ -104,6 +105,9 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         return new HardwareInfoView(state, parent);
     case AppSection::Kind::apps:
         return new AppListView(state, parent);
+    case AppSection::Kind::performance:
+        // A new page each time: its inspection and process list end with it.
+        return new PerformanceView(parent);
     case AppSection::Kind::spaceExplorer:
         return new SpaceExplorerView(parent);
     case AppSection::Kind::similarPhotos: {

@@ -58,7 +58,7 @@ AccessBanner::AccessBanner(QWidget* parent) : QWidget(parent)
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("accessBanner.dismiss"));
     close->setAutoRaise(true);
-    close->setToolTip(Localizable::tr("Dismiss").toHtmlEscaped());
+    close->setToolTip(Localizable::tr("Dismiss"));
     close->setAccessibleName(Localizable::tr("Dismiss"));
     close->setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark"), 10, secondaryText(), devicePixelRatioF())));
     close->setIconSize(QSize(10, 10));

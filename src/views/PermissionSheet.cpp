@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/design/AppBundleDragHandle.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
@@ -158,7 +159,7 @@ public:
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(Design::font(10.5).pointSizeF());
         setFont(mono);
-        setToolTip(path_.toHtmlEscaped());
+        setToolTip(plainToolTip(path_));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         QPalette colours = palette();
         colours.setColor(QPalette::WindowText, secondaryText(appearanceOf(colours)));

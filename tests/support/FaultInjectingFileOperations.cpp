@@ -66,3 +66,13 @@ std::optional<FileError> FaultInjectingFileOperations::readFirstBytes(const QStr
     }
     return FileOperations::readFirstBytes(path, maxBytes, data);
 }
+
+std::optional<FileError> FaultInjectingFileOperations::destinationOfSymbolicLink(const QString& path,
+                                                                                 QByteArray& destination)
+{
+    if (auto err = fault(Op::readLink, path)) {
+        destination.clear();
+        return FileError::fromErrno(*err, FileError::Operation::read, path);
+    }
+    return FileOperations::destinationOfSymbolicLink(path, destination);
+}

@@ -10,7 +10,7 @@
 // failures even when they run as root.
 class FaultInjectingFileOperations : public FileOperations {
 public:
-    enum class Op { remove, move, list, create, read };
+    enum class Op { remove, move, list, create, read, readLink };
 
     void failOn(Op op, const QString& path, int err) { faults_[key(op, path)] = err; }
     void clear() { faults_.clear(); }
@@ -27,6 +27,7 @@ public:
     std::optional<FileError> contentsOfDirectory(const QString& path, QStringList& names) override;
     std::optional<FileError> createDirectory(const QString& path, mode_t mode) override;
     std::optional<FileError> readFirstBytes(const QString& path, qsizetype maxBytes, QByteArray& data) override;
+    std::optional<FileError> destinationOfSymbolicLink(const QString& path, QByteArray& destination) override;
 
 private:
     static QString key(Op op, const QString& path) { return QString::number(int(op)) + QLatin1Char(':') + path; }

@@ -10,11 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/Trash.h"
 #include "platform/UniqueFd.h"
-
-#include <openssl/evp.h>
-
-#include <memory>
-#include <vector>
+#include "services/DuplicateFinder/DuplicateHashing.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -54,17 +50,6 @@ bool hasFileType(const QString& path, mode_t type)
     const auto attributes = statEntry(path);
     return attributes && (attributes->stx_mode & S_IFMT) == type;
 }
-
-// SHA-256 is looked up once; every hash makes its own context from it.
-const EVP_MD* sha256()
-{
-    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return md;
-}
-
-struct ContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 }  // namespace
 
@@ -148,46 +133,18 @@ bool DuplicateFinder::isCloudPlaceholder(const QString& path)
 DuplicateFinder::HashResult DuplicateFinder::hashFile(const QString& path, const CancelToken& cancel)
 {
     HashResult result;
-    const QByteArray encoded = Paths::encode(path);
-    // Never waits on a named pipe put in the file's place; never follows a link.
-    const UniqueFd fd(::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    const UniqueFd fd = DuplicateHashing::openForReading(path);
     if (!fd.isOpen()) {
         result.error = FileError::fromErrno(errno, FileError::Operation::read, path).description;
         return result;
     }
-    std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), sha256(), nullptr) != 1) {
-        result.error = FileError::fromErrno(ENOMEM, FileError::Operation::read, path).description;
-        return result;
-    }
-    thread_local std::vector<unsigned char> buffer = std::vector<unsigned char>(static_cast<size_t>(hashChunkSize));
-    for (;;) {
-        if (cancel.isCancelled()) {
-            result.cancelled = true;
-            return result;
-        }
-        ssize_t read = 0;
-        do {
-            read = ::read(fd.get(), buffer.data(), buffer.size());
-        } while (read < 0 && errno == EINTR);
-        if (read < 0) {
-            result.error = FileError::fromErrno(errno, FileError::Operation::read, path).description;
-            return result;
-        }
-        if (read == 0)
-            break;
-        EVP_DigestUpdate(context.get(), buffer.data(), size_t(read));
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    static constexpr char hex[] = "0123456789abcdef";
-    result.digest.resize(qsizetype(length) * 2);
-    QChar* out = result.digest.data();
-    for (unsigned int i = 0; i < length; ++i) {
-        *out++ = QLatin1Char(hex[digest[i] >> 4]);
-        *out++ = QLatin1Char(hex[digest[i] & 0xf]);
-    }
+    const DuplicateHashing::Reading reading = DuplicateHashing::digestOf(fd.get(), -1, cancel);
+    if (reading.cancelled)
+        result.cancelled = true;
+    else if (reading.error != 0)
+        result.error = FileError::fromErrno(reading.error, FileError::Operation::read, path).description;
+    else
+        result.digest = DuplicateHashing::hex(reading.digest);
     return result;
 }
 

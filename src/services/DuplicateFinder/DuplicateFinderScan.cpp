@@ -6,6 +6,8 @@
 #include "platform/CloudDrive.h"
 #include "platform/FileError.h"
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
+#include "services/DuplicateFinder/DuplicateHashing.h"
 
 #include <QDir>
 #include <QHash>
@@ -14,51 +16,179 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
+
+QString errorText(int error, const QString& path)
+{
+    return FileError::fromErrno(error, FileError::Operation::read, path).description;
+}
+
+// The paths met by discovery, kept as the bytes on disk: a folder's path
+// once per folder and a file's name once per file. Text is made only for
+// the files that are hashed (and for the few that are reported or
+// skipped), which keeps discovery from allocating a string per file.
+class FoundPaths {
+public:
+    explicit FoundPaths(std::string root) { folders_.push_back(std::move(root)); }
+
+    // Records the folder `name` in folder `parent`; answers its index.
+    quint32 addFolder(quint32 parent, QByteArrayView name)
+    {
+        std::string path;
+        path.reserve(folders_[parent].size() + 1 + size_t(name.size()));
+        path.append(folders_[parent]).push_back('/');
+        path.append(name.data(), size_t(name.size()));
+        folders_.push_back(std::move(path));
+        return quint32(folders_.size() - 1);
+    }
+
+    // A lasting copy of `name`, followed by a zero byte.
+    QByteArrayView keep(QByteArrayView name)
+    {
+        if (blocks_.empty() || blockUsed_ + size_t(name.size()) + 1 > blockSize) {
+            blocks_.push_back(std::make_unique<char[]>(blockSize));
+            blockUsed_ = 0;
+        }
+        char* copy = blocks_.back().get() + blockUsed_;
+        std::memcpy(copy, name.data(), size_t(name.size()));
+        copy[name.size()] = '\0';
+        blockUsed_ += size_t(name.size()) + 1;
+        return QByteArrayView(copy, name.size());
+    }
+
+    const std::string& folder(quint32 folder) const { return folders_[folder]; }
+
+    // The path of `name` in folder `folder` as text, as the walker's
+    // `Entry::path` makes it.
+    std::optional<QString> path(quint32 folder, QByteArrayView name) const
+    {
+        thread_local std::string full;
+        full.assign(folders_[folder]).push_back('/');
+        full.append(name.data(), size_t(name.size()));
+        return Paths::decodeFileName(full.data(), full.size());
+    }
+
+private:
+    static constexpr size_t blockSize = 64 * 1024;  // longer than any name
+    std::vector<std::string> folders_;               // index 0: the scanned folder
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t blockUsed_ = 0;
+};
 
 // A regular file found during discovery, waiting to be hashed.
 struct Candidate {
-    QString url;
+    QByteArrayView name;  // kept by the scan's FoundPaths
+    quint32 folder = 0;
     DuplicateFileIdentity identity;
     std::optional<QDateTime> modifiedAt;
+    QString url;  // made once the file is known to share its size
 };
 
-// What hashing one candidate came to.
+// What hashing one candidate in its turn came to.
 struct Processed {
     enum class Outcome { hashed, unreadable, changed, cancelled };
     Outcome outcome = Outcome::cancelled;
-    QString digest;  // hashed
-    QString error;   // unreadable
+    DuplicateHashing::Digest digest{};  // hashed
+    QString error;                      // unreadable
 };
 
+// Hashes a candidate the way a scan on one thread does: the whole file, then
+// the path asked again whether it still names the file found.
 Processed process(const Candidate& candidate, const CancelToken& cancel)
 {
-    const DuplicateFinder::HashResult hash = DuplicateFinder::hashFile(candidate.url, cancel);
-    if (hash.cancelled)
+    const UniqueFd fd = DuplicateHashing::openForReading(candidate.url);
+    if (!fd.isOpen())
+        return {Processed::Outcome::unreadable, {}, errorText(errno, candidate.url)};
+    const DuplicateHashing::Reading reading = DuplicateHashing::digestOf(fd.get(), -1, cancel);
+    if (reading.cancelled)
         return {Processed::Outcome::cancelled, {}, {}};
-    if (hash.error)
-        return {Processed::Outcome::unreadable, {}, *hash.error};
+    if (reading.error != 0)
+        return {Processed::Outcome::unreadable, {}, errorText(reading.error, candidate.url)};
     const auto after = DuplicateFinder::identity(candidate.url);
     if (!after || *after != candidate.identity)
         return {Processed::Outcome::changed, {}, {}};
-    return {Processed::Outcome::hashed, hash.digest, {}};
+    return {Processed::Outcome::hashed, reading.digest, {}};
 }
 
-struct DigestKey {
-    qint64 size = 0;
-    QString digest;
-    friend bool operator==(const DigestKey&, const DigestKey&) = default;
+// The identity of the file open at `fd`, as `DuplicateFinder::identity` gives it for a path.
+std::optional<DuplicateFileIdentity> identityOf(int fd)
+{
+    struct statx attributes;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME,
+                &attributes) != 0)
+        return std::nullopt;
+    return DuplicateFileIdentity{makedev(attributes.stx_dev_major, attributes.stx_dev_minor),
+                                 attributes.stx_ino,
+                                 qint64(attributes.stx_size),
+                                 qint64(attributes.stx_mtime.tv_sec),
+                                 qint64(attributes.stx_mtime.tv_nsec),
+                                 0};
+}
+
+// A digest made ahead of a candidate's turn: the content of the file that
+// the path named when it was opened, read up to the length found (the
+// identity check after the reading proves that was all of it). Trusted in
+// the candidate's turn only while the path still names that file unchanged.
+struct Ahead {
+    bool hashed = false;
+    DuplicateHashing::Digest digest{};
 };
 
-size_t qHash(const DigestKey& key, size_t seed = 0)
+// The folder a worker opened last, so that the files of one folder are
+// opened by name instead of by their whole path.
+struct OpenFolder {
+    quint32 index = ~quint32(0);
+    UniqueFd fd;
+};
+
+Ahead hashAhead(const Candidate& candidate, const FoundPaths& paths, OpenFolder& folder, const CancelToken& cancel)
 {
-    return qHashMulti(seed, key.size, key.digest);
+    if (cancel.isCancelled())
+        return {};
+    if (folder.index != candidate.folder) {
+        folder.fd.reset(::open(paths.folder(candidate.folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder.index = candidate.folder;
+    }
+    if (!folder.fd.isOpen())
+        return {};
+    // Whatever way leads to the file, only its identity after the reading
+    // (and the path's in the candidate's turn) decides whether the digest counts.
+    const UniqueFd fd(::openat(folder.fd.get(), candidate.name.data(),
+                               O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.isOpen())
+        return {};
+    const DuplicateHashing::Reading reading = DuplicateHashing::digestOf(fd.get(), candidate.identity.size, cancel);
+    if (reading.cancelled || reading.error != 0 || reading.bytes != candidate.identity.size)
+        return {};
+    if (identityOf(fd.get()) != candidate.identity)
+        return {};
+    return {true, reading.digest};
 }
+
+// A file hashed in the scan: its length and digest, and its place in the hashing order.
+struct HashedFile {
+    qint64 size = 0;
+    DuplicateHashing::Digest digest{};
+    size_t index = 0;
+
+    // Files of equal content side by side, each run in hashing order.
+    friend auto operator<=>(const HashedFile&, const HashedFile&) = default;
+};
 
 int compareDates(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
 {
@@ -81,19 +211,18 @@ bool hasICloudExtension(QByteArrayView name)
     return tail.compare(suffix, Qt::CaseInsensitive) == 0;
 }
 
-QString errorText(int error, const QString& path)
-{
-    return FileError::fromErrno(error, FileError::Operation::read, path).description;
-}
-
-// Hashes candidates in order on several threads. Each candidate is claimed
-// once, by the next free worker; results are collected by index.
+// Hashes candidates ahead of their turn on several threads. Each candidate
+// is claimed once, by the next free worker; its answer waits in its slot
+// until the finder's thread takes it. A worker wakes the finder's thread
+// only when that thread waits for the very slot it filled.
 class ParallelHasher {
 public:
-    ParallelHasher(const std::vector<Candidate>& candidates, const CancelToken& cancel, int threads)
+    ParallelHasher(const std::vector<Candidate*>& candidates, const FoundPaths& paths, const CancelToken& cancel,
+                   int threads)
         : candidates_(candidates),
-          results_(candidates.size()),
-          cancel_(cancel.combinedWith(CancelToken([this] { return abandoned_.load(); })))
+          paths_(paths),
+          slots_(new Slot[candidates.size()]),
+          cancel_(cancel.combinedWith(CancelToken([this] { return abandoned_.load(std::memory_order_relaxed); })))
     {
         for (int i = 0; i < threads; ++i)
             workers_.emplace_back([this] { work(); });
@@ -106,37 +235,53 @@ public:
             worker.join();
     }
 
-    // The result for candidate `index`, waiting until a worker delivers it.
-    Processed take(size_t index)
+    // The answer for candidate `index`, waiting until a worker delivers it.
+    const Ahead& take(size_t index)
     {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return results_[index].has_value(); });
-        return std::move(*results_[index]);
+        Slot& slot = slots_[index];
+        if (!slot.ready.load(std::memory_order_acquire)) {
+            std::unique_lock lock(mutex_);
+            waitingFor_.store(index);
+            ready_.wait(lock, [&] { return slot.ready.load(); });
+            waitingFor_.store(nobody);
+        }
+        return slot.ahead;
     }
 
 private:
+    static constexpr size_t nobody = ~size_t(0);
+
+    struct Slot {
+        std::atomic<bool> ready{false};
+        Ahead ahead;
+    };
+
     void work()
     {
+        OpenFolder folder;
         for (;;) {
-            const size_t index = next_.fetch_add(1);
+            const size_t index = next_.fetch_add(1, std::memory_order_relaxed);
             if (index >= candidates_.size())
                 return;
             // After a cancellation every claim is answered at once, so that
-            // nobody waits for a result that is never made.
-            Processed processed = process(candidates_[index], cancel_);
-            {
+            // nobody waits for an answer that is never made.
+            Slot& slot = slots_[index];
+            slot.ahead = hashAhead(*candidates_[index], paths_, folder, cancel_);
+            slot.ready.store(true);
+            if (waitingFor_.load() == index) {
                 std::lock_guard lock(mutex_);
-                results_[index] = std::move(processed);
+                ready_.notify_one();
             }
-            ready_.notify_all();
         }
     }
 
-    const std::vector<Candidate>& candidates_;
-    std::vector<std::optional<Processed>> results_;
+    const std::vector<Candidate*>& candidates_;
+    const FoundPaths& paths_;
+    std::unique_ptr<Slot[]> slots_;
     std::atomic<bool> abandoned_{false};
     CancelToken cancel_;
     std::atomic<size_t> next_{0};
+    std::atomic<size_t> waitingFor_{nobody};
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<std::thread> workers_;
@@ -149,9 +294,44 @@ int hashThreadsFor(int requested)
     return std::clamp(DirectoryWalker::availableProcessors(), 1, 4);
 }
 
+// Gives each candidate its path as text and answers the paths' name-order
+// keys, made on up to `threads` threads side by side (each makes those of
+// one stretch).
+std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<Candidate*>& candidates, const FoundPaths& paths,
+                                           int threads)
+{
+    // Below this many paths per thread a thread costs more than it saves.
+    constexpr size_t pathsPerThread = 2048;
+    const size_t count = candidates.size();
+    const size_t parts = std::clamp<size_t>(count / pathsPerThread, 1, size_t(std::max(threads, 1)));
+    std::vector<std::vector<NameOrder::SortKey>> pieces(parts);
+    const auto make = [&](size_t part) {
+        const size_t begin = count * part / parts;
+        const size_t end = count * (part + 1) / parts;
+        pieces[part].reserve(end - begin);
+        for (size_t i = begin; i < end; ++i) {
+            Candidate& candidate = *candidates[i];
+            // Every name kept was checked to be text.
+            candidate.url = paths.path(candidate.folder, candidate.name).value_or(QString());
+            pieces[part].push_back(NameOrder::sortKey(candidate.url));
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part)
+        helpers.emplace_back(make, part);
+    make(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    std::vector<NameOrder::SortKey> keys = std::move(pieces[0]);
+    keys.reserve(count);
+    for (size_t part = 1; part < parts; ++part)
+        std::move(pieces[part].begin(), pieces[part].end(), std::back_inserter(keys));
+    return keys;
+}
+
 }  // namespace
 
-DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFolder, const ProgressHandler& progress,
+DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFolder, const ProgressHandler& requestedProgress,
                                                       const CancelToken& cancel)
 {
     // A relative path is taken from the working folder, as a file URL would be.
@@ -160,17 +340,23 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         isCloudPlaceholder(folder))
         return DuplicateFinderError::invalidFolder(folder);
 
-    const auto report = [&](const DuplicateScanProgress& value) {
-        if (progress)
-            progress(value);
-    };
+    const ProgressHandler progress = requestedProgress ? requestedProgress : [](const DuplicateScanProgress&) {};
 
     // ---- discovery
-    QHash<qint64, std::vector<Candidate>> buckets;
-    QHash<DuplicatePhysicalFileID, QString> firstNames;
+    // Every regular file met under a (device, inode) not met before, in walk
+    // order. A deque: it grows without moving what it holds.
+    std::deque<Candidate> found;
+    FoundPaths paths(Paths::encode(folder).toStdString());
+    // The folder whose entries have depth d + 1 is folderAtDepth[d]: the walk
+    // is depth first, so it is the folder at depth d entered last.
+    std::vector<quint32> folderAtDepth{0};
+    QHash<DuplicatePhysicalFileID, size_t> firstNames;  // index in `found`
+    QHash<qint64, qsizetype> filesOfSize;
     QList<DuplicateSkippedFile> skipped;
     qsizetype inspected = 0;
     bool cancelled = false;
+    // The cloud drive's test is taken once for the whole walk.
+    const CloudDrive::UbiquityTest isUbiquitous = CloudDrive::currentTest();
 
     DirectoryWalker::VisitOptions options;
     options.skipHidden = false;
@@ -189,21 +375,28 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
             cancelled = true;
             return DirectoryWalker::Visit::stop;
         }
-        std::optional<QString> path = entry.path();
-        if (!path)
+        // The folder's own path is text (or it would not have been entered),
+        // so the entry's path is text when its name is.
+        const QByteArrayView name = entry.name();
+        if (!Paths::decodeFileName(name.data(), size_t(name.size())))
             return DirectoryWalker::Visit::skipDescendants;  // cannot be addressed as text
-        const QString url = *path;
+        const quint32 parent = folderAtDepth[size_t(entry.depth() - 1)];
+        const auto url = [&] { return paths.path(parent, name).value_or(QString()); };
         if (entry.kind() == DirectoryWalker::EntryKind::symbolicLink) {
-            skipped.append({url, DuplicateSkipReason::symbolicLink, std::nullopt});
+            skipped.append({url(), DuplicateSkipReason::symbolicLink, std::nullopt});
             return DirectoryWalker::Visit::skipDescendants;
         }
         if (entry.isPackage()) {
-            skipped.append({url, DuplicateSkipReason::package, std::nullopt});
+            skipped.append({url(), DuplicateSkipReason::package, std::nullopt});
             return DirectoryWalker::Visit::skipDescendants;
         }
-        if (hasICloudExtension(entry.name()) || CloudDrive::isUbiquitousItem(url)) {
-            skipped.append({url, DuplicateSkipReason::cloudPlaceholder, std::nullopt});
+        if (hasICloudExtension(name) || (isUbiquitous && isUbiquitous(url()))) {
+            skipped.append({url(), DuplicateSkipReason::cloudPlaceholder, std::nullopt});
             return DirectoryWalker::Visit::skipDescendants;
+        }
+        if (entry.isDirectory()) {
+            folderAtDepth.resize(size_t(entry.depth()) + 1);
+            folderAtDepth.back() = paths.addFolder(parent, name);
         }
         if (!entry.isRegularFile() || !entry.hasAttributes())
             return DirectoryWalker::Visit::proceed;
@@ -214,74 +407,70 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         const DuplicatePhysicalFileID physical{identity.device, identity.inode};
         const auto first = firstNames.constFind(physical);
         if (first != firstNames.constEnd()) {
-            skipped.append({url, DuplicateSkipReason::hardLink,
-                            Localizable::tr("Shares storage with ") + Paths::lastComponent(*first)});
+            const Candidate& original = found[*first];
+            skipped.append({url(), DuplicateSkipReason::hardLink,
+                            Localizable::tr("Shares storage with ") +
+                                Paths::lastComponent(paths.path(original.folder, original.name).value_or(QString()))});
         } else {
-            firstNames.insert(physical, url);
-            buckets[identity.size].push_back(Candidate{url, identity, entry.modificationDate()});
+            firstNames.insert(physical, found.size());
+            ++filesOfSize[identity.size];
+            found.push_back(Candidate{paths.keep(name), parent, identity, entry.modificationDate(), {}});
         }
-        if (inspected == 1 || inspected % 64 == 0) {
-            report({DuplicateScanProgress::Phase::discovering, inspected, 0, 0, 0, url});
-        }
+        if (inspected == 1 || inspected % 64 == 0)
+            progress({DuplicateScanProgress::Phase::discovering, inspected, 0, 0, 0, url()});
         return DirectoryWalker::Visit::proceed;
     });
     if (!opened)
         return DuplicateFinderError::invalidFolder(folder);
     if (cancelled || cancel.isCancelled())
         return CancellationError{};
-    firstNames.clear();
+    firstNames = {};
 
     // ---- the hashing order: every file that shares its size, by path
-    std::vector<Candidate> candidates;
-    for (auto bucket = buckets.begin(); bucket != buckets.end(); ++bucket) {
-        if (bucket->size() > 1) {
-            for (Candidate& candidate : *bucket)
-                candidates.push_back(std::move(candidate));
-        }
+    std::vector<Candidate*> candidates;
+    for (Candidate& candidate : found) {
+        if (filesOfSize.value(candidate.identity.size) > 1)
+            candidates.push_back(&candidate);
     }
-    buckets.clear();
-    std::vector<NameOrder::SortKey> keys;
-    keys.reserve(candidates.size());
-    for (const Candidate& candidate : candidates)
-        keys.push_back(NameOrder::sortKey(candidate.url));
-    std::vector<size_t> order(candidates.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    filesOfSize = {};
+    const int threads = hashThreadsFor(hashThreads_);
     {
-        std::vector<Candidate> sorted;
-        std::vector<NameOrder::SortKey> sortedKeys;
+        const std::vector<NameOrder::SortKey> keys = sortKeysOf(candidates, paths, threads);
+        // Paths are unique and keys of different paths never compare equal.
+        std::vector<size_t> order(candidates.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+        std::vector<Candidate*> sorted;
         sorted.reserve(order.size());
-        sortedKeys.reserve(order.size());
-        for (size_t index : order) {
-            sorted.push_back(std::move(candidates[index]));
-            sortedKeys.push_back(std::move(keys[index]));
-        }
+        for (size_t index : order)
+            sorted.push_back(candidates[index]);
         candidates = std::move(sorted);
-        keys = std::move(sortedKeys);
     }
+    // From here on, a candidate's place in `candidates` is its path's name order.
     const qsizetype toHash = qsizetype(candidates.size());
-    report({DuplicateScanProgress::Phase::hashing, inspected, toHash, 0, 0,
-            candidates.empty() ? std::nullopt : std::optional<QString>(candidates.front().url)});
+    progress({DuplicateScanProgress::Phase::hashing, inspected, toHash, 0, 0,
+              candidates.empty() ? std::nullopt : std::optional<QString>(candidates.front()->url)});
 
     // ---- hashing
-    QHash<DigestKey, std::vector<size_t>> digests;  // candidate indices, in hashing order
-    std::vector<QString> digestOf(candidates.size());
+    std::vector<HashedFile> hashed;
+    hashed.reserve(candidates.size());
     qint64 bytesHashed = 0;
-    const int threads = hashThreadsFor(hashThreads_);
     std::optional<ParallelHasher> hasher;
     if (threads > 1 && candidates.size() > 1)
-        hasher.emplace(candidates, cancel, threads);
+        hasher.emplace(candidates, paths, cancel, threads);
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (cancel.isCancelled())
             return CancellationError{};
-        const Candidate& candidate = candidates[i];
+        const Candidate& candidate = *candidates[i];
         Processed processed;
         if (hasher) {
-            processed = hasher->take(i);
-            // Hashed ahead of its turn: it counts only while the file is still
-            // as found now; otherwise it is read again in its turn, so that
-            // the outcome is that of hashing in order.
-            if (processed.outcome != Processed::Outcome::hashed || identity(candidate.url) != candidate.identity)
+            const Ahead& ahead = hasher->take(i);
+            // Hashed ahead of its turn: it counts only while the path still
+            // names the file as found; otherwise the file is read again in
+            // its turn, so that the outcome is that of hashing in order.
+            if (ahead.hashed && identity(candidate.url) == candidate.identity)
+                processed = {Processed::Outcome::hashed, ahead.digest, {}};
+            else
                 processed = process(candidate, cancel);
         } else {
             processed = process(candidate, cancel);
@@ -296,13 +485,12 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
             skipped.append({candidate.url, DuplicateSkipReason::changedDuringScan, std::nullopt});
             break;
         case Processed::Outcome::hashed:
-            digests[DigestKey{candidate.identity.size, processed.digest}].push_back(i);
-            digestOf[i] = processed.digest;
+            hashed.push_back(HashedFile{candidate.identity.size, processed.digest, i});
             bytesHashed += candidate.identity.size;
             break;
         }
-        report({DuplicateScanProgress::Phase::hashing, inspected, toHash, qsizetype(i + 1), bytesHashed,
-                candidate.url});
+        progress({DuplicateScanProgress::Phase::hashing, inspected, toHash, qsizetype(i + 1), bytesHashed,
+                  candidate.url});
     }
     hasher.reset();
 
@@ -313,32 +501,40 @@ DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFo
         size_t firstIndex = 0;
     };
     std::vector<Built> built;
-    for (auto entry = digests.begin(); entry != digests.end(); ++entry) {
-        std::vector<size_t>& members = *entry;
-        if (members.size() < 2)
+    std::sort(hashed.begin(), hashed.end());
+    std::vector<size_t> members;
+    for (size_t start = 0, end = 0; start < hashed.size(); start = end) {
+        end = start + 1;
+        while (end < hashed.size() && hashed[end].size == hashed[start].size &&
+               hashed[end].digest == hashed[start].digest)
+            ++end;
+        if (end - start < 2)
             continue;
+        members.clear();
+        for (size_t k = start; k < end; ++k)
+            members.push_back(hashed[k].index);
         std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
-            const int dates = compareDates(candidates[a].modifiedAt, candidates[b].modifiedAt);
+            const int dates = compareDates(candidates[a]->modifiedAt, candidates[b]->modifiedAt);
             if (dates != 0)
                 return dates < 0;
-            return keys[a] < keys[b];
+            return a < b;
         });
         Built item;
         item.firstIndex = members.front();
-        item.group.digest = digestOf[members.front()];
+        item.group.digest = DuplicateHashing::hex(hashed[start].digest);
         item.group.files.reserve(qsizetype(members.size()));
         for (size_t index : members) {
-            const Candidate& candidate = candidates[index];
+            const Candidate& candidate = *candidates[index];
             item.group.files.append(DuplicateFile{candidate.url, candidate.identity.size, candidate.modifiedAt,
-                                                  digestOf[index], candidate.identity});
+                                                  item.group.digest, candidate.identity});
         }
-        item.reclaimable = qint64(members.size() - 1) * candidates[members.front()].identity.size;
+        item.reclaimable = qint64(members.size() - 1) * hashed[start].size;
         built.push_back(std::move(item));
     }
-    std::stable_sort(built.begin(), built.end(), [&](const Built& a, const Built& b) {
+    std::sort(built.begin(), built.end(), [&](const Built& a, const Built& b) {
         if (a.reclaimable != b.reclaimable)
             return a.reclaimable > b.reclaimable;
-        return keys[a.firstIndex] < keys[b.firstIndex];
+        return a.firstIndex < b.firstIndex;
     });
 
     // ---- skipped entries: one per reason and path, by path

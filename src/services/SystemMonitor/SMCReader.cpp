@@ -11,9 +11,9 @@ using Record = SMCTransport::Record;
 
 constexpr std::uint32_t selector = 2;
 
-std::uint32_t typeCode(const char* text)
+constexpr std::uint32_t typeCode(const char (&text)[5])
 {
-    return SMCTransport::fourCharCode(QByteArray(text));
+    return SMCTransport::fourCharCode(text);
 }
 
 }  // namespace
@@ -73,9 +73,8 @@ bool SMCReader::closeNow()
     return true;
 }
 
-std::optional<SMCReader::Value> SMCReader::readValue(const QByteArray& key)
+std::optional<SMCReader::Value> SMCReader::readValue(std::uint32_t code)
 {
-    const std::uint32_t code = SMCTransport::fourCharCode(key);
     Record input{};
     Record output{};
     SMCTransport::writeWord(input, SMCTransport::keyOffset, code);
@@ -146,7 +145,7 @@ std::optional<double> SMCReader::cpuTemperature()
     if (!connected_)
         return std::nullopt;
     for (const QByteArray& key : cpuTemperatureKeys()) {
-        const std::optional<Value> value = readValue(key);
+        const std::optional<Value> value = readValue(SMCTransport::fourCharCode(key));
         if (!value)
             continue;
         const std::optional<double> degrees = decodeTemperature(*value);
@@ -160,10 +159,10 @@ std::optional<int> SMCReader::fanRPM()
 {
     if (!connected_)
         return std::nullopt;
-    const std::optional<Value> fans = readValue("FNum");
+    const std::optional<Value> fans = readValue(SMCTransport::fourCharCode("FNum"));
     if (!fans || decodeInteger(*fans) == 0)
         return std::nullopt;
-    const std::optional<Value> speed = readValue("F0Ac");
+    const std::optional<Value> speed = readValue(SMCTransport::fourCharCode("F0Ac"));
     if (!speed)
         return std::nullopt;
     const std::optional<int> rpm = decodeFan(*speed);

@@ -44,7 +44,7 @@ private:
     bool closeNow();
     std::optional<double> cpuTemperature();
     std::optional<int> fanRPM();
-    std::optional<Value> readValue(const QByteArray& key);
+    std::optional<Value> readValue(std::uint32_t code);
 
     static std::optional<double> decodeTemperature(const Value& value);
     static std::optional<int> decodeFan(const Value& value);

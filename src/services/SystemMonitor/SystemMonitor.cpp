@@ -173,9 +173,11 @@ void SystemMonitor::sampleNetwork()
     const std::optional<SystemReadings::NetworkBytes> counts = readings_->networkBytes();
     if (!counts)
         return;
-    const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
+    // The instant alone, as milliseconds since the epoch: the same
+    // difference as between two dates, without a look at the time zone.
+    const qint64 now = options_.clock ? options_.clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
     if (lastNetworkDate_) {
-        const double elapsed = double(lastNetworkDate_->msecsTo(now)) / 1000.0;
+        const double elapsed = double(now - *lastNetworkDate_) / 1000.0;
         if (elapsed > 0) {
             const auto rate = [elapsed](std::uint64_t current, std::uint64_t previous) {
                 return current < previous ? qint64(0) : qint64(double(current - previous) / elapsed);

@@ -123,7 +123,9 @@ private:
     std::optional<double> samplingInterval_;
     std::uint64_t previousNetIn_ = 0;
     std::uint64_t previousNetOut_ = 0;
-    std::optional<QDateTime> lastNetworkDate_;
+    // The wall-clock time of the previous network reading, in milliseconds
+    // since the epoch.
+    std::optional<qint64> lastNetworkDate_;
     std::unique_ptr<SMCReader> smc_;
     quint64 smcSerial_ = 0;
     // Readers of earlier runs until their close has answered; released here,

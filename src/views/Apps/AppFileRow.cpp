@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 
@@ -409,7 +410,7 @@ bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyl
     else if (g.remove.contains(event->pos()))
         tip = Localizable::tr("Remove this file");
     else
-        tip = index.data(Model::PathRole).toString().toHtmlEscaped();
+        tip = plainToolTip(index.data(Model::PathRole).toString());
     QToolTip::showText(event->globalPos(), tip, view);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "viewmodels/AppState.h"
 #include "views/Apps/AppIcon.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/StateWatch.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/ToneLabel.h"
@@ -53,7 +54,7 @@ QVariant AppTableModel::data(const QModelIndex& index, int role) const
         case SortRole:
             return app.appName;
         case Qt::ToolTipRole:
-            return app.path.toHtmlEscaped();
+            return plainToolTip(app.path);
         case Qt::DecorationRole: {
             auto found = icons_.constFind(app.id);
             if (found == icons_.constEnd())

@@ -168,7 +168,7 @@ void IdleContent::rebuildDisk()
     header->addWidget(usedPercent_, 0, Qt::AlignTop);
     auto* refresh = new QuietButton(QString(), QStringLiteral("arrow.clockwise"), QuietButton::Look::borderless, disk_);
     refresh->setObjectName(QStringLiteral("dashboard.disk.refresh"));
-    refresh->setToolTip(localized("Refresh disk information").toHtmlEscaped());
+    refresh->setToolTip(localized("Refresh disk information"));
     refresh->setAccessibleName(localized("Refresh disk information"));
     connect(refresh, &QPushButton::clicked, this, [this] { page_.state().loadDiskInfo(); });
     header->addWidget(refresh, 0, Qt::AlignTop);

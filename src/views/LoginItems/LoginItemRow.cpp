@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "views/Cleanup/CleanupFileRow.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
@@ -242,7 +243,7 @@ bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyl
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), text.toHtmlEscaped(), view);
+    QToolTip::showText(event->globalPos(), plainToolTip(text), view);
     return true;
 }
 

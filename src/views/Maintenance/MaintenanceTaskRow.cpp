@@ -1,6 +1,7 @@
 #include "views/Maintenance/MaintenanceTaskRow.h"
 
 #include "models/Localizable.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/Maintenance/MaintenancePresentation.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Components.h"
@@ -184,7 +185,7 @@ void MaintenanceTaskRow::setState(bool isRunning, const std::optional<Maintenanc
     resultText_->setTone(Design::TextTone::of(tint));
     resultText_->setText(result->success ? Localizable::tr("Completed") : Localizable::tr("Failed"));
     output_->setText(MaintenancePresentation::outputPreview(result->output));
-    output_->setToolTip(result->output.toHtmlEscaped());
+    output_->setToolTip(plainToolTip(result->output));
     output_->setVisible(!result->output.isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "viewmodels/AppState.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/Settings/SettingsForm.h"
 #include "views/StateWatch.h"
 #include "views/Settings/SettingsModel.h"
@@ -31,7 +32,7 @@ namespace {
 ElidedLabel* pathLine(const QString& path, const QString& home)
 {
     auto* line = new ElidedLabel(Paths::abbreviatingHome(path, home));
-    line->setToolTip(path.toHtmlEscaped());
+    line->setToolTip(plainToolTip(path));
     return line;
 }
 

@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Workspace.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/Tools/SpaceExplorerViewModel.h"
 #include "views/Tools/StorageEntryRow.h"
 #include "views/design/ActivitySpinner.h"
@@ -53,7 +54,7 @@ public:
     void setPath(const QString& path)
     {
         path_ = path;
-        setToolTip(path);
+        setToolTip(plainToolTip(path));
         setAccessibleName(path);
         elide();
     }

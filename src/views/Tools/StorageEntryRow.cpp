@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "views/Cleanup/CleanupFileRow.h"
 #include "platform/ByteCountFormatter.h"
+#include "views/Components/PlainToolTip.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
@@ -326,7 +327,7 @@ bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyl
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), text.toHtmlEscaped(), view);
+    QToolTip::showText(event->globalPos(), plainToolTip(text), view);
     return true;
 }
 

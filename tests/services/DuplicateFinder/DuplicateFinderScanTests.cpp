@@ -455,6 +455,14 @@ TEST_F(DuplicateScanFolderTest, ParallelHashingMatchesSequential)
                 setModified(root + "/sizes/s9", utc(1999));
             if (progress.filesHashed == 10)
                 QFile::remove(root + "/g9/copy 1");
+            // A folder swapped for another whose files have the same names
+            // and lengths: a worker may have read the old ones through the
+            // folder it opened, but the paths now name other files.
+            if (progress.filesHashed == 12) {
+                ASSERT_TRUE(QDir().rename(root + "/g30", root + "/g30-before"));
+                for (int copy = 0; copy <= 30 % 4; ++copy)
+                    Fixture::writeFile(root + QStringLiteral("/g30/copy %1").arg(copy), QByteArray(100 + 30 % 7, 'z'));
+            }
         };
     };
     std::vector<ScanRun> runs;
@@ -487,6 +495,8 @@ TEST_F(DuplicateScanFolderTest, ParallelHashingMatchesSequential)
     ASSERT_FALSE(runs[0].result().groups.isEmpty());
     ASSERT_NE(skippedWith(runs[0].result(), DuplicateSkipReason::changedDuringScan), nullptr);
     ASSERT_NE(skippedWith(runs[0].result(), DuplicateSkipReason::unreadable), nullptr);
+    EXPECT_TRUE(runs[0].result().skippedFiles.contains(
+        DuplicateSkippedFile{"/g30/copy 0", DuplicateSkipReason::changedDuringScan, std::nullopt}));
     for (size_t i = 1; i < runs.size(); ++i) {
         EXPECT_EQ(runs[i].result(), runs[0].result());
         EXPECT_EQ(runs[i].reports, runs[0].reports);

@@ -194,6 +194,44 @@ TEST_F(HwmonSensorsTest, FallsBackToTheFirstTemperatureAndFollowsLinks)
     EXPECT_EQ(read().cpuTemperature, 70.0);
 }
 
+// One connection serves many samples: its inputs are read again each time.
+TEST_F(HwmonSensorsTest, AnOpenConnectionReadsTheInputsAgain)
+{
+    writeMonitor(QStringLiteral("hwmon0"), QStringLiteral("name"), "zenpower\n");
+    writeMonitor(QStringLiteral("hwmon0"), QStringLiteral("temp1_input"), "40000\n");
+    writeMonitor(QStringLiteral("hwmon1"), QStringLiteral("name"), "it87\n");
+    writeMonitor(QStringLiteral("hwmon1"), QStringLiteral("fan1_input"), "900\n");
+    SMCReader reader(std::make_unique<HwmonSMCTransport>());
+    ASSERT_TRUE(reader.open().result());
+
+    struct Step {
+        QByteArray milliDegrees;
+        QByteArray fan;
+        std::optional<double> temperature;
+        std::optional<int> fan_;
+    };
+    const Step steps[] = {
+        {"40000\n", "900\n", 40.0, 900},
+        {"42500\n", "1350\n", 42.5, 1350},
+        {"0\n", "garbage\n", std::nullopt, std::nullopt},
+        {"41000\n", "0\n", 41.0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.milliDegrees.constData());
+        writeMonitor(QStringLiteral("hwmon0"), QStringLiteral("temp1_input"), step.milliDegrees);
+        writeMonitor(QStringLiteral("hwmon1"), QStringLiteral("fan1_input"), step.fan);
+        const SMCReader::Readings readings = reader.read().result();
+        EXPECT_EQ(readings.cpuTemperature, step.temperature);
+        EXPECT_EQ(readings.fanRPM, step.fan_);
+    }
+
+    // Closed and opened again: the folders are listed anew.
+    ASSERT_TRUE(reader.close().result());
+    writeMonitor(QStringLiteral("hwmon1"), QStringLiteral("fan0_input"), "700\n");
+    ASSERT_TRUE(reader.open().result());
+    EXPECT_EQ(reader.read().result().fanRPM, 700);
+}
+
 TEST_F(HwmonSensorsTest, NoMonitorsGiveNoReadings)
 {
     const SMCReader::Readings readings = read();

@@ -1,3 +1,4 @@
+#include "views/Components/PlainToolTip.h"
 #include "views/Settings/SettingsTestSupport.h"
 
 #include "logic/scanning/LargeFileSettings.h"
@@ -159,7 +160,7 @@ TEST_F(CleaningSettingsTest, HomeIsAbbreviatedOnlyAtAFolderBoundary)
     EXPECT_EQ(shownPaths(tab, QStringLiteral("exclusions.row")), QStringList({"~/Projects/big.iso", sibling}));
     const QList<ElidedLabel*> lines = tab.findChildren<ElidedLabel*>();
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first()->toolTip(), inside);
+    EXPECT_EQ(lines.first()->toolTip(), plainToolTip(inside));
 }
 
 TEST_F(CleaningSettingsTest, ExclusionRemovalIsDisabledWhileAScanRuns)

@@ -1,3 +1,4 @@
+#include "views/Components/PlainToolTip.h"
 #include "views/Tools/SimilarPhotosTestSupport.h"
 #include "views/Tools/SimilarPhotoGroupCard.h"
 #include "views/Tools/SimilarPhotosText.h"
@@ -308,14 +309,14 @@ TEST_F(SimilarPhotosViewTest, ACraftedNameRestylesNothing)
     EXPECT_EQ(path->textFormat(), Qt::PlainText);
     EXPECT_EQ(path->fullText(), QStringLiteral("/data/<b>Big</b> second line"));
     EXPECT_FALSE(path->text().contains(QLatin1Char('\n')));
-    EXPECT_EQ(path->toolTip(), QStringLiteral("<qt>") + folder.toHtmlEscaped() + QStringLiteral("</qt>"));
+    EXPECT_EQ(path->toolTip(), plainToolTip(folder));
 
     ASSERT_EQ(page->groupCards().size(), 1);
     const SimilarPhotoTile* tile = page->groupCards()[0]->tiles()[0];
     EXPECT_EQ(tile->nameLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(tile->nameLabel()->fullText(), QStringLiteral("<font color=red>x <img src=y>.jpg"));
     EXPECT_EQ(tile->nameLabel()->toolTip(),
-              QStringLiteral("<qt>") + crafted.path.toHtmlEscaped() + QStringLiteral("</qt>"));
+              plainToolTip(crafted.path));
     // The tile keeps the height of its neighbours: the name stays one line.
     EXPECT_EQ(tile->sizeHint().height(), page->groupCards()[0]->tiles()[1]->sizeHint().height());
 }

@@ -1,3 +1,4 @@
+#include "views/Components/PlainToolTip.h"
 #include "views/Tools/SpaceExplorerTestSupport.h"
 #include "views/Tools/SpaceExplorerView.h"
 #include "views/Tools/StorageEntryRow.h"
@@ -160,7 +161,7 @@ TEST_F(SpaceExplorerViewTest, FromTheFirstLookToAFolderAndBack)
     EXPECT_EQ(page->chooseButton()->text(), QStringLiteral("Choose Another Folder"));
     EXPECT_TRUE(page->chooseButton()->isEnabled());
     EXPECT_EQ(page->content()->currentWidget()->objectName(), QStringLiteral("spaceExplorer.result"));
-    EXPECT_EQ(page->locationLabel()->toolTip(), root);
+    EXPECT_EQ(page->locationLabel()->toolTip(), plainToolTip(root));
     EXPECT_EQ(text("spaceExplorer.counts"), QStringLiteral("4 files    3 folders"));
     EXPECT_EQ(text("spaceExplorer.caption"), QStringLiteral("1 skipped \u00B7 0 inaccessible"));
     EXPECT_TRUE(child<QWidget>("spaceExplorer.partial")->isVisible());
@@ -178,7 +179,7 @@ TEST_F(SpaceExplorerViewTest, FromTheFirstLookToAFolderAndBack)
     const QRect photos = page->list()->visualRect(page->list()->model()->index(0, 0));
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, photos.center() - QPoint(photos.width() / 4, 0));
     EXPECT_EQ(model().path(), (QStringList{root, root + QStringLiteral("/Photos")}));
-    EXPECT_EQ(page->locationLabel()->toolTip(), root + QStringLiteral("/Photos"));
+    EXPECT_EQ(page->locationLabel()->toolTip(), plainToolTip(root + QStringLiteral("/Photos")));
     EXPECT_FALSE(page->backButton()->isEnabled());
     waitForScan();
     EXPECT_TRUE(page->backButton()->isEnabled());

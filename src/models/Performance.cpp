@@ -1,0 +1,133 @@
+#include "models/Performance.h"
+
+#include "models/Localizable.h"
+
+namespace {
+
+// Fills the placeholders of a translated format ("%@", "%d", "%lld") with
+// `values` in order, in one pass, so a value holding a placeholder stays as it is.
+QString filled(const QString& format, const QStringList& values)
+{
+    static const QLatin1String marks[] = {QLatin1String("%@"), QLatin1String("%lld"), QLatin1String("%d")};
+    QString text;
+    qsizetype next = 0;
+    qsizetype i = 0;
+    while (i < format.size()) {
+        qsizetype matched = 0;
+        if (format.at(i) == u'%' && next < values.size())
+            for (const QLatin1String mark : marks)
+                if (QStringView(format).mid(i).startsWith(mark)) {
+                    matched = mark.size();
+                    break;
+                }
+        if (matched > 0) {
+            text += values.at(next++);
+            i += matched;
+        } else {
+            text += format.at(i++);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+namespace PerformanceStartupDomains {
+
+QString rawValue(PerformanceStartupDomain domain)
+{
+    switch (domain) {
+    case PerformanceStartupDomain::userAgent:
+        return QStringLiteral("userAgent");
+    case PerformanceStartupDomain::systemAgent:
+        return QStringLiteral("systemAgent");
+    case PerformanceStartupDomain::systemDaemon:
+        return QStringLiteral("systemDaemon");
+    }
+    return {};
+}
+
+QString title(PerformanceStartupDomain domain)
+{
+    switch (domain) {
+    case PerformanceStartupDomain::userAgent:
+        return Localizable::tr("User agent");
+    case PerformanceStartupDomain::systemAgent:
+        return Localizable::tr("System-wide agent");
+    case PerformanceStartupDomain::systemDaemon:
+        return Localizable::tr("System daemon");
+    }
+    return {};
+}
+
+}  // namespace PerformanceStartupDomains
+
+namespace PerformanceSnapshotKinds {
+
+QString rawValue(PerformanceSnapshot::Kind kind)
+{
+    switch (kind) {
+    case PerformanceSnapshot::Kind::timeMachine:
+        return QStringLiteral("timeMachine");
+    case PerformanceSnapshot::Kind::systemUpdate:
+        return QStringLiteral("systemUpdate");
+    case PerformanceSnapshot::Kind::local:
+        return QStringLiteral("local");
+    }
+    return {};
+}
+
+QString title(PerformanceSnapshot::Kind kind)
+{
+    switch (kind) {
+    case PerformanceSnapshot::Kind::timeMachine:
+        return Localizable::tr("Time Machine");
+    case PerformanceSnapshot::Kind::systemUpdate:
+        return Localizable::tr("System update");
+    case PerformanceSnapshot::Kind::local:
+        return Localizable::tr("Local snapshot");
+    }
+    return {};
+}
+
+}  // namespace PerformanceSnapshotKinds
+
+QString PerformanceInspectorError::description() const
+{
+    switch (kind_) {
+    case Kind::timedOut:
+        return filled(Localizable::tr("%@ did not finish within the allowed time."), {subject_});
+    case Kind::commandFailed:
+        return filled(Localizable::tr("%@ exited with status %d%@"),
+                      {subject_, QString::number(status_),
+                       detail_.isEmpty() ? QString() : QStringLiteral(": ") + detail_});
+    case Kind::invalidPropertyList:
+        return Localizable::tr("The launch item is not a property-list dictionary.");
+    case Kind::invalidSnapshotIdentifier:
+        return Localizable::tr("This snapshot does not have a verified Time Machine timestamp.");
+    }
+    return {};
+}
+
+namespace ProcessResourceSorts {
+
+QString rawValue(ProcessResourceSort sort)
+{
+    return sort == ProcessResourceSort::cpu ? QStringLiteral("cpu") : QStringLiteral("memory");
+}
+
+std::optional<ProcessResourceSort> fromRawValue(const QString& raw)
+{
+    if (raw == QLatin1String("cpu"))
+        return ProcessResourceSort::cpu;
+    if (raw == QLatin1String("memory"))
+        return ProcessResourceSort::memory;
+    return std::nullopt;
+}
+
+}  // namespace ProcessResourceSorts
+
+QString ProcessResourceReading::identity() const
+{
+    return QString::number(pid) + u':' + QString::number(startSeconds) + u':' + QString::number(startMicroseconds);
+}

@@ -1,0 +1,105 @@
+#include "platform/SystemReadings.h"
+#include "support/Fixture.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// What the first line of a file read as a QString gives: the reading that
+// published figures came from before the bytes were parsed directly.
+std::optional<qint64> throughQString(const QByteArray& text)
+{
+    const qsizetype end = text.indexOf('\n');
+    bool ok = false;
+    const qint64 value = QString::fromUtf8(end < 0 ? text : text.left(end)).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+}  // namespace
+
+TEST(SystemReadingsTest, ReadsAnIntegerLineAsQStringDoes)
+{
+    struct Case {
+        const char* what;
+        QByteArray text;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        {"a sensor value", "45000\n", 45000},
+        {"spaces and a carriage return around it", " \t-5000 \r\n", -5000},
+        {"a plus sign", "+7", 7},
+        {"leading zeros", "00012\n", 12},
+        {"only the first line", "12\n34\n", 12},
+        {"an empty first line", "\n5\n", std::nullopt},
+        {"nothing", "", std::nullopt},
+        {"white space only", " \t ", std::nullopt},
+        {"a sign alone", "-", std::nullopt},
+        {"two signs", "+-5", std::nullopt},
+        {"a space inside", "1 2", std::nullopt},
+        {"trailing letters", "12abc", std::nullopt},
+        {"hexadecimal", "0x10", std::nullopt},
+        {"a fraction", "1.0", std::nullopt},
+        {"an exponent", "1e3", std::nullopt},
+        {"grouped digits", "1,000", std::nullopt},
+        {"the largest qint64", "9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"one past it", "9223372036854775808", std::nullopt},
+        {"the smallest qint64", "-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"one below it", "-9223372036854775809", std::nullopt},
+        {"far too many digits", "123456789012345678901234567890", std::nullopt},
+        {"no-break spaces around it", "\xC2\xA0" "12\xC2\xA0\n", 12},
+        {"full-width digits", "\xEF\xBC\x91\xEF\xBC\x92", std::nullopt},
+        {"bytes that are not UTF-8", "12\x80", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SystemReadings::integer(c.text.constData(), std::size_t(c.text.size())), c.expected);
+        EXPECT_EQ(SystemReadings::integer(c.text.constData(), std::size_t(c.text.size())), throughQString(c.text));
+    }
+}
+
+class RereadableFileTest : public FixtureTest {};
+
+// One descriptor serves every reading: a file rewritten in place reads
+// anew, and a path that could not be read is tried again at the next one.
+TEST_F(RereadableFileTest, ReadsFromTheStartAndOpensWhatWasMissing)
+{
+    const QString path = scratch() + QStringLiteral("/temp1_input");
+    SystemReadings::RereadableFile file(path);
+    EXPECT_TRUE(file.hasPath());
+    EXPECT_FALSE(SystemReadings::RereadableFile().hasPath());
+    EXPECT_FALSE(SystemReadings::RereadableFile().integer());
+
+    EXPECT_FALSE(file.integer());  // not there yet
+    Fixture::writeFile(path, "45000\n");
+    EXPECT_EQ(file.integer(), 45000);
+    Fixture::writeFile(path, "51250\n");
+    EXPECT_EQ(file.integer(), 51250);
+
+    // Longer than the buffer: the first bytes, from the start every time.
+    Fixture::writeFile(path, "0123456789");
+    char buffer[4];
+    ASSERT_EQ(file.read(buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    ASSERT_EQ(file.read(buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+}
+
+// A path that opens but cannot be read (here a folder) fails the reading;
+// once a file takes its place, the next reading opens that.
+TEST_F(RereadableFileTest, ReopensAfterAFailedReading)
+{
+    const QString path = scratch() + QStringLiteral("/fan1_input");
+    ASSERT_TRUE(QDir().mkpath(path));
+    SystemReadings::RereadableFile file(path);
+    char buffer[16];
+    EXPECT_EQ(file.read(buffer, sizeof buffer), -1);
+    EXPECT_EQ(file.read(buffer, sizeof buffer), -1);
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    Fixture::writeFile(path, "1200\n");
+    EXPECT_EQ(file.integer(), 1200);
+}
