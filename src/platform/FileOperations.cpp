@@ -388,6 +388,18 @@ std::optional<FileError> FileOperations::moveItem(const QString& from, const QSt
     return std::nullopt;
 }
 
+std::optional<FileError> FileOperations::moveItemAt(int folder, const QString& name, const QString& to,
+                                                    const QString& path)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        return FileError::fromErrno(EINVAL, FileError::Operation::move, path);
+    if (::renameat2(folder, Paths::encode(name).constData(), AT_FDCWD, Paths::encode(to).constData(),
+                    RENAME_NOREPLACE) != 0)
+        return FileError::fromErrno(errno, FileError::Operation::move, path);
+    return std::nullopt;
+}
+
 std::optional<FileError> FileOperations::contentsOfDirectory(const QString& path, QStringList& names)
 {
     names.clear();

@@ -42,6 +42,14 @@ public:
     // Renames `from` to `to` only when nothing exists at `to`; never copies.
     virtual std::optional<FileError> moveItem(const QString& from, const QString& to);
 
+    // Renames the entry `name` of the open folder `folder` to `to`, only when
+    // nothing exists at `to`; never copies. The entry is the one inside that
+    // folder, wherever the folder is now: a folder swapped on its old path
+    // does not redirect the move. `path` is how the entry is known, for the
+    // error. A `name` that is not one component fails with EINVAL.
+    virtual std::optional<FileError> moveItemAt(int folder, const QString& name, const QString& to,
+                                                const QString& path);
+
     // One level of entry names in listing order, hidden names included. Names
     // that are not valid UTF-8 cannot be addressed as text and are left out.
     virtual std::optional<FileError> contentsOfDirectory(const QString& path, QStringList& names);

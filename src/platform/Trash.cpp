@@ -53,12 +53,12 @@ std::optional<FileError> Trash::ensureFolder() const
     return error;
 }
 
-Trash::MoveResult Trash::moveToTrash(const QString& path) const
+template <typename Move>
+Trash::MoveResult Trash::moveUnderFreeName(const QString& name, const QString& path, const Move& move) const
 {
     if (auto error = ensureFolder())
         return {QString(), error};
 
-    const QString name = Paths::lastComponent(path);
     for (int n = 1; n <= kMaxNumberedNames + 1; ++n) {
         QString candidateName;
         if (n == 1)
@@ -68,11 +68,24 @@ Trash::MoveResult Trash::moveToTrash(const QString& path) const
         else
             candidateName = suffixedName(name, QUuid::createUuid().toString(QUuid::WithoutBraces));
         const QString destination = Paths::appendingComponent(folder_, candidateName);
-        auto error = files_.moveItem(path, destination);
+        auto error = move(destination);
         if (!error)
             return {destination, std::nullopt};
         if (error->posixErrno != EEXIST)
             return {QString(), error};
     }
     return {QString(), FileError::fromErrno(EEXIST, FileError::Operation::move, path)};
+}
+
+Trash::MoveResult Trash::moveToTrash(const QString& path) const
+{
+    return moveUnderFreeName(Paths::lastComponent(path), path,
+                             [&](const QString& destination) { return files_.moveItem(path, destination); });
+}
+
+Trash::MoveResult Trash::moveToTrash(int folder, const QString& name, const QString& path) const
+{
+    return moveUnderFreeName(name, path, [&](const QString& destination) {
+        return files_.moveItemAt(folder, name, destination, path);
+    });
 }

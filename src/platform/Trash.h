@@ -25,11 +25,20 @@ public:
     // an item on another file system fails with EXDEV.
     MoveResult moveToTrash(const QString& path) const;
 
+    // The same for the entry `name` of the open folder `folder`, moved
+    // relative to that descriptor: the entry is the one inside the folder
+    // that was opened and checked, even when another folder has since taken
+    // the folder's place on its path. Same naming, never replaces, never
+    // copies (EXDEV fails). `path` is how the entry is known, for errors.
+    MoveResult moveToTrash(int folder, const QString& name, const QString& path) const;
+
     // "name N.ext" for the n-th candidate (n >= 2).
     static QString numberedName(const QString& name, int n);
 
 private:
     std::optional<FileError> ensureFolder() const;
+    template <typename Move>
+    MoveResult moveUnderFreeName(const QString& name, const QString& path, const Move& move) const;
 
     QString folder_;
     FileOperations& files_;

@@ -3,6 +3,7 @@
 #include "logic/scanning/Locations.h"
 #include "logic/utilities/AppLanguage.h"
 #include "models/CategoryResult.h"
+#include "models/DeviceBackup.h"
 #include "models/DiskInfo.h"
 #include "models/InstalledApp.h"
 #include "models/ScanState.h"
@@ -233,6 +234,9 @@ public:
         systemPrivacyItems,
         isScanningSystemPrivacy,
         systemPrivacyError,
+        // Device backups.
+        deviceBackupRemovalInProgress,
+        deviceBackupRemovalResult,
     };
     Q_ENUM(Field)
 
@@ -511,9 +515,8 @@ public:
 
     // A scan or a clean is running.
     bool isScanningOrCleaning() const { return scanState_.isScanning() || scanState_.isCleaning(); }
-    // Work of parts of the program that have no state here yet; they answer
-    // false until those parts publish their own.
-    bool isRemovingDeviceBackups() const { return false; }
+    // A device-backup removal runs.
+    bool isRemovingDeviceBackups() const { return deviceBackupRemovalInProgress_; }
     // A related-file search, a removal of related files.
     bool isScanningAppFiles() const { return isScanningAppFiles_; }
     bool isRemovingAppFiles() const { return isRemovingAppFiles_; }
@@ -613,6 +616,30 @@ public:
     // Removes the list of ignored orphans (the key, not its contents), so the
     // next orphan scan leaves nothing out.
     void forgetIgnoredOrphans();
+
+    // ---- device backups (AppStateDeviceBackups.cpp) ----
+
+    // Set for the whole run of a device-backup removal; while it is, no
+    // Smart Scan, clean or scheduled scan starts.
+    bool deviceBackupRemovalInProgress() const { return deviceBackupRemovalInProgress_; }
+    // The last removal's result, until its report is dismissed.
+    const std::optional<DeviceBackupRemovalResult>& deviceBackupRemovalResult() const
+    {
+        return deviceBackupRemovalResult_;
+    }
+    void setDeviceBackupRemovalResult(std::optional<DeviceBackupRemovalResult> value);
+    // No scan, clean or other backup removal runs.
+    bool canRemoveDeviceBackups() const;
+    // Starts the removal that `start` begins, unless canRemoveDeviceBackups()
+    // is false (then nothing starts and the answer is false). The flag goes
+    // up and the last result goes at once. When the removal answers, its
+    // result is published, `finished` is called with it, and the flag comes
+    // down, in that order. The answer is taken here, not by whoever started
+    // the removal, so it is published and the flag cleared also when that
+    // page is gone (`finished` must then do nothing); a removal withdrawn
+    // without an answer publishes the cancellation line alone.
+    bool removeDeviceBackups(const std::function<QFuture<DeviceBackupRemovalResult>()>& start,
+                             std::function<void(const DeviceBackupRemovalResult&)> finished = {});
 
 Q_SIGNALS:
     void changed(AppState::Field field);
@@ -745,6 +772,8 @@ private:
     QList<SystemPrivacyItem> systemPrivacyItems_;
     bool isScanningSystemPrivacy_ = false;
     std::optional<QString> systemPrivacyError_;
+    bool deviceBackupRemovalInProgress_ = false;
+    std::optional<DeviceBackupRemovalResult> deviceBackupRemovalResult_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();

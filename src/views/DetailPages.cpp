@@ -102,7 +102,7 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         // A new audit with the standard tools each time the page is made.
         return new ProtectionView(ProtectionAudit(), parent);
     case AppSection::Kind::appleFeatures:
-        return new AppleFeaturesView(parent);
+        return new AppleFeaturesView(state, parent);
     case AppSection::Kind::hardware:
         return new HardwareInfoView(state, parent);
     case AppSection::Kind::apps:

@@ -1,5 +1,6 @@
 #include "platform/FileOperations.h"
 #include "platform/Trash.h"
+#include "platform/UniqueFd.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "support/Fixture.h"
 
@@ -416,6 +417,34 @@ TEST_F(TrashTest, RefusesATrashThatIsALinkAndReportsFailures)
     EXPECT_TRUE(Fixture::exists(scratch() + QStringLiteral("/f")));
 
     const auto missing = Trash(home()).moveToTrash(scratch() + QStringLiteral("/missing"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error->isNoSuchFile());
+}
+
+TEST_F(TrashTest, MovesRelativeToAnOpenFolderWhateverNowLiesOnItsPath)
+{
+    const QString held = scratch() + QStringLiteral("/held");
+    Fixture::writeFile(held + QStringLiteral("/Backup/a"), QByteArray("held"));
+    Fixture::writeFile(home() + QStringLiteral("/.Trash/Backup"), QByteArray("taken"));
+    UniqueFd folder(::open(held.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.isOpen());
+    // Another folder takes the opened one's place on the path.
+    ASSERT_EQ(::rename(held.toUtf8().constData(), (scratch() + QStringLiteral("/moved")).toUtf8().constData()), 0);
+    Fixture::writeFile(held + QStringLiteral("/Backup/a"), QByteArray("impostor"));
+
+    const Trash trash(home());
+    const auto moved = trash.moveToTrash(folder.get(), QStringLiteral("Backup"), held + QStringLiteral("/Backup"));
+    ASSERT_TRUE(moved.ok());
+    EXPECT_EQ(moved.trashedPath, home() + QStringLiteral("/.Trash/Backup 2"));
+    EXPECT_EQ(Fixture::readFile(moved.trashedPath + QStringLiteral("/a")), QByteArray("held"));
+    EXPECT_EQ(Fixture::readFile(held + QStringLiteral("/Backup/a")), QByteArray("impostor"));
+
+    for (const QString& name : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b")}) {
+        const auto refused = trash.moveToTrash(folder.get(), name, held);
+        ASSERT_FALSE(refused.ok()) << name.toStdString();
+        EXPECT_EQ(refused.error->posixErrno, EINVAL) << name.toStdString();
+    }
+    const auto missing = trash.moveToTrash(folder.get(), QStringLiteral("gone"), held + QStringLiteral("/gone"));
     ASSERT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error->isNoSuchFile());
 }

@@ -32,6 +32,14 @@ std::optional<FileError> FaultInjectingFileOperations::moveItem(const QString& f
     return FileOperations::moveItem(from, to);
 }
 
+std::optional<FileError> FaultInjectingFileOperations::moveItemAt(int folder, const QString& name,
+                                                                  const QString& to, const QString& path)
+{
+    if (auto err = fault(Op::move, path))
+        return FileError::fromErrno(*err, FileError::Operation::move, path);
+    return FileOperations::moveItemAt(folder, name, to, path);
+}
+
 std::optional<FileError> FaultInjectingFileOperations::contentsOfDirectory(const QString& path,
                                                                            QStringList& names)
 {

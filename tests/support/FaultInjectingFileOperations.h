@@ -21,6 +21,9 @@ public:
     std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
                                                              const QStringList& permittedLinks) override;
     std::optional<FileError> moveItem(const QString& from, const QString& to) override;
+    // Move faults apply to the entry's `path`.
+    std::optional<FileError> moveItemAt(int folder, const QString& name, const QString& to,
+                                        const QString& path) override;
     std::optional<FileError> contentsOfDirectory(const QString& path, QStringList& names) override;
     std::optional<FileError> createDirectory(const QString& path, mode_t mode) override;
     std::optional<FileError> readFirstBytes(const QString& path, qsizetype maxBytes, QByteArray& data) override;

@@ -10,6 +10,10 @@
 #include "platform/SystemVersion.h"
 #include "platform/Workspace.h"
 #include "services/AppleStorageService/AppleStorageService.h"
+#include "services/DeviceBackupService/DeviceBackupService.h"
+#include "viewmodels/AppState.h"
+#include "views/StateWatch.h"
+#include "views/Tools/DeviceBackupSheets.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
 #include "views/design/Components.h"
@@ -252,11 +256,15 @@ QWidget* storageRow(const AppleStorageItem& item, AppleFeaturesView* page, QWidg
 
 }  // namespace
 
-AppleFeaturesView::AppleFeaturesView(QWidget* parent) : AppleFeaturesView(Options{}, parent) {}
+AppleFeaturesView::AppleFeaturesView(AppState& state, QWidget* parent) : AppleFeaturesView(state, Options{}, parent)
+{
+}
 
-AppleFeaturesView::AppleFeaturesView(Options options, QWidget* parent)
-    : QWidget(parent), workspace_(options.workspace ? *options.workspace : Workspace::standard()),
-      version_(options.version.value_or(SystemVersion::runningOrZero())), measure_(std::move(options.measure))
+AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* parent)
+    : QWidget(parent), state_(state), workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+      version_(options.version.value_or(SystemVersion::runningOrZero())), measure_(std::move(options.measure)),
+      backupService_(options.backupService ? std::move(options.backupService)
+                                           : std::make_shared<DeviceBackupService>(Home::path()))
 {
     if (!measure_) {
         measure_ = [](const CancelToken& cancel) {
@@ -313,6 +321,19 @@ AppleFeaturesView::AppleFeaturesView(Options options, QWidget* parent)
     connect(featuresTabButton_, &QPushButton::clicked, this, [this] { setPage(Page::features); });
     connect(storageTabButton_, &QPushButton::clicked, this, [this] { setPage(Page::storage); });
     sections->addWidget(switcher);
+    tabSwitch_ = switcher;
+
+    // While a backup removal finishes: the line, on both tabs.
+    removalLine_ = new QWidget(body);
+    removalLine_->setObjectName(QStringLiteral("appleFeatures.removalLine"));
+    auto* finishing = row(10, removalLine_);
+    finishing->addWidget(new ActivitySpinner(removalLine_));
+    finishing->addWidget(secondary(Localizable::tr(DeviceBackupPresenter::finishingLine), 12, removalLine_, false));
+    finishing->addStretch(1);
+    sections->addWidget(removalLine_);
+    // The last removal's report, until it is dismissed.
+    reportHolder_ = column(0);
+    sections->addLayout(reportHolder_);
 
     tabs_ = new QStackedWidget(body);
     tabs_->addWidget(makeFeaturesTab());
@@ -321,12 +342,29 @@ AppleFeaturesView::AppleFeaturesView(Options options, QWidget* parent)
     sections->addStretch(1);
     refreshFeatures();
     refreshStorage();
+    refreshBackups();
+    refreshShell();
+    new StateWatch(state_,
+                   {AppState::Field::deviceBackupRemovalInProgress, AppState::Field::deviceBackupRemovalResult,
+                    AppState::Field::scanState},
+                   [this] {
+                       refreshShell();
+                       measureButton_->setEnabled(!measuring_ && !state_.deviceBackupRemovalInProgress());
+                       refreshBackups();
+                   },
+                   this);
 }
 
 AppleFeaturesView::~AppleFeaturesView()
 {
+    // Everything the page started stops with it. A removal still answers
+    // the state object, which publishes its result and clears the flag.
     if (measureStop_)
         measureStop_->request_stop();
+    if (backupStop_)
+        backupStop_->request_stop();
+    if (removalStop_)
+        removalStop_->request_stop();
 }
 
 void AppleFeaturesView::paintEvent(QPaintEvent*)
@@ -461,14 +499,14 @@ QWidget* AppleFeaturesView::makeStorageTab()
     shortcuts->addStretch(1);
     layout->addLayout(shortcuts);
     layout->addWidget(new Divider(0, tab));
-    // The device-backup section comes below the divider.
+    layout->addWidget(makeBackupSection(tab));
     return tab;
 }
 
 void AppleFeaturesView::refreshStorage()
 {
     measureButton_->setText(inventory_ ? Localizable::tr("Measure again") : Localizable::tr("Measure storage"));
-    measureButton_->setEnabled(!measuring_);
+    measureButton_->setEnabled(!measuring_ && !state_.deviceBackupRemovalInProgress());
     measuringRow_->setVisible(measuring_);
     noticeLabel_->setText(notice_.value_or(QString()));
     noticeLabel_->setVisible(notice_.has_value());
@@ -495,7 +533,7 @@ void AppleFeaturesView::refreshStorage()
 
 void AppleFeaturesView::scanInventory()
 {
-    if (measuring_)
+    if (measuring_ || state_.deviceBackupRemovalInProgress())
         return;
     measuring_ = true;
     notice_.reset();

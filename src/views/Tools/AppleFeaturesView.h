@@ -2,15 +2,19 @@
 
 #include "models/AppleFeature.h"
 #include "models/AppleStorage.h"
+#include "models/DeviceBackup.h"
 #include "platform/CancelToken.h"
+#include "views/Tools/DeviceBackupSheets.h"
 #include "views/design/Alert.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -20,6 +24,8 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+class AppState;
+class DeviceBackupService;
 class Workspace;
 
 
@@ -44,9 +50,12 @@ inline constexpr const char* wallpaperPane = "com.apple.Wallpaper-Settings.exten
 }  // namespace AppleFeaturesPresenter
 
 // The Apple Features page: the guide to the system's optional features
-// (Features tab) and the measurement of Apple-managed storage (Storage tab).
-// It owns its state; a measurement runs off the GUI thread and is stopped
-// when the page goes (the detail area destroys it).
+// (Features tab), the measurement of Apple-managed storage and the review
+// and removal of local device backups (Storage tab). It owns its state; a
+// measurement, a backup scan and a backup removal run off the GUI thread and
+// are stopped when the page goes (the detail area destroys it). A removal's
+// answer is taken by the state object, which reaches the page only while it
+// exists.
 class AppleFeaturesView : public QWidget {
     Q_OBJECT
 public:
@@ -62,10 +71,12 @@ public:
         // AppleStorageService::scan of the standard locations for the home
         // folder with 100000 entries each when empty.
         Measure measure;
+        // The page's backup reviewer; one for Home::path() when null.
+        std::shared_ptr<DeviceBackupService> backupService;
     };
 
-    explicit AppleFeaturesView(QWidget* parent = nullptr);
-    AppleFeaturesView(Options options, QWidget* parent = nullptr);
+    explicit AppleFeaturesView(AppState& state, QWidget* parent = nullptr);
+    AppleFeaturesView(AppState& state, Options options, QWidget* parent = nullptr);
     ~AppleFeaturesView() override;
 
     void setPage(Page page);
@@ -92,6 +103,32 @@ public:
     std::optional<QString> errorMessage() const { return error_; }
     Design::Alert* alert() const { return alert_; }
 
+    // ---- device backups (AppleFeaturesBackups.cpp) ----
+
+    // "Find backups" / "Scan again": scans unless a scan or a removal runs.
+    void scanBackups();
+    // "Stop": ends the running scan; its answer is dropped.
+    void stopBackupScan();
+    // Marks or unmarks the backup at `path`.
+    void setBackupSelected(const QString& path, bool selected);
+    // "Review selected backups": opens the confirmation for the selected
+    // backups in list order.
+    void reviewSelectedBackups();
+    // The confirmation's action: checks each backup again and moves it.
+    // Refused with the notice while a scan or clean runs or another removal
+    // is under way.
+    void removeBackups(const QList<DeviceBackup>& backups);
+
+    const QList<DeviceBackup>& backups() const { return backups_; }
+    const QStringList& backupIssues() const { return backupIssues_; }
+    const QSet<QString>& backupSelection() const { return backupSelection_; }
+    bool isScanningBackups() const { return backupsRunning_; }
+    bool backupsScanned() const { return backupsScanned_; }
+    std::optional<QString> removalNotice() const { return removalNotice_; }
+    DeviceBackupConfirmation* confirmation() const { return confirmation_; }
+    QPushButton* findBackupsButton() const { return findBackupsButton_; }
+    QPushButton* reviewButton() const { return reviewButton_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -101,7 +138,12 @@ private:
     void refreshFeatures();
     void refreshStorage();
     void setError(const QString& message);
+    QWidget* makeBackupSection(QWidget* parent);
+    void refreshBackups();
+    void refreshShell();
+    void applyRemoval(const DeviceBackupRemovalResult& result);
 
+    AppState& state_;
     Workspace& workspace_;
     OperatingSystemVersion version_;
     Measure measure_;
@@ -125,4 +167,30 @@ private:
     quint64 generation_ = 0;
     std::optional<QString> error_;
     QPointer<Design::Alert> alert_;
+
+    // The shell's removal line and report.
+    QWidget* tabSwitch_ = nullptr;
+    QWidget* removalLine_ = nullptr;
+    QVBoxLayout* reportHolder_ = nullptr;
+    std::optional<DeviceBackupRemovalResult> shownReport_;
+    // The backup section.
+    std::shared_ptr<DeviceBackupService> backupService_;
+    QList<DeviceBackup> backups_;
+    QStringList backupIssues_;
+    QSet<QString> backupSelection_;
+    bool backupsRunning_ = false;
+    bool backupsScanned_ = false;
+    std::optional<std::stop_source> backupStop_;
+    quint64 backupGeneration_ = 0;
+    std::optional<std::stop_source> removalStop_;
+    std::optional<QString> removalNotice_;
+    QPointer<DeviceBackupConfirmation> confirmation_;
+    QPushButton* findBackupsButton_ = nullptr;
+    QWidget* backupProgressRow_ = nullptr;
+    QLabel* backupProgressLabel_ = nullptr;
+    QPushButton* backupStopButton_ = nullptr;
+    QLabel* removalNoticeLabel_ = nullptr;
+    QLabel* busyLine_ = nullptr;
+    QVBoxLayout* backupContent_ = nullptr;
+    QPushButton* reviewButton_ = nullptr;
 };

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "support/FakeWorkspace.h"
+#include "support/TestEnvironment.h"
+#include "views/shell/ShellTestSupport.h"
 #include "views/Tools/AppleFeaturesView.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QDir>
+#include <QFile>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <atomic>
 #include <memory>
@@ -64,3 +69,42 @@ struct GatedMeasure {
         };
     }
 };
+
+// The page on a state object of its own, for the gallery.
+class AppleFeaturesSheet : public QWidget {
+public:
+    AppleFeaturesSheet(const QString& name, AppleFeaturesView::Options options)
+        : bundle_(std::make_unique<StateBundle>(TestEnvironment::processFolder() + QStringLiteral("/apple-") + name))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page_ = new AppleFeaturesView(*bundle_->state, std::move(options), this);
+        layout->addWidget(page_);
+    }
+    ~AppleFeaturesSheet() override { delete page_; }
+
+    StateBundle& bundle() { return *bundle_; }
+    AppleFeaturesView& page() { return *page_; }
+
+private:
+    std::unique_ptr<StateBundle> bundle_;
+    AppleFeaturesView* page_ = nullptr;
+};
+
+// A finished backup named `name` in the backup folder of `home`.
+inline QString writeDeviceBackup(const QString& home, const QString& name, qint64 payload)
+{
+    const QString folder = home + QStringLiteral("/Library/Application Support/MobileSync/Backup/") + name;
+    QDir().mkpath(folder + QStringLiteral("/ab"));
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    };
+    for (const char* file : {"Manifest.plist", "Info.plist", "Manifest.db"})
+        write(folder + QLatin1Char('/') + QLatin1String(file), QByteArray("x"));
+    write(folder + QStringLiteral("/Status.plist"),
+          QByteArray("<plist version=\"1.0\"><dict><key>SnapshotState</key><string>finished</string></dict></plist>"));
+    write(folder + QStringLiteral("/ab/abcdef"), QByteArray(payload, 'b'));
+    return folder;
+}

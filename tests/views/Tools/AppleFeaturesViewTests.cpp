@@ -33,13 +33,18 @@ protected:
     void TearDown() override
     {
         page.reset();
+        bundle.reset();
         FixtureTest::TearDown();
     }
 
     AppleFeaturesView& open(OperatingSystemVersion version, AppleFeaturesView::Measure measure = {})
     {
-        page = std::make_unique<AppleFeaturesView>(
-            AppleFeaturesView::Options{.workspace = &workspace, .version = version, .measure = std::move(measure)});
+        bundle = std::make_unique<StateBundle>(scratch() + QStringLiteral("/state"));
+        page = std::make_unique<AppleFeaturesView>(*bundle->state,
+                                                   AppleFeaturesView::Options{.workspace = &workspace,
+                                                                              .version = version,
+                                                                              .measure = std::move(measure),
+                                                                              .backupService = {}});
         page->resize(1000, 900);
         page->show();
         QCoreApplication::processEvents();
@@ -67,6 +72,7 @@ protected:
     }
 
     FakeWorkspace workspace;
+    std::unique_ptr<StateBundle> bundle;
     std::unique_ptr<AppleFeaturesView> page;
 };
 

@@ -1,0 +1,248 @@
+#include "views/Tools/DeviceBackupSheets.h"
+
+#include "models/Localizable.h"
+#include "platform/ByteCountFormatter.h"
+#include "views/design/Components.h"
+#include "views/design/ToneLabel.h"
+
+#include <QBoxLayout>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+using namespace Design;
+
+namespace DeviceBackupPresenter {
+
+namespace {
+
+QString counted(qsizetype count, const char* one, const char* other)
+{
+    if (count == 1)
+        return Localizable::tr(one);
+    return Localizable::tr(other).replace(QStringLiteral("%lld"), QString::number(count));
+}
+
+}  // namespace
+
+QString confirmationTitle(qsizetype count)
+{
+    return counted(count, QT_TRANSLATE_NOOP("Localizable", "Move 1 backup to the Trash?"),
+                   QT_TRANSLATE_NOOP("Localizable", "Move %lld backups to the Trash?"));
+}
+
+QString reportTitle(qsizetype count)
+{
+    return counted(count, QT_TRANSLATE_NOOP("Localizable", "1 backup moved to the Trash"),
+                   QT_TRANSLATE_NOOP("Localizable", "%lld backups moved to the Trash"));
+}
+
+QString issuesTitle(qsizetype count)
+{
+    return counted(count, QT_TRANSLATE_NOOP("Localizable", "1 backup location could not be included"),
+                   QT_TRANSLATE_NOOP("Localizable", "%lld backup locations could not be included"));
+}
+
+QString selectedText(qsizetype count)
+{
+    return Localizable::tr("%lld selected").replace(QStringLiteral("%lld"), QString::number(count));
+}
+
+QString emptyText(bool hasIssues)
+{
+    return hasIssues ? Localizable::tr("No backups are available to select. Review the scan issues above.")
+                     : Localizable::tr("No complete local device backups were found.");
+}
+
+QString modifiedText(const QDateTime& date)
+{
+    const QLocale locale;
+    const QDateTime local = date.toLocalTime();
+    const QString when = locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ")
+                         + locale.toString(local.time(), QLocale::ShortFormat);
+    return Localizable::tr("Modified %@").replace(QStringLiteral("%@"), when);
+}
+
+QString progressText(bool removing)
+{
+    return removing ? Localizable::tr("Checking and moving selected backups to the Trash…")
+                    : Localizable::tr("Checking local backups…");
+}
+
+}  // namespace DeviceBackupPresenter
+
+QWidget* makeDisclosure(const QString& title, QWidget* content, QWidget* parent)
+{
+    auto* group = new QWidget(parent);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* toggle = new QToolButton(group);
+    toggle->setObjectName(QStringLiteral("disclosure"));
+    toggle->setCheckable(true);
+    toggle->setAutoRaise(true);
+    toggle->setArrowType(Qt::RightArrow);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setText(title);
+    toggle->setFont(Design::font(12));
+    layout->addWidget(toggle, 0, Qt::AlignLeft);
+    content->setParent(group);
+    content->setVisible(false);
+    layout->addWidget(content);
+    QObject::connect(toggle, &QToolButton::toggled, content, [toggle, content](bool on) {
+        toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        content->setVisible(on);
+    });
+    return group;
+}
+
+QWidget* makePlainLine(const QString& text, double points, bool monospaced, int width, QWidget* parent)
+{
+    auto* label = new ToneLabel(text, points, QFont::Normal, TextTone::secondary(), parent);
+    if (monospaced) {
+        QFont mono = Design::font(points);
+        mono.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+        label->setFont(mono);
+    }
+    label->setWrapWidth(width);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+DeviceBackupConfirmation::DeviceBackupConfirmation(const QList<DeviceBackup>& backups, bool canRemove,
+                                                   std::function<void()> confirm, QWidget* parent)
+    : QDialog(parent)
+{
+    namespace P = DeviceBackupPresenter;
+    setObjectName(QStringLiteral("deviceBackupConfirmation"));
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(P::confirmationTitle(backups.size()));
+    setFixedWidth(560);
+    constexpr int textWidth = 560 - 2 * 24;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    auto* title = new ToneLabel(P::confirmationTitle(backups.size()), 15, QFont::DemiBold, TextTone::primary(), this);
+    title->setObjectName(QStringLiteral("deviceBackupConfirmation.title"));
+    layout->addWidget(title);
+    auto* warning = new ToneLabel(Localizable::tr("Removing your only backup prevents you from restoring that device "
+                                                  "from this Mac. Disconnect devices and stop any active backups "
+                                                  "before continuing."),
+                                  12, QFont::Normal, TextTone::secondary(), this);
+    warning->setWrapWidth(textWidth);
+    layout->addWidget(warning);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("deviceBackupConfirmation.list"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    for (const DeviceBackup& backup : backups) {
+        auto* row = new QVBoxLayout;
+        row->setSpacing(2);
+        auto* path = makePlainLine(backup.path, 11, true, textWidth - 20, list);
+        static_cast<ToneLabel*>(path)->setTone(TextTone::primary());
+        row->addWidget(path);
+        row->addWidget(new ToneLabel(ByteCountFormatter::string(backup.allocatedSize), 11, QFont::Normal,
+                                     TextTone::secondary(), list));
+        rows->addLayout(row);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    scroll->setFixedHeight(std::min(220, list->sizeHint().height()));
+    layout->addWidget(scroll);
+
+    auto* note = new ToneLabel(Localizable::tr("Sorvane rechecks each selected backup before moving it. Emptying the "
+                                               "Trash is a separate action."),
+                               12, QFont::Normal, TextTone::secondary(), this);
+    note->setWrapWidth(textWidth);
+    layout->addWidget(note);
+    if (!canRemove) {
+        auto* wait = new ToneLabel(Localizable::tr("Wait for the current scan or cleanup to finish before moving "
+                                                   "backups."),
+                                   12, QFont::Normal, TextTone::secondary(), this);
+        wait->setObjectName(QStringLiteral("deviceBackupConfirmation.wait"));
+        wait->setWrapWidth(textWidth);
+        layout->addWidget(wait);
+    }
+
+    layout->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(Localizable::tr("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("deviceBackupConfirmation.cancel"));
+    cancel_->setAutoDefault(false);
+    move_ = new QPushButton(Localizable::tr("Move to Trash"), this);
+    move_->setObjectName(QStringLiteral("deviceBackupConfirmation.move"));
+    move_->setEnabled(canRemove);
+    move_->setDefault(canRemove);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(move_);
+    layout->addLayout(buttons);
+    // Escape answers "Cancel" (QDialog::reject); Return presses the default
+    // button, "Move to Trash", when it is enabled.
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(move_, &QPushButton::clicked, this, [this, confirm = std::move(confirm)] {
+        accept();
+        if (confirm)
+            confirm();
+    });
+    resize(560, sizeHint().height());
+}
+
+DeviceBackupRemovalReport::DeviceBackupRemovalReport(const DeviceBackupRemovalResult& result,
+                                                     std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent)
+{
+    namespace P = DeviceBackupPresenter;
+    setObjectName(QStringLiteral("appleFeatures.backupReport"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new CardSurface({.padding = 16, .elevation = CardElevation::flat, .cornerRadius = 10}, this);
+    outer->addWidget(card);
+    auto* layout = card->contentLayout();
+    layout->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    auto* title = new ToneLabel(P::reportTitle(result.removedPaths.size()), 13, QFont::Medium, TextTone::primary(), card);
+    title->setObjectName(QStringLiteral("appleFeatures.backupReport.title"));
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* close = new QPushButton(Localizable::tr("Dismiss report"), card);
+    close->setObjectName(QStringLiteral("appleFeatures.backupReport.dismiss"));
+    close->setFlat(true);
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QPushButton::clicked, this, [dismiss = std::move(dismiss)] {
+        if (dismiss)
+            dismiss();
+    });
+    header->addWidget(close);
+    layout->addLayout(header);
+    auto* note = new ToneLabel(Localizable::tr("Moving backups to the Trash does not free disk space. Emptying the "
+                                               "Trash is a separate action."),
+                               12, QFont::Normal, TextTone::secondary(), card);
+    note->setWrapWidth(860);
+    layout->addWidget(note);
+    for (const QString& error : result.errors) {
+        QWidget* line = makePlainLine(error, 12, false, 860, card);
+        line->setObjectName(QStringLiteral("appleFeatures.backupReport.error"));
+        layout->addWidget(line);
+    }
+    if (!result.removedPaths.isEmpty()) {
+        auto* paths = new QWidget;
+        auto* list = new QVBoxLayout(paths);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(4);
+        for (const QString& path : result.removedPaths)
+            list->addWidget(makePlainLine(path, 10.5, true, 860, paths));
+        QWidget* group = makeDisclosure(Localizable::tr("Moved paths"), paths, card);
+        group->setObjectName(QStringLiteral("appleFeatures.backupReport.paths"));
+        layout->addWidget(group);
+    }
+}
