@@ -18,31 +18,27 @@ namespace DeviceBackupPresenter {
 
 namespace {
 
-QString counted(qsizetype count, const char* one, const char* other)
+// The texts are counted as written, one included ("1 backups …").
+QString counted(qsizetype count, const char* text)
 {
-    if (count == 1)
-        return Localizable::tr(one);
-    return Localizable::tr(other).replace(QStringLiteral("%lld"), QString::number(count));
+    return Localizable::tr(text).replace(QStringLiteral("%lld"), QString::number(count));
 }
 
 }  // namespace
 
 QString confirmationTitle(qsizetype count)
 {
-    return counted(count, QT_TRANSLATE_NOOP("Localizable", "Move 1 backup to the Trash?"),
-                   QT_TRANSLATE_NOOP("Localizable", "Move %lld backups to the Trash?"));
+    return counted(count, QT_TRANSLATE_NOOP("Localizable", "Move %lld backups to the Trash?"));
 }
 
 QString reportTitle(qsizetype count)
 {
-    return counted(count, QT_TRANSLATE_NOOP("Localizable", "1 backup moved to the Trash"),
-                   QT_TRANSLATE_NOOP("Localizable", "%lld backups moved to the Trash"));
+    return counted(count, QT_TRANSLATE_NOOP("Localizable", "%lld backups moved to the Trash"));
 }
 
 QString issuesTitle(qsizetype count)
 {
-    return counted(count, QT_TRANSLATE_NOOP("Localizable", "1 backup location could not be included"),
-                   QT_TRANSLATE_NOOP("Localizable", "%lld backup locations could not be included"));
+    return counted(count, QT_TRANSLATE_NOOP("Localizable", "%lld backup locations could not be included"));
 }
 
 QString selectedText(qsizetype count)

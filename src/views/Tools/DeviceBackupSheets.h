@@ -12,11 +12,11 @@ class QPushButton;
 // The texts of the device-backup section, free of widgets.
 namespace DeviceBackupPresenter {
 
-// "Move 1 backup to the Trash?" / "Move N backups to the Trash?"
+// "Move %lld backups to the Trash?"
 QString confirmationTitle(qsizetype count);
-// "1 backup moved to the Trash" / "N backups moved to the Trash"
+// "%lld backups moved to the Trash"
 QString reportTitle(qsizetype count);
-// "1 backup location could not be included" / "N backup locations could not be included"
+// "%lld backup locations could not be included"
 QString issuesTitle(qsizetype count);
 // "N selected"
 QString selectedText(qsizetype count);

@@ -148,7 +148,7 @@ TEST_F(DeviceBackupSectionTest, EmptyScansSayWhetherIssuesHideBackups)
     ASSERT_TRUE(issues);
     auto* toggle = issues->findChild<QToolButton*>(QStringLiteral("disclosure"));
     ASSERT_TRUE(toggle);
-    EXPECT_EQ(toggle->text(), QStringLiteral("1 backup location could not be included"));
+    EXPECT_EQ(toggle->text(), QStringLiteral("1 backup locations could not be included"));
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_EQ(shown(QStringLiteral("appleFeatures.noBackups")),
               QStringLiteral("No backups are available to select. Review the scan issues above."));
@@ -198,7 +198,7 @@ TEST_F(DeviceBackupSectionTest, ConfirmingMovesTheSelectionAndPrunesOnlyMovedRow
     EXPECT_EQ(result->removedPaths, QStringList{root() + QStringLiteral("/a")});
     EXPECT_EQ(result->errors, QStringList{QStringLiteral("b: The backup changed. Scan again after the backup finishes: ")
                                           + root() + QStringLiteral("/b")});
-    EXPECT_EQ(shown(QStringLiteral("appleFeatures.backupReport.title")), QStringLiteral("1 backup moved to the Trash"));
+    EXPECT_EQ(shown(QStringLiteral("appleFeatures.backupReport.title")), QStringLiteral("1 backups moved to the Trash"));
     EXPECT_TRUE(Fixture::exists(home() + QStringLiteral("/.Trash/a/Status.plist")));
 
     // Nothing moved: the measurement stays. Dismissing the report clears it.
