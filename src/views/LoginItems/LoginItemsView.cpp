@@ -5,6 +5,7 @@
 #include "viewmodels/AppState.h"
 #include "views/LoginItems/LoginItemRow.h"
 #include "views/StateWatch.h"
+#include "views/design/Components.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/Icons.h"
@@ -50,22 +51,8 @@ LoginItemsView::LoginItemsView(AppState& state, Options options, QWidget* parent
     content_ = new QStackedWidget(this);
     column->addWidget(content_, 1);
 
-    loading_ = new QWidget(content_);
+    loading_ = Design::busyState(Localizable::tr("Loading login items..."), 300, content_);
     loading_->setObjectName(QStringLiteral("loginItems.loading"));
-    auto* loadingColumn = new QVBoxLayout(loading_);
-    loadingColumn->addStretch(1);
-    auto* loadingLabel = new Design::ToneLabel(Localizable::tr("Loading login items..."), 13, QFont::Normal,
-                                               Design::TextTone::secondary(), loading_);
-    loadingLabel->setAlignment(Qt::AlignCenter);
-    auto* bar = new QProgressBar(loading_);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedWidth(300);
-    bar->setAccessibleName(loadingLabel->text());
-    loadingColumn->addWidget(loadingLabel, 0, Qt::AlignHCenter);
-    loadingColumn->addSpacing(16);
-    loadingColumn->addWidget(bar, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
     content_->addWidget(loading_);
 
     empty_ = new Design::EmptyStateView({QStringLiteral("No Login Items"), QStringLiteral("power"),

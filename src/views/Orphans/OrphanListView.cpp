@@ -9,6 +9,7 @@
 #include "views/Components/Confirmer.h"
 #include "views/Orphans/OrphanRow.h"
 #include "views/StateWatch.h"
+#include "views/design/Components.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/TintedButton.h"
@@ -78,23 +79,8 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
     content_ = new QStackedWidget(this);
     column->addWidget(content_, 1);
 
-    searching_ = new QWidget(content_);
+    searching_ = Design::busyState(Localizable::tr("Scanning for orphaned files..."), 300, content_);
     searching_->setObjectName(QStringLiteral("orphans.searching"));
-    auto* searchingColumn = new QVBoxLayout(searching_);
-    searchingColumn->addStretch(1);
-    auto* searchingLabel = new Design::ToneLabel(Localizable::tr("Scanning for orphaned files..."), 13, QFont::Normal,
-                                                 Design::TextTone::secondary(), searching_);
-    searchingLabel->setAlignment(Qt::AlignCenter);
-    auto* bar = new QProgressBar(searching_);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(300);
-    bar->setMinimumWidth(300);
-    bar->setAccessibleName(searchingLabel->text());
-    searchingColumn->addWidget(searchingLabel, 0, Qt::AlignHCenter);
-    searchingColumn->addSpacing(16);
-    searchingColumn->addWidget(bar, 0, Qt::AlignHCenter);
-    searchingColumn->addStretch(1);
     content_->addWidget(searching_);
 
     empty_ = new Design::EmptyStateView({QStringLiteral("No Orphaned Files"), QStringLiteral("checkmark.circle"),

@@ -1,10 +1,12 @@
 #include "views/design/Components.h"
 
 #include "views/design/Icons.h"
+#include "views/design/ToneLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
@@ -396,6 +398,25 @@ void AnimatedCheckbox::paintEvent(QPaintEvent*)
     painter.setPen(isEnabled() ? primaryText(appearance) : secondaryText(appearance));
     painter.setFont(font());
     painter.drawText(QRectF(15 + 8, 0, width() - 23, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+QWidget* busyState(const QString& text, int barWidth, QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    auto* column = new QVBoxLayout(view);
+    column->addStretch(1);
+    auto* label = new ToneLabel(text, 13, QFont::Normal, TextTone::secondary(), view);
+    label->setAlignment(Qt::AlignCenter);
+    auto* bar = new QProgressBar(view);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(barWidth);
+    bar->setAccessibleName(text);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    column->addWidget(bar, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
 }
 
 }  // namespace Design

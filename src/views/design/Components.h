@@ -194,4 +194,9 @@ private:
     AdaptiveColor tint_;
 };
 
+// A page's busy state: `text` in secondary tone above an indeterminate bar
+// `barWidth` wide, both centred in the space the widget is given; the bar
+// is named after the text for assistive tools.
+QWidget* busyState(const QString& text, int barWidth, QWidget* parent);
+
 }  // namespace Design
