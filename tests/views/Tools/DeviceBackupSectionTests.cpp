@@ -10,6 +10,8 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -25,6 +27,7 @@ class DeviceBackupSectionTest : public FixtureTest {
 protected:
     void TearDown() override
     {
+        scanGate->release();
         page.reset();
         bundle.reset();
         FixtureTest::TearDown();
@@ -49,7 +52,8 @@ protected:
         bundle = std::make_unique<StateBundle>(scratch() + QStringLiteral("/state"));
         service = std::make_shared<DeviceBackupService>(
             home(), DeviceBackupService::Options{.trashHandler = std::move(trash),
-                                                 .exclusions = [reads = exclusionReads] {
+                                                 .exclusions = [reads = exclusionReads, gate = scanGate] {
+                                                     gate->pass();
                                                      ++*reads;
                                                      return QStringList();
                                                  },
@@ -101,6 +105,31 @@ protected:
 
     FakeWorkspace workspace;
     std::shared_ptr<int> exclusionReads = std::make_shared<int>(0);
+    // Holds a scan where it reads the exclusions, until the test lets it go.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool held = false;
+        void hold()
+        {
+            std::lock_guard lock(mutex);
+            held = true;
+        }
+        void release()
+        {
+            {
+                std::lock_guard lock(mutex);
+                held = false;
+            }
+            opened.notify_all();
+        }
+        void pass()
+        {
+            std::unique_lock lock(mutex);
+            opened.wait(lock, [&] { return !held; });
+        }
+    };
+    std::shared_ptr<Gate> scanGate = std::make_shared<Gate>();
     std::unique_ptr<StateBundle> bundle;
     std::shared_ptr<DeviceBackupService> service;
     std::unique_ptr<AppleFeaturesView> page;
@@ -111,11 +140,13 @@ TEST_F(DeviceBackupSectionTest, TwoQuickPressesScanOnceAndStopDropsTheAnswer)
     makeBackup(QStringLiteral("one"));
     open();
     EXPECT_EQ(page->findBackupsButton()->text(), QStringLiteral("Find backups"));
+    scanGate->hold();
     page->findBackupsButton()->click();
     page->findBackupsButton()->click();
     EXPECT_TRUE(page->isScanningBackups());
     EXPECT_FALSE(page->findBackupsButton()->isEnabled());
     EXPECT_EQ(shown(QStringLiteral("appleFeatures.backupProgress")), QStringLiteral("Checking local backups…"));
+    scanGate->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isScanningBackups(); }, 20000));
     settle();
     EXPECT_EQ(*exclusionReads, 1);
