@@ -10,6 +10,7 @@
 #include "views/Apps/AppFileRow.h"
 #include "views/Apps/AppIcon.h"
 #include "views/Components/Confirmer.h"
+#include "views/Components/PathSizes.h"
 #include "views/StateWatch.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeView>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -295,25 +295,18 @@ void AppFilesView::measureSizes()
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     sizeCancel_ = cancel;
     const quint64 job = ++sizeJob_;
-    Continuations::whenFinished(QtConcurrent::run([files, cancel, sizeOf = sizeOf_] {
-        const CancelToken token([cancel] { return cancel->load(); });
-        QHash<QString, qint64> sizes;
-        for (const QString& path : files) {
-            if (token.isCancelled())
-                break;
-            sizes.insert(path, sizeOf(path, token).value_or(0));
-        }
-        return sizes;
-    }), this, [this, job, cancel](std::optional<QHash<QString, qint64>> sizesResult) {
-        if (!sizesResult)
-            return;
-        const QHash<QString, qint64>& sizes = *sizesResult;
-        if (job != sizeJob_ || cancel->load())
-            return;
-        sizeCache_ = sizes;
-        model_->setSizes(sizeCache_);
-        refreshHeader();
-    });
+    Continuations::whenFinished(
+        PathSizes::measure(files, sizeOf_, cancel), this,
+        [this, job, cancel](std::optional<QHash<QString, qint64>> sizesResult) {
+            if (!sizesResult)
+                return;
+            const QHash<QString, qint64>& sizes = *sizesResult;
+            if (job != sizeJob_ || cancel->load())
+                return;
+            sizeCache_ = sizes;
+            model_->setSizes(sizeCache_);
+            refreshHeader();
+        });
 }
 
 void AppFilesView::requestBulkRemoval()

@@ -9,6 +9,7 @@
 #include "views/Components/Confirmer.h"
 #include "views/Orphans/OrphanRow.h"
 #include "views/StateWatch.h"
+#include "views/Components/PathSizes.h"
 #include "views/design/Components.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
@@ -23,7 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -327,21 +327,14 @@ void OrphanListView::measureSizes()
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     sizeCancel_ = cancel;
     const quint64 job = ++sizeJob_;
-    Continuations::whenFinished(QtConcurrent::run([paths, cancel, sizeOf = sizeOf_] {
-        const CancelToken token([cancel] { return cancel->load(); });
-        QHash<QString, qint64> sizes;
-        for (const QString& path : paths) {
-            if (token.isCancelled())
-                break;
-            sizes.insert(path, sizeOf(path, token).value_or(0));
-        }
-        return sizes;
-    }), this, [this, job, cancel](std::optional<QHash<QString, qint64>> sizes) {
-        if (!sizes || job != sizeJob_ || cancel->load())
-            return;
-        sizeCache_ = std::move(*sizes);
-        model_->setSizes(sizeCache_);
-    });
+    Continuations::whenFinished(
+        PathSizes::measure(paths, sizeOf_, cancel), this,
+        [this, job, cancel](std::optional<QHash<QString, qint64>> sizes) {
+            if (!sizes || job != sizeJob_ || cancel->load())
+                return;
+            sizeCache_ = std::move(*sizes);
+            model_->setSizes(sizeCache_);
+        });
 }
 
 void OrphanListView::showFailure()
