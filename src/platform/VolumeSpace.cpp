@@ -27,6 +27,14 @@ bool read(const QString& path, struct statvfs& info, QString& error)
     return false;
 }
 
+bool read(int folder, const QString& path, struct statvfs& info, QString& error)
+{
+    if (::fstatvfs(folder, &info) == 0)
+        return true;
+    error = FileError::fromErrno(errno, FileError::Operation::read, path).description;
+    return false;
+}
+
 }  // namespace
 
 Reading<FileSystemSize> fileSystemSize(const QString& path)
@@ -62,14 +70,31 @@ Reading<Capacities> capacities(const QString& path)
     return reading;
 }
 
+namespace {
+
+Space spaceOf(const QString& path, const struct statvfs& info)
+{
+    return Space{FileSystemSize{bytes(info.f_blocks, info.f_frsize), bytes(info.f_bavail, info.f_frsize)},
+                 capacitiesOf(path, info)};
+}
+
+}  // namespace
+
 Reading<Space> space(const QString& path)
 {
     Reading<Space> reading;
     struct statvfs info;
-    if (!read(path, info, reading.error))
-        return reading;
-    reading.value = Space{FileSystemSize{bytes(info.f_blocks, info.f_frsize), bytes(info.f_bavail, info.f_frsize)},
-                          capacitiesOf(path, info)};
+    if (read(path, info, reading.error))
+        reading.value = spaceOf(path, info);
+    return reading;
+}
+
+Reading<Space> space(int folder, const QString& path)
+{
+    Reading<Space> reading;
+    struct statvfs info;
+    if (read(folder, path, info, reading.error))
+        reading.value = spaceOf(path, info);
     return reading;
 }
 

@@ -35,6 +35,9 @@ struct Space {
     Capacities capacities;
 };
 Reading<Space> space(const QString& path);
+// The same for a folder already open (an O_PATH descriptor will do); `path`
+// names it in an error.
+Reading<Space> space(int folder, const QString& path);
 Reading<Capacities> capacities(const QString& path);
 
 // Space the system keeps that it would free on demand. This system keeps no

@@ -3,6 +3,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Continuations.h"
 #include "platform/Home.h"
+#include "platform/Paths.h"
 #include "platform/SystemReadings.h"
 #include "platform/VolumeSpace.h"
 #include "services/SystemMonitor/SMCReader.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <fcntl.h>
 
 SystemMonitor::SystemMonitor(QObject* parent) : SystemMonitor(Options{}, parent) {}
 
@@ -71,6 +74,7 @@ void SystemMonitor::configureTimer()
 
     if (!smallest) {
         readings_.reset();
+        homeFolder_.reset();
         previousBusy_ = 0;
         previousTotal_ = 0;
         if (smc_) {
@@ -158,8 +162,13 @@ void SystemMonitor::sampleMemory()
 
 void SystemMonitor::sampleDisk()
 {
-    const QString home = options_.homeDirectory.isEmpty() ? Home::path() : options_.homeDirectory;
-    const VolumeSpace::Reading<VolumeSpace::Space> space = VolumeSpace::space(home);
+    if (!homeFolder_.isOpen()) {
+        homePath_ = options_.homeDirectory.isEmpty() ? Home::path() : options_.homeDirectory;
+        homeFolder_.reset(::open(Paths::encode(homePath_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!homeFolder_.isOpen())
+            return;
+    }
+    const VolumeSpace::Reading<VolumeSpace::Space> space = VolumeSpace::space(homeFolder_.get(), homePath_);
     if (!space.value)
         return;
     if (space.value->fileSystem.size)

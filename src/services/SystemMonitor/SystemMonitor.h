@@ -2,6 +2,7 @@
 
 #include "platform/SMCTransport.h"
 #include "platform/SystemReadings.h"
+#include "platform/UniqueFd.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -116,6 +117,11 @@ private:
     QTimer* timer_ = nullptr;
     // The kernel's files of the running period; none while stopped.
     std::unique_ptr<SystemReadings::Session> readings_;
+    // The home folder of the running period, held open so that each disk
+    // reading asks its volume without a walk of the path; opened again at
+    // the next sample when it could not be.
+    UniqueFd homeFolder_;
+    QString homePath_;
     std::uint64_t previousBusy_ = 0;
     std::uint64_t previousTotal_ = 0;
     QHash<QUuid, double> requests_;

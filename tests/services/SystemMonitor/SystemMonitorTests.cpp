@@ -4,6 +4,7 @@
 #include "support/Fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTest>
 
 #include <condition_variable>
@@ -176,6 +177,25 @@ TEST_F(SystemMonitorTest, MemoryTotalIsReadOnlyAtAStart)
     // The disk figures are those of the home's volume.
     EXPECT_GT(monitor.diskTotal(), 0);
     EXPECT_GE(monitor.diskUsed(), 0);
+    EXPECT_LE(monitor.diskUsed(), monitor.diskTotal());
+    monitor.stop(owner);
+    flush();
+}
+
+// The home folder is held open for the running period; one that is missing
+// at the start is looked for again at every sample until it is there.
+TEST_F(SystemMonitorTest, DiskFiguresWaitForAMissingHomeFolder)
+{
+    const QString later = scratch() + QStringLiteral("/later");
+    SystemMonitor monitor({.sampleAction = {}, .clock = {}, .sensorTransport = {}, .homeDirectory = later});
+    const QUuid owner = QUuid::createUuid();
+    monitor.start(owner, 2.0);
+    monitor.sample();
+    EXPECT_EQ(monitor.diskTotal(), 0);
+
+    ASSERT_TRUE(QDir().mkpath(later));
+    monitor.sample();
+    EXPECT_GT(monitor.diskTotal(), 0);
     EXPECT_LE(monitor.diskUsed(), monitor.diskTotal());
     monitor.stop(owner);
     flush();
