@@ -318,8 +318,8 @@ void AppFilesView::requestBulkRemoval()
     confirmer_.ask(this,
                    {Localizable::tr("Remove selected app files?"),
                     Localizable::tr("Sorvane will move the selected app and related files to the Trash. Items requiring "
-                               "administrator authorization may be permanently deleted. Review the selection before "
-                               "continuing."),
+                                    "administrator authorization may be permanently deleted. Review the selection "
+                                    "before continuing."),
                     confirm, Localizable::tr("Cancel"), true},
                    [self](bool confirmed) {
                        if (!self)

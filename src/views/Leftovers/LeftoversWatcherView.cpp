@@ -59,8 +59,8 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : Q
                                         Design::TextTone::primary(), header);
     title->setObjectName(QStringLiteral("leftovers.title"));
     auto* description = new Design::ToneLabel(
-        Localizable::tr("Watches for apps moved to the Trash and finds the files they leave behind. Review and remove them "
-                   "— nothing is deleted automatically."),
+        Localizable::tr("Watches for apps moved to the Trash and finds the files they leave behind. Review and "
+                        "remove them — nothing is deleted automatically."),
         12, QFont::Normal, Design::TextTone::secondary(), header);
     description->setWordWrap(true);
     description->setMaximumHeight(description->fontMetrics().lineSpacing() * 3 + 2);

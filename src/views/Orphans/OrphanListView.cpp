@@ -235,9 +235,9 @@ void OrphanListView::requestRemoval(const QSet<QString>& paths)
     confirmer_.ask(
         this,
         {Localizable::tr("Remove selected leftovers?"),
-         Localizable::tr("Files will be moved to the Trash. Items requiring administrator authorization may be permanently "
-                    "deleted. App matching is a best-effort estimate; review files you recognize before removing "
-                    "them."),
+         Localizable::tr("Files will be moved to the Trash. Items requiring administrator authorization may be "
+                         "permanently deleted. App matching is a best-effort estimate; review files you recognize "
+                         "before removing them."),
          counted("Remove %lld items", pending.size()), Localizable::tr("Cancel"), true},
         [self, pending](bool confirmed) {
             if (!self || !confirmed)
