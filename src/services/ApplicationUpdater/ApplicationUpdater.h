@@ -82,7 +82,8 @@ public:
     void refreshAvailability();
     // A check; nothing while a check or an upgrade runs. The future finishes
     // when the flow is over; cancelling it stops the running Homebrew
-    // command (silently: no error text).
+    // command (silently: no error text). The flows' futures are cancelled
+    // when the updater goes away before they end.
     QFuture<void> checkForUpdates();
     // Marks or unmarks one listed, unpinned cask.
     void setSelected(bool selected, const QString& token);
