@@ -1,6 +1,7 @@
 #include "services/ApplicationUpdater/ApplicationUpdater.h"
 
 #include "models/Localizable.h"
+#include "platform/Continuations.h"
 #include "platform/Workspace.h"
 
 #include <QPromise>
@@ -9,11 +10,20 @@
 
 // The flows. Each sets its busy flag before it hands anything to the worker,
 // so a second check or upgrade started meanwhile returns at once; every
-// answer is published on the GUI thread.
+// answer is published on the GUI thread, one step at a time. A step whose
+// future was cancelled, and so brought no answer, ends the flow as a
+// cancelled Homebrew run does: the busy flag is cleared and the flow's
+// future finishes. Once the updater is gone, no step runs any more.
 
 namespace {
 
 using Updates = QList<ManagedAppUpdate>;
+using Presentations = QHash<QString, InstalledCaskPresentation>;
+
+ApplicationUpdater::Failure cancelled()
+{
+    return CancellationError{};
+}
 
 bool isCancellation(const ApplicationUpdater::Failure& failure)
 {
@@ -55,7 +65,7 @@ QDateTime ApplicationUpdater::now() const
     return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
 }
 
-CancelToken ApplicationUpdater::tokenOf(const std::shared_ptr<QPromise<void>>& flow) const
+CancelToken ApplicationUpdater::tokenOf(const Flow& flow) const
 {
     return CancelToken([flow] { return flow->isCanceled(); });
 }
@@ -112,35 +122,8 @@ QFuture<void> ApplicationUpdater::checkForUpdates()
     statusMessage_.reset();
     Q_EMIT changed();
 
-    const QString brew = *brewPath_;
-    const CancelToken cancel = tokenOf(flow);
-    const ChildProcess::TerminationGrace grace = grace_;
     QFuture<void> future = flow->future();
-    worker_.run([brew, cancel, grace](const CancelToken&) { return fetchUpdates(brew, cancel, grace); })
-        .then(this, [this, flow, brew, cancel, grace](const Outcome<Updates>& fetched) {
-            if (const auto* failure = std::get_if<Failure>(&fetched)) {
-                if (!isCancellation(*failure))
-                    errorMessage_ = describe(*failure);
-                isChecking_ = false;
-                Q_EMIT changed();
-                flow->finish();
-                return;
-            }
-            updates_ = std::get<Updates>(fetched);
-            Q_EMIT changed();
-            worker_.run([updates = updates_, brew, cancel, grace](const CancelToken&) {
-                       return fetchCaskPresentations(updates, brew, cancel, grace);
-                   })
-                .then(this, [this, flow](const QHash<QString, InstalledCaskPresentation>& presentations) {
-                    caskPresentations_ = presentations;
-                    reduceSelection();
-                    hasChecked_ = true;
-                    lastCheckedAt_ = now();
-                    isChecking_ = false;
-                    Q_EMIT changed();
-                    flow->finish();
-                });
-        });
+    listUpdates(Brew{*brewPath_, tokenOf(flow), grace_}, flow, std::nullopt);
     return future;
 }
 
@@ -178,75 +161,88 @@ QFuture<void> ApplicationUpdater::upgrade(const QList<ManagedAppUpdate>& confirm
     }
     Q_EMIT changed();
 
-    const QString brew = *brewPath_;
-    const CancelToken cancel = tokenOf(flow);
-    const ChildProcess::TerminationGrace grace = grace_;
     QFuture<void> future = flow->future();
-    worker_
-        .run([brew, arguments = std::get<QStringList>(arguments), cancel, grace](const CancelToken&) {
-            return BrewProcessRunner::run(brew, arguments, upgradeTimeout, std::nullopt, cancel, grace);
-        })
-        .then(this, [this, flow, brew, upgraded, cancel, grace](const BrewProcessResult& run) {
-            if (const std::optional<Failure> failure = run.error()) {
-                if (!isCancellation(*failure))
-                    errorMessage_ = describe(*failure);
-                isUpgrading_ = false;
-                Q_EMIT changed();
-                flow->finish();
-                return;
-            }
-            if (run.output().status != 0) {
-                errorMessage_ = ApplicationUpdaterError::commandFailed(failureMessage(run.output())).description();
-                isUpgrading_ = false;
-                Q_EMIT changed();
-                flow->finish();
-                return;
-            }
-            // The follow-up check, under the same busy flag.
-            worker_.run([brew, cancel, grace](const CancelToken&) { return fetchUpdates(brew, cancel, grace); })
-                .then(this, [this, flow, brew, upgraded, cancel, grace](const Outcome<Updates>& fetched) {
-                    if (const auto* failure = std::get_if<Failure>(&fetched)) {
-                        statusMessage_ = Localizable::tr("Homebrew finished. Check again to verify installed versions.");
-                        if (!isCancellation(*failure))
-                            errorMessage_ = describe(*failure);
-                        isUpgrading_ = false;
-                        Q_EMIT changed();
-                        flow->finish();
-                        return;
-                    }
-                    updates_ = std::get<Updates>(fetched);
-                    Q_EMIT changed();
-                    worker_
-                        .run([updates = updates_, brew, cancel, grace](const CancelToken&) {
-                            return fetchCaskPresentations(updates, brew, cancel, grace);
-                        })
-                        .then(this, [this, flow, upgraded](const QHash<QString, InstalledCaskPresentation>& presentations) {
-                            caskPresentations_ = presentations;
-                            hasChecked_ = true;
-                            lastCheckedAt_ = now();
-                            qsizetype stillListed = 0;
-                            for (const QString& token : upgraded) {
-                                if (std::any_of(updates_.begin(), updates_.end(),
-                                                [&](const ManagedAppUpdate& u) { return u.token == token; }))
-                                    ++stillListed;
-                            }
-                            reduceSelection();
-                            using Localizable::tr;
-                            if (stillListed == 1)
-                                statusMessage_ = tr("Homebrew finished, but 1 selected app still reports an update.");
-                            else if (stillListed > 1)
-                                statusMessage_ = tr("Homebrew finished, but %lld selected apps still report updates.")
-                                                     .replace(QStringLiteral("%lld"), QString::number(stillListed));
-                            else if (upgraded.size() == 1)
-                                statusMessage_ = tr("Homebrew updated the selected app.");
-                            else
-                                statusMessage_ = tr("Homebrew updated the %lld selected apps.")
-                                                     .replace(QStringLiteral("%lld"), QString::number(upgraded.size()));
-                            isUpgrading_ = false;
-                            Q_EMIT changed();
-                            flow->finish();
-                        });
-                });
+    const Brew brew{*brewPath_, tokenOf(flow), grace_};
+    QFuture<BrewProcessResult> ran =
+        worker_.run([brew, arguments = std::get<QStringList>(arguments)](const CancelToken&) {
+            return BrewProcessRunner::run(brew.path, arguments, upgradeTimeout, std::nullopt, brew.cancel, brew.grace);
         });
+    Continuations::whenFinished(ran, this, [this, brew, flow, upgraded](std::optional<BrewProcessResult> answer) {
+        const BrewProcessResult run = answer.value_or(BrewProcessResult(cancelled()));
+        if (const std::optional<Failure> failure = run.error()) {
+            if (!isCancellation(*failure))
+                errorMessage_ = describe(*failure);
+            endFlow(isUpgrading_, flow);
+            return;
+        }
+        if (run.output().status != 0) {
+            errorMessage_ = ApplicationUpdaterError::commandFailed(failureMessage(run.output())).description();
+            endFlow(isUpgrading_, flow);
+            return;
+        }
+        // The follow-up check, under the same busy flag.
+        listUpdates(brew, flow, upgraded);
+    });
     return future;
+}
+
+void ApplicationUpdater::listUpdates(const Brew& brew, const Flow& flow, const std::optional<QStringList>& upgraded)
+{
+    QFuture<Outcome<Updates>> fetched =
+        worker_.run([brew](const CancelToken&) { return fetchUpdates(brew.path, brew.cancel, brew.grace); });
+    Continuations::whenFinished(fetched, this, [this, brew, flow, upgraded](std::optional<Outcome<Updates>> answer) {
+        const Outcome<Updates> outcome = answer.value_or(Outcome<Updates>(cancelled()));
+        if (const auto* failure = std::get_if<Failure>(&outcome)) {
+            if (upgraded)
+                statusMessage_ = Localizable::tr("Homebrew finished. Check again to verify installed versions.");
+            if (!isCancellation(*failure))
+                errorMessage_ = describe(*failure);
+            endFlow(upgraded ? isUpgrading_ : isChecking_, flow);
+            return;
+        }
+        updates_ = std::get<Updates>(outcome);
+        Q_EMIT changed();
+        QFuture<Presentations> described = worker_.run([updates = updates_, brew](const CancelToken&) {
+            return fetchCaskPresentations(updates, brew.path, brew.cancel, brew.grace);
+        });
+        Continuations::whenFinished(described, this, [this, flow, upgraded](std::optional<Presentations> answer) {
+            // Unanswered, like a describe run that was stopped: no presentations.
+            finishCheck(answer.value_or(Presentations()), flow, upgraded);
+        });
+    });
+}
+
+void ApplicationUpdater::finishCheck(const Presentations& presentations, const Flow& flow,
+                                     const std::optional<QStringList>& upgraded)
+{
+    caskPresentations_ = presentations;
+    hasChecked_ = true;
+    lastCheckedAt_ = now();
+    if (upgraded) {
+        qsizetype stillListed = 0;
+        for (const QString& token : *upgraded) {
+            if (std::any_of(updates_.begin(), updates_.end(), [&](const ManagedAppUpdate& u) { return u.token == token; }))
+                ++stillListed;
+        }
+        using Localizable::tr;
+        if (stillListed == 1)
+            statusMessage_ = tr("Homebrew finished, but 1 selected app still reports an update.");
+        else if (stillListed > 1)
+            statusMessage_ = tr("Homebrew finished, but %lld selected apps still report updates.")
+                                 .replace(QStringLiteral("%lld"), QString::number(stillListed));
+        else if (upgraded->size() == 1)
+            statusMessage_ = tr("Homebrew updated the selected app.");
+        else
+            statusMessage_ = tr("Homebrew updated the %lld selected apps.")
+                                 .replace(QStringLiteral("%lld"), QString::number(upgraded->size()));
+    }
+    reduceSelection();
+    endFlow(upgraded ? isUpgrading_ : isChecking_, flow);
+}
+
+void ApplicationUpdater::endFlow(bool& busy, const Flow& flow)
+{
+    busy = false;
+    Q_EMIT changed();
+    flow->finish();
 }

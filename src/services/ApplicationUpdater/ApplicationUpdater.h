@@ -14,11 +14,13 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -80,7 +82,8 @@ public:
     void refreshAvailability();
     // A check; nothing while a check or an upgrade runs. The future finishes
     // when the flow is over; cancelling it stops the running Homebrew
-    // command (silently: no error text).
+    // command (silently: no error text). The flows' futures are cancelled
+    // when the updater goes away before they end.
     QFuture<void> checkForUpdates();
     // Marks or unmarks one listed, unpinned cask.
     void setSelected(bool selected, const QString& token);
@@ -125,15 +128,24 @@ Q_SIGNALS:
     void changed();
 
 private:
-    struct Check {
-        Outcome<QList<ManagedAppUpdate>> updates;
-        QHash<QString, InstalledCaskPresentation> presentations;
+    using Flow = std::shared_ptr<QPromise<void>>;
+    // What every Homebrew run of one flow uses.
+    struct Brew {
+        QString path;
+        CancelToken cancel;  // the flow's
+        ChildProcess::TerminationGrace grace;
     };
     QDateTime now() const;
-    CancelToken tokenOf(const std::shared_ptr<QPromise<void>>& flow) const;
+    CancelToken tokenOf(const Flow& flow) const;
     void reduceSelection();
-    void finishUpgrade(const QStringList& upgraded, const Check& check, bool cancelled,
-                       const std::shared_ptr<QPromise<void>>& flow);
+    // The check's steps: list, then describe, then publish. `upgraded` names
+    // the casks of the upgrade that this check follows, if any; that flow
+    // keeps the upgrade's busy flag and ends with the upgrade's summary.
+    void listUpdates(const Brew& brew, const Flow& flow, const std::optional<QStringList>& upgraded);
+    void finishCheck(const QHash<QString, InstalledCaskPresentation>& presentations, const Flow& flow,
+                     const std::optional<QStringList>& upgraded);
+    // Clears the flow's busy flag, announces it and finishes the flow.
+    void endFlow(bool& busy, const Flow& flow);
 
     Workspace* workspace_;
     std::function<QDateTime()> clock_;

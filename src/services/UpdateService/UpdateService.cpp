@@ -4,6 +4,7 @@
 #include "models/AppReleaseVersion.h"
 #include "models/Localizable.h"
 #include "platform/AppBundle.h"
+#include "platform/Continuations.h"
 #include "platform/ReleaseManifest.h"
 
 #include <QCoreApplication>
@@ -130,17 +131,14 @@ QFuture<void> UpdateService::check()
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> ended = done->future();
-    fetch_(request())
-        .then(this,
-              [this, current = *current, done](const HttpFetchResult& result) {
-                  finish(current, result);
-                  done->finish();
-              })
-        .onCanceled(this, [this, done] {
-            // Given up from outside: no outcome to report.
-            setState(State::idle());
-            done->finish();
-        });
+    Continuations::whenFinished(fetch_(request()), this,
+                                [this, current = *current, done](std::optional<HttpFetchResult> result) {
+                                    if (result)
+                                        finish(current, *result);
+                                    else
+                                        setState(State::idle());  // given up from outside: nothing to report
+                                    done->finish();
+                                });
     return ended;
 }
 

@@ -118,7 +118,8 @@ public:
     void checkForUpdates();
     // One release check; the future finishes when it has ended. While a check
     // runs, or without a usable manifest address, it changes nothing and
-    // returns a finished future.
+    // returns a finished future. It is cancelled when the service goes away
+    // before the check has ended.
     QFuture<void> check();
 
 Q_SIGNALS:

@@ -402,6 +402,27 @@ TEST_F(ApplicationUpdaterTest, AnUpgradeThatCannotOrDoesNotFinishSaysWhy)
     EXPECT_FALSE(updater->hasChecked());
 }
 
+TEST_F(ApplicationUpdaterTest, AnUpdaterGoneBeforeHomebrewAnswersTakesNoFurtherStep)
+{
+    const std::pair<const char*, std::function<QFuture<void>(U&)>> flows[] = {
+        {"check, before the describe run", [](U& updater) { return updater.checkForUpdates(); }},
+        {"upgrade, before the follow-up check", [](U& updater) { return updater.upgrade({update("a")}); }},
+    };
+    for (const auto& [name, start] : flows) {
+        SCOPED_TRACE(name);
+        auto updater = checkedWithSelection();
+        const qsizetype before = calls().size();
+        const QFuture<void> flow = start(*updater);
+        // The updater waits for the running step, whose answer then finds it gone.
+        updater.reset();
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(calls().size(), before + 1) << calls().join(" | ").toStdString();
+        EXPECT_TRUE(flow.isFinished()) << "a caller waiting for the flow is released";
+        EXPECT_TRUE(flow.isCanceled());
+    }
+}
+
 TEST_F(ApplicationUpdaterTest, OpenAppStoreUpdatesAsksTheWorkspace)
 {
     auto updater = makeUpdater();

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 void PrintTo(const UpdateService::State& state, std::ostream* os)
 {
@@ -54,6 +56,8 @@ public:
             requests.append(request);
             pending = std::make_shared<QPromise<HttpFetchResult>>();
             pending->start();
+            if (std::exchange(giveUpNext, false))
+                giveUp();
             return pending->future();
         };
     }
@@ -72,6 +76,8 @@ public:
 
     QList<QNetworkRequest> requests;
     std::shared_ptr<QPromise<HttpFetchResult>> pending;
+    // The next transfer is given up before its future is handed back.
+    bool giveUpNext = false;
 };
 
 void waitFor(const QFuture<void>& future)
@@ -251,6 +257,57 @@ TEST(UpdateService, LastCheckedMarksOnlySuccessfulChecks)
     waitFor(ended);
     EXPECT_EQ(service.state(), UpdateService::State::idle());
     EXPECT_EQ(service.lastChecked(), checked);
+}
+
+TEST(UpdateService, AGivenUpTransferEndsTheCheckSoTheNextOneRuns)
+{
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "given up before the transport returns" : "given up while it runs");
+        ScriptedFetch fetch;
+        fetch.giveUpNext = atOnce;
+        UpdateService service(QStringLiteral("1.0.0"), manifestAddress, {.fetch = fetch.function()});
+        QSignalSpy stateChanges(&service, &UpdateService::stateChanged);
+
+        const QFuture<void> ended = service.check();
+        if (atOnce) {
+            EXPECT_TRUE(ended.isFinished()) << "an answer already there ends the check inside the call";
+        } else {
+            EXPECT_EQ(service.state(), UpdateService::State::checking());
+            fetch.giveUp();
+        }
+        waitFor(ended);
+        EXPECT_FALSE(ended.isCanceled());
+        EXPECT_EQ(service.state(), UpdateService::State::idle());
+        EXPECT_EQ(stateChanges.count(), 2);
+
+        const QFuture<void> next = service.check();
+        EXPECT_EQ(fetch.requests.size(), 2);
+        fetch.answer(HttpFetchResult::response(204, {}));
+        waitFor(next);
+        EXPECT_EQ(service.state(), UpdateService::State::upToDate());
+    }
+}
+
+TEST(UpdateService, AServiceGoneBeforeTheTransferEndsTakesNoAnswer)
+{
+    const std::pair<const char*, std::function<void(ScriptedFetch&)>> endings[] = {
+        {"answered", [](ScriptedFetch& fetch) { fetch.answer(HttpFetchResult::response(200, manifest("1.5.0"))); }},
+        {"given up", [](ScriptedFetch& fetch) { fetch.giveUp(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        ScriptedFetch fetch;
+        auto service = std::make_unique<UpdateService>(QStringLiteral("1.0.0"), manifestAddress,
+                                                       UpdateService::Options{.fetch = fetch.function()});
+        const QFuture<void> ended = service->check();
+        service.reset();
+
+        end(fetch);
+        QCoreApplication::processEvents();
+        // Nothing is left to publish to; a caller waiting for the check is released.
+        waitFor(ended);
+        EXPECT_TRUE(ended.isCanceled());
+    }
 }
 
 TEST(UpdateService, UnreadableInstalledVersionFailsWithoutARequest)
