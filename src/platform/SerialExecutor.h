@@ -13,7 +13,7 @@
 
 // Runs a service's work one item at a time, in submission order, on a thread
 // of its own. Each submission returns a QFuture; callers continue on the GUI
-// thread with `Continuations::whenFinished(future, context, ...)`.
+// thread with Continuations::whenFinished.
 //
 // Cancellation: the work receives a CancelToken that reports true once the
 // future is cancelled (QFuture::cancel, after which no result is delivered) or
