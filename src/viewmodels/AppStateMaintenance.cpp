@@ -1,13 +1,18 @@
 #include "viewmodels/AppState.h"
 
+#include "platform/Continuations.h"
+
 // The maintenance actions. Neither logs nor words anything: the service logs
 // each run, and every failure arrives as a result.
 
 void AppState::loadMaintenanceTasks()
 {
-    maintenanceService_->tasks().then(this, [this](const QList<MaintenanceTask>& tasks) {
-        assign(maintenanceTasks_, tasks, Field::maintenanceTasks);
-    });
+    Continuations::whenFinished(maintenanceService_->tasks(), this,
+                                [this](std::optional<QList<MaintenanceTask>> tasks) {
+                                    // A withdrawn listing keeps the catalog shown.
+                                    if (tasks)
+                                        assign(maintenanceTasks_, std::move(*tasks), Field::maintenanceTasks);
+                                });
 }
 
 void AppState::runMaintenanceTask(const MaintenanceTask& task)
@@ -19,11 +24,14 @@ void AppState::runMaintenanceTask(const MaintenanceTask& task)
     maintenanceResults_.remove(id);
     Q_EMIT changed(Field::runningMaintenanceTaskIDs);
     Q_EMIT changed(Field::maintenanceResults);
-    maintenanceService_->run(task).then(this, [this, id](const MaintenanceResult& result) {
-        // One step: whoever reacts to either change finds both in place.
+    Continuations::whenFinished(maintenanceService_->run(task), this, [this, id](std::optional<MaintenanceResult> result) {
+        // One step: whoever reacts to either change finds both in place. A
+        // withdrawn run ends without a result, so the task can run again.
         runningMaintenanceTaskIDs_.remove(id);
-        maintenanceResults_.insert(id, result);
+        if (result)
+            maintenanceResults_.insert(id, *result);
         Q_EMIT changed(Field::runningMaintenanceTaskIDs);
-        Q_EMIT changed(Field::maintenanceResults);
+        if (result)
+            Q_EMIT changed(Field::maintenanceResults);
     });
 }

@@ -17,6 +17,14 @@ LoginItem loginItem(const QString& name, bool enabled = true)
     return item;
 }
 
+// The service withdraws the call: its future ends cancelled, without an answer.
+template <typename T>
+void withdraw(const FakeLoginItemsSource::Call<T>& call)
+{
+    call.promise->future().cancel();
+    call.promise->finish();
+}
+
 QStringList names(const QList<LoginItem>& items)
 {
     QStringList result;
@@ -94,6 +102,32 @@ TEST_F(AppStateLoginItemsTest, AnswersForAReplacedListingChangeNothing)
     loginItems->removals[1].finish(S::Removed{});
     flushEvents();
     EXPECT_EQ(names(state->loginItems()), (QStringList{"a:on", "b:on"}));
+}
+
+TEST_F(AppStateLoginItemsTest, WithdrawnCallsEndTheListingAndChangeNoEntry)
+{
+    makeState();
+    listed();
+    const QList<LoginItem> before = state->loginItems();
+
+    state->loadLoginItems();
+    ASSERT_TRUE(state->isLoadingLoginItems());
+    withdraw(loginItems->listings.back());
+    flushEvents();
+    EXPECT_FALSE(state->isLoadingLoginItems()) << "a withdrawn listing must not leave the page loading";
+    EXPECT_EQ(state->loginItems(), before);
+    state->loadLoginItems();
+    EXPECT_EQ(loginItems->loads, 3);
+    loginItems->listings.back().finish(before);
+    flushEvents();
+
+    state->toggleLoginItem(before[0]);
+    state->removeLoginItem(before[1]);
+    withdraw(loginItems->toggles[0]);
+    withdraw(loginItems->removals[0]);
+    flushEvents();
+    EXPECT_EQ(state->loginItems(), before);
+    EXPECT_EQ(state->loginItemsError(), std::nullopt);
 }
 
 }  // namespace

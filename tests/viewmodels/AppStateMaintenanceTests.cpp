@@ -71,4 +71,32 @@ TEST_F(AppStateMaintenanceTest, TheEndOfARunIsStoredWholeBeforeItIsAnnounced)
     EXPECT_EQ(maintenance->runs[0].task, maintenanceTask("purgeMemory"));
 }
 
+TEST_F(AppStateMaintenanceTest, AWithdrawnRunEndsWithoutAResultAndMayRunAgain)
+{
+    makeState();
+    const MaintenanceTask task = maintenanceTask("rebuildSpotlight");
+    state->runMaintenanceTask(task);
+    maintenance->runs[0].promise->future().cancel();
+    maintenance->runs[0].promise->finish();
+    flushEvents();
+    EXPECT_TRUE(state->runningMaintenanceTaskIDs().isEmpty()) << "a withdrawn run must not stay running";
+    EXPECT_FALSE(state->maintenanceResults().contains("rebuildSpotlight"));
+
+    state->runMaintenanceTask(task);
+    ASSERT_EQ(maintenance->runs.size(), size_t(2));
+    maintenance->runs[1].finish({true, QStringLiteral("done")});
+    flushEvents();
+    EXPECT_EQ(state->maintenanceResults().value("rebuildSpotlight"), (MaintenanceResult{true, QStringLiteral("done")}));
+
+    // A withdrawn listing keeps the catalog shown.
+    maintenance->autoTasks = QList<MaintenanceTask>{task};
+    state->loadMaintenanceTasks();
+    maintenance->autoTasks.reset();
+    state->loadMaintenanceTasks();
+    maintenance->listings[0]->future().cancel();
+    maintenance->listings[0]->finish();
+    flushEvents();
+    EXPECT_EQ(state->maintenanceTasks(), QList<MaintenanceTask>{task});
+}
+
 }  // namespace

@@ -1,7 +1,12 @@
 #include "viewmodels/AIAdvisor/AIAdvisor.h"
 
 #include "models/Localizable.h"
+#include "platform/Continuations.h"
 #include "platform/Preferences.h"
+
+#include <QPromise>
+
+#include <memory>
 
 
 AIAdvisor::AIAdvisor(AIAdvisorService service, Preferences& defaults, QObject* parent)
@@ -20,13 +25,18 @@ AIAdvisor& AIAdvisor::shared()
 void AIAdvisor::lookForProviders()
 {
     const AIAdvisorService service = service_;
-    lookups_.run([service](const CancelToken&) { return service.availableProviders(); })
-        .then(this, [this](const QList<AIProvider>& found) {
-            providers_ = found;
-            Q_EMIT changed(Field::providers);
-            hasLookedForProviders_ = true;
-            Q_EMIT changed(Field::hasLookedForProviders);
-        });
+    QFuture<QList<AIProvider>> lookup =
+        lookups_.run([service](const CancelToken&) { return service.availableProviders(); });
+    Continuations::whenFinished(lookup, this, [this](std::optional<QList<AIProvider>> found) {
+        // A withdrawn lookup leaves the tools unlooked-for: the next control
+        // shown looks again.
+        if (!found)
+            return;
+        providers_ = std::move(*found);
+        Q_EMIT changed(Field::providers);
+        hasLookedForProviders_ = true;
+        Q_EMIT changed(Field::hasLookedForProviders);
+    });
 }
 
 bool AIAdvisor::hasConsent(AIProvider provider) const
@@ -44,22 +54,36 @@ void AIAdvisor::ask(AIProvider provider, const QList<AIAdvisorItem>& items, AIAd
     if (state_.kind == State::Kind::asking || !hasConsent(provider))
         return;
     setState(State::asking(provider));
+    // `task()` finishes once the answer is published; it is cancelled
+    // instead when the advisor goes first.
+    auto published = std::make_shared<QPromise<void>>();
+    published->start();
+    task_ = published->future();
     const AIAdvisorService service = service_;
-    task_ = requests_
-                .run([service, items, context, provider](const CancelToken&) {
-                    return service.advise(items, context, provider);
-                })
-                .then(this, [this, provider](const AIAdvisorService::Answer& answer) {
-                    if (answer.error) {
-                        setState(State::failed(message(*answer.error, provider)));
-                        return;
-                    }
-                    if (!answer.advice.isEmpty()) {
-                        advice_.insert(answer.advice);
-                        Q_EMIT changed(Field::advice);
-                    }
-                    setState(State::idle());
-                });
+    QFuture<AIAdvisorService::Answer> answering = requests_.run(
+        [service, items, context, provider](const CancelToken&) { return service.advise(items, context, provider); });
+    Continuations::whenFinished(answering, this, [this, provider, published](std::optional<AIAdvisorService::Answer> answer) {
+        publish(answer, provider);
+        published->finish();
+    });
+}
+
+void AIAdvisor::publish(const std::optional<AIAdvisorService::Answer>& answer, AIProvider provider)
+{
+    // A withdrawn request ends without advice, so another may start.
+    if (!answer) {
+        setState(State::idle());
+        return;
+    }
+    if (answer->error) {
+        setState(State::failed(message(*answer->error, provider)));
+        return;
+    }
+    if (!answer->advice.isEmpty()) {
+        advice_.insert(answer->advice);
+        Q_EMIT changed(Field::advice);
+    }
+    setState(State::idle());
 }
 
 void AIAdvisor::dismissFailure()

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QUuid>
 
+#include <optional>
+
 class Preferences;
 
 // The one advisor of the whole program, on the GUI thread: the tools found,
@@ -71,6 +73,7 @@ Q_SIGNALS:
     void changed(AIAdvisor::Field field);
 
 private:
+    void publish(const std::optional<AIAdvisorService::Answer>& answer, AIProvider provider);
     void setState(State state);
 
     AIAdvisorService service_;

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "services/DuplicateFinder/DuplicateFinder.h"
 #include "views/Tools/DuplicateGroupSelection.h"
@@ -101,8 +102,9 @@ void DuplicateFinderModel::startScan(const QString& folder)
             },
             Qt::QueuedConnection);
     };
-    finder_->scan(folder, onProgress, stop->get_token())
-        .then(this, [this, generation, stop, channel](const DuplicateFinder::ScanOutcome& outcome) {
+    Continuations::whenFinished(
+        finder_->scan(folder, onProgress, stop->get_token()), this,
+        [this, generation, stop, channel](std::optional<DuplicateFinder::ScanOutcome> outcome) {
             if (scanGeneration_ != generation)
                 return;
             // A report still waiting belongs before the outcome.
@@ -113,16 +115,18 @@ void DuplicateFinderModel::startScan(const QString& folder)
                     channel->latest.reset();
                 }
             }
-            if (const auto* result = std::get_if<DuplicateScanResult>(&outcome); result && !stop->stop_requested()) {
+            const DuplicateScanResult* result = outcome ? std::get_if<DuplicateScanResult>(&*outcome) : nullptr;
+            const DuplicateFinderError* error = outcome ? std::get_if<DuplicateFinderError>(&*outcome) : nullptr;
+            if (result && !stop->stop_requested()) {
                 result_ = *result;
                 for (qsizetype i = 0; i < result->groups.size() && i < 3; ++i)
                     expandedGroupIDs_.insert(result->groups[i].digest);
                 state_ = State::finished;
-            } else if (const auto* error = std::get_if<DuplicateFinderError>(&outcome); error && !stop->stop_requested()) {
+            } else if (error && !stop->stop_requested()) {
                 failureText_ = error->errorDescription();
                 state_ = State::failed;
             } else {
-                // Cancelled, or a result that came back after "Cancel".
+                // Cancelled, withdrawn, or a result that came back after "Cancel".
                 state_ = State::idle;
             }
             scanStop_.reset();
@@ -248,14 +252,21 @@ void DuplicateFinderModel::moveNextGroup(const std::shared_ptr<MoveRun>& run)
         }
         if (urls.isEmpty())
             continue;
-        finder_->moveToTrash(group, urls, run->stop->get_token())
-            .then(this, [this, run](const DuplicateFinder::TrashOutcome& outcome) {
+        Continuations::whenFinished(
+            finder_->moveToTrash(group, urls, run->stop->get_token()), this,
+            [this, run](std::optional<DuplicateFinder::TrashOutcome> outcome) {
+                if (!outcome) {
+                    // Withdrawn: what moved so far is applied, and no
+                    // further group is started.
+                    finishMove(run);
+                    return;
+                }
                 // What moved is applied even when the call failed afterwards.
-                run->moved.append(outcome.report.movedFiles);
-                for (const DuplicateTrashFailure& failure : outcome.report.failures)
+                run->moved.append(outcome->report.movedFiles);
+                for (const DuplicateTrashFailure& failure : outcome->report.failures)
                     run->failureLines.append(Paths::lastComponent(failure.url) + QStringLiteral(": ") + failure.message);
-                if (outcome.error)
-                    run->failureLines.append(describe(*outcome.error));
+                if (outcome->error)
+                    run->failureLines.append(describe(*outcome->error));
                 moveNextGroup(run);
             });
         return;

@@ -1,6 +1,7 @@
 #include "views/Tools/SpaceExplorerViewModel.h"
 
 #include "models/Localizable.h"
+#include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "services/StorageExplorer/StorageExplorer.h"
 
@@ -92,28 +93,28 @@ void SpaceExplorerViewModel::startScan(const QString& folder)
             Qt::QueuedConnection);
     });
     scanTask_ = scan;
-    // One continuation per future: the outcome, then the cancellation.
-    scan.then(this, [this, id](const Outcome& outcome) {
+    Continuations::whenFinished(scan, this, [this, id](std::optional<Outcome> outcome) {
         if (scanID_ != id)
             return;
         scanTask_ = {};
-        if (const auto* error = std::get_if<StorageExplorerError>(&outcome)) {
-            progress_.reset();
+        if (!outcome) {
+            // Withdrawn without "Stop" (which already said so): the page
+            // does not stay scanning.
+            if (phase_ == Phase::scanning) {
+                phase_ = Phase::cancelled;
+                Q_EMIT changed();
+            }
+            return;
+        }
+        progress_.reset();
+        if (const auto* error = std::get_if<StorageExplorerError>(&*outcome)) {
             phase_ = Phase::failed;
             failureText_ = error->description();
         } else {
-            result_ = std::get<StorageScanResult>(outcome);
-            progress_.reset();
+            result_ = std::get<StorageScanResult>(std::move(*outcome));
             phase_ = Phase::loaded;
         }
         Q_EMIT changed();
-    }).onCanceled(this, [this, id] {
-        if (scanID_ == id)
-            scanTask_ = {};
-        if (scanID_ == id && phase_ == Phase::scanning) {
-            phase_ = Phase::cancelled;
-            Q_EMIT changed();
-        }
     });
     Q_EMIT changed();
 }

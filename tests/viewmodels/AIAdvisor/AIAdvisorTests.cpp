@@ -136,6 +136,22 @@ TEST_F(AIAdvisorTest, OneRequestRunsInTheWholeProgram)
     EXPECT_EQ(advisor->advice().value(items[0].id), (AIAdvice{Verdict::remove, "r0"}));
 }
 
+TEST_F(AIAdvisorTest, AnAdvisorThatGoesAwayMidRequestEndsItsTaskCancelled)
+{
+    advisor->giveConsent(AIProvider::claude);
+    tool.gated = true;
+    tool.reply = replyFor({{0, "remove"}});
+    advisor->ask(AIProvider::claude, {item("a")}, AIAdvisorContext::cleanup);
+    const QFuture<void> task = advisor->task();
+    // The answer comes while the advisor waits for its request in going
+    // away; the event loop gets it only after the advisor is gone.
+    tool.gate.release();
+    advisor.reset();
+    waitFor(task);
+    EXPECT_TRUE(task.isCanceled());
+    EXPECT_EQ(tool.runs, 1);
+}
+
 TEST_F(AIAdvisorTest, AdviceIsMergedAndAFailureKeepsWhatWasGathered)
 {
     advisor->giveConsent(AIProvider::claude);
@@ -196,7 +212,8 @@ TEST_F(AIAdvisorTest, LookingForTheToolsPublishesThemInDeclarationOrder)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(advisor->providers(), QList<AIProvider>{AIProvider::codex});
 
-    AIAdvisor both(ScriptedTool().service(), *preferences);
+    ScriptedTool bothTools;  // outlives the advisor that calls it
+    AIAdvisor both(bothTools.service(), *preferences);
     both.lookForProviders();
     while (!both.hasLookedForProviders())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -7,6 +7,7 @@
 #include "services/DuplicateFinder/DuplicateFinder.h"
 #include "support/Fixture.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -135,6 +136,22 @@ TEST_F(DuplicateFinderModelTest, ScanStateMachine)
             EXPECT_EQ(model->failureText(), "The selected folder cannot be scanned: " + missing);
         }
     }
+}
+
+TEST_F(DuplicateFinderModelTest, AModelThatGoesAwayMidScanHearsNothingMore)
+{
+    const QString folder = makeFolder("gone", 2);
+    Fixture::writeFile(folder + "/gate", 1);
+    ScanGate gate;
+    auto model = makeModel();
+    model->startScan(folder);
+    ASSERT_TRUE(gate.waitUntilReached());
+    // The scan answers while the model is being destroyed (its finder waits
+    // for the scan); the answer reaches the event loop after the model went.
+    gate.release();
+    model.reset();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
 }
 
 TEST_F(DuplicateFinderModelTest, CancelJustAsTheScanFinishesDiscardsTheResult)

@@ -41,10 +41,14 @@ public:
         call.promise.finish();
     }
 
+    // Ends the scans the test left running. A promise is finished once only:
+    // Qt 6.4 runs the continuations again on a second finish.
     ~ManualScans()
     {
-        for (auto& call : calls)
-            call->promise.finish();
+        for (auto& call : calls) {
+            if (!call->promise.future().isFinished())
+                call->promise.finish();
+        }
     }
 
     std::vector<std::unique_ptr<Call>> calls;

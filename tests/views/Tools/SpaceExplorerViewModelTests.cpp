@@ -117,6 +117,42 @@ TEST_F(SpaceExplorerViewModelTest, StopIsImmediateAndKeepsTheLastProgress)
     EXPECT_FALSE(model->result());
 }
 
+TEST_F(SpaceExplorerViewModelTest, AScanWithdrawnByTheExplorerEndsAsStopped)
+{
+    model->startScan(QStringLiteral("/one"));
+    scans.calls[0]->progress(StorageScanProgress{QStringLiteral("/one"), QStringLiteral("/one/x"), 9, 64, 0, 0});
+    runQueuedWork();
+    scans.calls[0]->promise.future().cancel();
+    scans.finish(0, resultFor(QStringLiteral("/one")));
+    runQueuedWork();
+    EXPECT_EQ(model->phase(), Phase::cancelled);
+    EXPECT_EQ(model->progress()->scannedItemCount, 64);
+    EXPECT_FALSE(model->result());
+
+    // A withdrawn scan that a newer one replaced leaves the newer one running.
+    model->startScan(QStringLiteral("/two"));
+    model->startScan(QStringLiteral("/three"));
+    scans.finish(1, resultFor(QStringLiteral("/two")));
+    runQueuedWork();
+    EXPECT_EQ(model->phase(), Phase::scanning);
+    scans.finish(2, resultFor(QStringLiteral("/three")));
+    runQueuedWork();
+    EXPECT_EQ(model->phase(), Phase::loaded);
+}
+
+TEST_F(SpaceExplorerViewModelTest, AModelThatGoesAwayMidScanHearsNothingMore)
+{
+    model->startScan(QStringLiteral("/one"));
+    model.reset();
+    EXPECT_TRUE(scans.calls[0]->promise.isCanceled());
+
+    // The explorer still reports and answers after the page went away.
+    scans.calls[0]->progress(StorageScanProgress{QStringLiteral("/one"), QStringLiteral("/one/x"), 9, 64, 0, 0});
+    scans.finish(0, resultFor(QStringLiteral("/one")));
+    runQueuedWork();
+    EXPECT_TRUE(scans.calls[0]->promise.future().isFinished());
+}
+
 TEST_F(SpaceExplorerViewModelTest, DrillingDownAndBack)
 {
     pick = QStringLiteral("/top");
