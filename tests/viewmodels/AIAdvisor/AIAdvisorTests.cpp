@@ -178,10 +178,19 @@ TEST_F(AIAdvisorTest, AdviceIsMergedAndAFailureKeepsWhatWasGathered)
     EXPECT_EQ(advisor->advice(), merged);
 
     // A new request is taken at once after a failure, without "Dismiss".
+    // Its answer may already be there when the call returns, so the states
+    // are watched as they are announced.
+    QList<State> announced;
+    const QMetaObject::Connection watch = QObject::connect(advisor.get(), &AIAdvisor::changed, [&](AIAdvisor::Field field) {
+        if (field == AIAdvisor::Field::state)
+            announced.append(advisor->state());
+    });
     tool.output = {1, {}, QStringLiteral("boom"), false};
     advisor->ask(AIProvider::claude, {a}, AIAdvisorContext::cleanup);
-    EXPECT_EQ(advisor->state(), State::asking(AIProvider::claude));
     waitFor(advisor->task());
+    QObject::disconnect(watch);
+    ASSERT_FALSE(announced.isEmpty());
+    EXPECT_EQ(announced.first(), State::asking(AIProvider::claude));
     EXPECT_EQ(advisor->state(), State::failed(QStringLiteral("Claude could not be run: boom")));
 
     advisor->dismissFailure();
