@@ -25,14 +25,6 @@ namespace {
 
 namespace P = DeviceBackupPresenter;
 
-QHBoxLayout* hbox(int spacing)
-{
-    auto* layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 ToneLabel* secondaryLine(const QString& text, double points, QWidget* parent, int width = 860)
 {
     auto* label = new ToneLabel(text, points, QFont::Normal, TextTone::secondary(), parent);
@@ -61,7 +53,7 @@ QWidget* AppleFeaturesView::makeBackupSection(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
 
-    auto* header = hbox(16);
+    auto* header = row(16);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
     auto* title = new ToneLabel(Localizable::tr("iPhone and iPad backups"), 16, QFont::DemiBold, TextTone::primary(),
@@ -79,7 +71,7 @@ QWidget* AppleFeaturesView::makeBackupSection(QWidget* parent)
     layout->addLayout(header);
 
     backupProgressRow_ = new QWidget(section);
-    auto* progress = hbox(10);
+    auto* progress = row(10);
     backupProgressRow_->setLayout(progress);
     progress->addWidget(new ActivitySpinner(backupProgressRow_));
     backupProgressLabel_ = new ToneLabel(QString(), 12, QFont::Normal, TextTone::primary(), backupProgressRow_);
@@ -169,16 +161,15 @@ void AppleFeaturesView::refreshBackups()
         const DeviceBackup& backup = backups_[i];
         auto* rowWidget = new QWidget(card);
         rowWidget->setObjectName(QStringLiteral("appleFeatures.backup.") + backup.name());
-        auto* row = hbox(12);
-        rowWidget->setLayout(row);
-        row->setContentsMargins(16, 12, 16, 12);
+        auto* line = row(12, rowWidget);
+        line->setContentsMargins(16, 12, 16, 12);
         auto* check = new AnimatedCheckbox(QString(), Tint::accent, rowWidget);
         check->setObjectName(QStringLiteral("appleFeatures.select.") + backup.name());
         check->setAccessibleName(Localizable::tr("Select backup %@").replace(QStringLiteral("%@"), backup.name()));
         check->setChecked(backupSelection_.contains(backup.path));
         connect(check, &QCheckBox::toggled, this,
                 [this, path = backup.path](bool on) { setBackupSelected(path, on); });
-        row->addWidget(check, 0, Qt::AlignTop);
+        line->addWidget(check, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
         auto* name = new ToneLabel(backup.name(), 13, QFont::Medium, TextTone::primary(), rowWidget);
@@ -187,7 +178,7 @@ void AppleFeaturesView::refreshBackups()
         texts->addWidget(makePlainLine(backup.path, 10.5, true, 640, rowWidget));
         texts->addWidget(new ToneLabel(P::modifiedText(backup.modifiedAt), 11, QFont::Normal, TextTone::secondary(),
                                        rowWidget));
-        row->addLayout(texts, 1);
+        line->addLayout(texts, 1);
         auto* trailing = new QVBoxLayout;
         trailing->setSpacing(4);
         auto* size = new ToneLabel(ByteCountFormatter::string(backup.allocatedSize), 12, QFont::Medium,
@@ -199,7 +190,7 @@ void AppleFeaturesView::refreshBackups()
         connect(show, &QPushButton::clicked, this, [this, path = backup.path] { reveal(path); });
         trailing->addWidget(show, 0, Qt::AlignRight);
         trailing->addStretch(1);
-        row->addLayout(trailing);
+        line->addLayout(trailing);
         card->contentLayout()->addWidget(rowWidget);
         if (i + 1 < backups_.size())
             card->contentLayout()->addWidget(new Divider(0, card));
@@ -207,7 +198,7 @@ void AppleFeaturesView::refreshBackups()
     backupContent_->addWidget(card);
 
     auto* bar = new QWidget(this);
-    auto* barLayout = hbox(12);
+    auto* barLayout = row(12);
     bar->setLayout(barLayout);
     auto* selected = new ToneLabel(P::selectedText(backupSelection_.size()), 12, QFont::Normal, TextTone::secondary(), bar);
     selected->setObjectName(QStringLiteral("appleFeatures.selectedCount"));

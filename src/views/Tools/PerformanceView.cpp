@@ -30,22 +30,6 @@ using namespace Design;
 
 namespace {
 
-QHBoxLayout* row(int spacing, QWidget* parent = nullptr)
-{
-    auto* layout = parent ? new QHBoxLayout(parent) : new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout* column(int spacing, QWidget* parent = nullptr)
-{
-    auto* layout = parent ? new QVBoxLayout(parent) : new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // A row drawn as a plain button: its children only show, the button takes
 // the clicks, and a chevron at its leading edge turns down while open.
 class DisclosureRow : public QAbstractButton {

@@ -339,22 +339,6 @@ private:
     QString symbol_;
 };
 
-QHBoxLayout* row(int spacing, QWidget* parent = nullptr)
-{
-    auto* layout = parent ? new QHBoxLayout(parent) : new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout* column(int spacing, QWidget* parent = nullptr)
-{
-    auto* layout = parent ? new QVBoxLayout(parent) : new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool wraps = false)
 {
     auto* label = new ToneLabel(text, points, QFont::Normal, TextTone::secondary(), parent);

@@ -400,6 +400,22 @@ void AnimatedCheckbox::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(15 + 8, 0, width() - 23, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
+QHBoxLayout* row(int spacing, QWidget* parent)
+{
+    auto* layout = parent ? new QHBoxLayout(parent) : new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QVBoxLayout* column(int spacing, QWidget* parent)
+{
+    auto* layout = parent ? new QVBoxLayout(parent) : new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 QWidget* busyState(const QString& text, int barWidth, QWidget* parent)
 {
     auto* view = new QWidget(parent);

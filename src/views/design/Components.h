@@ -3,8 +3,10 @@
 #include "views/design/Tokens.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QMarginsF>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <optional>
@@ -198,5 +200,9 @@ private:
 // `barWidth` wide, both centred in the space the widget is given; the bar
 // is named after the text for assistive tools.
 QWidget* busyState(const QString& text, int barWidth, QWidget* parent);
+
+// Box layouts without margins, `spacing` apart; set on `parent` when given.
+QHBoxLayout* row(int spacing, QWidget* parent = nullptr);
+QVBoxLayout* column(int spacing, QWidget* parent = nullptr);
 
 }  // namespace Design
