@@ -38,7 +38,7 @@ public:
         const bool done = QTest::qWaitFor(
             [&] { return page_->model().phase() != SpaceExplorerViewModel::Phase::scanning; }, 10000);
         Q_UNUSED(done);
-        runQueuedWork();
+        runPostedWork();
     }
 
 private:
@@ -66,7 +66,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("space-explorer-scanning"), [] {
     sheet->page().model().chooseFolder();
     sheet->scans().calls.at(0)->progress(
         {folder, folder + QStringLiteral("/website/node_modules/react-dom/cjs"), 3'482'112'000, 48'256, 2, 17});
-    runQueuedWork();
+    runPostedWork();
     return sheet;
 });
 

@@ -62,18 +62,18 @@ TEST_F(SpaceExplorerViewModelTest, AScanStartsWithTheFolderAsGivenAndLandsAsLoad
     EXPECT_FALSE(model->canGoBack());
 
     scans.calls[0]->progress(StorageScanProgress{QStringLiteral("/data/photos"), QStringLiteral("/data/photos/a"), 512, 64, 0, 1});
-    runQueuedWork();
+    runPostedWork();
     EXPECT_EQ(model->progress()->scannedItemCount, 64);
 
     scans.finish(0, resultFor(QStringLiteral("/data/photos")));
-    runQueuedWork();
+    runPostedWork();
     EXPECT_EQ(model->phase(), Phase::loaded);
     EXPECT_FALSE(model->progress());
     ASSERT_TRUE(model->result());
 
     // A report that arrives late does not bring progress back.
     scans.calls[0]->progress(StorageScanProgress{QStringLiteral("/data/photos"), QStringLiteral("/data/photos/b"), 1024, 128, 0, 1});
-    runQueuedWork();
+    runPostedWork();
     EXPECT_FALSE(model->progress());
 }
 
@@ -86,13 +86,13 @@ TEST_F(SpaceExplorerViewModelTest, OnlyTheLatestScanReachesThePage)
 
     scans.calls[0]->progress(StorageScanProgress{QStringLiteral("/one"), QStringLiteral("/one/x"), 1, 64, 0, 0});
     scans.finish(0, resultFor(QStringLiteral("/one")));
-    runQueuedWork();
+    runPostedWork();
     EXPECT_EQ(model->phase(), Phase::scanning);
     EXPECT_EQ(model->progress()->rootPath, QStringLiteral("/two"));
     EXPECT_FALSE(model->result());
 
     scans.finish(1, StorageExplorerError{StorageExplorerError::Kind::notDirectory, QStringLiteral("/two")});
-    runQueuedWork();
+    runPostedWork();
     EXPECT_EQ(model->phase(), Phase::failed);
     EXPECT_EQ(model->failureText(), QStringLiteral("The selected item is not a folder: /two"));
     EXPECT_FALSE(model->progress());
@@ -106,13 +106,13 @@ TEST_F(SpaceExplorerViewModelTest, StopIsImmediateAndKeepsTheLastProgress)
 
     model->startScan(QStringLiteral("/one"));
     scans.calls[0]->progress(StorageScanProgress{QStringLiteral("/one"), QStringLiteral("/one/x"), 9, 64, 0, 0});
-    runQueuedWork();
+    runPostedWork();
     model->cancel();
     EXPECT_EQ(model->phase(), Phase::cancelled);
     EXPECT_TRUE(scans.calls[0]->promise.isCanceled());
     EXPECT_EQ(model->progress()->scannedItemCount, 64);
     scans.finish(0, resultFor(QStringLiteral("/one")));
-    runQueuedWork();
+    runPostedWork();
     EXPECT_EQ(model->phase(), Phase::cancelled);
     EXPECT_FALSE(model->result());
 }
@@ -121,10 +121,10 @@ TEST_F(SpaceExplorerViewModelTest, AScanWithdrawnByTheExplorerEndsAsStopped)
 {
     model->startScan(QStringLiteral("/one"));
     scans.calls[0]->progress(StorageScanProgress{QStringLiteral("/one"), QStringLiteral("/one/x"), 9, 64, 0, 0});
-    runQueuedWork();
+    runPostedWork();
     scans.calls[0]->promise.future().cancel();
     scans.finish(0, resultFor(QStringLiteral("/one")));
-    runQueuedWork();
+    runPostedWork();
     EXPECT_EQ(model->phase(), Phase::cancelled);
     EXPECT_EQ(model->progress()->scannedItemCount, 64);
     EXPECT_FALSE(model->result());
@@ -133,10 +133,10 @@ TEST_F(SpaceExplorerViewModelTest, AScanWithdrawnByTheExplorerEndsAsStopped)
     model->startScan(QStringLiteral("/two"));
     model->startScan(QStringLiteral("/three"));
     scans.finish(1, resultFor(QStringLiteral("/two")));
-    runQueuedWork();
+    runPostedWork();
     EXPECT_EQ(model->phase(), Phase::scanning);
     scans.finish(2, resultFor(QStringLiteral("/three")));
-    runQueuedWork();
+    runPostedWork();
     EXPECT_EQ(model->phase(), Phase::loaded);
 }
 
@@ -149,7 +149,7 @@ TEST_F(SpaceExplorerViewModelTest, AModelThatGoesAwayMidScanHearsNothingMore)
     // The explorer still reports and answers after the page went away.
     scans.calls[0]->progress(StorageScanProgress{QStringLiteral("/one"), QStringLiteral("/one/x"), 9, 64, 0, 0});
     scans.finish(0, resultFor(QStringLiteral("/one")));
-    runQueuedWork();
+    runPostedWork();
     EXPECT_TRUE(scans.calls[0]->promise.future().isFinished());
 }
 
@@ -158,7 +158,7 @@ TEST_F(SpaceExplorerViewModelTest, DrillingDownAndBack)
     pick = QStringLiteral("/top");
     model->chooseFolder();
     scans.finish(0, resultFor(QStringLiteral("/top")));
-    runQueuedWork();
+    runPostedWork();
 
     const StorageEntry folder{QStringLiteral("/top/./sub"), StorageEntry::Kind::directory, 1, 1, 1, 0, 0};
     const StorageEntry file{QStringLiteral("/top/file"), StorageEntry::Kind::file, 1, 1, 0, 0, 0};
@@ -175,11 +175,11 @@ TEST_F(SpaceExplorerViewModelTest, DrillingDownAndBack)
     model->goBack();
     EXPECT_EQ(scans.calls.size(), 2u);
     scans.finish(1, resultFor(QStringLiteral("/top/sub")));
-    runQueuedWork();
+    runPostedWork();
 
     model->open(StorageEntry{QStringLiteral("/top/sub/deeper"), StorageEntry::Kind::directory, 1, 1, 1, 0, 0});
     scans.finish(2, resultFor(QStringLiteral("/top/sub/deeper")));
-    runQueuedWork();
+    runPostedWork();
     ASSERT_EQ(model->path().size(), 3);
     EXPECT_TRUE(model->canGoBack());
     model->goBack();
@@ -190,7 +190,7 @@ TEST_F(SpaceExplorerViewModelTest, DrillingDownAndBack)
 
     // Choosing again replaces the whole path; a dismissed dialog changes nothing.
     scans.finish(3, resultFor(QStringLiteral("/top/sub")));
-    runQueuedWork();
+    runPostedWork();
     pick.clear();
     model->chooseFolder();
     EXPECT_EQ(pickerOpened, 2);
@@ -202,7 +202,7 @@ TEST_F(SpaceExplorerViewModelTest, DrillingDownAndBack)
 
     // Going back from one folder does nothing.
     scans.finish(4, resultFor(QStringLiteral("/elsewhere")));
-    runQueuedWork();
+    runPostedWork();
     model->goBack();
     EXPECT_EQ(scans.calls.size(), 5u);
 }

@@ -120,7 +120,7 @@ protected:
     void waitForScan()
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return model().phase() != Phase::scanning; }, 10000));
-        runQueuedWork();
+        runPostedWork();
     }
     template <typename T>
     T* child(const char* name)
@@ -242,7 +242,7 @@ TEST_F(SpaceExplorerManualViewTest, TheScanningCardAndStop)
     EXPECT_FALSE(child<QWidget>("spaceExplorer.inaccessibleChip")->isVisible());
 
     scans.calls[0]->progress({pick, pick + QStringLiteral("/2024/img.heic"), 1 << 20, 1, 1, 0});
-    runQueuedWork();
+    runPostedWork();
     EXPECT_EQ(text("spaceExplorer.scanningItem"), QStringLiteral("img.heic"));
     EXPECT_EQ(child<Design::StatusChip>("spaceExplorer.itemsChip")->label(), QStringLiteral("1 items"));
     EXPECT_FALSE(child<QWidget>("spaceExplorer.skippedChip")->isVisible());
@@ -273,7 +273,7 @@ TEST_F(SpaceExplorerManualViewTest, FiftyThousandChildrenAreRowsNotWidgets)
     result.fileCount = 50000;
     const int widgetsBefore = int(page->findChildren<QWidget*>().size());
     scans.finish(0, result);
-    runQueuedWork();
+    runPostedWork();
     EXPECT_EQ(page->list()->model()->rowCount(), 50000);
     EXPECT_EQ(int(page->findChildren<QWidget*>().size()), widgetsBefore);
 }
