@@ -361,28 +361,9 @@ void AppFilesView::showFailure()
 {
     const std::optional<QString>& error = state_.removalError();
     const bool shows = error.has_value() && !state_.removalNeedsFullDiskAccess();
-    if (!shows) {
-        if (alert_) {
-            Design::Alert* open = alert_;
-            alert_ = nullptr;
-            open->close();
-        }
-        return;
-    }
-    if (alert_) {
-        alert_->messageLabel()->setText(*error);
-        return;
-    }
-    alert_ = new Design::Alert(QStringLiteral("Removal Failed"), *error,
-                               {{QStringLiteral("OK"), Design::Alert::Role::cancel}}, this);
-    alert_->setObjectName(QStringLiteral("appFiles.failure"));
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
-        if (alert_ != shown)
-            return;
-        alert_ = nullptr;
-        state_.setRemovalError(std::nullopt);
-        state_.setRemovalNeedsFullDiskAccess(false);
-    });
-    alert_->open();
+    Design::showErrorAlert(alert_, shows ? error : std::nullopt, QStringLiteral("Removal Failed"),
+                           QStringLiteral("appFiles.failure"), this, [this] {
+                               state_.setRemovalError(std::nullopt);
+                               state_.setRemovalNeedsFullDiskAccess(false);
+                           });
 }

@@ -437,28 +437,7 @@ void DevCleanupView::refreshSelection()
 
 void DevCleanupView::showError()
 {
-    const std::optional<QString>& error = state_.devCleanup().devCleanupError();
-    if (!error) {
-        if (alert_) {
-            Alert* open = alert_;
-            alert_ = nullptr;
-            open->close();
-        }
-        return;
-    }
-    if (alert_) {
-        alert_->messageLabel()->setText(*error);
-        return;
-    }
-    alert_ = new Alert(Localizable::tr("Couldn't clean some items"), *error,
-                       {{Localizable::tr("OK"), Alert::Role::cancel}}, this);
-    alert_->setObjectName(QStringLiteral("devJunk.alert"));
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
-        if (alert_ == shown) {
-            alert_ = nullptr;
-            state_.devCleanup().setDevCleanupError(std::nullopt);
-        }
-    });
-    alert_->open();
+    showErrorAlert(alert_, state_.devCleanup().devCleanupError(), Localizable::tr("Couldn't clean some items"),
+                   QStringLiteral("devJunk.alert"), this,
+                   [this] { state_.devCleanup().setDevCleanupError(std::nullopt); });
 }

@@ -148,28 +148,7 @@ void LoginItemsView::refresh()
 
 void LoginItemsView::showError()
 {
-    const std::optional<QString>& error = state_.loginItemsError();
-    if (!error) {
-        if (alert_) {
-            Design::Alert* open = alert_;
-            alert_ = nullptr;
-            open->close();
-        }
-        return;
-    }
-    if (alert_) {
-        alert_->messageLabel()->setText(*error);
-        return;
-    }
-    alert_ = new Design::Alert(QStringLiteral("Couldn't update login item"), *error,
-                               {{QStringLiteral("OK"), Design::Alert::Role::cancel}}, this);
-    alert_->setObjectName(QStringLiteral("loginItems.alert"));
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
-        if (alert_ == shown) {
-            alert_ = nullptr;
-            state_.setLoginItemsError(std::nullopt);
-        }
-    });
-    alert_->open();
+    Design::showErrorAlert(alert_, state_.loginItemsError(), QStringLiteral("Couldn't update login item"),
+                           QStringLiteral("loginItems.alert"), this,
+                           [this] { state_.setLoginItemsError(std::nullopt); });
 }

@@ -339,28 +339,7 @@ void OrphanListView::measureSizes()
 
 void OrphanListView::showFailure()
 {
-    const std::optional<QString>& error = state_.orphanRemovalError();
-    if (!error) {
-        if (alert_) {
-            Design::Alert* open = alert_;
-            alert_ = nullptr;
-            open->close();
-        }
-        return;
-    }
-    if (alert_) {
-        alert_->messageLabel()->setText(*error);
-        return;
-    }
-    alert_ = new Design::Alert(QStringLiteral("Some files could not be removed"), *error,
-                               {{QStringLiteral("OK"), Design::Alert::Role::cancel}}, this);
-    alert_->setObjectName(QStringLiteral("orphans.failure"));
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
-        if (alert_ != shown)
-            return;
-        alert_ = nullptr;
-        state_.setOrphanRemovalError(std::nullopt);
-    });
-    alert_->open();
+    Design::showErrorAlert(alert_, state_.orphanRemovalError(), QStringLiteral("Some files could not be removed"),
+                           QStringLiteral("orphans.failure"), this,
+                           [this] { state_.setOrphanRemovalError(std::nullopt); });
 }

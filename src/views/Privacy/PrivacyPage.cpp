@@ -215,27 +215,6 @@ void PrivacyPage::confirmClear()
 
 void PrivacyPage::showError()
 {
-    const std::optional<QString> shown = error();
-    if (!shown) {
-        if (alert_) {
-            Design::Alert* open = alert_;
-            alert_ = nullptr;
-            open->close();
-        }
-        return;
-    }
-    if (alert_) {
-        alert_->messageLabel()->setText(*shown);
-        return;
-    }
-    alert_ = new Design::Alert(look_.alertTitle, *shown, {{QStringLiteral("OK"), Design::Alert::Role::cancel}}, this);
-    alert_->setObjectName(look_.name + QStringLiteral(".alert"));
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
-        if (alert_ == shown) {
-            alert_ = nullptr;
-            dismissError();
-        }
-    });
-    alert_->open();
+    Design::showErrorAlert(alert_, error(), look_.alertTitle, look_.name + QStringLiteral(".alert"), this,
+                           [this] { dismissError(); });
 }

@@ -593,19 +593,6 @@ void AppleFeaturesView::openURL(const QUrl& url)
 void AppleFeaturesView::setError(const QString& message)
 {
     error_ = message;
-    if (alert_) {
-        alert_->messageLabel()->setText(message);
-        return;
-    }
-    alert_ = new Alert(Localizable::tr("Couldn't complete the action"), message,
-                       {{Localizable::tr("OK"), Alert::Role::cancel}}, this);
-    alert_->setObjectName(QStringLiteral("appleFeatures.alert"));
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert_, &QDialog::finished, this, [this, shown = alert_.data()] {
-        if (alert_ == shown) {
-            alert_ = nullptr;
-            error_.reset();
-        }
-    });
-    alert_->open();
+    showErrorAlert(alert_, message, Localizable::tr("Couldn't complete the action"),
+                   QStringLiteral("appleFeatures.alert"), this, [this] { error_.reset(); });
 }

@@ -70,4 +70,34 @@ void Alert::reject()
     QDialog::reject();
 }
 
+void showErrorAlert(QPointer<Alert>& alert, const std::optional<QString>& error, const QString& title,
+                    const QString& objectName, QWidget* parent, std::function<void()> dismissed)
+{
+    if (!error) {
+        if (alert) {
+            Alert* open = alert;
+            alert = nullptr;
+            open->close();
+        }
+        return;
+    }
+    if (alert) {
+        alert->messageLabel()->setText(*error);
+        return;
+    }
+    alert = new Alert(title, *error, {{QStringLiteral("OK"), Alert::Role::cancel}}, parent);
+    alert->setObjectName(objectName);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    // The page owns `alert` and is the connection's context, so the pointer
+    // is looked at only while the page lives.
+    QObject::connect(alert, &QDialog::finished, parent,
+                     [&alert, shown = alert.data(), dismissed = std::move(dismissed)] {
+                         if (alert != shown)
+                             return;
+                         alert = nullptr;
+                         dismissed();
+                     });
+    alert->open();
+}
+
 }  // namespace Design

@@ -2,7 +2,11 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -46,5 +50,13 @@ private:
     int cancelIndex_ = -1;
     int pressed_ = -1;
 };
+
+// Keeps a page's one-button error alert in step with the error it shows:
+// without an error an open alert closes; an open alert takes the new text;
+// otherwise a new alert opens, `title` above the error, named `objectName`.
+// When the person closes it, `dismissed` runs (not when the error went away
+// by itself).
+void showErrorAlert(QPointer<Alert>& alert, const std::optional<QString>& error, const QString& title,
+                    const QString& objectName, QWidget* parent, std::function<void()> dismissed);
 
 }  // namespace Design
