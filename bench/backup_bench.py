@@ -21,6 +21,8 @@ import subprocess
 import sys
 import time
 
+from benchbuild import ensure_built
+
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
 parser.add_argument("--repeat", type=int, default=5)
@@ -29,10 +31,7 @@ args = parser.parse_args()
 
 build = os.path.abspath(args.build)
 program = os.path.join(build, "bench", "sorvane_backup_bench")
-if not os.path.exists(program):
-    subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DSORVANE_BUILD_TESTS=OFF", "-DSORVANE_BUILD_BENCH=ON"], check=True, stdout=sys.stderr)
-    subprocess.run(["cmake", "--build", build, "--target", "sorvane_backup_bench"], check=True, stdout=sys.stderr)
+ensure_built(root, build, program, "sorvane_backup_bench")
 
 home = os.path.join(build, "backup-bench", "home")
 backups = os.path.join(home, "Library", "Application Support", "MobileSync", "Backup")

@@ -22,6 +22,8 @@ import subprocess
 import sys
 import time
 
+from benchbuild import ensure_built
+
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
 parser.add_argument("--repeat", type=int, default=5)
@@ -30,11 +32,8 @@ args = parser.parse_args()
 
 build = os.path.abspath(args.build)
 programs = os.path.join(build, "bench")
-if not os.path.exists(os.path.join(programs, "sorvane_duplicate_bench")):
-    subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DSORVANE_BUILD_TESTS=OFF", "-DSORVANE_BUILD_BENCH=ON"], check=True, stdout=sys.stderr)
-    subprocess.run(["cmake", "--build", build, "--target", "sorvane_duplicate_bench", "sorvane_duplicate_corpus"],
-                   check=True, stdout=sys.stderr)
+ensure_built(root, build, os.path.join(programs, "sorvane_duplicate_bench"),
+             "sorvane_duplicate_bench", "sorvane_duplicate_corpus")
 
 corpora = os.path.join(build, "duplicate-corpora")
 os.makedirs(corpora, exist_ok=True)

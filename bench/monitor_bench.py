@@ -27,6 +27,8 @@ import statistics
 import subprocess
 import sys
 
+from benchbuild import ensure_built
+
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
 parser.add_argument("--rounds", type=int, default=7)
@@ -36,11 +38,7 @@ args = parser.parse_args()
 
 build = os.path.abspath(args.build)
 program = os.path.join(build, "bench", "sorvane_monitor_bench")
-if not os.path.exists(program):
-    subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DSORVANE_BUILD_TESTS=OFF", "-DSORVANE_BUILD_BENCH=ON"], check=True, stdout=sys.stderr)
-    subprocess.run(["cmake", "--build", build, "--target", "sorvane_monitor_bench"], check=True,
-                   stdout=sys.stderr)
+ensure_built(root, build, program, "sorvane_monitor_bench")
 
 
 def niced(command):

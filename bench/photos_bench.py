@@ -23,6 +23,8 @@ import subprocess
 import sys
 import time
 
+from benchbuild import ensure_built
+
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
 parser.add_argument("--repeat", type=int, default=5)
@@ -32,10 +34,7 @@ args = parser.parse_args()
 
 build = os.path.abspath(args.build)
 bench = os.path.join(build, "bench", "sorvane_photos_bench")
-if not os.path.exists(bench):
-    subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DSORVANE_BUILD_TESTS=OFF", "-DSORVANE_BUILD_BENCH=ON"], check=True, stdout=sys.stderr)
-    subprocess.run(["cmake", "--build", build, "--target", "sorvane_photos_bench"], check=True, stdout=sys.stderr)
+ensure_built(root, build, bench, "sorvane_photos_bench")
 for tool in ("vips", "vipsthumbnail", "findimagedupes"):
     if not shutil.which(tool):
         sys.exit(f"{tool} is missing: apt-get install libvips-tools findimagedupes")

@@ -31,6 +31,8 @@ import subprocess
 import sys
 import time
 
+from benchbuild import ensure_built
+
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
 parser.add_argument("--repeat", type=int, default=11)
@@ -39,10 +41,7 @@ args = parser.parse_args()
 
 build = os.path.abspath(args.build)
 driver = os.path.join(build, "bench", "sorvane_privacy_bench")
-if not os.path.exists(driver):
-    subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DSORVANE_BUILD_TESTS=OFF", "-DSORVANE_BUILD_BENCH=ON"], check=True, stdout=sys.stderr)
-    subprocess.run(["cmake", "--build", build, "--target", "sorvane_privacy_bench"], check=True, stdout=sys.stderr)
+ensure_built(root, build, driver, "sorvane_privacy_bench")
 
 
 def write(path, size):

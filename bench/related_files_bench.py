@@ -20,6 +20,8 @@ import subprocess
 import sys
 import time
 
+from benchbuild import ensure_built
+
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
 parser.add_argument("--repeat", type=int, default=15)
@@ -28,11 +30,8 @@ args = parser.parse_args()
 
 build = os.path.abspath(args.build)
 programs = os.path.join(build, "bench")
-if not os.path.exists(os.path.join(programs, "sorvane_related_files_bench")):
-    subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DSORVANE_BUILD_TESTS=OFF", "-DSORVANE_BUILD_BENCH=ON"], check=True, stdout=sys.stderr)
-    subprocess.run(["cmake", "--build", build, "--target", "sorvane_related_files_bench",
-                    "sorvane_related_files_tree"], check=True, stdout=sys.stderr)
+ensure_built(root, build, os.path.join(programs, "sorvane_related_files_bench"),
+             "sorvane_related_files_bench", "sorvane_related_files_tree")
 
 tree = os.path.join(build, "related-files-tree")
 if not os.path.exists(tree + ".done"):
