@@ -22,6 +22,20 @@ bool filled(Button::Style style)
     return style == Button::Style::prominent || style == Button::Style::destructive;
 }
 
+// The text as shown: as on every Qt button, "&&" is an ampersand and a single
+// "&" marks a mnemonic, which is not drawn.
+QString shownText(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown.append(text.at(i));
+    }
+    return shown;
+}
+
 double contrastRatio(const QColor& a, const QColor& b)
 {
     const auto luminance = [](const QColor& colour) {
@@ -151,7 +165,7 @@ QFont Button::faceFont() const
 double Button::contentWidth() const
 {
     const Metrics m = metrics(look_.style, look_.size);
-    double width = text().isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(text());
+    double width = text().isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(shownText(text()));
     if (!look_.symbol.isEmpty())
         width += m.symbol + (text().isEmpty() ? 0 : m.gap);
     if (menu())
@@ -207,12 +221,13 @@ void Button::paintEvent(QPaintEvent*)
         x += m.symbol + (text().isEmpty() ? 0 : m.gap);
     }
     if (!text().isEmpty()) {
-        const double textWidth = metrics.horizontalAdvance(text());
+        const QString label = shownText(text());
+        const double textWidth = metrics.horizontalAdvance(label);
         painter.setFont(font());
         painter.setPen(f.text);
         const QRectF box(x, 0, std::min(textWidth + 1, width() - x), height());
         painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(text(), Qt::ElideRight, box.width()));
+                         metrics.elidedText(label, Qt::ElideRight, box.width()));
         if (look_.style == Style::link && hovered && isEnabled()) {
             const double baseline = (height() - metrics.height()) / 2 + metrics.ascent() + metrics.underlinePos();
             painter.setPen(QPen(f.text, std::max(1.0, metrics.lineWidth())));
@@ -249,7 +264,7 @@ QSize DisclosureButton::sizeHint() const
 {
     double width = 4 + disclosureChevron + 4;
     if (!text().isEmpty())
-        width += disclosureGap + QFontMetricsF(font()).horizontalAdvance(text()) + 2;
+        width += disclosureGap + QFontMetricsF(font()).horizontalAdvance(shownText(text())) + 2;
     return QSize(int(std::ceil(width)), int(disclosureHeight));
 }
 
@@ -277,7 +292,7 @@ void DisclosureButton::paintEvent(QPaintEvent*)
         painter.setPen(secondaryText(appearance));
         const double left = chevron.right() + disclosureGap;
         painter.drawText(QRectF(left, 0, width() - left, height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText(text()));
     }
     if (showsFocusRing(this)) {
         painter.setOpacity(1);

@@ -11,7 +11,8 @@ namespace Design {
 // The one button family of every page and dialog. A button has a style, a
 // size, an optional tint and an optional symbol before its text (6 points
 // apart); it follows the appearance as it is drawn, shows the focus ring while
-// it has the keyboard focus, and fades while disabled. A button with a menu
+// it has the keyboard focus, and fades while disabled. As on every Qt button,
+// "&&" in the text shows an ampersand. A button with a menu
 // draws a small chevron after its text. A symbol without text makes a square
 // symbol button.
 class Button : public QPushButton {

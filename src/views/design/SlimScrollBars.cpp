@@ -82,7 +82,7 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(withAlpha(secondaryText(appearance), active ? 0.65 : 0.40));
+        painter->setBrush(withAlpha(secondaryText(appearance), active ? 0.60 : 0.30));
         painter->drawRoundedRect(handle, handleWidth / 2, handleWidth / 2);
         painter->restore();
     }
