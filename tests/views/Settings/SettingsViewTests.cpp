@@ -104,7 +104,7 @@ TEST_F(SettingsViewTest, EscapeAndControlWCloseTheWindow)
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        // Wherever the focus is in the window, here the General tab's text of a button.
+        // Wherever the focus is in the window: here on a button of the General tab.
         window.view().tabContent(SettingsTab::general)->findChild<QAbstractButton*>()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
         EXPECT_FALSE(window.isVisible()) << QKeySequence(keys).toString().toStdString();

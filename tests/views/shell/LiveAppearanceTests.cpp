@@ -205,4 +205,27 @@ TEST_F(LiveAppearanceTest, TabbingThroughTheSettingsPageShowsARingOnEveryStop)
     }
 }
 
+TEST_F(LiveAppearanceTest, TheSidebarRingsTheRowTheArrowKeysReachButNotAClickedOne)
+{
+    installFocusRings();
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Sidebar& sidebar = window->sidebar();
+    SidebarNavRow* overview = sidebar.row(AppSection::overview());
+    SidebarNavRow* protection = sidebar.row(AppSection(Kind::protection));
+    QTest::mouseClick(overview, Qt::LeftButton);
+    flushEvents();
+    ASSERT_TRUE(overview->hasFocus());
+    EXPECT_FALSE(showsFocusRing(overview)) << "a click shows the selection, not a ring";
+    const QRect place(protection->mapTo(window.get(), QPoint(0, 0)), protection->size());
+    EXPECT_EQ(ringPixels(window->grab().toImage(), place), 0);
+
+    QTest::keyClick(overview, Qt::Key_Down);
+    flushEvents();
+    ASSERT_TRUE(protection->hasFocus());
+    EXPECT_TRUE(showsFocusRing(protection));
+    EXPECT_GE(ringPixels(window->grab().toImage(), place), 30);
+}
+
 }  // namespace
