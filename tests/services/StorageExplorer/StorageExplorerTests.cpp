@@ -1,6 +1,7 @@
 #include "services/StorageExplorer/StorageExplorer.h"
 
 #include "support/Fixture.h"
+#include "support/PrivateMounts.h"
 
 #include <QFile>
 
@@ -293,6 +294,48 @@ TEST_F(StorageExplorerTest, SideBySideMeasuringCountsLikeOneChildAfterTheOther)
         EXPECT_EQ(result.fileCount, 12 * 32);
         EXPECT_EQ(result.skippedCount, 11);
     }
+}
+
+// A bind mount of another folder of the same file system, as a direct child
+// or deeper down, is counted as a folder but not entered (one skipped item),
+// as another file system would be: the mounted files belong to neither
+// entry. The mounts live in a private mount namespace (root only).
+TEST_F(StorageExplorerTest, FoldersOnAnotherMountAreCountedButNotEntered)
+{
+    const QString r = root();
+    const QString outside = scratch() + QStringLiteral("/outside");
+    Fixture::writeFile(outside + QStringLiteral("/big"), 256 * 1024);
+    Fixture::writeFile(outside + QStringLiteral("/deep/big"), 256 * 1024);
+    Fixture::makeDir(r + QStringLiteral("/bound"));
+    Fixture::writeFile(r + QStringLiteral("/plain/file"), 4096);
+    Fixture::makeDir(r + QStringLiteral("/plain/inner"));
+    const qint64 plainBytes = allocated(r + QStringLiteral("/plain")) + allocated(r + QStringLiteral("/plain/file"));
+
+    StorageExplorer::Outcome outcome;
+    qint64 mountedBlocks = 0;
+    const bool mounted = PrivateMounts::run(
+        {{outside, r + QStringLiteral("/bound")}, {outside, r + QStringLiteral("/plain/inner")}}, [&] {
+            mountedBlocks = allocated(r + QStringLiteral("/bound"));
+            outcome = StorageExplorer::measure(r, {}, CancelToken());
+        });
+    if (!mounted)
+        GTEST_SKIP() << "no private mount namespace here";
+
+    const StorageScanResult result = resultOf(outcome);
+    ASSERT_EQ(result.entries.size(), 2);
+    const StorageEntry& plain = result.entries[result.entries[0].name() == QLatin1String("plain") ? 0 : 1];
+    const StorageEntry& bound = result.entries[result.entries[0].name() == QLatin1String("plain") ? 1 : 0];
+    EXPECT_EQ(plain.fileCount, 1);
+    EXPECT_EQ(plain.directoryCount, 2);
+    EXPECT_EQ(plain.skippedCount, 1);
+    EXPECT_EQ(plain.allocatedSize, plainBytes + mountedBlocks);
+    EXPECT_EQ(bound.kind, StorageEntry::Kind::directory);
+    EXPECT_EQ(bound.fileCount, 0);
+    EXPECT_EQ(bound.directoryCount, 1);
+    EXPECT_EQ(bound.skippedCount, 1);
+    EXPECT_EQ(bound.allocatedSize, mountedBlocks);
+    EXPECT_EQ(result.fileCount, 1);
+    EXPECT_EQ(result.skippedCount, 2);
 }
 
 // A folder that cannot be listed stays counted with one inaccessible item.
