@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Every speed ratio of the program against its peers, side by side in one run.
 
-    bench/ratios.py [--rounds N] [--build FOLDER] [--only NAME,...]
+    bench/ratios.py [--rounds N] [--build FOLDER [--as-built]] [--data FOLDER] [--only NAME,...]
 
 Run by scripts/bench-ratios, which installs the peer tools first. Builds the
-program and the bench drivers (Release) in build/bench unless they are there,
+program and the bench drivers (Release) in build/bench (with --as-built it
+takes them as they are from the --build folder),
 makes the trees once (the 1,000,000-file tree of scripts/bench, the duplicate
 corpus C1), then for each comparison runs the commands in turn, A B C A B C
 ..., N rounds (default 5) after one warm-up round, every run a whole process
@@ -35,24 +36,30 @@ import subprocess
 import sys
 import time
 
-from benchbuild import ensure_built
-
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
 parser.add_argument("--rounds", type=int, default=5)
 parser.add_argument("--build", default=os.path.join(root, "build", "bench"))
 parser.add_argument("--only", default="")
+parser.add_argument("--data", default=os.path.join(root, "build", "bench"),
+                    help="where the trees are made (once)")
+parser.add_argument("--as-built", action="store_true",
+                    help="take the programs from the build folder as they are (one with the benchmarks on)")
 args = parser.parse_args()
 wanted = set(filter(None, args.only.split(",")))
 
 build = os.path.abspath(args.build)
+data = os.path.abspath(args.data)
 programs = os.path.join(build, "bench")
 sorvane = os.path.join(build, "src", "sorvane")
 targets = ["sorvane", "sorvane_tree_generator", "sorvane_size_bench", "sorvane_explorer_bench",
            "sorvane_duplicate_bench", "sorvane_duplicate_corpus", "sorvane_orphans_bench"]
-ensure_built(root, build, os.path.join(programs, "sorvane_orphans_bench"), *targets)
-# Always brought up to date: the figures are of the sources as they are.
-subprocess.run(["cmake", "--build", build, "--target", *targets], check=True, stdout=sys.stderr)
+if not args.as_built:
+    # Release, benchmarks on; without the desktop library, which no figure here needs.
+    subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DSORVANE_BUILD_TESTS=OFF", "-DSORVANE_BUILD_BENCH=ON", "-DSORVANE_BUILD_VIEWS=OFF"],
+                   check=True, stdout=sys.stderr)
+    subprocess.run(["cmake", "--build", build, "--target", *targets], check=True, stdout=sys.stderr)
 
 
 def load():
@@ -67,13 +74,13 @@ def say(text):
 def tree():
     """The size benchmark's tree, inside a fixture home's cache folder so that
     the scan command measures it (scripts/bench uses the same tree)."""
-    caches = os.path.join(build, "home", "Library", "Caches")
+    caches = os.path.join(data, "home", "Library", "Caches")
     folder = os.path.join(caches, "tree")
-    old = os.path.join(build, "tree")
-    done = os.path.join(build, "home-tree.done")
+    old = os.path.join(data, "tree")
+    done = os.path.join(data, "home-tree.done")
     if not os.path.exists(done):
         os.makedirs(caches, exist_ok=True)
-        if os.path.exists(os.path.join(build, "tree.done")) and os.path.isdir(old):
+        if os.path.exists(os.path.join(data, "tree.done")) and os.path.isdir(old):
             os.rename(old, folder)
         else:
             subprocess.run(["rm", "-rf", folder], check=True)
@@ -131,8 +138,8 @@ compare("version", {"sorvane": [sorvane, "version"], "du": ["du", "--version"]})
 
 if not wanted or wanted & {"size", "size2", "explorer"}:
     folder = tree()
-    home = os.path.join(build, "home")
-    system = os.path.join(build, "system")
+    home = os.path.join(data, "home")
+    system = os.path.join(data, "system")
     os.makedirs(system, exist_ok=True)
     # The macOS layout under an empty system root: the user caches are the
     # home's Library/Caches, and nothing of the machine is read.
@@ -156,7 +163,7 @@ if not wanted or wanted & {"size", "size2", "explorer"}:
     compare("explorer", explorer)
 
 if (not wanted or "duplicates" in wanted) and shutil.which("jdupes"):
-    corpora = os.path.join(build, "duplicate-corpora")
+    corpora = os.path.join(data, "duplicate-corpora")
     c1 = os.path.join(corpora, "c1")
     if not os.path.exists(c1 + ".done"):
         os.makedirs(corpora, exist_ok=True)

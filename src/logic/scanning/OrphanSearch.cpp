@@ -228,6 +228,8 @@ QStringList run(const QStringList& folders, const QList<InstalledApp>& installed
         const QString standardFolder = Paths::standardize(folder);
         const QString resolvedFolder = Paths::resolvingSymlinks(standardFolder);
         const QHash<QString, bool> links = linksIn(folder);
+        // Entries that are not links lie where their folder lies.
+        const bool folderAllowed = !resolvedFolder.isEmpty() && policy.holdsAllowedEntries(resolvedFolder);
         for (const QString& name : std::as_const(names)) {
             const QString key = NameNormalization::normalized(name);
             if (prefixes.beginsOneOf(key) || installedKeys.containedIn(key))
@@ -237,6 +239,8 @@ QStringList run(const QStringList& folders, const QList<InstalledApp>& installed
                 continue;
             const auto link = links.constFind(name);
             const bool isLink = link != links.constEnd() ? *link : Paths::isSymlink(path);
+            if (!isLink && !resolvedFolder.isEmpty() && !folderAllowed)
+                continue;
             const QString resolved =
                 isLink || resolvedFolder.isEmpty() ? QString() : Paths::appendingComponent(resolvedFolder, name);
             const bool safe = resolved.isEmpty() ? policy.isSafeCandidate(path)

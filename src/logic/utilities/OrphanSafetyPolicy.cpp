@@ -117,6 +117,12 @@ bool Rules::isSafeResolvedCandidate(const QString& path, const QString& resolved
     return !name.startsWith(QLatin1String("com.apple.")) && name != QLatin1String(".globalpreferences.plist");
 }
 
+bool Rules::holdsAllowedEntries(const QString& resolvedFolder) const
+{
+    const QString lower = resolvedFolder.toLower() + QLatin1Char('/');
+    return std::any_of(roots_.begin(), roots_.end(), [&](const QString& root) { return lower.startsWith(root); });
+}
+
 bool isSafeCandidate(const QString& path, const QString& homeDirectory)
 {
     return Rules(homeDirectory).isSafeCandidate(path);

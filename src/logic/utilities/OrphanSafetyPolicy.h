@@ -37,6 +37,11 @@ public:
     explicit Rules(const QString& homeDirectory);
     bool isSafeCandidate(const QString& path) const;
     bool isSafeResolvedCandidate(const QString& path, const QString& resolvedPath) const;
+    // Whether an entry of the folder `resolvedFolder` (standardised, links
+    // resolved) can pass the allowed-root test at all: a name adds no "/",
+    // so an entry lies inside an allowed root only when its folder is at or
+    // inside one.
+    bool holdsAllowedEntries(const QString& resolvedFolder) const;
 
 private:
     QStringList roots_;           // standardised, lower-cased, each with a final "/"

@@ -148,6 +148,7 @@ public:
     {
         for (size_t i = 0; i < size_t(children_.size()); ++i)
             takeChild(i, rootIdentity);
+        queued_.store(int(queue_.size()), std::memory_order_relaxed);
         const int threads = std::max(1, std::min(DirectoryWalker::availableProcessors(), 8));
         std::vector<std::thread> helpers;
         for (int i = 1; i < threads; ++i)
@@ -223,6 +224,7 @@ private:
             if (!queue_.empty() && !cancel_.isCancelled()) {
                 Part part = std::move(queue_.front());
                 queue_.pop_front();
+                queued_.store(int(queue_.size()), std::memory_order_relaxed);
                 ++busy_;
                 lock.unlock();
                 walk(part);
@@ -265,14 +267,17 @@ private:
                 skipped_.fetch_add(1, std::memory_order_relaxed);
             }
         };
-        // A thread waits: it gets the folder nearest the top of this part
-        // that is still to be walked (the walker checks its mount and its
-        // ancestors first).
-        options.wantsWork = [this] { return waiting_.load(std::memory_order_relaxed) > 0; };
+        // More threads wait than parts are queued: one gets the folder
+        // nearest the top of this part that is still to be walked (the
+        // walker checks its mount and its ancestors first).
+        options.wantsWork = [this] {
+            return waiting_.load(std::memory_order_relaxed) > queued_.load(std::memory_order_relaxed);
+        };
         options.handOff = [&](const Entry& entry, const QList<QPair<quint64, quint64>>& ancestors) {
             if (const auto path = entry.path()) {
                 std::lock_guard lock(mutex_);
                 queue_.push_back(Part{part.child, *path, ancestors});
+                queued_.store(int(queue_.size()), std::memory_order_relaxed);
                 changed_.notify_one();
             }
         };
@@ -397,6 +402,7 @@ private:
     std::deque<Part> queue_;
     int busy_ = 0;
     std::atomic<int> waiting_{0};
+    std::atomic<int> queued_{0};  // parts in the queue, for threads that look without the lock
 
     std::atomic<qint64> bytes_{0};
     std::atomic<qint64> counted_{0};

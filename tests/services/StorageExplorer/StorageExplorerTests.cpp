@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -336,6 +338,44 @@ TEST_F(StorageExplorerTest, FoldersOnAnotherMountAreCountedButNotEntered)
     EXPECT_EQ(bound.allocatedSize, mountedBlocks);
     EXPECT_EQ(result.fileCount, 1);
     EXPECT_EQ(result.skippedCount, 2);
+}
+
+// One child holding a deep tree: waiting threads are handed folders at every
+// depth of it, and the totals stay those of one walk (every folder and file
+// once, a file with two names once).
+TEST_F(StorageExplorerTest, FoldersHandedOverAtAnyDepthAreCountedOnce)
+{
+    const QString r = root();
+    qint64 bytes = 0;
+    qint64 folders = 0;
+    qint64 files = 0;
+    std::function<void(const QString&, int)> grow = [&](const QString& folder, int depth) {
+        Fixture::makeDir(folder);
+        ++folders;
+        for (int f = 0; f < 2; ++f) {
+            Fixture::writeFile(folder + QStringLiteral("/f%1").arg(f), 100 * (depth + 1));
+            bytes += allocated(folder + QStringLiteral("/f%1").arg(f));
+            ++files;
+        }
+        bytes += allocated(folder);
+        if (depth == 5)
+            return;
+        for (int b = 0; b < 3; ++b)
+            grow(folder + QStringLiteral("/b%1").arg(b), depth + 1);
+    };
+    grow(r + QStringLiteral("/deep"), 0);
+    // A second name of a file deep down, in another branch.
+    hardLink(r + QStringLiteral("/deep/b0/b0/b0/b0/b0/f0"), r + QStringLiteral("/deep/b2/b2/b2/alias"));
+
+    for (int run = 0; run < 5; ++run) {
+        const StorageScanResult result = resultOf(scan(r));
+        ASSERT_EQ(result.entries.size(), 1);
+        const StorageEntry& deep = result.entries.constFirst();
+        EXPECT_EQ(deep.directoryCount, folders);
+        EXPECT_EQ(deep.fileCount, files);
+        EXPECT_EQ(deep.skippedCount, 1);
+        EXPECT_EQ(deep.allocatedSize, bytes);
+    }
 }
 
 // A folder that cannot be listed stays counted with one inaccessible item.
