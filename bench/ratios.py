@@ -50,6 +50,7 @@ wanted = set(filter(None, args.only.split(",")))
 
 build = os.path.abspath(args.build)
 data = os.path.abspath(args.data)
+os.makedirs(data, exist_ok=True)
 programs = os.path.join(build, "bench")
 sorvane = os.path.join(build, "src", "sorvane")
 targets = ["sorvane", "sorvane_tree_generator", "sorvane_size_bench", "sorvane_explorer_bench",
@@ -91,17 +92,24 @@ def tree():
     return folder
 
 
+peak_file = os.path.join(data, "peak.txt")
+
+
 def run_once(command, environment):
-    """Wall seconds, processor seconds and peak resident KiB of one whole process."""
+    """Wall seconds, processor seconds and peak resident KiB of one whole
+    process. /usr/bin/time reads the peak of the program alone (a child
+    forked from Python would count Python's pages too); its own start and
+    processor time are in the other two figures, alike for every command."""
     start = time.perf_counter()
-    child = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file] + command, env=environment,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     elapsed = time.perf_counter() - start
     child.returncode = os.waitstatus_to_exitcode(status)
     if child.returncode != 0:
         sys.exit("failed (%d): %s" % (child.returncode, " ".join(command)))
-    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    with open(peak_file) as peak:
+        return elapsed, usage.ru_utime + usage.ru_stime, int(peak.read().split()[-1])
 
 
 def compare(name, commands, environment=None):
