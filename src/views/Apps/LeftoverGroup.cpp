@@ -130,10 +130,10 @@ QList<std::pair<LeftoverGroup, QStringList>> grouped(const QStringList& paths)
 
 Qt::CheckState groupCheckState(const QStringList& group, const QSet<QString>& selection)
 {
-    const auto chosen = std::count_if(group.begin(), group.end(), [&](const QString& path) { return selection.contains(path); });
-    if (chosen == 0)
-        return Qt::Unchecked;
-    return chosen == group.size() ? Qt::Checked : Qt::PartiallyChecked;
+    // Never shown half-checked: a group is ticked only as a whole.
+    const bool all = !selection.isEmpty() &&
+                     std::all_of(group.begin(), group.end(), [&](const QString& path) { return selection.contains(path); });
+    return all ? Qt::Checked : Qt::Unchecked;
 }
 
 QSet<QString> settingGroup(const QSet<QString>& selection, const QStringList& group, bool selected)

@@ -35,8 +35,9 @@ LeftoverGroup categorize(const QString& path);
 // empty groups left out.
 QList<std::pair<LeftoverGroup, QStringList>> grouped(const QStringList& paths);
 
-// What a group's checkbox shows: checked when every path of the group is
-// selected, partly checked when some are, unchecked when none is.
+// What a group's checkbox shows: checked exactly when every path of the
+// group is selected (never for an empty selection), else unchecked; it is
+// never shown half-checked.
 Qt::CheckState groupCheckState(const QStringList& group, const QSet<QString>& selection);
 // The selection after the group's checkbox is set to `selected`: the group
 // added or taken away, the rest untouched.

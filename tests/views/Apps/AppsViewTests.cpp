@@ -164,8 +164,8 @@ TEST_F(AppsViewTest, TheFilesAreGroupedWithTheSafeOnesTicked)
     EXPECT_EQ(model->fileIndex(found[8]).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked)
         << "another application's bundle";
     EXPECT_EQ(model->groupIndex(LeftoverGroup::application).data(Qt::CheckStateRole).value<Qt::CheckState>(),
-              Qt::PartiallyChecked)
-        << "one of its two bundles is ticked";
+              Qt::Unchecked)
+        << "one of its two bundles is ticked: a group shows ticked only as a whole";
     EXPECT_EQ(model->groupIndex(LeftoverGroup::caches).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
     qint64 selected = 0;
     for (int i = 0; i < 7; ++i)
@@ -182,10 +182,10 @@ TEST_F(AppsViewTest, TheGroupCheckboxSelectsAndDeselectsItsGroupAlone)
     state().setSelectedFiles({found[2], found[4]});  // one of the two caches, the preferences
     flushEvents();
     const QModelIndex caches = model->groupIndex(LeftoverGroup::caches);
-    EXPECT_EQ(caches.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::PartiallyChecked);
+    EXPECT_EQ(caches.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
     EXPECT_EQ(model->groupIndex(LeftoverGroup::logs).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
 
-    // A click on a partly ticked group ticks all of it.
+    // A click on a group with some files ticked ticks all of it.
     auto onCheckbox = [](const QRect& rect) { return AppFileRow::groupLayout(rect).checkbox.center(); };
     clickRow(caches, onCheckbox);
     EXPECT_EQ(state().selectedFiles(), (QSet<QString>{found[2], found[3], found[4]}));
