@@ -189,6 +189,7 @@ private:
     bool exited_ = false;        // the child has ended (not yet reaped)
     bool reapedElsewhere_ = false;
     Clock::time_point launchedAt_;
+    std::optional<Clock::time_point> exitedAt_;  // when the loop first saw the end
     std::optional<Clock::time_point> terminationStart_;
     bool killSent_ = false;
 };
@@ -313,11 +314,20 @@ void Supervisor::loop()
             return;
 
         const Clock::time_point now = Clock::now();
+        if (exited_ && !exitedAt_)
+            exitedAt_ = now;
+        // The child has ended and only something it left behind holds an
+        // output: read a little longer, then leave it be.
+        const bool afterExit = exited_ && request_.outputAfterExit.has_value();
+        if (afterExit && now - *exitedAt_ >= *request_.outputAfterExit) {
+            result_.abandoned = true;
+            return;
+        }
         if (!result_.cancelled && request_.cancel.isCancelled()) {
             result_.cancelled = true;
             beginTermination(now);
         }
-        if (!result_.timedOut && request_.timeout && now - launchedAt_ >= *request_.timeout) {
+        if (!afterExit && !result_.timedOut && request_.timeout && now - launchedAt_ >= *request_.timeout) {
             result_.timedOut = true;
             beginTermination(now);
         }
@@ -456,6 +466,8 @@ int Supervisor::pollTimeout(Clock::time_point now) const
         wait = exitPollInterval;
     if (request_.timeout && !result_.timedOut)
         wait = std::min(wait, *request_.timeout - (now - launchedAt_));
+    if (exitedAt_ && request_.outputAfterExit)
+        wait = std::min(wait, *request_.outputAfterExit - (now - *exitedAt_));
     if (terminationStart_) {
         if (!killSent_)
             wait = std::min(wait, request_.grace.killAfter - (now - *terminationStart_));
@@ -645,6 +657,12 @@ Command& Command::outputLimit(qsizetype bytes, Overflow overflow)
 {
     request_.outputLimit = bytes;
     request_.terminateOnOverflow = overflow == Overflow::terminates;
+    return *this;
+}
+
+Command& Command::outputAfterExit(std::chrono::nanoseconds wait)
+{
+    request_.outputAfterExit = wait;
     return *this;
 }
 

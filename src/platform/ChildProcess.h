@@ -76,6 +76,11 @@ struct Request {
     std::optional<qsizetype> outputLimit;
     // Whether passing the cap terminates the child.
     bool terminateOnOverflow = true;
+    // Absent: the run reads until both outputs close, whoever holds them.
+    // Present: once the child itself has ended, the run reads for at most
+    // this long more and then stops (`abandoned`), leaving a helper that
+    // still holds an output alone; the time-out no longer applies then.
+    std::optional<std::chrono::nanoseconds> outputAfterExit;
     CancelToken cancel;
     TerminationGrace grace;
 };
@@ -95,7 +100,8 @@ struct Result {
     bool timedOut = false;
     bool cancelled = false;
     bool outputLimitExceeded = false;  // an overflow that terminated the child
-    // Reading stopped at the give-up point while a pipe was still open.
+    // Reading stopped while a pipe was still open: at the give-up point, or
+    // at the end of `outputAfterExit`.
     bool abandoned = false;
 
     // The child ended within the run and was reaped; `status` is its exit
@@ -168,6 +174,8 @@ public:
     // Absent: no time-out.
     Command& timeout(std::optional<std::chrono::nanoseconds> timeout);
     Command& outputLimit(qsizetype bytes, Overflow overflow);
+    // See Request::outputAfterExit.
+    Command& outputAfterExit(std::chrono::nanoseconds wait);
     Command& cancel(CancelToken token);
     Command& grace(TerminationGrace grace);
 

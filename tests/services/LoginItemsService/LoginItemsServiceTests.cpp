@@ -360,6 +360,23 @@ TEST_F(LoginItemsServiceTest, AnAgentInALinkedFolderIsListedUnprotectedButNeverC
     EXPECT_EQ(launchctlCalls(), QStringList{});
 }
 
+// A user agent named exactly ".plist" is listed (its name ends so), but it
+// has no extension and is never switched or moved.
+TEST_F(LoginItemsServiceTest, AnAgentNamedOnlyPlistIsListedButNeverChanged)
+{
+    fakeLaunchctl({});
+    Fixture::writeFile(userAgents() + QStringLiteral("/.plist"), agent(QStringLiteral("com.v.bare")));
+    LoginItemsService service(options());
+    const QList<LoginItem> items = list(service);
+    QFile::remove(callsFile());
+
+    const LoginItem* bare = byLabel(items, QStringLiteral("com.v.bare"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FALSE(bare->isProtected);
+    expectRefused(service, *bare);
+    EXPECT_EQ(launchctlCalls(), QStringList{});
+}
+
 TEST_F(LoginItemsServiceTest, ThePathTestAcceptsOnlyUnlinkedPlistsDirectlyInTheUsersAgents)
 {
     const QString u = userAgents();
@@ -375,6 +392,7 @@ TEST_F(LoginItemsServiceTest, ThePathTestAcceptsOnlyUnlinkedPlistsDirectlyInTheU
         {u + QStringLiteral("/A.PLIST"), true},  // missing: no link along the way
         {u + QStringLiteral("/./sub/../a.plist"), true},
         {u + QStringLiteral("/a.txt"), false},
+        {u + QStringLiteral("/.plist"), false},  // no extension at all
         {u + QStringLiteral("/sub/a.plist"), false},
         {u + QStringLiteral("/link.plist"), false},
         {systemAgents() + QStringLiteral("/a.plist"), false},
