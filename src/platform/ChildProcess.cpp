@@ -173,6 +173,7 @@ private:
     void signalGroup(int signal) const;
     void readFrom(OutputStream& stream);
     void store(OutputStream& stream, const char* data, qsizetype size);
+    void keepLast(OutputStream& stream) const;
     void writeInput();
     int pollTimeout(Clock::time_point now) const;
 
@@ -212,6 +213,10 @@ void Supervisor::run()
     }
     out_.fd.reset();
     err_.fd.reset();
+    if (request_.outputLimit && request_.overflow == Overflow::keepsLast) {
+        keepLast(out_);
+        keepLast(err_);
+    }
     reap();
 }
 
@@ -433,16 +438,34 @@ void Supervisor::store(OutputStream& stream, const char* data, qsizetype size)
         stream.storage->append(data, size);
         return;
     }
+    if (request_.overflow == Overflow::keepsLast) {
+        // The front is cut only once twice the cap is held, so each byte is
+        // moved a bounded number of times; `keepLast` trims the rest at the end.
+        const qsizetype limit = *request_.outputLimit;
+        stream.storage->append(data, size);
+        if (stream.storage->size() > limit)
+            *stream.overflowed = true;
+        if (stream.storage->size() > 2 * limit)
+            keepLast(stream);
+        return;
+    }
     const qsizetype remaining = *request_.outputLimit - stream.storage->size();
     if (remaining > 0)
         stream.storage->append(data, std::min(remaining, size));
     if (size > remaining && !*stream.overflowed) {
         *stream.overflowed = true;
-        if (request_.terminateOnOverflow && !result_.outputLimitExceeded) {
+        if (request_.overflow == Overflow::terminates && !result_.outputLimitExceeded) {
             result_.outputLimitExceeded = true;
             beginTermination(Clock::now());
         }
     }
+}
+
+void Supervisor::keepLast(OutputStream& stream) const
+{
+    const qsizetype excess = stream.storage->size() - *request_.outputLimit;
+    if (excess > 0)
+        stream.storage->remove(0, excess);
 }
 
 void Supervisor::writeInput()
@@ -656,7 +679,7 @@ Command& Command::timeout(std::optional<std::chrono::nanoseconds> timeout)
 Command& Command::outputLimit(qsizetype bytes, Overflow overflow)
 {
     request_.outputLimit = bytes;
-    request_.terminateOnOverflow = overflow == Overflow::terminates;
+    request_.overflow = overflow;
     return *this;
 }
 

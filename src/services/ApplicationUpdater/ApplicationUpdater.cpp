@@ -165,7 +165,10 @@ QFuture<void> ApplicationUpdater::upgrade(const QList<ManagedAppUpdate>& confirm
     const Brew brew{*brewPath_, tokenOf(flow), grace_};
     QFuture<BrewProcessResult> ran =
         worker_.run([brew, arguments = std::get<QStringList>(arguments)](const CancelToken&) {
-            return BrewProcessRunner::run(brew.path, arguments, upgradeTimeout, std::nullopt, brew.cancel, brew.grace);
+            // Stopping an upgrade half-way can leave an app half-replaced: a
+            // long log is read to the end and only its last part kept.
+            return BrewProcessRunner::run(brew.path, arguments, upgradeTimeout, std::nullopt, brew.cancel, brew.grace,
+                                          ChildProcess::Overflow::keepsLast);
         });
     Continuations::whenFinished(ran, this, [this, brew, flow, upgraded](std::optional<BrewProcessResult> answer) {
         const BrewProcessResult run = answer.value_or(BrewProcessResult(cancelled()));

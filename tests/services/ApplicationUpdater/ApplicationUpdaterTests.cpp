@@ -191,6 +191,8 @@ info)
   [ -e "$D/info.json" ] && cat "$D/info.json"
   exit "$(cat "$D/info-status" 2>/dev/null || echo 0)" ;;
 upgrade)
+  if [ -e "$D/upgrade-chatty" ]; then head -c 6291456 /dev/zero | tr '\0' x; head -c 5242880 /dev/zero >&2; fi
+  if [ -e "$D/upgrade-hangs" ]; then touch "$D/upgrade-started"; exec sleep 600; fi
   [ -e "$D/after-upgrade.json" ] && mv "$D/after-upgrade.json" "$D/outdated.json"
   [ -e "$D/then-outdated-fails" ] && touch "$D/outdated-fails"
   exit "$(cat "$D/upgrade-status" 2>/dev/null || echo 0)" ;;
@@ -400,6 +402,19 @@ TEST_F(ApplicationUpdaterTest, AnUpgradeThatCannotOrDoesNotFinishSaysWhy)
     finish(updater->checkForUpdates());
     EXPECT_EQ(updater->errorMessage(), QStringLiteral("Homebrew was not found in a standard installation location."));
     EXPECT_FALSE(updater->hasChecked());
+}
+
+// An upgrade that printed more than 4 MiB used to be killed mid-way, which
+// can leave an app half-replaced; it now runs to its end.
+TEST_F(ApplicationUpdaterTest, AnUpgradeWithALongLogRunsToItsEnd)
+{
+    auto updater = checkedWithSelection();
+    put("upgrade-chatty", "");
+    put("after-upgrade.json", outdated({}));
+    finish(updater->upgrade({update("a")}));
+    EXPECT_EQ(updater->errorMessage(), std::nullopt);
+    EXPECT_EQ(updater->statusMessage(), QStringLiteral("Homebrew updated the selected app."));
+    EXPECT_TRUE(updater->updates().isEmpty()) << "the upgrade's last step ran";
 }
 
 TEST_F(ApplicationUpdaterTest, AnUpdaterGoneBeforeHomebrewAnswersTakesNoFurtherStep)
