@@ -120,8 +120,7 @@ QFuture<MaintenanceResult> MaintenanceService::run(MaintenanceTask task)
         [runner = runner_, id = task.id](const CancelToken& cancel) { return runner->runNow(id, cancel); });
 }
 
-MaintenanceResult MaintenanceService::Runner::runDirect(const QList<Command>& commands,
-                                                       const CancelToken& cancel) const
+MaintenanceResult MaintenanceService::runDirect(const QList<Command>& commands, const CancelToken& cancel)
 {
     return runner_->runDirect(commands, cancel);
 }
