@@ -103,8 +103,9 @@ TEST_F(AutostartEntryTest, DisableUnlinksOnlyAFileOrALink)
         } else {
             ASSERT_NE(failure, std::nullopt);
             EXPECT_TRUE(failure->contains(entryPath())) << failure->toStdString();
-            if (QFileInfo(entryPath()).isDir())
+            if (QFileInfo(entryPath()).isDir()) {
                 EXPECT_EQ(Fixture::readFile(entryPath() + QStringLiteral("/notes.txt")), QByteArray("notes"));
+            }
         }
         EXPECT_EQ(Fixture::readFile(elsewhere + QStringLiteral("/keep.txt")), QByteArray("mine"));
         Fixture::resetDir(config());
