@@ -83,10 +83,8 @@ TEST_F(ChildProcessCommandTest, TheOverflowChoiceDecidesWhetherTheChildIsStopped
         EXPECT_EQ(result.standardOutput.size(), 100);
         EXPECT_TRUE(result.standardOutputOverflowed);
         EXPECT_EQ(result.outputLimitExceeded, terminates);
-        if (c.overflow == O::keepsLast)
-            EXPECT_TRUE(result.standardOutput.endsWith(c.kept));
-        else
-            EXPECT_TRUE(result.standardOutput.startsWith(c.kept));
+        const bool keptLast = c.overflow == O::keepsLast;
+        EXPECT_TRUE(keptLast ? result.standardOutput.endsWith(c.kept) : result.standardOutput.startsWith(c.kept));
         if (!terminates) {
             EXPECT_TRUE(result.exited);
             EXPECT_EQ(result.status, 0);
