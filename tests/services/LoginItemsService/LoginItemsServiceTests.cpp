@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -344,37 +346,43 @@ TEST_F(LoginItemsServiceTest, ProtectedItemsAreRefusedWithoutRunningLaunchctl)
     EXPECT_EQ(launchctlCalls(), QStringList{});
 }
 
-TEST_F(LoginItemsServiceTest, AnAgentInALinkedFolderIsListedUnprotectedButNeverChanged)
+// Both are listed unprotected, but the path test refuses every change: an
+// agent reached through a linked folder, and one named exactly ".plist",
+// which has no extension at all.
+TEST_F(LoginItemsServiceTest, AnAgentInALinkedFolderOrNamedOnlyPlistIsListedButNeverChanged)
 {
-    fakeLaunchctl({});
-    Fixture::writeFile(scratch() + QStringLiteral("/agents/linked.plist"), agent(QStringLiteral("com.v.linked")));
-    Fixture::makeLink(scratch() + QStringLiteral("/agents"), userAgents());
-    LoginItemsService service(options());
-    const QList<LoginItem> items = list(service);
-    QFile::remove(callsFile());
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        QString label;
+    };
+    const Case cases[] = {
+        {"in a linked folder",
+         [&] {
+             Fixture::writeFile(scratch() + QStringLiteral("/agents/linked.plist"), agent(QStringLiteral("com.v.linked")));
+             Fixture::makeLink(scratch() + QStringLiteral("/agents"), userAgents());
+         },
+         QStringLiteral("com.v.linked")},
+        {"named .plist",
+         [&] { Fixture::writeFile(userAgents() + QStringLiteral("/.plist"), agent(QStringLiteral("com.v.bare"))); },
+         QStringLiteral("com.v.bare")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakeLaunchctl({});
+        c.place();
+        LoginItemsService service(options());
+        const QList<LoginItem> items = list(service);
+        QFile::remove(callsFile());
 
-    const LoginItem* linked = byLabel(items, QStringLiteral("com.v.linked"));
-    ASSERT_NE(linked, nullptr);
-    EXPECT_FALSE(linked->isProtected);
-    expectRefused(service, *linked);
-    EXPECT_EQ(launchctlCalls(), QStringList{});
-}
-
-// A user agent named exactly ".plist" is listed (its name ends so), but it
-// has no extension and is never switched or moved.
-TEST_F(LoginItemsServiceTest, AnAgentNamedOnlyPlistIsListedButNeverChanged)
-{
-    fakeLaunchctl({});
-    Fixture::writeFile(userAgents() + QStringLiteral("/.plist"), agent(QStringLiteral("com.v.bare")));
-    LoginItemsService service(options());
-    const QList<LoginItem> items = list(service);
-    QFile::remove(callsFile());
-
-    const LoginItem* bare = byLabel(items, QStringLiteral("com.v.bare"));
-    ASSERT_NE(bare, nullptr);
-    EXPECT_FALSE(bare->isProtected);
-    expectRefused(service, *bare);
-    EXPECT_EQ(launchctlCalls(), QStringList{});
+        const LoginItem* item = byLabel(items, c.label);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isProtected);
+        expectRefused(service, *item);
+        EXPECT_EQ(launchctlCalls(), QStringList{});
+        QFile::remove(userAgents());  // the link, when there is one
+        Fixture::resetDir(userAgents());
+    }
 }
 
 TEST_F(LoginItemsServiceTest, ThePathTestAcceptsOnlyUnlinkedPlistsDirectlyInTheUsersAgents)
