@@ -213,6 +213,10 @@ void MainWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (std::exchange(appeared_, true))
         return;
+    // Access may have changed since the last probe, such as on the
+    // introduction's permission page just before this content replaced it:
+    // the banner follows a fresh answer, not the one from the launch.
+    state_.checkFullDiskAccess();
     // A request that came before the window: update settings first, then an
     // application handed over for removal; otherwise the focus starts on the
     // selected row.

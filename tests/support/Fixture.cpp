@@ -62,6 +62,22 @@ void resetDir(const QString& path)
     makeDir(path);
 }
 
+LocationFreeFolder::LocationFreeFolder(const QString& folder)
+{
+    makeDir(folder);
+    fd_ = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd_, 0) << folder.toStdString();
+    // By the process number rather than "self", so that the tools a test
+    // starts reach the folder by the same name.
+    path_ = QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd_);
+}
+
+LocationFreeFolder::~LocationFreeFolder()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 bool exists(const QString& path)
 {
     struct stat st;

@@ -28,6 +28,25 @@ QByteArray readFile(const QString& path);
 // this process cannot (it needs root and a supporting file system).
 bool setImmutable(const QString& path, bool on);
 
+// Another name for an existing folder that says nothing of where the build
+// tree lies: a descriptor of the folder held open while
+// this object lives ("/proc/<pid>/fd/<n>"). For tests of rules that judge a path by its text (a
+// temporary location, a hidden folder), so that a clone under /tmp or
+// inside a hidden folder makes no other rule apply.
+class LocationFreeFolder {
+public:
+    explicit LocationFreeFolder(const QString& folder);
+    ~LocationFreeFolder();
+    LocationFreeFolder(const LocationFreeFolder&) = delete;
+    LocationFreeFolder& operator=(const LocationFreeFolder&) = delete;
+
+    const QString& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
 }  // namespace Fixture
 
 // A test with a fresh, empty home, system root and runtime folder under the

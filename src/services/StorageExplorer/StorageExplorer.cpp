@@ -414,7 +414,10 @@ private:
 
 }  // namespace
 
-StorageExplorer::StorageExplorer() : executor_(QStringLiteral("StorageExplorer")) {}
+StorageExplorer::StorageExplorer()
+    : executor_(QStringLiteral("StorageExplorer"), SerialExecutor::Ending::stopsWorkAndLeaves)
+{
+}
 
 QFuture<StorageExplorer::Outcome> StorageExplorer::scan(const QString& folder, ProgressHandler progress)
 {

@@ -10,6 +10,7 @@
 #include "views/Apps/AppFileRow.h"
 #include "views/Apps/AppIcon.h"
 #include "views/Components/Confirmer.h"
+#include "views/Components/RemovalQuestion.h"
 #include "views/Components/PathSizes.h"
 #include "views/StateWatch.h"
 #include "views/design/ActivitySpinner.h"
@@ -314,15 +315,13 @@ void AppFilesView::measureSizes()
 void AppFilesView::requestBulkRemoval()
 {
     pendingRemoval_ = state_.selectedFiles();
-    const QString confirm = Localizable::tr("Remove %lld files")
-                                .replace(QStringLiteral("%lld"), QString::number(pendingRemoval_.size()));
     QPointer<AppFilesView> self(this);
     confirmer_.ask(this,
-                   {Localizable::tr("Remove selected app files?"),
-                    Localizable::tr("Sorvane will move the selected app and related files to the Trash. Items requiring "
-                                    "administrator authorization may be permanently deleted. Review the selection "
-                                    "before continuing."),
-                    confirm, Localizable::tr("Cancel"), true},
+                   RemovalQuestion::appFiles(
+                       pendingRemoval_.size(),
+                       Localizable::tr("Sorvane will move the selected app and related files to the Trash. Items "
+                                       "requiring administrator authorization may be permanently deleted. Review the "
+                                       "selection before continuing.")),
                    [self](bool confirmed) {
                        if (!self)
                            return;

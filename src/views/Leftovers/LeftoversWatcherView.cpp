@@ -2,6 +2,8 @@
 
 #include "models/Localizable.h"
 #include "viewmodels/AppState.h"
+#include "views/Components/Confirmer.h"
+#include "views/Components/RemovalQuestion.h"
 #include "views/Leftovers/LeftoverAlertCard.h"
 #include "views/Leftovers/LeftoversSelection.h"
 #include "views/StateWatch.h"
@@ -12,10 +14,17 @@
 
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 
-LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : QWidget(parent), state_(state)
+LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent)
+    : LeftoversWatcherView(state, Options{}, parent)
+{
+}
+
+LeftoversWatcherView::LeftoversWatcherView(AppState& state, Options options, QWidget* parent)
+    : QWidget(parent), state_(state), confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard())
 {
     setObjectName(QStringLiteral("page.leftoversWatcher"));
     setWindowTitle(Localizable::tr("Leftovers Watcher"));
@@ -91,9 +100,9 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : Q
     scroll_->setWidget(cardsHost);
     content_->addWidget(scroll_);
 
-    // Shown: every file of every alert is ticked.
+    // Shown: what the uninstaller would tick of every alert is ticked.
     shownAlerts_ = state_.leftoverAlerts();
-    selection_ = LeftoversSelection::allPaths(shownAlerts_);
+    selection_ = LeftoversSelection::preselectedPaths(shownAlerts_, state_.homeDirectory());
     new StateWatch(state_, {AppState::Field::leftoversWatcherEnabled, AppState::Field::leftoverAlerts},
                    [this] { refresh(); }, this);
     syncCards();
@@ -123,7 +132,7 @@ void LeftoversWatcherView::setSelected(const QString& path, bool selected)
 void LeftoversWatcherView::refresh()
 {
     const QList<LeftoverAlert>& alerts = state_.leftoverAlerts();
-    selection_ = LeftoversSelection::afterAlertsChanged(selection_, shownAlerts_, alerts);
+    selection_ = LeftoversSelection::afterAlertsChanged(selection_, shownAlerts_, alerts, state_.homeDirectory());
     shownAlerts_ = alerts;
     syncCards();
 
@@ -146,11 +155,7 @@ void LeftoversWatcherView::syncCards()
             card = new LeftoverAlertCard(alert, scroll_->widget());
             connect(card, &LeftoverAlertCard::toggled, this,
                     [this](const QString& path, bool selected) { setSelected(path, selected); });
-            connect(card, &LeftoverAlertCard::cleanRequested, this, [this, card] {
-                // The whole selection at the moment of the press; the state
-                // object takes only this alert's items from it.
-                state_.cleanLeftovers(card->alert(), selection_);
-            });
+            connect(card, &LeftoverAlertCard::cleanRequested, this, [this, card] { requestClean(card->alert()); });
             connect(card, &LeftoverAlertCard::dismissRequested, this,
                     [this, card] { state_.dismissLeftoverAlert(card->alert()); });
         } else if (card->alert().items != alert.items) {
@@ -168,4 +173,21 @@ void LeftoversWatcherView::syncCards()
         cardsLayout_->insertWidget(int(i), card);
         card->setSelection(selection_);
     }
+}
+
+void LeftoversWatcherView::requestClean(const LeftoverAlert& alert)
+{
+    // The whole selection at the moment of the press; the state object takes
+    // only this alert's items from it.
+    const QSet<QString> selected = selection_;
+    QPointer<LeftoversWatcherView> self(this);
+    confirmer_.ask(this,
+                   RemovalQuestion::appFiles(
+                       LeftoversSelection::selectedCount(alert, selected),
+                       Localizable::tr("Review each file before removing. These are moved to the Trash and can be "
+                                       "recovered.")),
+                   [self, alert, selected](bool confirmed) {
+                       if (self && confirmed)
+                           self->state_.cleanLeftovers(alert, selected);
+                   });
 }
