@@ -11,8 +11,10 @@
 #include "logic/utilities/ProviderPaths.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemRoot.h"
+#include "platform/Trash.h"
 
 #include <sys/stat.h>
 
@@ -122,7 +124,7 @@ QStringList CleaningEngine::supportedAIAppPaths() const
 
 QStringList CleaningEngine::expectedSymlinks()
 {
-    return {SystemRoot::resolve(QStringLiteral("/tmp")), SystemRoot::resolve(QStringLiteral("/var"))};
+    return SystemRoot::systemLinks();
 }
 
 QStringList CleaningEngine::worldWritableRoots()
@@ -178,7 +180,8 @@ bool CleaningEngine::isSafeToDelete(const QString& resolvedPath) const
         if (atOrBelow(standardized, root))
             return true;
     }
-    return false;
+    // What lies in one of the user's Trashes (emptying the Trash Bins).
+    return PlatformLayout::isDesktop() && Trash::isInTrash(standardized, home_);
 }
 
 bool CleaningEngine::isSupportedAIAppPath(const QString& path) const
