@@ -166,9 +166,10 @@ TEST_F(TrashMoveTest, TheDesktopTrashRecordsWhereEachItemCameFrom)
     EXPECT_EQ(second.trashedPath, trash.folder() + QStringLiteral("/Résumé 100%# 4.txt"));
     EXPECT_EQ(Fixture::readFile(desktopTrash() + QStringLiteral("/info/Résumé 100%# 2.txt.trashinfo")), "stale");
     EXPECT_EQ(Fixture::readFile(trash.folder() + QStringLiteral("/Résumé 100%# 3.txt")), "stray");
-    EXPECT_EQ(entries(desktopTrash() + QStringLiteral("/info")),
-              (QStringList{name + QStringLiteral(".trashinfo"), QStringLiteral("Résumé 100%# 2.txt.trashinfo"),
-                           QStringLiteral("Résumé 100%# 4.txt.trashinfo")}));
+    QStringList records{name + QStringLiteral(".trashinfo"), QStringLiteral("Résumé 100%# 2.txt.trashinfo"),
+                        QStringLiteral("Résumé 100%# 4.txt.trashinfo")};
+    records.sort();
+    EXPECT_EQ(entries(desktopTrash() + QStringLiteral("/info")), records);
 
     // The data folder named by XDG_DATA_HOME holds the home Trash.
     qputenv("XDG_DATA_HOME", (scratch() + QStringLiteral("/data")).toUtf8());

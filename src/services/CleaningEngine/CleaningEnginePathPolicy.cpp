@@ -165,6 +165,10 @@ bool CleaningEngine::isSafeToDelete(const CleanableItem& item, const QString& re
 bool CleaningEngine::isSafeToDelete(const QString& resolvedPath) const
 {
     const QString standardized = Paths::standardize(resolvedPath);
+    // What lies in one of the user's Trashes was discarded by the user,
+    // whatever folder holds that Trash (the home Trash is below "~/.local").
+    if (PlatformLayout::isDesktop() && Trash::isInTrash(standardized, home_))
+        return true;
     // Deny first: a credential or configuration entry of the home is refused
     // even where an allowed root covers it. Any spelling of one counts.
     for (const QString& entry : highRiskHomeDotPaths()) {
@@ -180,8 +184,7 @@ bool CleaningEngine::isSafeToDelete(const QString& resolvedPath) const
         if (atOrBelow(standardized, root))
             return true;
     }
-    // What lies in one of the user's Trashes (emptying the Trash Bins).
-    return PlatformLayout::isDesktop() && Trash::isInTrash(standardized, home_);
+    return false;
 }
 
 bool CleaningEngine::isSupportedAIAppPath(const QString& path) const

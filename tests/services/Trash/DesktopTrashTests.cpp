@@ -71,25 +71,25 @@ protected:
 // removes each entry with its record.
 TEST_F(DesktopTrashTest, TrashBinsMeasureEveryTrashOfTheUserAndEmptyEachEntryWithItsRecord)
 {
-    trashed(homeTrash(), QStringLiteral("old.txt"), 1000, QStringLiteral("/home/u/old.txt"));
+    trashed(homeTrash(), QStringLiteral("old.txt"), 5000, QStringLiteral("/home/u/old.txt"));
     trashed(homeTrash(), QStringLiteral("folder"), 0, QStringLiteral("/home/u/folder"));
     FileOperations::standard().removeItem(homeTrash() + QStringLiteral("/files/folder"));
-    Fixture::writeFile(homeTrash() + QStringLiteral("/files/folder/inside"), 3000);
+    Fixture::writeFile(homeTrash() + QStringLiteral("/files/folder/inside"), 5000);
 
     const QString usb = systemRoot() + QStringLiteral("/media/usb");
     const QString disk = systemRoot() + QStringLiteral("/media/My Disk");
-    trashed(usb + QStringLiteral("/.Trash-") + uid(), QStringLiteral("photo.jpg"), 2000, QStringLiteral("photo.jpg"));
-    trashed(disk + QStringLiteral("/.Trash/") + uid(), QStringLiteral("a"), 500, QStringLiteral("a"));
+    trashed(usb + QStringLiteral("/.Trash-") + uid(), QStringLiteral("photo.jpg"), 5000, QStringLiteral("photo.jpg"));
+    trashed(disk + QStringLiteral("/.Trash/") + uid(), QStringLiteral("a"), 5000, QStringLiteral("a"));
     ASSERT_EQ(::chmod(Paths::encode(disk + QStringLiteral("/.Trash")).constData(), 01777), 0);
     // Not the user's or not a Trash: a link in a Trash's place, a shared
     // Trash without the sticky bit, another user's, a file system of the kernel's.
-    trashed(scratch() + QStringLiteral("/elsewhere"), QStringLiteral("x"), 100, QStringLiteral("x"));
+    trashed(scratch() + QStringLiteral("/elsewhere"), QStringLiteral("x"), 5000, QStringLiteral("x"));
     Fixture::makeLink(scratch() + QStringLiteral("/elsewhere"),
                       systemRoot() + QStringLiteral("/media/linked/.Trash-") + uid());
-    trashed(systemRoot() + QStringLiteral("/media/plain/.Trash/") + uid(), QStringLiteral("y"), 100, QStringLiteral("y"));
-    trashed(usb + QStringLiteral("/.Trash-") + QString::number(::geteuid() + 1), QStringLiteral("z"), 100,
+    trashed(systemRoot() + QStringLiteral("/media/plain/.Trash/") + uid(), QStringLiteral("y"), 5000, QStringLiteral("y"));
+    trashed(usb + QStringLiteral("/.Trash-") + QString::number(::geteuid() + 1), QStringLiteral("z"), 5000,
             QStringLiteral("z"));
-    trashed(systemRoot() + QStringLiteral("/proc/.Trash-") + uid(), QStringLiteral("p"), 100, QStringLiteral("p"));
+    trashed(systemRoot() + QStringLiteral("/proc/.Trash-") + uid(), QStringLiteral("p"), 5000, QStringLiteral("p"));
     Fixture::writeFile(systemRoot() + QStringLiteral("/proc/self/mountinfo"),
                        QByteArray("22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
                                   "36 25 8:17 / /media/usb rw,relatime shared:1 - ext4 /dev/sdb1 rw\n"
@@ -172,7 +172,7 @@ TEST_F(DesktopTrashTest, TheDesktopsOwnToolsAgree)
 
     // What the tools trashed is counted by Trash Bins and emptied with its record.
     const QString log = project + QStringLiteral("/build.log");
-    Fixture::writeFile(log, 4096);
+    Fixture::writeFile(log, 8192);
     tools.run(QStringLiteral("trash-put"), {log});
     ASSERT_FALSE(Fixture::exists(log));
     const QList<CleanableItem> items = scanTrashBins();
