@@ -14,6 +14,7 @@
 #include "views/StateWatch.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
+#include "views/design/Button.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
@@ -155,9 +156,10 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     listColumn->addWidget(new Design::Divider(0, listPane_));
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 12);
-    selectAll_ = new QPushButton(Localizable::tr("Select All"), listPane_);
+    bar->setSpacing(8);
+    selectAll_ = new Design::Button(Localizable::tr("Select All"), {.size = Design::Button::Size::small}, listPane_);
     selectAll_->setObjectName(QStringLiteral("appFiles.selectAll"));
-    deselectAll_ = new QPushButton(Localizable::tr("Deselect All"), listPane_);
+    deselectAll_ = new Design::Button(Localizable::tr("Deselect All"), {.size = Design::Button::Size::small}, listPane_);
     deselectAll_->setObjectName(QStringLiteral("appFiles.deselectAll"));
     remove_ = new Design::GlowProminentButton(QString(), Design::GlowProminentButton::Kind::destructive, false, false,
                                               listPane_);

@@ -128,11 +128,12 @@ QList<std::pair<LeftoverGroup, QStringList>> grouped(const QStringList& paths)
     return groups;
 }
 
-bool isGroupSelected(const QStringList& group, const QSet<QString>& selection)
+Qt::CheckState groupCheckState(const QStringList& group, const QSet<QString>& selection)
 {
-    if (selection.isEmpty())
-        return false;
-    return std::all_of(group.begin(), group.end(), [&](const QString& path) { return selection.contains(path); });
+    const auto chosen = std::count_if(group.begin(), group.end(), [&](const QString& path) { return selection.contains(path); });
+    if (chosen == 0)
+        return Qt::Unchecked;
+    return chosen == group.size() ? Qt::Checked : Qt::PartiallyChecked;
 }
 
 QSet<QString> settingGroup(const QSet<QString>& selection, const QStringList& group, bool selected)

@@ -7,35 +7,13 @@
 #include "views/StateWatch.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/Toggles.h"
 #include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
-
-WatcherSwitch::WatcherSwitch(QWidget* parent) : QAbstractButton(parent)
-{
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void WatcherSwitch::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Design::Appearance appearance = Design::appearanceOf(palette());
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? Design::Tint::green.resolve(appearance)
-                                 : Design::withAlpha(Design::primaryText(appearance), 0.18));
-    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    const double knob = track.height() - 4;
-    const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-}
 
 LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
@@ -69,7 +47,7 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : Q
     texts->addWidget(description);
     texts->addStretch(1);
     headerRow->addLayout(texts, 1);
-    switch_ = new WatcherSwitch(header);
+    switch_ = new Design::Switch(QString(), Design::Tint::green, header);
     switch_->setObjectName(QStringLiteral("leftovers.switch"));
     switch_->setToolTip(Localizable::tr("Enable the background app-removal watcher"));
     switch_->setAccessibleName(Localizable::tr("Enable the background app-removal watcher"));

@@ -19,18 +19,6 @@ namespace Design {
 class EmptyStateView;
 }  // namespace Design
 
-// The switch of the Leftovers page: a capsule track with a round knob, green
-// when on.
-class WatcherSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit WatcherSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {38, 22}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 // The Leftovers page: the watcher's switch and what it does, then "Watcher is
 // off", "Watching for removed apps…" or one card per leftover alert (newest
 // first). The page keeps the ticked files of all cards; everything else is
@@ -61,7 +49,7 @@ private:
     QSet<QString> selection_;
     QList<LeftoverAlert> shownAlerts_;
     QHash<QUuid, LeftoverAlertCard*> cards_;
-    WatcherSwitch* switch_;
+    QAbstractButton* switch_;
     QStackedWidget* content_;
     Design::EmptyStateView* off_;
     Design::EmptyStateView* watching_;

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <atomic>
@@ -180,7 +182,7 @@ TEST_F(DeviceBackupSectionTest, EmptyScansSayWhetherIssuesHideBackups)
     scan();
     auto* issues = page->findChild<QWidget*>(QStringLiteral("appleFeatures.backupIssues"));
     ASSERT_TRUE(issues);
-    auto* toggle = issues->findChild<QToolButton*>(QStringLiteral("disclosure"));
+    auto* toggle = issues->findChild<QAbstractButton*>(QStringLiteral("disclosure"));
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->text(), QStringLiteral("1 backup locations could not be included"));
     EXPECT_FALSE(toggle->isChecked());
@@ -209,6 +211,17 @@ TEST_F(DeviceBackupSectionTest, ConfirmingMovesTheSelectionAndPrunesOnlyMovedRow
     ASSERT_TRUE(page->reviewButton()->isEnabled());
     // "b" changes after the review: only "a" moves.
     Fixture::writeFile(root() + QStringLiteral("/b/ab/new"), 1);
+    // Return answers "Cancel": the removal is never the default.
+    page->reviewButton()->click();
+    QPointer<DeviceBackupConfirmation> first = page->confirmation();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->moveButton()->isDefault());
+    EXPECT_TRUE(first->cancelButton()->isDefault());
+    QTest::keyClick(first, Qt::Key_Return);
+    flushEvents();
+    EXPECT_FALSE(first && first->isVisible());
+    EXPECT_FALSE(bundle->state->deviceBackupRemovalInProgress());
+
     page->reviewButton()->click();
     DeviceBackupConfirmation* sheet = page->confirmation();
     ASSERT_TRUE(sheet);
@@ -218,7 +231,6 @@ TEST_F(DeviceBackupSectionTest, ConfirmingMovesTheSelectionAndPrunesOnlyMovedRow
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("deviceBackupConfirmation.title"))->text(),
               QStringLiteral("Move 2 backups to the Trash?"));
     EXPECT_LE(sheet->findChild<QWidget*>(QStringLiteral("deviceBackupConfirmation.list"))->height(), 220);
-    EXPECT_TRUE(sheet->moveButton()->isDefault());
     sheet->moveButton()->click();
     EXPECT_TRUE(bundle->state->deviceBackupRemovalInProgress());
     waitForRemoval();
