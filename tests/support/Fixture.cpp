@@ -120,3 +120,8 @@ void FixtureTest::SetUp()
 QString FixtureTest::home() const { return TestEnvironment::home(); }
 QString FixtureTest::systemRoot() const { return TestEnvironment::systemRoot(); }
 QString FixtureTest::scratch() const { return TestEnvironment::processFolder() + QStringLiteral("/scratch"); }
+
+bool Fixture::giveToAnotherUser(const QString& path)
+{
+    return ::lchown(QFile::encodeName(path).constData(), ::geteuid() + 1, gid_t(-1)) == 0;
+}

@@ -24,6 +24,9 @@ void writeExecutable(const QString& path, const QByteArray& script);
 void resetDir(const QString& path);
 bool exists(const QString& path);  // the entry itself, a dangling link included
 QByteArray readFile(const QString& path);
+// Gives the entry itself (a link is not followed) to another user than the
+// one running the test; false when this process cannot (it needs root).
+bool giveToAnotherUser(const QString& path);
 // Sets or clears the immutable attribute; false when this file system or
 // this process cannot (it needs root and a supporting file system).
 bool setImmutable(const QString& path, bool on);
