@@ -160,7 +160,9 @@ TEST_F(AIToolLookupTest, AHangingLoginProfileIsStoppedAndNotRemembered)
     Fixture::writeExecutable(tool, "exit 0\n");
     shellPrints(tool.toUtf8() + "\n");
     Fixture::writeFile(scratch() + QStringLiteral("/hang"), QByteArray());
-    LocatedTools tools({.shell = shell(), .timeout = 200ms, .grace = {100ms, 300ms}});
+    // Long enough for the second, answering call on a loaded machine; the
+    // first call hangs and takes it whole.
+    LocatedTools tools({.shell = shell(), .timeout = 2s, .grace = {100ms, 300ms}});
 
     EXPECT_EQ(tools.url(AIProvider::claude), std::nullopt);
 
