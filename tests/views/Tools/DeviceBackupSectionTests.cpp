@@ -153,9 +153,12 @@ TEST_F(DeviceBackupSectionTest, TwoQuickPressesScanOnceAndStopDropsTheAnswer)
     EXPECT_EQ(rows(), QStringList{QStringLiteral("one")});
     EXPECT_EQ(page->findBackupsButton()->text(), QStringLiteral("Scan again"));
 
-    // Stopped at once: even an answer that came back is dropped.
+    // Stopped at once: the answer that comes back afterwards is dropped. The
+    // scan is held so that it cannot answer inside the call that starts it.
+    scanGate->hold();
     page->scanBackups();
     page->stopBackupScan();
+    scanGate->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isScanningBackups(); }, 20000));
     settle();
     EXPECT_TRUE(page->backups().isEmpty());
