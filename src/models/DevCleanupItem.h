@@ -57,6 +57,7 @@ struct DevCleanupRemovalOutcome {
     QStringList failedURLs{};   // could not be moved and still there
     QStringList skippedURLs{};  // refused by the protection rules (a refused simulator: its folder)
     QStringList deletedSimulatorUDIDs{};
+    QStringList failedSimulatorUDIDs{};  // the simulator tool did not delete them
     qint64 freedBytes = 0;
 
     friend bool operator==(const DevCleanupRemovalOutcome&, const DevCleanupRemovalOutcome&) = default;

@@ -31,10 +31,23 @@ namespace {
 
 constexpr std::uint8_t keyNotFound = 0x84;
 
-// hwmon3 before hwmon10.
-int monitorNumber(const QString& name)
+// The number right after the first `prefix` characters of a name:
+// "hwmon10" and "fan10_input" both give 10, so the kernel's numbering
+// decides the order (hwmon2 before hwmon10, fan2 before fan10).
+int numberAfter(const QString& name, qsizetype prefix)
 {
-    return name.mid(5).toInt();
+    qsizetype end = prefix;
+    while (end < name.size() && name[end] >= QLatin1Char('0') && name[end] <= QLatin1Char('9'))
+        ++end;
+    return name.mid(prefix, end - prefix).toInt();
+}
+
+// Names of one kind ("fan*_input", "temp*_label", "hwmon*") in number order.
+void sortByNumber(QStringList& names, qsizetype prefix)
+{
+    std::stable_sort(names.begin(), names.end(), [prefix](const QString& a, const QString& b) {
+        return numberAfter(a, prefix) < numberAfter(b, prefix);
+    });
 }
 
 }  // namespace
@@ -52,8 +65,7 @@ bool HwmonSMCTransport::open()
         name.mid(5).toInt(&ok);
         return !ok;
     });
-    std::sort(devices.begin(), devices.end(),
-              [](const QString& a, const QString& b) { return monitorNumber(a) < monitorNumber(b); });
+    sortByNumber(devices, 5);
 
     static const QStringList cpuDevices{QStringLiteral("coretemp"), QStringLiteral("k10temp"),
                                         QStringLiteral("zenpower"), QStringLiteral("cpu_thermal")};
@@ -67,9 +79,7 @@ bool HwmonSMCTransport::open()
             && cpuDevices.contains(SystemReadings::firstLine(base + QStringLiteral("name")).value_or(QString()))) {
             QString chosen = base + QStringLiteral("temp1_input");
             QStringList labels = deviceFolder.entryList({QStringLiteral("temp*_label")}, QDir::Files);
-            std::sort(labels.begin(), labels.end(), [](const QString& a, const QString& b) {
-                return a.mid(4).toInt() < b.mid(4).toInt();
-            });
+            sortByNumber(labels, 4);
             for (const QString& label : labels) {
                 const QString text = SystemReadings::firstLine(base + label).value_or(QString());
                 if (text == QStringLiteral("Package id 0") || text == QStringLiteral("Tctl")) {
@@ -80,8 +90,7 @@ bool HwmonSMCTransport::open()
             temperatureInput_ = SystemReadings::RereadableFile(chosen);
         }
         QStringList fans = deviceFolder.entryList({QStringLiteral("fan*_input")}, QDir::Files);
-        std::sort(fans.begin(), fans.end(),
-                  [](const QString& a, const QString& b) { return a.mid(3).toInt() < b.mid(3).toInt(); });
+        sortByNumber(fans, 3);
         if (fanCount_ == 0 && !fans.isEmpty())
             firstFanInput_ = SystemReadings::RereadableFile(base + fans.front());
         fanCount_ += std::size_t(fans.size());

@@ -231,9 +231,10 @@ std::optional<MemoryFigures> memory()
 
 std::optional<NetworkBytes> networkBytes()
 {
-    char buffer[16384];
-    return parseNetwork(buffer, readInto(SystemRoot::resolve(QStringLiteral("/proc/net/dev")), buffer, sizeof buffer),
-                        lacksLoopbackFlag);
+    RereadableFile file(SystemRoot::resolve(QStringLiteral("/proc/net/dev")));
+    std::vector<char> buffer;
+    const std::ptrdiff_t count = file.readWhole(buffer);
+    return parseNetwork(buffer.data(), count, lacksLoopbackFlag);
 }
 
 RereadableFile::RereadableFile(const QString& path) : path_(Paths::encode(path)) {}
@@ -241,13 +242,24 @@ RereadableFile::RereadableFile(const QString& path) : path_(Paths::encode(path))
 std::ptrdiff_t RereadableFile::read(char* buffer, std::size_t size)
 {
     const bool wasOpen = fd_.isOpen();
-    const std::ptrdiff_t count = readOpen(buffer, size);
+    const std::ptrdiff_t count = readOpen(buffer, size, nullptr);
     if (count >= 0 || !wasOpen)
         return count;
-    return readOpen(buffer, size);
+    return readOpen(buffer, size, nullptr);
 }
 
-std::ptrdiff_t RereadableFile::readOpen(char* buffer, std::size_t size)
+std::ptrdiff_t RereadableFile::readWhole(std::vector<char>& buffer)
+{
+    if (buffer.empty())
+        buffer.resize(4096);
+    const bool wasOpen = fd_.isOpen();
+    const std::ptrdiff_t count = readOpen(buffer.data(), buffer.size(), &buffer);
+    if (count >= 0 || !wasOpen)
+        return count;
+    return readOpen(buffer.data(), buffer.size(), &buffer);
+}
+
+std::ptrdiff_t RereadableFile::readOpen(char* buffer, std::size_t size, std::vector<char>* growable)
 {
     if (!fd_.isOpen()) {
         if (path_.isEmpty())
@@ -257,7 +269,16 @@ std::ptrdiff_t RereadableFile::readOpen(char* buffer, std::size_t size)
             return -1;
     }
     std::size_t filled = 0;
-    while (filled < size) {
+    for (;;) {
+        if (filled == size) {
+            if (!growable)
+                break;
+            // Full: the rest follows at the same offset, in one pass over
+            // the file, so that the kernel's text stays one snapshot.
+            growable->resize(size * 2);
+            buffer = growable->data();
+            size = growable->size();
+        }
         const ssize_t count = ::pread(fd_.get(), buffer + filled, size - filled, off_t(filled));
         if (count < 0) {
             if (errno == EINTR)
@@ -284,7 +305,8 @@ std::optional<qint64> RereadableFile::integer()
 Session::Session()
     : stat_(SystemRoot::resolve(QStringLiteral("/proc/stat"))),
       meminfo_(SystemRoot::resolve(QStringLiteral("/proc/meminfo"))),
-      netdev_(SystemRoot::resolve(QStringLiteral("/proc/net/dev")))
+      netdev_(SystemRoot::resolve(QStringLiteral("/proc/net/dev"))),
+      networkBuffer_(16384)
 {
 }
 
@@ -300,7 +322,8 @@ std::optional<MemoryFigures> Session::memory()
 
 std::optional<NetworkBytes> Session::networkBytes()
 {
-    return parseNetwork(buffer_, netdev_.read(buffer_, sizeof buffer_),
+    const std::ptrdiff_t count = netdev_.readWhole(networkBuffer_);
+    return parseNetwork(networkBuffer_.data(), count,
                         [this](QByteArrayView name) {
                             for (const Interface& known : interfaces_) {
                                 if (known.name.size() == name.size()

@@ -12,8 +12,9 @@
 
 // The machine's live figures as the kernel shows them under /proc and /sys,
 // every path placed under SystemRoot. Each reader reads its file into a
-// fixed buffer of its own (no allocation per reading) and answers nothing
-// when the file cannot be read or does not hold what it should.
+// buffer of its own (a session keeps it from one reading to the next) and
+// answers nothing when the file cannot be read or does not hold what it
+// should.
 namespace SystemReadings {
 
 // The "cpu" line of /proc/stat. Guest time is already inside user time, so
@@ -31,9 +32,10 @@ struct MemoryFigures {
 };
 std::optional<MemoryFigures> memory();
 
-// Byte counters of /proc/net/dev summed over the interfaces whose
-// /sys/class/net/<name>/flags lack the loopback flag (0x8); an interface
-// whose flags cannot be read is left out. Sums wrap.
+// Byte counters of /proc/net/dev, read whole however many interfaces it
+// lists, summed over the interfaces whose /sys/class/net/<name>/flags lack
+// the loopback flag (0x8); an interface whose flags cannot be read is left
+// out. Sums wrap.
 struct NetworkBytes {
     std::uint64_t received = 0;
     std::uint64_t sent = 0;
@@ -55,11 +57,17 @@ public:
     bool hasPath() const { return !path_.isEmpty(); }
     // Up to `size` bytes from the start into `buffer`, or -1.
     std::ptrdiff_t read(char* buffer, std::size_t size);
+    // The whole file from its start into `buffer`, which doubles (and keeps
+    // its new size for the next reading) while the file fills it; the number
+    // of bytes, or -1. An empty buffer starts at 4 KiB.
+    std::ptrdiff_t readWhole(std::vector<char>& buffer);
     // The first line as a whole decimal number, as integer(path) reads it.
     std::optional<qint64> integer();
 
 private:
-    std::ptrdiff_t readOpen(char* buffer, std::size_t size);
+    // Reads from the start; with `growable` (whose data `buffer` is) the
+    // buffer doubles whenever it is full and the reading goes on.
+    std::ptrdiff_t readOpen(char* buffer, std::size_t size, std::vector<char>* growable);
 
     QByteArray path_;  // encoded
     UniqueFd fd_;
@@ -88,7 +96,8 @@ private:
     RereadableFile meminfo_;
     RereadableFile netdev_;
     std::vector<Interface> interfaces_;
-    char buffer_[16384];
+    char buffer_[1024];                 // /proc/stat's first line, /proc/meminfo
+    std::vector<char> networkBuffer_;  // grows with the interface list
 };
 
 // Processors online now.

@@ -189,11 +189,14 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     footerLayout->addWidget(addRow(settingsRow(), footer));
     outer->addWidget(footer);
 
-    new StateWatch(state_, {AppState::Field::totalJunkSize, AppState::Field::categoryResults, AppState::Field::loginItems,
-                            AppState::Field::malwareFindings, AppState::Field::privacyItems,
-                            AppState::Field::systemPrivacyItems, AppState::Field::installedApps,
-                            AppState::Field::orphanedFiles, AppState::Field::leftoverAlerts},
-                   [this] { refreshBadges(); }, this);
+    // Every badge redraws when the field it shows changes.
+    QList<AppState::Field> badgeFields;
+    for (const Row& description : std::as_const(descriptions_)) {
+        const std::optional<AppState::Field> field = watchedField(description.badge);
+        if (field && !badgeFields.contains(*field))
+            badgeFields << *field;
+    }
+    new StateWatch(state_, badgeFields, [this] { refreshBadges(); }, this);
     refreshBadges();
     select(AppSection::overview());
 }
@@ -222,6 +225,17 @@ void Sidebar::setExpanded(Group group, bool expanded)
     if (p.header->isExpanded() == expanded)
         return;
     p.header->setExpanded(expanded);
+    if (!expanded) {
+        // A row of a closing group gives up the keyboard focus to the
+        // sidebar itself, which takes the arrow keys: no row is focused then,
+        // so they start from the selection rather than from whichever row
+        // the focus chain would hand the focus to once the group is hidden.
+        QWidget* focus = window()->focusWidget();
+        if (focus && p.content->isAncestorOf(focus)) {
+            focused_.reset();
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
     p.animation->stop();
     const int full = p.content->layout()->sizeHint().height();
     p.content->setVisible(true);

@@ -205,54 +205,76 @@ std::optional<QString> categorySizeBadge(const QHash<CleaningCategory, CategoryR
     return found == results.cend() ? std::nullopt : sizeBadge(found->totalSize);
 }
 
-Counts countsOf(const AppState& state)
+std::optional<AppState::Field> watchedField(BadgeSource source)
 {
-    // The tools' lists join here as their parts of the state object are
-    // built; until then each list is empty and shows no badge.
-    Counts counts;
-    counts.loginItems = state.loginItems().size();
-    counts.installedApps = state.installedApps().size();
-    counts.malwareFindings = state.malwareFindings().size();
-    counts.privacyItems = state.privacyItems().size();
-    counts.systemPrivacyItems = state.systemPrivacyItems().size();
-    counts.orphanedFiles = state.orphanedFiles().size();
-    counts.leftoverAlerts = state.leftoverAlerts().size();
-    return counts;
-}
-
-std::optional<QString> badge(const Row& row, qint64 totalJunkSize,
-                             const QHash<CleaningCategory, CategoryResult>& results, const Counts& counts)
-{
-    switch (row.badge) {
+    using Field = AppState::Field;
+    switch (source) {
     case BadgeSource::none:
         return std::nullopt;
     case BadgeSource::totalJunkSize:
-        return sizeBadge(totalJunkSize);
+        return Field::totalJunkSize;
     case BadgeSource::categorySize:
-        return row.section.category() ? categorySizeBadge(results, *row.section.category()) : std::nullopt;
+        return Field::categoryResults;
     case BadgeSource::installedApps:
-        return countBadge(counts.installedApps);
+        return Field::installedApps;
     case BadgeSource::orphanedFiles:
-        return countBadge(counts.orphanedFiles);
+        return Field::orphanedFiles;
     case BadgeSource::loginItems:
-        return countBadge(counts.loginItems);
+        return Field::loginItems;
     case BadgeSource::privacyItems:
-        return countBadge(counts.privacyItems);
+        return Field::privacyItems;
     case BadgeSource::systemPrivacyItems:
-        return countBadge(counts.systemPrivacyItems);
+        return Field::systemPrivacyItems;
     case BadgeSource::malwareFindings:
-        return countBadge(counts.malwareFindings);
+        return Field::malwareFindings;
     case BadgeSource::devCleanupItems:
-        return countBadge(counts.devCleanupItems);
+        return Field::devCleanupItems;
     case BadgeSource::leftoverAlerts:
-        return countBadge(counts.leftoverAlerts);
+        return Field::leftoverAlerts;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> count(BadgeSource source, const AppState& state)
+{
+    switch (source) {
+    case BadgeSource::none:
+    case BadgeSource::totalJunkSize:
+    case BadgeSource::categorySize:
+        return std::nullopt;
+    case BadgeSource::installedApps:
+        return state.installedApps().size();
+    case BadgeSource::orphanedFiles:
+        return state.orphanedFiles().size();
+    case BadgeSource::loginItems:
+        return state.loginItems().size();
+    case BadgeSource::privacyItems:
+        return state.privacyItems().size();
+    case BadgeSource::systemPrivacyItems:
+        return state.systemPrivacyItems().size();
+    case BadgeSource::malwareFindings:
+        return state.malwareFindings().size();
+    case BadgeSource::devCleanupItems:
+        return state.devCleanup().devCleanupItems().size();
+    case BadgeSource::leftoverAlerts:
+        return state.leftoverAlerts().size();
     }
     return std::nullopt;
 }
 
 std::optional<QString> badge(const Row& row, const AppState& state)
 {
-    return badge(row, state.totalJunkSize(), state.categoryResults(), countsOf(state));
+    switch (row.badge) {
+    case BadgeSource::none:
+        return std::nullopt;
+    case BadgeSource::totalJunkSize:
+        return sizeBadge(state.totalJunkSize());
+    case BadgeSource::categorySize:
+        return row.section.category() ? categorySizeBadge(state.categoryResults(), *row.section.category())
+                                      : std::nullopt;
+    default:
+        return countBadge(count(row.badge, state).value_or(0));
+    }
 }
 
 }  // namespace SidebarNavigation

@@ -2,6 +2,7 @@
 
 #include "models/AppSection.h"
 #include "models/CategoryResult.h"
+#include "viewmodels/AppState.h"
 #include "views/design/Tokens.h"
 
 #include <QHash>
@@ -9,8 +10,6 @@
 #include <QString>
 
 #include <optional>
-
-class AppState;
 
 // What the main window's sidebar lists, in what order, with which badges, and
 // how the arrow keys move through it. Pure rules; the widgets are Sidebar and
@@ -89,22 +88,14 @@ std::optional<QString> countBadge(qsizetype count);
 std::optional<QString> categorySizeBadge(const QHash<CleaningCategory, CategoryResult>& results,
                                          CleaningCategory category);
 
-// The numbers the count badges show, read from the state object.
-struct Counts {
-    qsizetype installedApps = 0;
-    qsizetype orphanedFiles = 0;
-    qsizetype loginItems = 0;
-    qsizetype privacyItems = 0;
-    qsizetype systemPrivacyItems = 0;
-    qsizetype malwareFindings = 0;
-    qsizetype devCleanupItems = 0;
-    qsizetype leftoverAlerts = 0;
-};
-Counts countsOf(const AppState& state);
+// The published field of the state object that a badge shows: a change of
+// it is what redraws the badge. None for a row without a badge.
+std::optional<AppState::Field> watchedField(BadgeSource source);
+// The number a count badge shows: the length of the list it counts, read
+// from the state object now. None for the size badges and rows without one.
+std::optional<qsizetype> count(BadgeSource source, const AppState& state);
 
 // A row's badge now: computed afresh from the state object on every call.
 std::optional<QString> badge(const Row& row, const AppState& state);
-std::optional<QString> badge(const Row& row, qint64 totalJunkSize,
-                             const QHash<CleaningCategory, CategoryResult>& results, const Counts& counts);
 
 }  // namespace SidebarNavigation

@@ -1,4 +1,5 @@
 #include "platform/SystemReadings.h"
+#include "platform/SystemRoot.h"
 #include "support/Fixture.h"
 
 #include <QDir>
@@ -102,4 +103,96 @@ TEST_F(RereadableFileTest, ReopensAfterAFailedReading)
     ASSERT_TRUE(QDir().rmdir(path));
     Fixture::writeFile(path, "1200\n");
     EXPECT_EQ(file.integer(), 1200);
+}
+
+namespace {
+
+// /proc/net/dev as the kernel writes it (its column widths), one line per
+// interface: `received` and `sent` bytes each.
+QByteArray networkDevices(int count, quint64 received, quint64 sent)
+{
+    QByteArray text = "Inter-|   Receive                                                |  Transmit\n"
+                      " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo "
+                      "colls carrier compressed\n";
+    for (int i = 0; i < count; ++i) {
+        text += QString::asprintf("%6s: %7llu %7d %4d %4d %4d %5d %10d %9d %8llu %7d %4d %4d %4d %5d %7d %10d\n",
+                                  qPrintable(QStringLiteral("veth%1").arg(i)), received, 1, 0, 0, 0, 0, 0, 0, sent, 1,
+                                  0, 0, 0, 0, 0, 0)
+                    .toUtf8();
+    }
+    return text;
+}
+
+}  // namespace
+
+class NetworkReadingTest : public FixtureTest {
+protected:
+    void interfaces(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Fixture::writeFile(SystemRoot::resolve(QStringLiteral("/sys/class/net/veth%1/flags").arg(i)), "0x1003\n");
+    }
+    void counters(const QByteArray& text) { Fixture::writeFile(SystemRoot::resolve(QStringLiteral("/proc/net/dev")), text); }
+};
+
+// Every interface counts, however long the list: a file far beyond the
+// first buffer is read to its end, by a session (again and again, also
+// after it grew once more) and by the reading on its own.
+TEST_F(NetworkReadingTest, EveryInterfaceOfALongListCounts)
+{
+    interfaces(300);
+    struct Step {
+        int count;
+        quint64 received;
+        quint64 sent;
+    };
+    const Step steps[] = {{200, 1000, 300}, {200, 2000, 400}, {300, 3000, 500}, {3, 10, 20}};
+    SystemReadings::Session session;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.count);
+        const QByteArray text = networkDevices(step.count, step.received, step.sent);
+        if (step.count >= 200) {
+            ASSERT_GT(text.size(), 16 * 1024);
+        }
+        counters(text);
+        const SystemReadings::NetworkBytes expected{quint64(step.count) * step.received, quint64(step.count) * step.sent};
+        const std::optional<SystemReadings::NetworkBytes> sampled = session.networkBytes();
+        ASSERT_TRUE(sampled.has_value());
+        EXPECT_EQ(sampled->received, expected.received);
+        EXPECT_EQ(sampled->sent, expected.sent);
+        const std::optional<SystemReadings::NetworkBytes> once = SystemReadings::networkBytes();
+        ASSERT_TRUE(once.has_value());
+        EXPECT_EQ(once->received, expected.received);
+        EXPECT_EQ(once->sent, expected.sent);
+    }
+}
+
+// Read whole: the buffer doubles while the file fills it and is kept.
+TEST_F(RereadableFileTest, ReadsAWholeFileIntoABufferThatGrows)
+{
+    const QString path = scratch() + QStringLiteral("/long");
+    SystemReadings::RereadableFile file(path);
+    std::vector<char> buffer(4);
+    EXPECT_EQ(file.readWhole(buffer), -1);  // not there yet
+
+    struct Case {
+        const char* what;
+        QByteArray content;
+        std::size_t bufferAfter;
+    };
+    const Case cases[] = {
+        {"shorter than the buffer", "abc", 4},
+        {"exactly the buffer: one doubling finds the end", "abcd", 8},
+        {"several doublings", QByteArray(50, 'x') + "end", 64},
+        {"shorter again: the buffer stays", "z", 64},
+        {"empty", "", 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture::writeFile(path, c.content);
+        const std::ptrdiff_t count = file.readWhole(buffer);
+        ASSERT_EQ(count, c.content.size());
+        EXPECT_EQ(QByteArray(buffer.data(), c.content.size()), c.content);
+        EXPECT_EQ(buffer.size(), c.bufferAfter);
+    }
 }

@@ -152,7 +152,7 @@ TEST_F(AppStateDevCleanupTest, RemovedItemsAreMatchedById)
     }
 }
 
-TEST_F(AppStateDevCleanupTest, TheMessageCountsPathsAndFailuresComeFirst)
+TEST_F(AppStateDevCleanupTest, TheMessageCountsPathsAndSimulatorsAndFailuresComeFirst)
 {
     struct Case {
         const char* what;
@@ -167,6 +167,11 @@ TEST_F(AppStateDevCleanupTest, TheMessageCountsPathsAndFailuresComeFirst)
          QStringLiteral("1 item(s) were left in place because they are protected or excluded from cleanup.")},
         {"both", {.failedURLs = {"/a"}, .skippedURLs = {"/b", "/c"}},
          QStringLiteral("1 item(s) could not be moved to the Trash.")},
+        {"a simulator the tool did not delete", {.failedSimulatorUDIDs = {"U"}},
+         QStringLiteral("1 simulator(s) could not be deleted.")},
+        {"failed paths and simulators, over skipped ones",
+         {.failedURLs = {"/a"}, .skippedURLs = {"/b"}, .failedSimulatorUDIDs = {"U", "V"}},
+         QStringLiteral("1 item(s) could not be moved to the Trash. 2 simulator(s) could not be deleted.")},
         {"neither", {.removedURLs = {"/a"}}, std::nullopt},
     };
     for (const Case& c : cases) {

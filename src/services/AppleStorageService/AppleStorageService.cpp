@@ -126,11 +126,28 @@ std::optional<AppleStorageItem> measure(const AppleStorageLocation& location, in
     options.skipHidden = false;
     options.enterPackages = true;
     options.readAttributes = true;
-    options.problem = [&](const DirectoryWalker::Entry&, DirectoryWalker::Problem problem) {
-        if (problem == DirectoryWalker::Problem::unreadable)
-            ++item.inaccessibleCount;
-        else
+    // Once the limit is met, nothing more is looked at.
+    options.cancel = cancel.combinedWith(CancelToken([&item] { return item.reachedLimit; }));
+    options.problem = [&](const DirectoryWalker::Entry& entry, DirectoryWalker::Problem problem) {
+        if (item.reachedLimit)
+            return;
+        if (problem == DirectoryWalker::Problem::repeatedFolder) {
             ++item.skippedCount;  // a folder met again below itself: not entered
+            return;
+        }
+        if (entry.hasAttributes()) {
+            ++item.inaccessibleCount;  // a folder that could not be opened or listed
+            return;
+        }
+        // Listed, but its status could not be read (a folder that can be
+        // listed but not searched): an entry taken from the listing all the
+        // same, so it counts as scanned, up to the limit.
+        if (item.scannedCount == limit) {
+            item.reachedLimit = true;
+            return;
+        }
+        ++item.scannedCount;
+        ++item.inaccessibleCount;
     };
     const auto visitor = [&](const DirectoryWalker::Entry& entry) {
         if (cancel.isCancelled()) {

@@ -410,6 +410,7 @@ DevCleanupService::RemovalOutcome DevCleanupService::removeNow(const QList<DevCl
                 logger_.log(QStringLiteral("Deleted unavailable simulator ") + udid, LogLevel::info, source);
             } else {
                 logger_.log(QStringLiteral("simctl delete failed for ") + udid, LogLevel::error, source);
+                outcome.failedSimulatorUDIDs.append(udid);
             }
             continue;
         }

@@ -541,7 +541,11 @@ DeviceBackupService::DeviceBackupService(const QString& homeDirectory)
 }
 
 DeviceBackupService::DeviceBackupService(const QString& homeDirectory, Options options)
-    : root_(homeDirectory + QStringLiteral("/Library/Application Support/MobileSync/Backup")),
+    // From the standard form of the home, so that a home written with a
+    // trailing "/" (or "." and ".." components) still gives a backup folder
+    // in standard form, which is the only form the reviews accept.
+    : root_(Paths::appendingComponent(Paths::standardize(homeDirectory),
+                                      QStringLiteral("Library/Application Support/MobileSync/Backup"))),
       executor_(QStringLiteral("DeviceBackupService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
     auto settings = std::make_shared<Settings>();

@@ -3,6 +3,7 @@
 #include "logic/utilities/FileKindTests.h"
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/PreMoveCheck.h"
+#include "models/Localizable.h"
 #include "models/NameOrder.h"
 #include "platform/CloudDrive.h"
 #include "platform/FileError.h"
@@ -26,6 +27,9 @@ std::optional<QString> moveToUserTrash(const QString& path)
         Logger::shared().log(QStringLiteral("Refused to move %1 to the Trash: %2")
                                  .arg(path, PreMoveCheck::name(*reason)),
                              LogLevel::error, QStringLiteral("moveToTrash(group:selectedIDs:)"));
+        // The user's own list said no, not the system: the message says so.
+        if (*reason == PreMoveCheck::Reason::userExcluded)
+            return Localizable::tr("Excluded from cleanup: %1").arg(path);
         return FileError::fromErrno(EPERM, FileError::Operation::move, path).description;
     }
     const Trash trash(Home::path());

@@ -73,6 +73,9 @@ public:
     // folder, a link, a package or a cloud placeholder, and with a
     // cancellation error when the future is cancelled or `stop` is requested.
     QFuture<ScanOutcome> scan(const QString& folder, ProgressHandler progress = {}, std::stop_token stop = {});
+    // The folder a scan of `folder` works on and its result names: the
+    // standard form of the path, a relative one taken from the working folder.
+    static QString standardFolder(const QString& folder);
 
     // Moves the copies of `group` whose paths are in `selectedIDs` to the
     // Trash, each only after the kept copy (the group's first file) and the

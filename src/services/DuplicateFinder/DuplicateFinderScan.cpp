@@ -343,11 +343,16 @@ std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<Candidate*>& candid
 
 }  // namespace
 
+QString DuplicateFinder::standardFolder(const QString& folder)
+{
+    // A relative path is taken from the working folder, as a file URL would be.
+    return Paths::standardize(QDir::current().absoluteFilePath(folder));
+}
+
 DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFolder, const ProgressHandler& requestedProgress,
                                                       const CancelToken& cancel)
 {
-    // A relative path is taken from the working folder, as a file URL would be.
-    const QString folder = Paths::standardize(QDir::current().absoluteFilePath(requestedFolder));
+    const QString folder = standardFolder(requestedFolder);
     if (!identity(folder) || !isDirectory(folder) || isSymbolicLink(folder) || isPackage(folder) ||
         isCloudPlaceholder(folder))
         return DuplicateFinderError::invalidFolder(folder);

@@ -17,6 +17,17 @@ namespace {
 const QString runSource = QStringLiteral("run(_:)");
 const QString runProcessSource = QStringLiteral("runProcess(_:)");
 
+// What the user reads when `tool` could not be started with `code`: that a
+// tool which is not there at all is not on this system, else the system's
+// own text.
+QString launchFailureText(const QString& tool, int code)
+{
+    if (code == ENOENT && !Paths::entryExists(SystemRoot::resolve(tool)))
+        return Localizable::tr("The %@ tool is not on this system.")
+            .replace(QStringLiteral("%@"), Paths::lastComponent(tool));
+    return ProcessLaunchError{code}.description();
+}
+
 }  // namespace
 
 MaintenanceService::MaintenanceService() : MaintenanceService(Options{}) {}
@@ -177,9 +188,8 @@ MaintenanceResult MaintenanceService::Runner::runWithAdmin(const QList<Command>&
         if (Paths::isExecutableFile(resolved))
             continue;
         const int code = Paths::exists(resolved) ? EACCES : ENOENT;
-        const QString description = ProcessLaunchError{code}.description();
-        logLaunchFailure(command.tool, description);
-        return {false, tail(description + QLatin1Char('\n'), outputLines)};
+        logLaunchFailure(command.tool, ProcessLaunchError{code}.description());
+        return {false, tail(launchFailureText(command.tool, code) + QLatin1Char('\n'), outputLines)};
     }
 
     const AdministratorScriptRunner::Outcome outcome = administratorRunner.runShellCommand(commandLine(commands, SystemRoot::path()), cancel);
@@ -222,9 +232,8 @@ MaintenanceService::ProcessResult MaintenanceService::Runner::runProcess(const C
                                          .grace(grace)
                                          .run();
     if (run.launchError != 0) {
-        const QString description = ProcessLaunchError{run.launchError}.description();
-        logLaunchFailure(command.tool, description);
-        return {-1, description};
+        logLaunchFailure(command.tool, ProcessLaunchError{run.launchError}.description());
+        return {-1, launchFailureText(command.tool, run.launchError)};
     }
     // Each stream counts as empty when it is not valid UTF-8.
     const QString output = run.standardOutputText() + run.standardErrorText();

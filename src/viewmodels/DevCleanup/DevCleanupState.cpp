@@ -84,12 +84,21 @@ void DevCleanupState::cleanDevCleanup(const QList<DevCleanupItem>& items)
 
 std::optional<QString> DevCleanupState::message(const DevCleanupService::RemovalOutcome& outcome)
 {
+    const auto counted = [](QString text, qsizetype count) {
+        return text.replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+    };
+    QStringList failures;
     if (!outcome.failedURLs.isEmpty())
-        return Localizable::tr("%lld item(s) could not be moved to the Trash.")
-            .replace(QStringLiteral("%lld"), QString::number(qint64(outcome.failedURLs.size())));
+        failures << counted(Localizable::tr("%lld item(s) could not be moved to the Trash."), outcome.failedURLs.size());
+    if (!outcome.failedSimulatorUDIDs.isEmpty())
+        failures << counted(Localizable::tr("%lld simulator(s) could not be deleted."),
+                            outcome.failedSimulatorUDIDs.size());
+    if (!failures.isEmpty())
+        return failures.join(QLatin1Char(' '));
     if (!outcome.skippedURLs.isEmpty())
-        return Localizable::tr("%lld item(s) were left in place because they are protected or excluded from cleanup.")
-            .replace(QStringLiteral("%lld"), QString::number(qint64(outcome.skippedURLs.size())));
+        return counted(
+            Localizable::tr("%lld item(s) were left in place because they are protected or excluded from cleanup."),
+            outcome.skippedURLs.size());
     return std::nullopt;
 }
 

@@ -50,8 +50,9 @@ public:
     // by id (a simulator by its UDID, any other item when every path went).
     void cleanDevCleanup(const QList<DevCleanupItem>& items);
 
-    // The message for a clean's outcome: failures first, then skipped paths;
-    // none when neither.
+    // The message for a clean's outcome: the failures (paths that did not
+    // move, then simulators the tool did not delete) or else the skipped
+    // paths; none when neither.
     static std::optional<QString> message(const DevCleanupService::RemovalOutcome& outcome);
 
 Q_SIGNALS:

@@ -151,6 +151,11 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
                 QFont::Normal, TextTone::secondary(), outside));
     auto* appStore = new Design::Button(localized("Open App Store Updates"), outside);
     appStore->setObjectName(QStringLiteral("appUpdates.appStore"));
+    // This system has no App Store: the button stays in place, disabled, and
+    // says why.
+    appStore->setEnabled(false);
+    appStore->setToolTip(localized("There is no App Store on this system."));
+    appStore->setAccessibleDescription(appStore->toolTip());
     connect(appStore, &QPushButton::clicked, this, [this] { updater_->openAppStoreUpdates(); });
     outsideRow->addWidget(appStore, 0, Qt::AlignVCenter);
     outside->contentLayout()->addLayout(outsideRow);

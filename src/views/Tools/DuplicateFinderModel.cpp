@@ -51,10 +51,13 @@ DuplicateFinderModel::~DuplicateFinderModel()
     leave();
 }
 
-void DuplicateFinderModel::startScan(const QString& folder)
+void DuplicateFinderModel::startScan(const QString& requestedFolder)
 {
     if (isMovingToTrash_)
         return;
+    // The folder in the form the result will name it: a move compares the
+    // two before it applies anything.
+    const QString folder = DuplicateFinder::standardFolder(requestedFolder);
     if (scanStop_)
         scanStop_->request_stop();
     const QUuid generation = QUuid::createUuid();

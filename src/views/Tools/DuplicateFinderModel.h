@@ -46,7 +46,8 @@ public:
     const std::optional<ActionMessage>& actionMessage() const { return actionMessage_; }
     QUuid scanGeneration() const { return scanGeneration_; }
 
-    // Starts a scan of `folder`, replacing any running one; ignored while moving.
+    // Starts a scan of `folder` (kept as `selectedFolder` in its standard
+    // form), replacing any running one; ignored while moving.
     void startScan(const QString& folder);
     // Asks the running scan to stop; the page stays scanning until it does.
     void cancelScan();

@@ -3,6 +3,7 @@
 #include "platform/CloudDrive.h"
 #include "platform/SystemRoot.h"
 #include "support/Fixture.h"
+#include "support/WithoutRoot.h"
 
 #include <QDir>
 
@@ -173,6 +174,72 @@ TEST_F(AppleStorageServiceTest, OnlyTheModelsLocationEntersModelPackagesAndOther
     EXPECT_EQ(item.scannedCount, 4);
     EXPECT_EQ(item.skippedCount, 3);
     EXPECT_EQ(item.allocatedBytes, allocated(root + QStringLiteral("/kept")));
+}
+
+// Folders the measuring user may list but not search (read without execute
+// permission), or not even open. An entry taken from a listing counts as
+// scanned even when its status cannot be read, so such a location is "not
+// fully measured" rather than unavailable. Root passes every permission
+// check: the measurements run without it.
+TEST_F(AppleStorageServiceTest, FoldersThatCanBeListedButNotSearchedAreMeasuredInPart)
+{
+    const QString listedOnly = folder(QStringLiteral("listed-only"));
+    Fixture::writeFile(listedOnly + QStringLiteral("/a"), 10);
+    Fixture::writeFile(listedOnly + QStringLiteral("/b"), 10);
+    Fixture::writeFile(listedOnly + QStringLiteral("/c"), 10);
+    const QString inside = folder(QStringLiteral("inside"));
+    Fixture::writeFile(inside + QStringLiteral("/top"), 10);
+    Fixture::writeFile(inside + QStringLiteral("/inner/x"), 10);
+    Fixture::writeFile(inside + QStringLiteral("/inner/y"), 10);
+    Fixture::writeFile(inside + QStringLiteral("/locked/z"), 10);
+    const QString closed = folder(QStringLiteral("closed"));
+    Fixture::writeFile(closed + QStringLiteral("/a"), 10);
+    const struct {
+        QString path;
+        mode_t mode;
+    } modes[] = {{listedOnly, 0444}, {inside + QStringLiteral("/inner"), 0444}, {inside + QStringLiteral("/locked"), 0},
+                 {closed, 0}};
+
+    struct Case {
+        const char* what;
+        QString path;
+        int limit;
+        QByteArray expected;  // status scanned skipped inaccessible bytes reachedLimit
+    };
+    const QByteArray innerBytes = QByteArray::number(allocated(inside + QStringLiteral("/top"))
+                                                     + allocated(inside + QStringLiteral("/inner"))
+                                                     + allocated(inside + QStringLiteral("/locked")));
+    const Case cases[] = {
+        {"a location listed but not searched", listedOnly, 100, "partial 3 0 3 0 0"},
+        {"the limit holds for entries without a status", listedOnly, 2, "partial 2 0 2 0 1"},
+        {"a folder inside listed but not searched, one not opened at all", inside, 100,
+         "partial 5 0 3 " + innerBytes + " 0"},
+        {"a location that cannot be opened", closed, 100, "unavailable 0 0 1 none 0"},
+    };
+    for (const auto& m : modes)
+        ASSERT_EQ(::chmod(QFile::encodeName(m.path).constData(), m.mode), 0);
+    const QByteArray seen = figuresWithoutRoot([&] {
+        QByteArray text;
+        for (const Case& c : cases) {
+            const std::optional<AppleStorageItem> item = AppleStorageService::measure({K::appleLoops, c.path}, c.limit);
+            if (!item)
+                return QByteArray("cancelled");
+            text += AppleStorageItem::rawValue(item->status).toUtf8() + ' ' + QByteArray::number(item->scannedCount)
+                    + ' ' + QByteArray::number(item->skippedCount) + ' ' + QByteArray::number(item->inaccessibleCount)
+                    + ' ' + (item->allocatedBytes ? QByteArray::number(*item->allocatedBytes) : QByteArray("none"))
+                    + ' ' + (item->reachedLimit ? '1' : '0') + '\n';
+        }
+        return text;
+    });
+    for (const auto& m : modes)
+        ::chmod(QFile::encodeName(m.path).constData(), 0755);
+
+    const QList<QByteArray> lines = seen.split('\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 1) << seen.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(lines[qsizetype(i)], cases[i].expected);
+    }
 }
 
 TEST_F(AppleStorageServiceTest, CancellingDuringTheThirdLocationFailsTheWholeScan)

@@ -660,20 +660,20 @@ TEST_F(DevCleanupServiceTest, RemovalOfSimulators)
         QString udid;
         int deleteStatus;
         QStringList excluded;  // relative to home()
-        QStringList calls, deleted, skipped;
+        QStringList calls, deleted, failed, skipped;
         qint64 freed;
         QStringList log;
     };
     const QString devicesRelative = QStringLiteral("Library/Developer/CoreSimulator/Devices");
     const Case cases[] = {
-        {"deleted", udidA, 0, {}, {"simctl delete " + udidA}, {udidA}, {}, 7777,
+        {"deleted", udidA, 0, {}, {"simctl delete " + udidA}, {udidA}, {}, {}, 7777,
          {"Deleted unavailable simulator " + udidA}},
-        {"failed", udidA, 1, {}, {"simctl delete " + udidA}, {}, {}, 0, {"simctl delete failed for " + udidA}},
-        {"refused", udidA, 0, {devicesRelative}, {}, {}, {devicesRelative + "/" + udidA}, 0,
+        {"failed", udidA, 1, {}, {"simctl delete " + udidA}, {}, {udidA}, {}, 0, {"simctl delete failed for " + udidA}},
+        {"refused", udidA, 0, {devicesRelative}, {}, {}, {}, {devicesRelative + "/" + udidA}, 0,
          {"Refusing to delete protected simulator (userExcluded): " + udidA}},
-        {"refused under \"/\"", udidA, 0, {"/"}, {}, {}, {devicesRelative + "/" + udidA}, 0,
+        {"refused under \"/\"", udidA, 0, {"/"}, {}, {}, {}, {devicesRelative + "/" + udidA}, 0,
          {"Refusing to delete protected simulator (userExcluded): " + udidA}},
-        {"no UUID never reaches the tool", QStringLiteral("all"), 0, {}, {}, {}, {}, 0,
+        {"no UUID never reaches the tool", QStringLiteral("all"), 0, {}, {}, {}, {QStringLiteral("all")}, {}, 0,
          {"simctl delete failed for all"}},
     };
     for (const Case& c : cases) {
@@ -688,6 +688,7 @@ TEST_F(DevCleanupServiceTest, RemovalOfSimulators)
         const auto outcome = remove({simulatorItem(c.udid, 7777, {at(QStringLiteral("elsewhere"))})});
         EXPECT_EQ(xcrunCalls(), c.calls);
         EXPECT_EQ(outcome.deletedSimulatorUDIDs, c.deleted);
+        EXPECT_EQ(outcome.failedSimulatorUDIDs, c.failed);
         QStringList skipped;
         for (const QString& name : c.skipped)
             skipped.append(at(name));
@@ -708,6 +709,7 @@ TEST_F(DevCleanupServiceTest, ASimulatorDeleteIsBounded)
     LogCapture log;
     const auto outcome = service.remove({simulatorItem(udidA, 10)}).result();
     EXPECT_TRUE(outcome.deletedSimulatorUDIDs.isEmpty());
+    EXPECT_EQ(outcome.failedSimulatorUDIDs, QStringList{udidA});
     EXPECT_EQ(log.messages(), QStringList{"simctl delete failed for " + udidA});
 }
 

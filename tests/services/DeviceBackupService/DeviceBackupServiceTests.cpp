@@ -409,6 +409,27 @@ TEST_F(DeviceBackupRemovalTest, MovesReviewedBackupsToTheTrashOnceEach)
     EXPECT_FALSE(Fixture::exists(backupPath(QStringLiteral("one"))));
 }
 
+// The backup folder is built from the home's standard form: a home written
+// with a trailing "/" or a "." component reviews and moves its backups like
+// any other.
+TEST_F(DeviceBackupRemovalTest, AHomeNotWrittenInStandardFormStillReviewsAndMoves)
+{
+    for (const QString& written : {home() + QStringLiteral("/"), home() + QStringLiteral("//"),
+                                   home() + QStringLiteral("/./")}) {
+        SCOPED_TRACE(written.toStdString());
+        makeBackup(QStringLiteral("one"));
+        DeviceBackupService service(written);
+        EXPECT_EQ(service.root(), root());
+        const QList<DeviceBackup> backups = scanAll(service);
+        ASSERT_EQ(backups.size(), 1);
+        EXPECT_EQ(backups[0].path, backupPath(QStringLiteral("one")));
+        const DeviceBackupRemovalResult result = service.trash(backups).result();
+        EXPECT_EQ(result.removedPaths, QStringList{backupPath(QStringLiteral("one"))});
+        EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(Fixture::exists(backupPath(QStringLiteral("one"))));
+    }
+}
+
 TEST_F(DeviceBackupRemovalTest, PathsThatAreNotABackupFolderAreRefused)
 {
     makeBackup(QStringLiteral("one"));

@@ -2,15 +2,12 @@
 
 #include "DuplicateFinderTestSupport.h"
 #include "logic/utilities/CleanupExclusions.h"
-#include "platform/FileError.h"
 #include "platform/Preferences.h"
 #include "support/Fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -212,7 +209,7 @@ std::vector<TamperCase> tamperCases()
          [](DuplicateTrashTest& t, auto&, auto&) {
              Preferences::standard().setStringList(QLatin1String(CleanupExclusions::preferenceKey), {t.path("b")});
          },
-         {}, {"c"}, {{"b", FileError::fromErrno(EPERM, FileError::Operation::move, "%1/b").description}},
+         {}, {"c"}, {{"b", "Excluded from cleanup: %1/b"}},
          {"b", "keep"}, {"c"}},
         {"cancelledAfterTheFirstMoveHandsBackWhatMoved", {"b", "c"},
          [](DuplicateTrashTest& t, DuplicateFinder::Options& options, std::stop_source& stop) {

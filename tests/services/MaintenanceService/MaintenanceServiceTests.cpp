@@ -240,30 +240,31 @@ TEST_F(MaintenanceServiceTest, AMissingAdministratorToolFailsWithoutAPrompt)
         const char* name;
         std::function<void()> prepare;
         const char* missingTool;
-        QString description;
+        QString shown;        // the result's text
+        QString description;  // the system's, in the log
     };
     const Case cases[] = {
         {"second tool absent", [this] { fakeTool(QStringLiteral("/usr/bin/dscacheutil")); }, "/usr/bin/killall",
-         QStringLiteral("No such file or directory")},
+         QStringLiteral("The killall tool is not on this system."), QStringLiteral("No such file or directory")},
         {"first tool not executable",
          [this] {
              Fixture::writeFile(tool(QStringLiteral("/usr/bin/dscacheutil")), QByteArray("#!/bin/sh\n"));
              fakeTool(QStringLiteral("/usr/bin/killall"));
          },
-         "/usr/bin/dscacheutil", QStringLiteral("Permission denied")},
+         "/usr/bin/dscacheutil", QStringLiteral("Permission denied"), QStringLiteral("Permission denied")},
         {"a folder in its place",
          [this] {
              Fixture::makeDir(tool(QStringLiteral("/usr/bin/dscacheutil")));
              fakeTool(QStringLiteral("/usr/bin/killall"));
          },
-         "/usr/bin/dscacheutil", QStringLiteral("Permission denied")},
+         "/usr/bin/dscacheutil", QStringLiteral("Permission denied"), QStringLiteral("Permission denied")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture::resetDir(systemRoot());
         c.prepare();
         LogCapture log;
-        EXPECT_EQ(run(QStringLiteral("flushDNS")), (MaintenanceResult{false, c.description}));
+        EXPECT_EQ(run(QStringLiteral("flushDNS")), (MaintenanceResult{false, c.shown}));
         EXPECT_TRUE(runner.commands().isEmpty()) << "no prompt";
         const QList<LogEntry> lines = log.entries();
         ASSERT_EQ(lines.size(), 2);
@@ -273,6 +274,12 @@ TEST_F(MaintenanceServiceTest, AMissingAdministratorToolFailsWithoutAPrompt)
         EXPECT_EQ(lines[0].level, LogLevel::error);
         EXPECT_EQ(lines[1].message, QStringLiteral("Maintenance task flushDNS failed"));
     }
+
+    // Free RAM where there is no purge: said so, and no prompt.
+    Fixture::resetDir(systemRoot());
+    EXPECT_EQ(run(QStringLiteral("purgeMemory")),
+              (MaintenanceResult{false, QStringLiteral("The purge tool is not on this system.")}));
+    EXPECT_TRUE(runner.commands().isEmpty());
 }
 
 // ---- the direct road -------------------------------------------------------
@@ -329,7 +336,7 @@ TEST_F(MaintenanceServiceTest, EveryCommandRunsAndOnlyThoseThatWroteAddALine)
                            {QStringLiteral("/usr/bin/silent"), {}},
                            {QStringLiteral("/usr/bin/missing"), {}},
                            {QStringLiteral("/usr/bin/third"), {QStringLiteral("b c")}}});
-    EXPECT_EQ(result, (MaintenanceResult{false, QStringLiteral("one\n\nNo such file or directory\nthree")}))
+    EXPECT_EQ(result, (MaintenanceResult{false, QStringLiteral("one\n\nThe missing tool is not on this system.\nthree")}))
         << "one's own line feed, its added one, the start error, three";
     EXPECT_EQ(recordedCalls(), QStringLiteral("/usr/bin/first a\n/usr/bin/silent \n/usr/bin/third b c\n"));
 }
@@ -337,13 +344,18 @@ TEST_F(MaintenanceServiceTest, EveryCommandRunsAndOnlyThoseThatWroteAddALine)
 TEST_F(MaintenanceServiceTest, AToolThatCannotStartFailsWithTheStartErrorAndTwoLogLines)
 {
     LogCapture log;
-    EXPECT_EQ(run(QStringLiteral("restartFinder")), (MaintenanceResult{false, QStringLiteral("No such file or directory")}));
+    EXPECT_EQ(run(QStringLiteral("restartFinder")),
+              (MaintenanceResult{false, QStringLiteral("The killall tool is not on this system.")}));
     const QList<LogEntry> lines = log.entries();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].message, QStringLiteral("/usr/bin/killall failed to launch: No such file or directory"));
     EXPECT_EQ(lines[0].source, QStringLiteral("runProcess(_:)"));
     EXPECT_EQ(lines[1].message, QStringLiteral("Maintenance task restartFinder failed"));
     EXPECT_EQ(lines[1].level, LogLevel::error);
+
+    // A tool that is there but whose interpreter is not keeps the system's text.
+    Fixture::writeExecutable(tool(QStringLiteral("/usr/bin/killall")), "#!/no/such/interpreter\n");
+    EXPECT_EQ(run(QStringLiteral("restartFinder")), (MaintenanceResult{false, QStringLiteral("No such file or directory")}));
 }
 
 TEST_F(MaintenanceServiceTest, AHangingToolIsEndedAtItsTimeOutAndFailsWithWhatItWrote)

@@ -3,6 +3,7 @@
 #include "PhotoFiles.h"
 #include "platform/PhotoDecoder.h"
 #include "support/Fixture.h"
+#include "support/WithoutRoot.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -568,36 +569,7 @@ TEST_F(SimilarPhotoScanTest, UnusableFoldersAreRefused)
 
 namespace {
 
-// Root lists every folder, so as root the scan runs in a child that has
-// given up root and reports its figures through a pipe.
-QByteArray figuresWithoutRoot(const std::function<QByteArray()>& figures)
-{
-    if (::geteuid() != 0)
-        return figures();
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        const QByteArray text = figures();
-        const ssize_t written = ::write(channel[1], text.constData(), size_t(text.size()));
-        ::_exit(written == text.size() ? 0 : 4);
-    }
-    ::close(channel[1]);
-    QByteArray seen;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0)
-        seen.append(buffer, n);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seen : "child failed";
-}
-
+// Root lists every folder: the scan runs without it.
 TEST_F(SimilarPhotoScanTest, FoldersThatCannotBeListedAreSkipped)
 {
     Fixture::writeFile(folder() + QStringLiteral("/locked/a.png"), 10);

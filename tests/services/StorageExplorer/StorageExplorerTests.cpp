@@ -2,6 +2,7 @@
 
 #include "support/Fixture.h"
 #include "support/PrivateMounts.h"
+#include "support/WithoutRoot.h"
 
 #include <QFile>
 
@@ -379,8 +380,7 @@ TEST_F(StorageExplorerTest, FoldersHandedOverAtAnyDepthAreCountedOnce)
 }
 
 // A folder that cannot be listed stays counted with one inaccessible item.
-// Root reads every folder, so as root the scan runs in a child process that
-// has given up root; the child reports the figures through a pipe.
+// Root reads every folder: the scan runs without it.
 TEST_F(StorageExplorerTest, AFolderThatCannotBeListedIsCountedAsInaccessible)
 {
     const QString r = root();
@@ -405,32 +405,7 @@ TEST_F(StorageExplorerTest, AFolderThatCannotBeListedIsCountedAsInaccessible)
         return text + "total " + QByteArray::number(result->inaccessibleCount);
     };
 
-    QByteArray seen;
-    if (::geteuid() != 0) {
-        seen = figures();
-    } else {
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(channel[0]);
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
-            const QByteArray text = figures();
-            const ssize_t written = ::write(channel[1], text.constData(), size_t(text.size()));
-            ::_exit(written == text.size() ? 0 : 4);
-        }
-        ::close(channel[1]);
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0)
-            seen.append(buffer, n);
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    const QByteArray seen = figuresWithoutRoot(figures);
     for (const char* folder : {"/locked", "/open/inner/locked"})
         ::chmod(QFile::encodeName(r + QLatin1String(folder)).constData(), 0755);
 

@@ -179,6 +179,38 @@ TEST_F(HwmonSensorsTest, ReadsThePackageTemperatureAndTheFirstFan)
     }
 }
 
+// "The first fan" is the lowest numbered fan of the lowest numbered device
+// that has fans, numbers compared as numbers: fan2 before fan10, hwmon2
+// before hwmon10, whatever order the folder lists them in.
+TEST_F(HwmonSensorsTest, TheFirstFanGoesByNumberNotByName)
+{
+    struct Fan {
+        const char* device;
+        const char* file;
+        QByteArray rpm;
+    };
+    struct Case {
+        const char* what;
+        QList<Fan> fans;
+        int expected;
+    };
+    const Case cases[] = {
+        {"fan10 after fan1", {{"hwmon0", "fan10_input", "900"}, {"hwmon0", "fan1_input", "1200"}}, 1200},
+        {"fan10 after fan2", {{"hwmon0", "fan10_input", "900"}, {"hwmon0", "fan2_input", "1300"}}, 1300},
+        {"hwmon10 after hwmon2", {{"hwmon10", "fan1_input", "500"}, {"hwmon2", "fan3_input", "700"}}, 700},
+        {"a device without fans is passed over",
+         {{"hwmon1", "temp1_input", "40000"}, {"hwmon11", "fan12_input", "800"}, {"hwmon11", "fan9_input", "850"}},
+         850},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture::resetDir(SystemRoot::resolve(QStringLiteral("/sys/class/hwmon")));
+        for (const Fan& fan : c.fans)
+            writeMonitor(QLatin1String(fan.device), QLatin1String(fan.file), fan.rpm + "\n");
+        EXPECT_EQ(read().fanRPM, c.expected);
+    }
+}
+
 TEST_F(HwmonSensorsTest, FallsBackToTheFirstTemperatureAndFollowsLinks)
 {
     // Devices are links into the device tree, as the kernel makes them.

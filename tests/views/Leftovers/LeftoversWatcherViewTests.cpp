@@ -188,7 +188,7 @@ TEST_F(LeftoversWatcherViewTest, WhatThePageShowsForTheSwitchAndTheAlerts)
     EXPECT_TRUE(page().watcherSwitch()->isChecked());
     EXPECT_EQ(page().content()->currentWidget(), page().alertList());
     ASSERT_EQ(page().cards().size(), 1);
-    EXPECT_EQ(SidebarNavigation::countsOf(state()).leftoverAlerts, 1) << "the sidebar's badge";
+    EXPECT_EQ(SidebarNavigation::count(SidebarNavigation::BadgeSource::leftoverAlerts, state()), 1) << "the sidebar's badge";
 
     state().dismissLeftoverAlert(state().leftoverAlerts().front());
     flushEvents();

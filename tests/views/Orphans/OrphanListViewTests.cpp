@@ -119,7 +119,7 @@ TEST_F(OrphanListViewTest, BeforeDuringAndAfterASearch)
     flushEvents();
     EXPECT_EQ(page().content()->currentWidget(), page().list());
     EXPECT_EQ(page().titleLabel()->text(), QStringLiteral("Orphaned Files (5)"));
-    EXPECT_EQ(SidebarNavigation::countsOf(state()).orphanedFiles, 5) << "the sidebar's badge";
+    EXPECT_EQ(SidebarNavigation::count(SidebarNavigation::BadgeSource::orphanedFiles, state()), 5) << "the sidebar's badge";
     EXPECT_EQ(page().model()->rowCount(), 5);
     EXPECT_TRUE(page().selectAllButton()->isVisibleTo(&page()));
     EXPECT_EQ(page().selectAllButton()->text(), QStringLiteral("Select All"));

@@ -95,9 +95,13 @@ TEST_F(AppUpdatesViewTest, WithoutHomebrewTheMissingCardShowsAndNothingCanBeChec
     open();
     EXPECT_EQ(content(), QStringLiteral("appUpdates.content.homebrewMissing"));
     EXPECT_FALSE(page().checkButton()->isEnabled());
-    EXPECT_TRUE(page().findChild<QPushButton*>("appUpdates.appStore")->isVisible());
-    QTest::mouseClick(page().findChild<QPushButton*>("appUpdates.appStore"), Qt::LeftButton);
-    EXPECT_EQ(sheet->bundle().workspace.opened, QList<QUrl>{QUrl(QStringLiteral("macappstore://showUpdatesPage"))});
+    // There is no App Store here: the button says so and opens nothing.
+    auto* appStore = page().findChild<QPushButton*>("appUpdates.appStore");
+    EXPECT_TRUE(appStore->isVisible());
+    EXPECT_FALSE(appStore->isEnabled());
+    EXPECT_EQ(appStore->toolTip(), QStringLiteral("There is no App Store on this system."));
+    QTest::mouseClick(appStore, Qt::LeftButton);
+    EXPECT_TRUE(sheet->bundle().workspace.opened.isEmpty());
 }
 
 TEST_F(AppUpdatesViewTest, TheContentFollowsTheChecksOutcome)

@@ -2,8 +2,10 @@
 
 #include "DuplicateTestSupport.h"
 
+#include "logic/utilities/CleanupExclusions.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/CloudDrive.h"
+#include "platform/Preferences.h"
 #include "services/DuplicateFinder/DuplicateFinder.h"
 #include "support/Fixture.h"
 
@@ -28,6 +30,12 @@ using State = DuplicateFinderModel::State;
 
 class DuplicateFinderModelTest : public FixtureTest {
 protected:
+    void TearDown() override
+    {
+        Preferences::standard().remove(QLatin1String(CleanupExclusions::preferenceKey));
+        FixtureTest::TearDown();
+    }
+
     // A folder with `groups` groups of three copies ("gN/keep" oldest, "gN/b", "gN/c").
     QString makeFolder(const QString& name, int groups)
     {
@@ -253,6 +261,11 @@ TEST_F(DuplicateFinderModelTest, MoveMessages)
              return options;
          },
          "Some files were not moved", [](const QString&) { return QStringLiteral("c: The hook refused."); }, 1},
+        {"aCopyOnTheExclusionList",
+         [](const QString& f) {
+             Preferences::standard().setStringList(QLatin1String(CleanupExclusions::preferenceKey), {f + "/g1/c"});
+         },
+         {}, "Some files were not moved", [](const QString& f) { return "c: Excluded from cleanup: " + f + "/g1/c"; }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +290,26 @@ TEST_F(DuplicateFinderModelTest, MoveMessages)
         EXPECT_EQ(model->actionMessage()->detail, c.detail(folder));
         EXPECT_EQ(model->result()->groups.size(), c.groupsLeft);
     }
+}
+
+// The page keeps the folder in the form the result names it, so a move of a
+// scan started with "/" at the end is applied like any other.
+TEST_F(DuplicateFinderModelTest, AFolderHandedOverWithATrailingSlashStillTakesItsMove)
+{
+    const QString folder = makeFolder("slash", 1);
+    auto model = makeModel();
+    model->startScan(folder + "/");
+    ASSERT_TRUE(settles(*model));
+    EXPECT_EQ(model->selectedFolder(), folder);
+    ASSERT_EQ(model->result()->groups.size(), 1);
+    model->toggleGroupSelection(model->result()->groups[0]);
+    model->moveSelectedToTrash();
+    ASSERT_TRUE(settles(*model));
+    ASSERT_TRUE(model->actionMessage().has_value());
+    EXPECT_EQ(model->actionMessage()->title, QStringLiteral("Moved to Trash"));
+    EXPECT_TRUE(model->result()->groups.isEmpty());
+    EXPECT_TRUE(model->selectedIDs().isEmpty());
+    EXPECT_FALSE(QFile::exists(folder + "/g0/b"));
 }
 
 TEST_F(DuplicateFinderModelTest, CopiesMovedBeforeAFailedFinalCheckLeaveThePage)

@@ -1,19 +1,25 @@
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Components/AdvisorFixture.h"
 #include "views/Dashboard/DashboardView.h"
+#include "views/DevCleanup/DevCleanupPageSupport.h"
+#include "views/Leftovers/LeftoversPageSupport.h"
+#include "views/LoginItems/LoginItemsPageSupport.h"
 #include "views/MainWindow.h"
+#include "views/Malware/MalwarePageSupport.h"
+#include "views/Orphans/OrphansPageSupport.h"
 #include "views/PermissionSheet.h"
 #include "views/Settings/SettingsView.h"
 #include "views/Sidebar.h"
 #include "views/SidebarNavRow.h"
 #include "views/Tools/DuplicateFinderView.h"
-#include "views/Tools/SimilarPhotosView.h"
 #include "views/Tools/ProtectionView.h"
+#include "views/Tools/SimilarPhotosView.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/MotionSetting.h"
 #include "views/shell/ShellTestSupport.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QAbstractButton>
@@ -165,6 +171,35 @@ TEST_F(MainWindowTest, ACategorySelectionOpensItsGroupAndGroupsCloseOnlyByClick)
     EXPECT_EQ(window->selectedSection(), AppSection::cleaning(CleaningCategory::aiApps));
 }
 
+// The selected category's group closed under the keyboard focus: no row is
+// focused then, so the arrow keys start from a selection that is no longer
+// listed and go to the ends, not on from the row the focus fell to.
+TEST_F(MainWindowTest, ClosingTheGroupOfTheFocusedCategorySendsTheArrowKeysToTheEnds)
+{
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const struct {
+        Qt::Key key;
+        AppSection expected;
+    } cases[] = {{Qt::Key_Up, AppSection(Kind::settings)}, {Qt::Key_Down, AppSection::overview()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        window->navigate(AppSection::cleaning(CleaningCategory::trashBins));
+        flushEvents();
+        ASSERT_EQ(sidebar().focusedSection(), AppSection::cleaning(CleaningCategory::trashBins));
+        QTest::mouseClick(sidebar().groupRow(SidebarNavigation::Group::cleanup), Qt::LeftButton);
+        flushEvents();
+        ASSERT_FALSE(row("sidebar.cleaning.Trash Bins")->isVisible());
+        EXPECT_EQ(sidebar().focusedSection(), std::nullopt);
+        // The keys go where the keyboard focus is, as the user's do.
+        QWidget* focus = window->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, c.key);
+        flushEvents();
+        EXPECT_EQ(window->selectedSection(), c.expected);
+    }
+}
+
 TEST_F(MainWindowTest, ClickingARowSelectsItAndEveryReselectionBuildsANewPage)
 {
     QTest::mouseClick(row("sidebar.duplicates"), Qt::LeftButton);
@@ -211,17 +246,81 @@ TEST_F(MainWindowTest, BadgesFollowTheStateObject)
     EXPECT_FALSE(row("sidebar.uninstaller")->content().badge.has_value());
 }
 
-TEST_F(MainWindowTest, ThePrivacyBadgesCountTheirListsAsTheyChange)
+// Every count badge follows its list as the state object's own work fills
+// it through its (fake) services: no badge while the list is empty, then
+// the list's length.
+TEST_F(MainWindowTest, EveryCountBadgeFollowsItsListAsTheStateChanges)
 {
-    EXPECT_FALSE(row("sidebar.browserPrivacy")->content().badge.has_value());
-    bundle->browserPrivacy->autoScan = QList<PrivacyItem>{privacyItem(PrivacyItem::Browser::safari, PrivacyItem::Kind::caches),
-                                                          privacyItem(PrivacyItem::Browser::arc, PrivacyItem::Kind::history)};
-    bundle->systemPrivacy->autoScan = QList<SystemPrivacyItem>{systemPrivacyItem(SystemPrivacyItem::Kind::clipboard)};
-    bundle->state->scanPrivacy();
-    bundle->state->scanSystemPrivacy();
-    flushEvents();
-    EXPECT_EQ(row("sidebar.browserPrivacy")->content().badge, QStringLiteral("2"));
-    EXPECT_EQ(row("sidebar.systemPrivacy")->content().badge, QStringLiteral("1"));
+    AppState& state = *bundle->state;
+    struct Case {
+        const char* identifier;
+        std::function<void()> fill;
+        QString badge;
+    };
+    const Case cases[] = {
+        {"sidebar.leftovers",
+         [&] {
+             makeSampleOrphans(home());
+             state.findOrphans();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isSearchingOrphans(); }, 10000));
+         },
+         QStringLiteral("5")},
+        {"sidebar.uninstaller",
+         [&] {
+             bundle->appFiles.installed = {makeApp(QStringLiteral("One"), QStringLiteral("/Applications/One.app")),
+                                           makeApp(QStringLiteral("Two"), QStringLiteral("/Applications/Two.app"))};
+             state.loadInstalledApps();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isLoadingApps(); }, 10000));
+         },
+         QStringLiteral("2")},
+        {"sidebar.loginItems",
+         [&] {
+             bundle->loginItems->autoList = sampleLoginItems(home());
+             state.loadLoginItems();
+         },
+         QString::number(sampleLoginItems(home()).size())},
+        {"sidebar.browserPrivacy",
+         [&] {
+             bundle->browserPrivacy->autoScan =
+                 QList<PrivacyItem>{privacyItem(PrivacyItem::Browser::safari, PrivacyItem::Kind::caches),
+                                    privacyItem(PrivacyItem::Browser::arc, PrivacyItem::Kind::history)};
+             state.scanPrivacy();
+         },
+         QStringLiteral("2")},
+        {"sidebar.systemPrivacy",
+         [&] {
+             bundle->systemPrivacy->autoScan =
+                 QList<SystemPrivacyItem>{systemPrivacyItem(SystemPrivacyItem::Kind::clipboard)};
+             state.scanSystemPrivacy();
+         },
+         QStringLiteral("1")},
+        {"sidebar.malwareScan",
+         [&] {
+             state.scanMalware();
+             bundle->malware->scans.back().finish(sampleFindings(home()));
+         },
+         QString::number(sampleFindings(home()).size())},
+        {"sidebar.developerJunk",
+         [&] {
+             state.devCleanup().scanDevCleanup();
+             bundle->devCleanup->scans.back().finish(sampleDevJunk(home()));
+         },
+         QString::number(sampleDevJunk(home()).size())},
+        {"sidebar.leftoversWatcher",
+         [&] {
+             state.leftoversWatcher().onAlert(makeLeftoverAlert(QStringLiteral("Gone"), QStringLiteral("com.example.gone"),
+                                                                {{home() + QStringLiteral("/Library/Caches/gone"), 10}}));
+         },
+         QStringLiteral("1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        ASSERT_NE(row(c.identifier), nullptr);
+        EXPECT_FALSE(row(c.identifier)->content().badge.has_value());
+        c.fill();
+        flushEvents();
+        EXPECT_EQ(row(c.identifier)->content().badge, c.badge);
+    }
 }
 
 TEST_F(MainWindowTest, TheAccessBannerShowsWhileAccessIsMissingExceptOnSettings)

@@ -121,19 +121,13 @@ TEST(SidebarNavigation, BadgesShowOnlyPositiveSizesAndCounts)
     caches.totalSize = 1'500'000;
     results.insert(CleaningCategory::userCache, caches);
 
-    const Row overview = sections().first().rows.first();
-    const Row uninstaller = sections().at(1).rows.first();
-    const Row protection = sections().first().rows.at(1);
-    Counts counts;
-    EXPECT_EQ(badge(overview, 0, results, counts), std::nullopt);
-    EXPECT_EQ(badge(overview, 2'340'000'000, results, counts), QStringLiteral("2.34 GB"));
-    EXPECT_EQ(badge(categoryRow(CleaningCategory::systemJunk), 0, results, counts), std::nullopt);  // 0 bytes
-    EXPECT_EQ(badge(categoryRow(CleaningCategory::userCache), 0, results, counts), QStringLiteral("1.5 MB"));
-    EXPECT_EQ(badge(categoryRow(CleaningCategory::trashBins), 0, results, counts), std::nullopt);  // no result
-    EXPECT_EQ(badge(uninstaller, 0, results, counts), std::nullopt);  // empty list
-    counts.installedApps = 42;
-    EXPECT_EQ(badge(uninstaller, 0, results, counts), QStringLiteral("42"));
-    EXPECT_EQ(badge(protection, 5'000'000, results, counts), std::nullopt);
+    EXPECT_EQ(sizeBadge(0), std::nullopt);
+    EXPECT_EQ(sizeBadge(2'340'000'000), QStringLiteral("2.34 GB"));
+    EXPECT_EQ(categorySizeBadge(results, CleaningCategory::systemJunk), std::nullopt);  // 0 bytes
+    EXPECT_EQ(categorySizeBadge(results, CleaningCategory::userCache), QStringLiteral("1.5 MB"));
+    EXPECT_EQ(categorySizeBadge(results, CleaningCategory::trashBins), std::nullopt);  // no result
+    EXPECT_EQ(countBadge(0), std::nullopt);  // empty list
+    EXPECT_EQ(countBadge(42), QStringLiteral("42"));
 }
 
 TEST(SidebarNavRowFill, SelectionWinsOverHoverInBothAppearances)
