@@ -39,6 +39,13 @@ public:
     virtual std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
                                                                      const QStringList& permittedLinks);
 
+    // removeItemWithoutFollowingLinks for an entry that must not be a
+    // folder: it is unlinked from the folder reached so, and a folder found in
+    // its place (swapped in after the caller looked) fails with EISDIR,
+    // leaving everything as it was.
+    virtual std::optional<FileError> removeFileWithoutFollowingLinks(const QString& path,
+                                                                     const QStringList& permittedLinks);
+
     // Renames `from` to `to` only when nothing exists at `to`; never copies.
     virtual std::optional<FileError> moveItem(const QString& from, const QString& to);
 

@@ -4,8 +4,6 @@
 #include "models/Localizable.h"
 #include "platform/AdministratorScriptRunner.h"
 #include "platform/Paths.h"
-#include "platform/SystemRoot.h"
-#include "services/CleaningEngine/CleaningEngine.h"
 
 #include <QtGlobal>
 
@@ -25,6 +23,7 @@ MaintenanceService::MaintenanceService(Options options)
     : logger_(options.logger ? *options.logger : Logger::shared()),
       administratorRunner_(options.administratorRunner ? *options.administratorRunner
                                                        : AdministratorScriptRunner::standard()),
+      administratorToolRoot_(options.administratorToolRoot),
       toolTimeout_(options.toolTimeout),
       grace_(options.grace),
       executor_(QStringLiteral("MaintenanceService"))
@@ -153,7 +152,7 @@ QString MaintenanceService::commandLine(const QList<Command>& commands, const QS
     const bool realRoot = root == QLatin1String("/");
     QStringList commandTexts;
     for (const Command& command : commands) {
-        QStringList words{realRoot ? command.tool : CleaningEngine::quotedForShell(root + command.tool)};
+        QStringList words{realRoot ? command.tool : AdministratorScriptRunner::quotedForShell(root + command.tool)};
         words += command.arguments;
         commandTexts.append(words.join(QLatin1Char(' ')));
     }
@@ -166,8 +165,9 @@ MaintenanceResult MaintenanceService::runWithAdmin(const QList<Command>& command
     // pkexec answers a refused prompt and a command the shell cannot find
     // alike, so a missing tool would ask for the password and then read as
     // cancelled: every tool must be there before anyone is asked.
+    const bool realRoot = administratorToolRoot_ == QLatin1String("/");
     for (const Command& command : commands) {
-        const QString resolved = SystemRoot::resolve(command.tool);
+        const QString resolved = realRoot ? command.tool : administratorToolRoot_ + command.tool;
         if (Paths::isExecutableFile(resolved))
             continue;
         const int code = Paths::exists(resolved) ? EACCES : ENOENT;
@@ -176,7 +176,7 @@ MaintenanceResult MaintenanceService::runWithAdmin(const QList<Command>& command
         return {false, tail(description + QLatin1Char('\n'), outputLines)};
     }
 
-    const AdministratorScriptRunner::Outcome outcome = administratorRunner_.runShellCommand(commandLine(commands, SystemRoot::path()), cancel);
+    const AdministratorScriptRunner::Outcome outcome = administratorRunner_.runShellCommand(commandLine(commands, administratorToolRoot_), cancel);
     if (outcome.error) {
         if (outcome.error->isUserCancelled())
             return {false, Localizable::tr("Cancelled.")};
