@@ -359,11 +359,11 @@ std::optional<FileError> FileOperations::removeItem(const QString& input)
 
 namespace {
 
-// Opens the folder that holds the entry `path` names, entering the folders
-// one at a time from "/" without following a link but the permitted ones.
-// `name` receives the entry's last component.
-std::optional<FileError> openHoldingFolder(const QString& input, const QStringList& permittedLinks, UniqueFd& folder,
-                                           QByteArray& name)
+// Removes the entry `input` names, entering the folders that lead to it one
+// at a time from "/" without following a link but the permitted ones: with
+// everything below it, or (`fileOnly`) only when it is no folder.
+std::optional<FileError> removeWithoutFollowingLinks(const QString& input, const QStringList& permittedLinks,
+                                                     bool fileOnly)
 {
     const std::optional<QString> path = removablePath(input);
     if (!path)
@@ -381,28 +381,32 @@ std::optional<FileError> openHoldingFolder(const QString& input, const QStringLi
     if (current.get() < 0)
         return FileError::fromErrno(errno, FileError::Operation::remove, input);
     QString walked;
-    for (const QString& component : folders) {
-        walked += QLatin1Char('/') + component;
-        const QByteArray encoded = Paths::encode(component);
-        int next = ::openat(current.get(), encoded.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    for (const QString& folder : folders) {
+        walked += QLatin1Char('/') + folder;
+        const QByteArray name = Paths::encode(folder);
+        int next = ::openat(current.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             const int err = errno;
             struct stat st;
             const bool isLink = (err == ELOOP || err == ENOTDIR) &&
-                                ::fstatat(current.get(), encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                ::fstatat(current.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                                 S_ISLNK(st.st_mode);
             if (!isLink)
                 return FileError::fromErrno(err, FileError::Operation::remove, input);
             if (!permittedLinks.contains(walked))
                 return FileError::fromErrno(ELOOP, FileError::Operation::remove, input);
-            next = ::openat(current.get(), encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            next = ::openat(current.get(), name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (next < 0)
                 return FileError::fromErrno(errno, FileError::Operation::remove, input);
         }
         current.reset(next);
     }
-    folder = std::move(current);
-    name = Paths::encode(Paths::lastComponent(*path));
+    const QByteArray name = Paths::encode(Paths::lastComponent(*path));
+    if (!fileOnly)
+        return removeEntry(current.get(), name, input);
+    // Never AT_REMOVEDIR: a folder in the entry's place fails (EISDIR).
+    if (::unlinkat(current.get(), name.constData(), 0) != 0)
+        return FileError::fromErrno(errno, FileError::Operation::remove, input);
     return std::nullopt;
 }
 
@@ -411,24 +415,13 @@ std::optional<FileError> openHoldingFolder(const QString& input, const QStringLi
 std::optional<FileError> FileOperations::removeItemWithoutFollowingLinks(const QString& input,
                                                                          const QStringList& permittedLinks)
 {
-    UniqueFd folder;
-    QByteArray name;
-    if (std::optional<FileError> error = openHoldingFolder(input, permittedLinks, folder, name))
-        return error;
-    return removeEntry(folder.get(), name, input);
+    return removeWithoutFollowingLinks(input, permittedLinks, false);
 }
 
 std::optional<FileError> FileOperations::removeFileWithoutFollowingLinks(const QString& input,
                                                                          const QStringList& permittedLinks)
 {
-    UniqueFd folder;
-    QByteArray name;
-    if (std::optional<FileError> error = openHoldingFolder(input, permittedLinks, folder, name))
-        return error;
-    // Never AT_REMOVEDIR: a folder in the entry's place fails (EISDIR).
-    if (::unlinkat(folder.get(), name.constData(), 0) != 0)
-        return FileError::fromErrno(errno, FileError::Operation::remove, input);
-    return std::nullopt;
+    return removeWithoutFollowingLinks(input, permittedLinks, true);
 }
 
 std::optional<FileError> FileOperations::moveItem(const QString& from, const QString& to)
