@@ -1,13 +1,17 @@
-// sorvane-remove-helper <list file>
+// sorvane-remove-helper --sha256 <checksum> < list
 //
 // The step of the administrator pass that runs with administrator rights. It
-// reads the list the cleaning engine wrote (UTF-8 paths separated by NUL
-// bytes) and removes every path that passes the engine's path policy again,
-// here, as root: absolute, in standard form, not in a world-writable folder,
-// inside the allowed roots, at an uninstall location, or a single file (no
-// folder) in the invoking user's Downloads, Documents or Desktop. Each removal enters the folders one by one from "/" without
-// following links, so a folder swapped for a link while the authorisation
-// prompt was open fails the removal instead of redirecting it.
+// reads the list the cleaning engine sends on its standard input (UTF-8 paths
+// separated by NUL bytes), uses it only when its SHA-256 is the checksum in
+// its arguments (which the authorisation covers), and removes every path that
+// passes the engine's path policy again, here, as root: absolute, in standard
+// form, not in a world-writable folder, not an allowed root itself, and inside
+// the allowed roots, at an uninstall location, or a single file (no folder) in
+// the invoking user's Downloads, Documents or Desktop. Each removal enters the
+// folders one by one from "/" without following links, so a folder swapped
+// for a link while the authorisation prompt was open fails the removal
+// instead of redirecting it; a single file is unlinked as a file, so a folder
+// swapped into its place stays.
 //
 // Exit status 0 when every listed path is gone, 1 when one was refused or
 // could not be removed, 2 when the list itself could not be used. One line per
@@ -17,7 +21,6 @@
 #include "platform/Home.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
-#include "platform/RegularFile.h"
 #include "services/CleaningEngine/CleaningEngine.h"
 
 #include <QByteArray>
@@ -79,47 +82,42 @@ std::optional<Invoker> invoker()
     return Invoker{uid_t(uid), QString::fromUtf8(entry->pw_dir)};
 }
 
-// The list file: a regular file of the invoking user, reached without a
-// link and opened without waiting on a pipe, at most kListCap bytes.
-std::optional<QByteArray> readList(const char* path, uid_t owner, QString& problem)
+// The list on standard input, read to its end; absent when it is larger than
+// kListCap or cannot be read.
+std::optional<QByteArray> readList(QString& problem)
 {
-    RegularFile::Requirements requirements;
-    requirements.followLinks = false;
-    requirements.owner = owner;
-    const RegularFile::Contents list =
-        RegularFile::read(QString::fromUtf8(path), kListCap, RegularFile::Cap::wholeFile, requirements);
-    switch (list.failure) {
-    case RegularFile::Failure::cannotOpen:
-        problem = QStringLiteral("cannot be opened");
-        break;
-    case RegularFile::Failure::notRegular:
-        problem = QStringLiteral("not a regular file");
-        break;
-    case RegularFile::Failure::tooLarge:
-        problem = QStringLiteral("too large");
-        break;
-    case RegularFile::Failure::readFailed:
-        problem = QStringLiteral("cannot be read");
-        break;
-    case RegularFile::Failure::notOwned:
-        problem = QStringLiteral("not owned by the invoking user");
-        break;
+    QByteArray list;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            problem = QStringLiteral("cannot be read");
+            return std::nullopt;
+        }
+        if (count == 0)
+            return list;
+        if (list.size() + count > kListCap) {
+            problem = QStringLiteral("too large");
+            return std::nullopt;
+        }
+        list.append(buffer, count);
     }
-    return list.bytes;
 }
 
-// A large file that the engine lets go one by one (in Downloads, Documents or
-// Desktop): admitted only while it is no folder, so that such a line never
-// removes a tree there.
-bool isSingleFile(const QString& path, const CleaningEngine& policy)
-{
-    struct stat st;
-    return policy.isExplicitSingleFileDeletable(path) &&
-           ::lstat(Paths::encode(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
+// How an admitted line goes.
+enum class Removal {
+    // The entry with everything below it.
+    tree,
+    // One entry that is no folder: a large file that the engine lets go one
+    // by one (in Downloads, Documents or Desktop), never a tree there.
+    singleFile,
+};
 
-// Why the engine's rules do not admit `path` here; empty when they do.
-QString refusal(const QByteArray& bytes, const QString& path, const CleaningEngine& policy)
+// Why the engine's rules do not admit `path` here; empty when they do, with
+// `removal` saying how it goes.
+QString refusal(const QByteArray& bytes, const QString& path, const CleaningEngine& policy, Removal& removal)
 {
     if (Paths::encode(path) != bytes)
         return QStringLiteral("not valid UTF-8");
@@ -130,17 +128,29 @@ QString refusal(const QByteArray& bytes, const QString& path, const CleaningEngi
         return QStringLiteral("not in standard form");
     if (CleaningEngine::isUnderWorldWritableRoot(path))
         return QStringLiteral("in a world-writable folder");
-    if (!policy.isSafeToDelete(path) && !policy.isSafeUninstallEscalationPath(path) && !isSingleFile(path, policy))
-        return QStringLiteral("outside the allowed locations");
-    return {};
+    // Only entries inside a root are items, never a whole root.
+    if (policy.isAllowedRoot(path))
+        return QStringLiteral("an allowed root itself");
+    removal = Removal::tree;
+    if (policy.isSafeToDelete(path) || policy.isSafeUninstallEscalationPath(path))
+        return {};
+    // A folder seen here is refused; one swapped in afterwards fails the
+    // unlink.
+    removal = Removal::singleFile;
+    struct stat st;
+    if (policy.isExplicitSingleFileDeletable(path) && ::lstat(Paths::encode(path).constData(), &st) == 0 &&
+        !S_ISDIR(st.st_mode))
+        return {};
+    return QStringLiteral("outside the allowed locations");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <list file>\n", kName);
+    const char* option = CleaningEngine::removalHelperChecksumOption;
+    if (argc != 3 || std::strcmp(argv[1], option) != 0) {
+        std::fprintf(stderr, "usage: %s %s <checksum> < list\n", kName, option);
         return 2;
     }
     const std::optional<Invoker> user = invoker();
@@ -153,9 +163,15 @@ int main(int argc, char** argv)
     ::setenv("HOME", Paths::encode(user->home).constData(), 1);
 
     QString problem;
-    const std::optional<QByteArray> list = readList(argv[1], user->uid, problem);
+    const std::optional<QByteArray> list = readList(problem);
     if (!list) {
         report(QStringLiteral("cannot read the list: ") + problem);
+        return 2;
+    }
+    // Whatever else may have written into the list on its way here, only the
+    // list that was authorised is used.
+    if (CleaningEngine::stagedListChecksum(*list) != QByteArray(argv[2])) {
+        report(QStringLiteral("the list does not match its checksum"));
         return 2;
     }
 
@@ -166,19 +182,22 @@ int main(int argc, char** argv)
     options.preferences = &noPreferences;
     const CleaningEngine policy(user->home, options);
     const QStringList permittedLinks = CleaningEngine::expectedSymlinks();
+    FileOperations& files = FileOperations::standard();
 
     int status = 0;
     if (list->isEmpty())
         return status;
     for (const QByteArray& bytes : list->split('\0')) {
         const QString path = QString::fromUtf8(bytes);
-        if (const QString why = refusal(bytes, path, policy); !why.isEmpty()) {
+        Removal removal = Removal::tree;
+        if (const QString why = refusal(bytes, path, policy, removal); !why.isEmpty()) {
             report(QStringLiteral("refused (%1): %2").arg(why, printable(path)));
             status = 1;
             continue;
         }
-        const std::optional<FileError> error =
-            FileOperations::standard().removeItemWithoutFollowingLinks(path, permittedLinks);
+        const std::optional<FileError> error = removal == Removal::tree
+                                                   ? files.removeItemWithoutFollowingLinks(path, permittedLinks)
+                                                   : files.removeFileWithoutFollowingLinks(path, permittedLinks);
         if (error && error->posixErrno != ENOENT) {
             report(QStringLiteral("cannot remove (%1): %2")
                        .arg(QString::fromUtf8(std::strerror(error->posixErrno)), printable(path)));

@@ -1,8 +1,6 @@
 #include "platform/AdministratorScriptRunner.h"
 
 #include "models/Localizable.h"
-#include "platform/SystemRoot.h"
-
 
 namespace {
 
@@ -21,29 +19,42 @@ QString AdministratorScriptRunner::Error::description() const
     return QStringLiteral("%1 (%2)").arg(message, QString::number(number));
 }
 
+AdministratorScriptRunner::Outcome AdministratorScriptRunner::runShellCommand(const QString& command,
+                                                                            const CancelToken& cancel)
+{
+    return runProgram(QString::fromLatin1(shell), {QStringLiteral("-c"), command}, QByteArray(), cancel);
+}
+
+QString AdministratorScriptRunner::quotedForShell(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 AdministratorScriptRunner& AdministratorScriptRunner::standard()
 {
     static PkexecScriptRunner runner;
     return runner;
 }
 
-AdministratorScriptRunner::Outcome PkexecScriptRunner::runShellCommand(const QString& command,
-                                                                       const CancelToken& cancel)
+AdministratorScriptRunner::Outcome PkexecScriptRunner::runProgram(const QString& program,
+                                                                  const QStringList& arguments,
+                                                                  const QByteArray& input, const CancelToken& cancel)
 {
-    // Never the program's own input: pkexec would fall back to asking for the
-    // password on a terminal.
-    // Once authorised, pkexec becomes the root shell, which this process may
-    // no longer signal: a time-out then only stops waiting for it (the run
-    // gives up after the grace and the shell is reaped when it ends).
-    const ChildProcess::Result run =
-        ChildProcess::Command::systemTool(QStringLiteral("/usr/bin/pkexec"))
-            .arguments({SystemRoot::resolve(QStringLiteral("/bin/sh")), QStringLiteral("-c"), command})
-            .input(QByteArray())
-            .timeout(limits_.timeout)
-            .outputLimit(kOutputLimit, ChildProcess::Overflow::isDropped)
-            .cancel(cancel)
-            .grace(limits_.grace)
-            .run();
+    // The input is always given, empty or not: with the program's own input
+    // pkexec would fall back to asking for the password on a terminal.
+    // Once authorised, pkexec becomes the program running as root, which
+    // this process may no longer signal: a time-out then only stops waiting
+    // for it (the run gives up after the grace and it is reaped when it ends).
+    const ChildProcess::Result run = ChildProcess::Command::program(options_.pkexec)
+                                         .arguments(QStringList{program} + arguments)
+                                         .input(input)
+                                         .timeout(options_.timeout)
+                                         .outputLimit(kOutputLimit, ChildProcess::Overflow::isDropped)
+                                         .cancel(cancel)
+                                         .grace(options_.grace)
+                                         .run();
 
     Outcome outcome;
     outcome.output = QString::fromUtf8(run.standardOutput);
@@ -57,15 +68,15 @@ AdministratorScriptRunner::Outcome PkexecScriptRunner::runShellCommand(const QSt
         return outcome;
     }
     if (run.timedOut) {
-        const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(limits_.timeout).count();
+        const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(options_.timeout).count();
         using Localizable::tr;
         const QString text =
-            minutes >= 1 && std::chrono::minutes(minutes) == limits_.timeout
+            minutes >= 1 && std::chrono::minutes(minutes) == options_.timeout
                 ? (minutes == 1 ? tr("The administrator command did not finish within 1 minute and was stopped.")
                                 : tr("The administrator command did not finish within %1 minutes and was stopped.")
                                       .arg(minutes))
                 : tr("The administrator command did not finish within %1 seconds and was stopped.")
-                      .arg(double(limits_.timeout.count()) / 1000.0);
+                      .arg(double(options_.timeout.count()) / 1000.0);
         outcome.error = Error{notCompletedNumber, text};
         return outcome;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -50,6 +51,17 @@ bool readNames(int dirFd, std::vector<QByteArray>& names, int& err)
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// The mount an open entry belongs to, where the kernel says. Two mounts of
+// one file system (a bind mount) share the device number; only this tells
+// them apart.
+std::optional<uint64_t> mountOf(int fd)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return st.stx_mnt_id;
+}
+
 // Folder descriptors one removal keeps open at once, whatever the depth of
 // the tree. Deeper down, the shallowest are closed; the removal gets back to
 // a closed folder through ".." of the folder below it, and accepts what it
@@ -64,6 +76,7 @@ class TreeRemoval {
 public:
     // `baseFd` is the open folder that holds the tree's top, `device` the
     // file system the removal may touch, `topPath` the path reported for the top.
+    // The removal stays on the mount of the top as well.
     TreeRemoval(int baseFd, dev_t device, QString topPath)
         : baseFd_(baseFd), device_(device), topPath_(std::move(topPath))
     {
@@ -142,7 +155,8 @@ private:
 
     // Opens the folder `name` of the folder open at `parentFd` and pushes it
     // with its listing. A link or file found in its place (swapped since it
-    // was looked at) is unlinked itself; another file system is left alone.
+    // was looked at) is unlinked itself; another file system, or another
+    // mount of the same one (a bind mount), is left alone.
     void enter(int parentFd, const QByteArray& name)
     {
         const size_t depth = frames_.size();
@@ -164,8 +178,11 @@ private:
             fail(err, depth, name);
             return;
         }
-        if (st.st_dev != device_) {
-            // A mount point: leave the other file system alone.
+        const std::optional<uint64_t> mount = mountOf(fd);
+        if (depth == 0)
+            mount_ = mount;
+        if (st.st_dev != device_ || (mount && mount_ && *mount != *mount_)) {
+            // A mount point: leave what is mounted there alone.
             ::close(fd);
             fail(EXDEV, depth, name);
             return;
@@ -275,6 +292,8 @@ private:
 
     int baseFd_;
     dev_t device_;
+    // The top's mount, once entered (absent where the kernel does not say).
+    std::optional<uint64_t> mount_;
     QString topPath_;
     std::vector<Frame> frames_;
     size_t openCount_ = 0;
@@ -399,6 +418,18 @@ std::optional<FileError> FileOperations::removeItemWithoutFollowingLinks(const Q
     if (auto error = openChainToParent(input, permittedLinks, FileError::Operation::remove, parent))
         return error;
     return removeEntry(parent.get(), Paths::encode(Paths::lastComponent(*removablePath(input))), input);
+}
+
+std::optional<FileError> FileOperations::removeFileWithoutFollowingLinks(const QString& input,
+                                                                         const QStringList& permittedLinks)
+{
+    UniqueFd parent;
+    if (auto error = openChainToParent(input, permittedLinks, FileError::Operation::remove, parent))
+        return error;
+    // Never AT_REMOVEDIR: a folder in the entry's place fails (EISDIR).
+    if (::unlinkat(parent.get(), Paths::encode(Paths::lastComponent(*removablePath(input))).constData(), 0) != 0)
+        return FileError::fromErrno(errno, FileError::Operation::remove, input);
+    return std::nullopt;
 }
 
 std::optional<FileError> FileOperations::openParentFolder(const QString& path, const QStringList& permittedLinks,

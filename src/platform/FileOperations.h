@@ -41,6 +41,13 @@ public:
     virtual std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
                                                                      const QStringList& permittedLinks);
 
+    // removeItemWithoutFollowingLinks for an entry that must not be a
+    // folder: it is unlinked from the folder reached so, and a folder found in
+    // its place (swapped in after the caller looked) fails with EISDIR,
+    // leaving everything as it was.
+    virtual std::optional<FileError> removeFileWithoutFollowingLinks(const QString& path,
+                                                                     const QStringList& permittedLinks);
+
     // Opens the folder that holds the entry `path` names, entering the folders
     // from "/" one at a time as removeItemWithoutFollowingLinks does (links
     // followed only at `permittedLinks`, anything else on the way that is a

@@ -77,30 +77,4 @@ Location locate()
     return {path, std::nullopt};
 }
 
-std::optional<FileError> writeNewFile(const QString& path, const QByteArray& content)
-{
-    const QByteArray encoded = Paths::encode(path);
-    UniqueFd file(::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.get() < 0)
-        return FileError::fromErrno(errno, FileError::Operation::create, path);
-
-    const auto fail = [&](int err) {
-        ::unlink(encoded.constData());
-        return FileError::fromErrno(err, FileError::Operation::create, path);
-    };
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(file.get(), content.constData() + written, size_t(content.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        written += n;
-    }
-    if (::close(file.release()) != 0)
-        return fail(errno);
-    return std::nullopt;
-}
-
 }  // namespace UserTemporaryFolder

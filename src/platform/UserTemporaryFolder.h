@@ -26,9 +26,4 @@ struct Location {
 
 Location locate();
 
-// Creates the file at `path` (it must not exist yet, and is never reached
-// through a final link) with mode 0600 and writes `content` to it. On a
-// failure nothing is left behind.
-std::optional<FileError> writeNewFile(const QString& path, const QByteArray& content);
-
 }  // namespace UserTemporaryFolder

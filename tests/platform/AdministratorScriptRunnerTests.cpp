@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
-// The real runner against a stand-in pkexec under the fixture system root:
-// it records its arguments and then behaves as the test says. No prompt is
-// ever shown.
+// The real runner against a stand-in pkexec in the fixture: it records its
+// arguments and then behaves as the test says. No prompt is ever shown.
 class PkexecScriptRunnerTest : public FixtureTest {
 protected:
     void SetUp() override
     {
         FixtureTest::SetUp();
-        Fixture::writeExecutable(systemRoot() + QStringLiteral("/bin/sh"), "exec /bin/sh \"$@\"\n");
+        // A shell under the system root is never the one that runs as root.
+        Fixture::writeExecutable(systemRoot() + QStringLiteral("/bin/sh"), "echo planted; exit 9\n");
     }
 
     QString pkexec() const { return systemRoot() + QStringLiteral("/usr/bin/pkexec"); }
@@ -31,9 +31,11 @@ protected:
                                                "'; done\n" + body);
     }
 
-    static PkexecScriptRunner runner(std::chrono::milliseconds timeout = std::chrono::seconds(30))
+    PkexecScriptRunner runner(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const
     {
-        return PkexecScriptRunner({timeout, {std::chrono::milliseconds(200), std::chrono::milliseconds(400)}});
+        return PkexecScriptRunner({.pkexec = pkexec(),
+                                   .timeout = timeout,
+                                   .grace = {std::chrono::milliseconds(200), std::chrono::milliseconds(400)}});
     }
 };
 
@@ -45,8 +47,37 @@ TEST_F(PkexecScriptRunnerTest, RunsTheCommandThroughTheShellAsOneArgument)
     const auto outcome = r.runShellCommand(command);
     EXPECT_FALSE(outcome.error.has_value());
     EXPECT_EQ(outcome.output, QStringLiteral("its 3\n"));
-    EXPECT_EQ(Fixture::readFile(arguments()),
-              (systemRoot() + QStringLiteral("/bin/sh\n-c\n") + command + QLatin1Char('\n')).toUtf8());
+    EXPECT_EQ(Fixture::readFile(arguments()), (QStringLiteral("/bin/sh\n-c\n") + command + QLatin1Char('\n')).toUtf8());
+}
+
+TEST_F(PkexecScriptRunnerTest, RunsAProgramDirectlyWithItsArgumentsAndInput)
+{
+    fakePkexec("exec \"$@\"\n");
+    const QString program = scratch() + QStringLiteral("/program");
+    Fixture::writeExecutable(program, "printf '[%s]' \"$@\"; cat\n");
+    const QStringList words{QStringLiteral("--sha256"), QStringLiteral("it's $(x) `y`"), QString()};
+    auto r = runner();
+    const auto outcome = r.runProgram(program, words, QByteArray("/a\0/b", 5));
+    EXPECT_FALSE(outcome.error.has_value());
+    EXPECT_EQ(outcome.output, QStringLiteral("[--sha256][it's $(x) `y`][]/a") + QChar(u'\0') + QStringLiteral("/b"));
+    EXPECT_EQ(Fixture::readFile(arguments()), (QStringList{program} + words).join(QLatin1Char('\n')).toUtf8() + '\n')
+        << "pkexec is given the program itself, no shell";
+}
+
+TEST(AdministratorScriptRunner, QuotesForTheShell)
+{
+    const struct {
+        const char* text;
+        const char* quoted;
+    } cases[] = {
+        {"/usr/bin/killall", "'/usr/bin/killall'"},
+        {"/home/o'brien/x", "'/home/o'\\''brien/x'"},
+        {"''", "''\\'''\\'''"},
+        {"/a b/$(x)`y`\"z\"", "'/a b/$(x)`y`\"z\"'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AdministratorScriptRunner::quotedForShell(QString::fromUtf8(c.text)), QString::fromUtf8(c.quoted))
+            << c.text;
 }
 
 TEST_F(PkexecScriptRunnerTest, Answers)

@@ -3,9 +3,11 @@
 #include "platform/UniqueFd.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "support/Fixture.h"
+#include "support/PrivateBindMount.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -224,6 +226,81 @@ TEST_F(FileOperationsTest, RemovalWithoutFollowingLinksRefusesALinkOnTheWay)
     error = files.removeItemWithoutFollowingLinks(base + QStringLiteral("/real/missing"), {});
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->isNoSuchFile());
+}
+
+// Fault: only the device number was compared, so a bind mount of a folder
+// of the same file system inside the tree was entered and emptied.
+TEST_F(FileOperationsTest, ABindMountInsideTheTreeIsLeftWithItsFiles)
+{
+    const QString outside = scratch() + QStringLiteral("/outside");
+    const QStringList kept{outside + QStringLiteral("/a"), outside + QStringLiteral("/sub/b")};
+    for (const QString& file : kept)
+        Fixture::writeFile(file, 3);
+    const struct {
+        const char* name;
+        std::function<std::optional<FileError>(const QString&)> remove;
+    } removals[] = {
+        {"removeItem", [](const QString& path) { return FileOperations::standard().removeItem(path); }},
+        {"removeItemWithoutFollowingLinks",
+         [](const QString& path) { return FileOperations::standard().removeItemWithoutFollowingLinks(path, {}); }},
+    };
+    for (const auto& r : removals) {
+        SCOPED_TRACE(r.name);
+        const QString tree = scratch() + QStringLiteral("/tree");
+        const QString mountPoint = tree + QStringLiteral("/deep/mounted");
+        Fixture::writeFile(tree + QStringLiteral("/deep/own"), 3);
+        Fixture::makeDir(mountPoint);
+
+        std::optional<FileError> error;
+        bool keptInside = false;
+        const bool mounted = withPrivateBindMount(outside, mountPoint, [&] {
+            error = r.remove(tree);
+            keptInside = exists(mountPoint + QStringLiteral("/sub/b"));
+        });
+        if (!mounted)
+            GTEST_SKIP() << "no private mount namespace here";
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->posixErrno, EXDEV);
+        EXPECT_EQ(error->path, mountPoint);
+        EXPECT_TRUE(keptInside);
+        for (const QString& file : kept)
+            EXPECT_TRUE(exists(file)) << file.toStdString();
+        EXPECT_FALSE(exists(tree + QStringLiteral("/deep/own"))) << "the rest of the tree goes";
+        FileOperations::standard().removeItem(tree);
+    }
+}
+
+TEST_F(FileOperationsTest, ASingleFileRemovalNeverRemovesAFolder)
+{
+    const QString base = scratch();
+    Fixture::writeFile(base + QStringLiteral("/dir/file"), 4);
+    Fixture::writeFile(base + QStringLiteral("/dir/folder/inside"), 4);
+    Fixture::writeFile(base + QStringLiteral("/outside/file"), 4);
+    Fixture::makeLink(base + QStringLiteral("/outside"), base + QStringLiteral("/via"));
+    Fixture::makeLink(base + QStringLiteral("/outside"), base + QStringLiteral("/dir/link"));
+    auto& files = FileOperations::standard();
+
+    EXPECT_FALSE(files.removeFileWithoutFollowingLinks(base + QStringLiteral("/dir/file"), {}));
+    EXPECT_FALSE(exists(base + QStringLiteral("/dir/file")));
+    // A link in the entry's place goes as a link.
+    EXPECT_FALSE(files.removeFileWithoutFollowingLinks(base + QStringLiteral("/dir/link"), {}));
+    EXPECT_TRUE(exists(base + QStringLiteral("/outside/file")));
+
+    const struct {
+        const char* path;
+        int err;
+    } refused[] = {
+        {"/dir/folder", EISDIR},
+        {"/via/file", ELOOP},
+        {"/dir/../outside/file", EINVAL},
+    };
+    for (const auto& c : refused) {
+        const auto error = files.removeFileWithoutFollowingLinks(base + QString::fromUtf8(c.path), {});
+        ASSERT_TRUE(error.has_value()) << c.path;
+        EXPECT_EQ(error->posixErrno, c.err) << c.path;
+    }
+    EXPECT_TRUE(exists(base + QStringLiteral("/dir/folder/inside")));
+    EXPECT_TRUE(exists(base + QStringLiteral("/outside/file")));
 }
 
 TEST_F(FileOperationsTest, ListingKeepsHiddenNamesAndSkipsUndecodableOnes)

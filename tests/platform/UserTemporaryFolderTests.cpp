@@ -108,26 +108,3 @@ TEST_F(UserTemporaryFolderTest, NoLinkOnTheWayAndNoOneElsesFolder)
     ASSERT_TRUE(location.error.has_value());
     EXPECT_TRUE(location.error->isPermissionFailure());
 }
-
-TEST_F(UserTemporaryFolderTest, NewFilesAreCreatedExclusivelyForTheUserOnly)
-{
-    const mode_t previous = ::umask(0);
-    const QString file = scratch() + QStringLiteral("/list");
-    EXPECT_FALSE(UserTemporaryFolder::writeNewFile(file, QByteArray("a\0b", 3)).has_value());
-    ::umask(previous);
-    EXPECT_EQ(Fixture::readFile(file), QByteArray("a\0b", 3));
-    EXPECT_EQ(modeOf(file), mode_t(0600));
-
-    // An existing file is neither reused nor changed.
-    auto error = UserTemporaryFolder::writeNewFile(file, "other");
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->posixErrno, EEXIST);
-    EXPECT_EQ(Fixture::readFile(file), QByteArray("a\0b", 3));
-
-    // A link planted at the name, even a dangling one, is not followed.
-    const QString target = scratch() + QStringLiteral("/target");
-    Fixture::makeLink(target, scratch() + QStringLiteral("/planted"));
-    error = UserTemporaryFolder::writeNewFile(scratch() + QStringLiteral("/planted"), "x");
-    ASSERT_TRUE(error.has_value());
-    EXPECT_FALSE(Fixture::exists(target));
-}

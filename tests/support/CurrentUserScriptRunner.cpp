@@ -2,8 +2,9 @@
 
 #include "platform/ChildProcess.h"
 
-AdministratorScriptRunner::Outcome CurrentUserScriptRunner::runShellCommand(const QString& command,
-                                                                          const CancelToken&)
+AdministratorScriptRunner::Outcome CurrentUserScriptRunner::runProgram(const QString& program,
+                                                                     const QStringList& arguments,
+                                                                     const QByteArray& input, const CancelToken&)
 {
     ++prompts;
     if (dismiss) {
@@ -11,18 +12,18 @@ AdministratorScriptRunner::Outcome CurrentUserScriptRunner::runShellCommand(cons
         outcome.error = Error{userCancelledNumber, QStringLiteral("User canceled.")};
         return outcome;
     }
-    return runAsCurrentUser(command);
+    return runAsCurrentUser(program, arguments, input);
 }
 
-AdministratorScriptRunner::Outcome CurrentUserScriptRunner::runAsCurrentUser(const QString& command)
+AdministratorScriptRunner::Outcome CurrentUserScriptRunner::runAsCurrentUser(const QString& program,
+                                                                           const QStringList& arguments,
+                                                                           const QByteArray& input)
 {
-    ChildProcess::Request request;
-    request.executable = QStringLiteral("/bin/sh");
-    request.arguments = {QStringLiteral("-c"), command};
-    request.environment = ChildProcess::programEnvironment();
-    request.input = QByteArray();
-    request.timeout = std::chrono::seconds(30);
-    const ChildProcess::Result run = ChildProcess::run(request);
+    const ChildProcess::Result run = ChildProcess::Command::program(program)
+                                         .arguments(arguments)
+                                         .input(input)
+                                         .timeout(std::chrono::seconds(30))
+                                         .run();
     Outcome outcome;
     outcome.output = QString::fromUtf8(run.standardOutput);
     if (!run.exited || run.status != 0)

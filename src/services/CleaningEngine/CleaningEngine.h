@@ -70,8 +70,9 @@ public:
         ChildProcess::TerminationGrace grace{};
         // Runs the administrator command; the real one when null.
         AdministratorScriptRunner* administratorRunner = nullptr;
-        // The removal helper that the administrator command runs;
-        // `defaultRemovalHelper()` when empty.
+        // The removal helper that the administrator pass runs;
+        // `defaultRemovalHelper()` when empty. Outside a build tree it runs
+        // only when PrivilegedProgram::refusal has nothing against it.
         QString removalHelper{};
     };
 
@@ -99,36 +100,39 @@ public:
     // could not remove for lack of permission (or that the uninstaller must
     // remove from system locations). Every item is checked again (AI-app
     // data, the exclusion list, links, managed build data, the path policy
-    // with the uninstall locations) and resolved twice; the survivors'
-    // resolved paths go, NUL-separated, into one list file
-    // "sorvane-rm-<UUID>" in the user's private temporary folder, and one
-    // fixed command (`administratorRemovalCommand`) runs the removal helper
-    // on that list after a single authorisation; the helper checks every
-    // path again and removes it without following links. No item path is
-    // ever part of the command. Afterwards each path is looked at again,
-    // walking from "/" without following links: gone or recreated by the
-    // system (a new file) counts as removed, a protected entry goes to
-    // `protectedPaths`, anything else (a link on the way included) is a
-    // survivor line in `errors`. A dismissed authorisation returns at once
-    // with nothing removed. Without the helper there is no prompt. The list
-    // file is always removed before the pass returns.
+    // with the uninstall locations) and resolved twice; an allowed root
+    // itself is never an item. The survivors' resolved paths, NUL-separated
+    // (`stagedPathList`), go to the removal helper on its standard input,
+    // and the list's checksum (`stagedListChecksum`) in its arguments, so
+    // the helper acts on nothing but the list that was authorised. The
+    // helper runs once, directly (no shell), after a single authorisation;
+    // it checks every path again and removes it without following links.
+    // Afterwards each path is looked at again, walking from "/" without
+    // following links: gone or recreated by the system (a new file) counts
+    // as removed, a protected entry goes to `protectedPaths`, anything else
+    // (a link on the way included) is a survivor line in `errors`. A
+    // dismissed authorisation returns at once with nothing removed. Without
+    // a helper it may run (see `removalHelper`), there is no prompt.
     //
     // The pass holds the engine's executor for its whole run, the prompt
     // included: later calls wait behind it. Cancelling the future, or
     // destroying the engine, closes a prompt that is still open.
     QFuture<CleaningResult> cleanWithAdminPrivileges(QList<CleanableItem> items);
 
-    // The administrator command: the helper's path and the list path, each
-    // quoted, one space between.
-    static QString administratorRemovalCommand(const QString& helper, const QString& listPath);
     // The file name of the removal helper program.
     static constexpr const char* removalHelperName = "sorvane-remove-helper";
-    // The removal helper beside the running executable.
+    // The option that carries the list's checksum to the helper.
+    static constexpr const char* removalHelperChecksumOption = "--sha256";
+    // The removal helper of the program that runs from `programFolder`: the
+    // one built beside it in a build tree (PrivilegedProgram::isBuildTree),
+    // else the installed one in the program folder of the install.
+    static QString removalHelperFor(const QString& programFolder);
+    // removalHelperFor the running program.
     static QString defaultRemovalHelper();
-    // `text` in single quotes for the shell, each "'" written as "'\''".
-    static QString quotedForShell(const QString& text);
     // The paths as UTF-8, one NUL byte between two of them, none at the end.
     static QByteArray stagedPathList(const QStringList& paths);
+    // The SHA-256 of a list, in lower-case hexadecimal.
+    static QByteArray stagedListChecksum(const QByteArray& list);
 
     // ---- path policy: decides only, never changes anything ----
 
@@ -162,6 +166,9 @@ public:
     // The 40 allowed roots of the general rule, in order: 30 below the home,
     // then 10 system locations under the system root.
     QStringList allowedRoots() const;
+    // The standardized path is one of the allowed roots itself. The
+    // administrator pass removes only entries inside a root, never a root.
+    bool isAllowedRoot(const QString& path) const;
     // The eight AI-app paths below the home.
     QStringList supportedAIAppPaths() const;
     // The two links of the system that a path may run through: "/tmp" and

@@ -1,23 +1,23 @@
 // The administrator pass of the cleaning engine: what the ordinary pass could
-
-#include "models/Localizable.h"
-// not remove for lack of permission, removed by one privileged command after
-// one authorisation. The command is fixed: it runs our removal helper, which
-// checks every path again as root and removes it without following links. The
-// paths travel in a list file in the user's private temporary folder, so no
-// path is ever read by a shell.
+// not remove for lack of permission, removed by our removal helper, run as
+// root after one authorisation. The helper checks every path again and
+// removes it without following links. The paths reach it on its standard
+// input, bound to the authorisation by their checksum in its arguments: they
+// never rest in a file the user's processes could rewrite, and no shell ever
+// reads them.
 
 #include "services/CleaningEngine/CleaningEngine.h"
 
 #include "logic/utilities/CleanupExclusions.h"
 #include "logic/utilities/FileProtection.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
+#include "models/Localizable.h"
+#include "platform/InstallLocations.h"
 #include "platform/Paths.h"
-#include "platform/UserTemporaryFolder.h"
+#include "platform/PrivilegedProgram.h"
 
-#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QHash>
-#include <QUuid>
 
 #include <cerrno>
 
@@ -123,25 +123,17 @@ EntryState entryState(const QString& path, const QStringList& permittedLinks)
 
 }  // namespace
 
-QString CleaningEngine::quotedForShell(const QString& text)
+QString CleaningEngine::removalHelperFor(const QString& programFolder)
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-QString CleaningEngine::administratorRemovalCommand(const QString& helper, const QString& listPath)
-{
-    return quotedForShell(helper) + QLatin1Char(' ') + quotedForShell(listPath);
+    const QString folder = PrivilegedProgram::isBuildTree(programFolder)
+                               ? programFolder
+                               : QStringLiteral(SORVANE_INSTALLED_PROGRAM_FOLDER);
+    return Paths::appendingComponent(folder, QString::fromLatin1(removalHelperName));
 }
 
 QString CleaningEngine::defaultRemovalHelper()
 {
-    QByteArray target(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", target.data(), size_t(target.size()));
-    target.truncate(length > 0 ? length : 0);
-    return Paths::appendingComponent(Paths::deletingLastComponent(QString::fromUtf8(target)),
-                                     QString::fromLatin1(removalHelperName));
+    return removalHelperFor(PrivilegedProgram::runningProgramFolder());
 }
 
 QByteArray CleaningEngine::stagedPathList(const QStringList& paths)
@@ -153,6 +145,11 @@ QByteArray CleaningEngine::stagedPathList(const QStringList& paths)
         content.append(Paths::encode(paths.at(i)));
     }
     return content;
+}
+
+QByteArray CleaningEngine::stagedListChecksum(const QByteArray& list)
+{
+    return QCryptographicHash::hash(list, QCryptographicHash::Sha256).toHex();
 }
 
 QFuture<CleaningEngine::CleaningResult> CleaningEngine::cleanWithAdminPrivileges(QList<CleanableItem> items)
@@ -221,6 +218,13 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
                 LogLevel::warning, kSource);
             continue;
         }
+        // Only entries inside an allowed root are items; root would remove
+        // the whole of a system or home location.
+        if (isAllowedRoot(again)) {
+            log(QStringLiteral("Refusing admin delete of a whole allowed root: ") + pair.item.path,
+                LogLevel::warning, kSource);
+            continue;
+        }
         staged.append(pair);
     }
     if (staged.isEmpty()) {
@@ -236,7 +240,7 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
             identities.insert(pair.resolved, *identity);
     }
 
-    // Without its helper the command could not run: no prompt for it. A name
+    // Without its helper nothing could run: no prompt for it. A name
     // without a folder would be looked up on root's search path.
     struct stat helper;
     if (!removalHelper_.startsWith(QLatin1Char('/')) ||
@@ -244,25 +248,21 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
         log(QStringLiteral("Admin pass: removal helper not found at ") + removalHelper_, LogLevel::error, kSource);
         return result;
     }
-
-    const UserTemporaryFolder::Location folder = UserTemporaryFolder::locate();
-    const QString listPath =
-        folder.error ? QString()
-                     : Paths::appendingComponent(folder.path, QStringLiteral("sorvane-rm-") +
-                                                                  QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const std::optional<FileError> writeError =
-        folder.error ? folder.error : UserTemporaryFolder::writeNewFile(listPath, stagedPathList(resolvedPaths));
-    if (writeError) {
-        log(QStringLiteral("Couldn't stage admin path list: ") + writeError->description, LogLevel::error, kSource);
-        return result;
+    // Run as root only what no one but root can change, unless it was just
+    // built here.
+    if (!PrivilegedProgram::isBuildTree(Paths::deletingLastComponent(removalHelper_))) {
+        if (const QString why = PrivilegedProgram::refusal(removalHelper_); !why.isEmpty()) {
+            log(QStringLiteral("Admin pass: refusing to run the removal helper: ") + why, LogLevel::error, kSource);
+            return result;
+        }
     }
 
-    const AdministratorScriptRunner::Outcome run =
-        administrator_.runShellCommand(administratorRemovalCommand(removalHelper_, listPath), cancel);
-    if (run.error && run.error->isUserCancelled()) {
-        files_.removeItem(listPath);
+    const QByteArray list = stagedPathList(resolvedPaths);
+    const AdministratorScriptRunner::Outcome run = administrator_.runProgram(
+        removalHelper_, {QString::fromLatin1(removalHelperChecksumOption), QString::fromLatin1(stagedListChecksum(list))},
+        list, cancel);
+    if (run.error && run.error->isUserCancelled())
         return result;
-    }
     if (run.error)
         log(QStringLiteral("Admin clean incomplete: ") + run.error->description(), LogLevel::error, kSource);
 
@@ -310,6 +310,5 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
             .arg(QString::number(result.itemsCleaned), QString::number(result.errors.size()),
                  QString::number(result.protectedPaths.size())),
         LogLevel::info, kSource);
-    files_.removeItem(listPath);
     return result;
 }

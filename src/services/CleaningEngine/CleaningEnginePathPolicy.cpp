@@ -114,6 +114,11 @@ QStringList CleaningEngine::allowedRoots() const
     return roots;
 }
 
+bool CleaningEngine::isAllowedRoot(const QString& path) const
+{
+    return allowedRoots().contains(Paths::standardize(path));
+}
+
 QStringList CleaningEngine::supportedAIAppPaths() const
 {
     QStringList paths;

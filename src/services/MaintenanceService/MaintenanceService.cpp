@@ -4,8 +4,6 @@
 #include "models/Localizable.h"
 #include "platform/AdministratorScriptRunner.h"
 #include "platform/Paths.h"
-#include "platform/SystemRoot.h"
-#include "services/CleaningEngine/CleaningEngine.h"
 
 #include <QtGlobal>
 
@@ -36,7 +34,7 @@ MaintenanceService::MaintenanceService(Options options)
     : runner_(std::make_shared<const Runner>(Runner{
           options.logger ? *options.logger : Logger::shared(),
           options.administratorRunner ? *options.administratorRunner : AdministratorScriptRunner::standard(),
-          options.toolTimeout, options.grace})),
+          options.administratorToolRoot, options.toolTimeout, options.grace})),
       executor_(QStringLiteral("MaintenanceService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
 }
@@ -169,7 +167,7 @@ QString MaintenanceService::commandLine(const QList<Command>& commands, const QS
     const bool realRoot = root == QLatin1String("/");
     QStringList commandTexts;
     for (const Command& command : commands) {
-        QStringList words{realRoot ? command.tool : CleaningEngine::quotedForShell(root + command.tool)};
+        QStringList words{realRoot ? command.tool : AdministratorScriptRunner::quotedForShell(root + command.tool)};
         words += command.arguments;
         commandTexts.append(words.join(QLatin1Char(' ')));
     }
@@ -183,8 +181,9 @@ MaintenanceResult MaintenanceService::Runner::runWithAdmin(const QList<Command>&
     // pkexec answers a refused prompt and a command the shell cannot find
     // alike, so a missing tool would ask for the password and then read as
     // cancelled: every tool must be there before anyone is asked.
+    const bool realRoot = administratorToolRoot == QLatin1String("/");
     for (const Command& command : commands) {
-        const QString resolved = SystemRoot::resolve(command.tool);
+        const QString resolved = realRoot ? command.tool : administratorToolRoot + command.tool;
         if (Paths::isExecutableFile(resolved))
             continue;
         const int code = Paths::exists(resolved) ? EACCES : ENOENT;
@@ -192,7 +191,7 @@ MaintenanceResult MaintenanceService::Runner::runWithAdmin(const QList<Command>&
         return {false, tail(launchFailureText(command.tool, code) + QLatin1Char('\n'), outputLines)};
     }
 
-    const AdministratorScriptRunner::Outcome outcome = administratorRunner.runShellCommand(commandLine(commands, SystemRoot::path()), cancel);
+    const AdministratorScriptRunner::Outcome outcome = administratorRunner.runShellCommand(commandLine(commands, administratorToolRoot), cancel);
     if (outcome.error) {
         if (outcome.error->isUserCancelled())
             return {false, Localizable::tr("Cancelled.")};

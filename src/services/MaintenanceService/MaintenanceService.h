@@ -4,7 +4,6 @@
 #include "platform/CancelToken.h"
 #include "platform/ChildProcess.h"
 #include "platform/SerialExecutor.h"
-#include "platform/SystemRoot.h"
 
 #include <QFuture>
 #include <QList>
@@ -18,10 +17,11 @@ class AdministratorScriptRunner;
 class Logger;
 
 // The nine fixed maintenance operations and the runner that performs one of
-// them. Every tool is an absolute macOS path resolved under the system root.
-// An operation that needs administrator rights runs as one shell command line
-// behind one authorisation prompt; every other one runs its tools directly,
-// without a shell. A run always ends in a result and is logged.
+// them. Every tool is an absolute macOS path. An operation that needs
+// administrator rights runs as one fixed shell command line behind one
+// authorisation prompt, with its tools where the real root has them; every
+// other one runs its tools directly, without a shell, resolved under the
+// system root. A run always ends in a result and is logged.
 //
 // The ids, `tasks()`, `run()` and `MaintenanceResult` are relied upon outside
 // the Maintenance page (the menu-bar monitor's Free RAM runs "purgeMemory").
@@ -39,6 +39,9 @@ public:
     struct Options {
         Logger* logger = nullptr;                                // Logger::shared()
         AdministratorScriptRunner* administratorRunner = nullptr;  // pkexec
+        // Where the administrator road finds its tools, which run as root:
+        // the real root, never the system root of the environment.
+        QString administratorToolRoot = QStringLiteral("/");
         std::chrono::nanoseconds toolTimeout = defaultToolTimeout;
         ChildProcess::TerminationGrace grace{};
     };
@@ -61,7 +64,7 @@ public:
     static QString tail(const QString& text, int lines);
 
     // The shell command line of the catalog entry `id` as the administrator
-    // road runs it under the system root `root`: its commands joined with
+    // road runs it with its tools under `root`: its commands joined with
     // " && ". Under "/" each tool is its macOS path as written; under another
     // root it is the path there, quoted for the shell. Empty for an unknown id.
     // One command of an entry: an absolute macOS tool path and its
@@ -79,7 +82,7 @@ public:
     // status.
     MaintenanceResult runDirect(const QList<Command>& commands, const CancelToken& cancel = {});
 
-    static QString administratorCommandLine(const QString& id, const QString& root = SystemRoot::path());
+    static QString administratorCommandLine(const QString& id, const QString& root = QStringLiteral("/"));
 
 private:
     struct Definition {
@@ -96,6 +99,7 @@ private:
     struct Runner {
         Logger& logger;
         AdministratorScriptRunner& administratorRunner;
+        QString administratorToolRoot;
         std::chrono::nanoseconds toolTimeout;
         ChildProcess::TerminationGrace grace;
 

@@ -5,8 +5,13 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/FileOperations.h"
+#include "support/PrivateBindMount.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,12 +28,13 @@ struct HelperRun {
     QString standardError;
 };
 
-HelperRun runHelper(const QStringList& arguments, const QList<QByteArray>& extraEnvironment = {})
+HelperRun runHelper(const QStringList& arguments, const QByteArray& input = {},
+                    const QList<QByteArray>& extraEnvironment = {})
 {
     const ChildProcess::Result run = ChildProcess::Command::program(QStringLiteral(SORVANE_REMOVE_HELPER))
                                          .arguments(arguments)
                                          .environment(ChildProcess::programEnvironment() + extraEnvironment)
-                                         .input(QByteArray())
+                                         .input(input)
                                          .timeout(std::chrono::seconds(30))
                                          .run();
     HelperRun out;
@@ -39,18 +45,27 @@ HelperRun runHelper(const QStringList& arguments, const QList<QByteArray>& extra
 
 }  // namespace
 
+// The list as the engine sends it.
+QByteArray listOf(const QList<QByteArray>& lines)
+{
+    QByteArray list;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        list += (i > 0 ? QByteArray(1, '\0') : QByteArray()) + lines.at(i);
+    return list;
+}
+
+QStringList checksumArguments(const QByteArray& list)
+{
+    return {QStringLiteral("--sha256"), QString::fromLatin1(CleaningEngine::stagedListChecksum(list))};
+}
+
 class CleaningEngineAdminHelperTest : public CleaningEngineTest {
 protected:
-    QString listPath() const { return scratch() + QStringLiteral("/list"); }
-
-    // Writes `lines` as the engine does and runs the helper on them.
+    // Sends `lines` as the engine does and runs the helper on them.
     HelperRun removeListed(const QList<QByteArray>& lines, const QList<QByteArray>& environment = {})
     {
-        QByteArray list;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            list += (i > 0 ? QByteArray(1, '\0') : QByteArray()) + lines.at(i);
-        Fixture::writeFile(listPath(), list);
-        return runHelper({listPath()}, environment);
+        const QByteArray list = listOf(lines);
+        return runHelper(checksumArguments(list), list, environment);
     }
 };
 
@@ -79,7 +94,6 @@ TEST_F(CleaningEngineAdminHelperTest, RemovesEveryAdmittedPathAndAnswersZero)
     for (const QString& path : {cache, odd, app, appOfTheUser, systemLog, download})
         EXPECT_FALSE(exists(path)) << path.toStdString();
     EXPECT_TRUE(exists(h("/Library/Caches/com.example")));
-    EXPECT_TRUE(exists(listPath())) << "the list belongs to the caller";
 }
 
 // Each line is written into the list directly, next to an admitted path: the
@@ -94,6 +108,10 @@ TEST_F(CleaningEngineAdminHelperTest, RefusesWhatThePolicyDoesNotAdmit)
     } cases[] = {
         {"world-writable root", sys("/var/tmp/cache").toUtf8(), sys("/var/tmp/cache/data"), "in a world-writable folder"},
         {"world-writable root itself", sys("/private/tmp").toUtf8(), sys("/private/tmp/data"), "in a world-writable folder"},
+        {"home caches root itself", h("/Library/Caches").toUtf8(), h("/Library/Caches/kept"), "an allowed root itself"},
+        {"system logs root itself", sys("/private/var/log").toUtf8(), sys("/private/var/log/system.log"),
+         "an allowed root itself"},
+        {"Trash itself", h("/.Trash").toUtf8(), h("/.Trash/deleted"), "an allowed root itself"},
         {"outside the allowed roots", h("/Music/song.mp3").toUtf8(), h("/Music/song.mp3"), "outside the allowed locations"},
         {"outside the home and system", (scratch() + "/elsewhere").toUtf8(), scratch() + "/elsewhere/data",
          "outside the allowed locations"},
@@ -141,54 +159,112 @@ TEST_F(CleaningEngineAdminHelperTest, AFolderOnTheWayThatIsALinkFailsTheRemoval)
     EXPECT_TRUE(exists(victim + QStringLiteral("/deep/data")));
 }
 
-// The list is read only when it is what the engine writes: a regular file of
-// the invoking user, reached without a link, of a sane size.
-TEST_F(CleaningEngineAdminHelperTest, ListsItCannotTrustAreNotRead)
+// The list is used only when it is the one the authorisation covers: its
+// checksum is among the arguments that pkexec passes on.
+TEST_F(CleaningEngineAdminHelperTest, AListIsUsedOnlyWhenItMatchesItsChecksum)
 {
     const QString cache = h("/Library/Caches/com.example");
+    const QString other = h("/Library/Caches/other");
     Fixture::writeFile(cache, 1);
-    const QString good = scratch() + QStringLiteral("/good");
-    Fixture::writeFile(good, cache.toUtf8());
-    const QString odd = scratch() + QStringLiteral("/odd");
+    Fixture::writeFile(other, 1);
+    const QByteArray list = cache.toUtf8();
+    const QByteArray altered = list + '\0' + other.toUtf8();
+    QByteArray oversized = list + '\0' + QByteArray(16 * 1024 * 1024, '/');
 
     const struct {
         const char* name;
-        std::function<bool()> make;  // false: cannot be set up here
         QStringList arguments;
+        QByteArray input;
         const char* problem;
     } cases[] = {
-        {"no list", [] { return true; }, {}, "usage: "},
-        {"two lists", [] { return true; }, {good, good}, "usage: "},
-        {"missing list", [] { return true; }, {odd + "-missing"}, "sorvane-remove-helper: cannot read the list: "},
-        {"link to a list", [&] { Fixture::makeLink(good, odd + "-link"); return true; }, {odd + "-link"},
-         "sorvane-remove-helper: cannot read the list: "},
-        {"named pipe", [&] { return ::mkfifo((odd + "-fifo").toUtf8().constData(), 0600) == 0; }, {odd + "-fifo"},
-         "sorvane-remove-helper: cannot read the list: not a regular file"},
-        {"folder", [&] { Fixture::makeDir(odd + "-folder"); return true; }, {odd + "-folder"},
-         "sorvane-remove-helper: cannot read the list: not a regular file"},
-        {"over the size cap",
-         [&] {
-             Fixture::writeFile(odd + "-large", cache.toUtf8());
-             return ::truncate((odd + "-large").toUtf8().constData(), 16 * 1024 * 1024 + 1) == 0;
-         },
-         {odd + "-large"}, "sorvane-remove-helper: cannot read the list: too large"},
-        {"another user's list",
-         [&] {
-             Fixture::writeFile(odd + "-foreign", cache.toUtf8());
-             return ::chown((odd + "-foreign").toUtf8().constData(), ::getuid() + 4321, gid_t(-1)) == 0;
-         },
-         {odd + "-foreign"}, "sorvane-remove-helper: cannot read the list: not owned by the invoking user"},
+        {"no arguments", {}, list, "usage: "},
+        {"a list file named", {scratch() + "/list"}, list, "usage: "},
+        {"another option", {"--md5", QString::fromLatin1(CleaningEngine::stagedListChecksum(list))}, list, "usage: "},
+        {"no checksum", {"--sha256"}, list, "usage: "},
+        {"a line added on the way", checksumArguments(list), altered,
+         "sorvane-remove-helper: the list does not match its checksum"},
+        {"the checksum in capitals", {"--sha256", QString::fromLatin1(CleaningEngine::stagedListChecksum(list)).toUpper()},
+         list, "sorvane-remove-helper: the list does not match its checksum"},
+        {"over the size cap", checksumArguments(oversized), oversized,
+         "sorvane-remove-helper: cannot read the list: too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.make()) {
-            ADD_FAILURE() << "cannot set up " << c.name;
-            continue;
-        }
-        const HelperRun run = runHelper(c.arguments);
+        const HelperRun run = runHelper(c.arguments, c.input);
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.standardError.startsWith(QString::fromUtf8(c.problem))) << run.standardError.toStdString();
         EXPECT_TRUE(exists(cache));
+        EXPECT_TRUE(exists(other));
+    }
+}
+
+// Fault: the tree removal compared only device numbers, so a bind mount of
+// a folder of the same file system inside an item was entered and its files
+// were removed as root.
+TEST_F(CleaningEngineAdminHelperTest, ABindMountInsideAnItemIsLeftWithItsFiles)
+{
+    const QString outside = scratch() + QStringLiteral("/outside");
+    const QStringList kept{outside + QStringLiteral("/a"), outside + QStringLiteral("/sub/b")};
+    for (const QString& file : kept)
+        Fixture::writeFile(file, 1);
+    const QString item = h("/Library/Caches/com.example");
+    const QString mountPoint = item + QStringLiteral("/mounted");
+    Fixture::writeFile(item + QStringLiteral("/own"), 1);
+    Fixture::makeDir(mountPoint);
+
+    HelperRun run;
+    if (!withPrivateBindMount(outside, mountPoint, [&] { run = removeListed({item.toUtf8()}); }))
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardError, QStringLiteral("sorvane-remove-helper: cannot remove (") +
+                                     QString::fromUtf8(std::strerror(EXDEV)) + QStringLiteral("): ") + item +
+                                     QLatin1Char('\n'));
+    for (const QString& file : kept)
+        EXPECT_TRUE(exists(file)) << file.toStdString();
+    EXPECT_FALSE(exists(item + QStringLiteral("/own")));
+}
+
+// Fault: a single large file was checked to be no folder, then removed with
+// the tree removal, so a folder swapped into its place in between was
+// removed whole. Here a process swaps the file and a folder tree back and
+// forth while the helper runs: the tree always keeps its files.
+TEST_F(CleaningEngineAdminHelperTest, ASingleFileSwappedForAFolderRemovesNothingOfIt)
+{
+    const QString file = h("/Downloads/disk image.iso");
+    const QString folder = h("/Downloads/project");
+    const QStringList victims{QStringLiteral("/notes"), QStringLiteral("/src/main.c")};
+    const auto isFolder = [](const QString& path) {
+        struct stat st;
+        return ::lstat(path.toUtf8().constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    for (const QString& victim : victims)
+        Fixture::writeFile(folder + victim, 1);
+
+    for (int run = 0; run < 40; ++run) {
+        // The file at its name, the tree beside it.
+        if (isFolder(file)) {
+            if (exists(folder))
+                ASSERT_EQ(::renameat2(AT_FDCWD, file.toUtf8().constData(), AT_FDCWD, folder.toUtf8().constData(),
+                                      RENAME_EXCHANGE), 0);
+            else
+                ASSERT_EQ(::rename(file.toUtf8().constData(), folder.toUtf8().constData()), 0);
+        }
+        if (!exists(file))
+            Fixture::writeFile(file, 1);
+
+        std::atomic<bool> stop = false;
+        std::thread swapper([&] {
+            while (!stop)
+                ::renameat2(AT_FDCWD, file.toUtf8().constData(), AT_FDCWD, folder.toUtf8().constData(),
+                            RENAME_EXCHANGE);
+        });
+        const HelperRun helper = removeListed({file.toUtf8()});
+        stop = true;
+        swapper.join();
+
+        const QString tree = isFolder(folder) ? folder : file;
+        for (const QString& victim : victims)
+            ASSERT_TRUE(exists(tree + victim)) << "run " << run << ": " << helper.standardError.toStdString();
     }
 }
 

@@ -5,11 +5,14 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "platform/InstallLocations.h"
+#include "platform/PrivilegedProgram.h"
 #include "platform/UserTemporaryFolder.h"
 #include "support/CurrentUserScriptRunner.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -29,44 +32,30 @@ QSet<QString> paths(std::initializer_list<QString> list)
     return QSet<QString>(list);
 }
 
-mode_t modeOf(const QString& path)
-{
-    struct stat st;
-    return ::lstat(path.toUtf8().constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
 // Stands in for the system's administrator runner. Unless a test answers
-// itself, it runs the command with /bin/sh as the current user, so the built
+// itself, it runs the program directly as the current user, so the built
 // removal helper removes the listed fixture paths. Every call is recorded
-// with the list files that exist at that moment.
+// with the files in the private temporary folder at that moment.
 class FakeAdministratorRunner : public AdministratorScriptRunner {
 public:
-    using Answer = std::function<Outcome(const QString& command, const CancelToken& cancel)>;
+    using Answer = std::function<Outcome(const QString& program, const QStringList& arguments,
+                                         const QByteArray& input, const CancelToken& cancel)>;
 
     struct Call {
-        QString command;
-        QStringList listFiles;
-        QByteArray list;  // the content of the one list file
-        mode_t listMode = 0;
-        mode_t folderMode = 0;
+        QString program;
+        QStringList arguments;
+        QByteArray input;
+        QStringList temporaryFiles;
     };
 
-    Outcome runShellCommand(const QString& command, const CancelToken& cancel) override
+    Outcome runProgram(const QString& program, const QStringList& arguments, const QByteArray& input,
+                       const CancelToken& cancel) override
     {
-        Call call;
-        call.command = command;
-        const QString folder = UserTemporaryFolder::locate().path;
-        QStringList names;
-        FileOperations::standard().contentsOfDirectory(folder, names);
-        for (const QString& name : names)
-            call.listFiles.append(folder + QLatin1Char('/') + name);
-        if (call.listFiles.size() == 1) {
-            call.list = Fixture::readFile(call.listFiles.first());
-            call.listMode = modeOf(call.listFiles.first());
-            call.folderMode = modeOf(folder);
-        }
+        Call call{program, arguments, input, {}};
+        FileOperations::standard().contentsOfDirectory(UserTemporaryFolder::locate().path, call.temporaryFiles);
         calls.append(call);
-        return answer ? answer(command, cancel) : CurrentUserScriptRunner::runAsCurrentUser(command);
+        return answer ? answer(program, arguments, input, cancel)
+                      : CurrentUserScriptRunner::runAsCurrentUser(program, arguments, input);
     }
 
     Answer answer;
@@ -103,24 +92,23 @@ protected:
         return future.result();
     }
 
-    // XDG_RUNTIME_DIR: the test environment's private runtime folder.
-    QString listFolder() const { return TestEnvironment::runtimeFolder(); }
-    // List files still in the private temporary folder.
+    // Files in the private temporary folder (XDG_RUNTIME_DIR here).
     QStringList listFilesLeft() const
     {
         QStringList names;
-        FileOperations::standard().contentsOfDirectory(listFolder(), names);
+        FileOperations::standard().contentsOfDirectory(TestEnvironment::runtimeFolder(), names);
         return names;
-    }
-
-    static QString command(const QString& listPath)
-    {
-        return QLatin1Char('\'') + helper() + QStringLiteral("' '") + listPath + QLatin1Char('\'');
     }
 
     static QByteArray joined(const QStringList& list)
     {
         return CleaningEngine::stagedPathList(list);
+    }
+
+    // The helper's arguments for `list`.
+    static QStringList checksumArguments(const QByteArray& list)
+    {
+        return {QStringLiteral("--sha256"), QString::fromLatin1(CleaningEngine::stagedListChecksum(list))};
     }
 
     static CleanableItem ai(const QString& path, const QString& name)
@@ -131,29 +119,27 @@ protected:
     FakeAdministratorRunner runner;
 };
 
-TEST(CleaningEngineAdministratorCommand, QuotesTheListPathAndJoinsThePaths)
+TEST(CleaningEngineAdministratorList, JoinsThePathsAndTakesTheirChecksum)
 {
-    const struct {
-        const char* path;
-        const char* quoted;
-    } cases[] = {
-        {"/run/user/1000/sorvane-rm-1", "'/run/user/1000/sorvane-rm-1'"},
-        {"/home/o'brien/x", "'/home/o'\\''brien/x'"},
-        {"''", "''\\'''\\'''"},
-        {"/a b/$(x)`y`\"z\"", "'/a b/$(x)`y`\"z\"'"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CleaningEngine::quotedForShell(QString::fromUtf8(c.path)), QString::fromUtf8(c.quoted)) << c.path;
-
-    // Both words of the command are quoted, the helper's as well.
-    EXPECT_EQ(CleaningEngine::administratorRemovalCommand(QStringLiteral("/opt/o'brien/helper"),
-                                                          QStringLiteral("/run/sorvane-rm-1")),
-              QStringLiteral("'/opt/o'\\''brien/helper' '/run/sorvane-rm-1'"));
-
     // Two paths of 2 and 4 bytes: 7 bytes, one NUL between, none after.
     EXPECT_EQ(CleaningEngine::stagedPathList({QStringLiteral("/a"), QStringLiteral("/bcd")}), QByteArray("/a\0/bcd", 7));
     EXPECT_EQ(CleaningEngine::stagedPathList({QStringLiteral("/a")}), QByteArray("/a"));
     EXPECT_EQ(CleaningEngine::stagedPathList({QStringLiteral("/caf\u00e9")}), QByteArray("/caf\xc3\xa9"));
+    // SHA-256, lower-case hexadecimal.
+    EXPECT_EQ(CleaningEngine::stagedListChecksum(QByteArray("/a\0/bcd", 7)),
+              QByteArray("8529f217c6773d5894cf421921d85350187e65510ed73f2d80b18f1774197160"));
+}
+
+TEST_F(CleaningEngineAdministratorPassTest, TheProgramInABuildTreeRunsTheHelperBesideItElseTheInstalledOne)
+{
+    const QString folder = scratch() + QStringLiteral("/program");
+    Fixture::makeDir(folder);
+    const QString installed =
+        QStringLiteral(SORVANE_INSTALLED_PROGRAM_FOLDER) + QStringLiteral("/") + CleaningEngine::removalHelperName;
+    EXPECT_EQ(CleaningEngine::removalHelperFor(folder), installed);
+    Fixture::writeFile(folder + QLatin1Char('/') + PrivilegedProgram::buildTreeMarker, 1);
+    EXPECT_EQ(CleaningEngine::removalHelperFor(folder),
+              folder + QLatin1Char('/') + CleaningEngine::removalHelperName);
 }
 
 TEST_F(CleaningEngineAdministratorPassTest, RemovesTheStagedPathsWithOneCommand)
@@ -180,16 +166,14 @@ TEST_F(CleaningEngineAdministratorPassTest, RemovesTheStagedPathsWithOneCommand)
                                     item(daemon, CleaningCategory::systemJunk, 5),
                                     item(systemCache, CleaningCategory::systemJunk, 6)});
 
-    ASSERT_EQ(runner.calls.size(), 1) << "one command, one authorisation";
+    ASSERT_EQ(runner.calls.size(), 1) << "one run, one authorisation";
     const auto& call = runner.calls.first();
-    ASSERT_EQ(call.listFiles.size(), 1);
-    const QString listPath = call.listFiles.first();
-    EXPECT_TRUE(Paths::lastComponent(listPath).startsWith(QStringLiteral("sorvane-rm-")));
-    EXPECT_EQ(Paths::lastComponent(listPath).size(), 11 + 36);
-    EXPECT_EQ(call.command, command(listPath)) << "no item path in the command";
-    EXPECT_EQ(call.list, joined({cache, odd, app, receipt, daemon, systemCache}));
-    EXPECT_EQ(call.listMode, mode_t(0600));
-    EXPECT_EQ(call.folderMode, mode_t(0700));
+    const QByteArray list = joined({cache, odd, app, receipt, daemon, systemCache});
+    // The helper itself, no shell; no item path among its arguments.
+    EXPECT_EQ(call.program, helper());
+    EXPECT_EQ(call.arguments, checksumArguments(list));
+    EXPECT_EQ(call.input, list);
+    EXPECT_TRUE(call.temporaryFiles.isEmpty()) << "the list never rests in a file";
 
     for (const QString& path : {cache, odd, app, receipt, daemon, systemCache})
         EXPECT_FALSE(exists(path)) << path.toStdString();
@@ -200,7 +184,6 @@ TEST_F(CleaningEngineAdministratorPassTest, RemovesTheStagedPathsWithOneCommand)
     EXPECT_TRUE(result.protectedPaths.isEmpty());
     EXPECT_TRUE(result.trashedPaths.isEmpty());
     EXPECT_TRUE(result.requiresAdmin.isEmpty());
-    EXPECT_TRUE(listFilesLeft().isEmpty()) << "the list file is removed";
     EXPECT_EQ(systemLog.messages(LogLevel::info),
               (QStringList{QStringLiteral("Admin pass starting with 6 item(s)"),
                            QStringLiteral("Admin pass complete: 6 deleted, 0 survived, 0 protected")}));
@@ -265,7 +248,7 @@ TEST_F(CleaningEngineAdministratorPassTest, ValidationDropsWhatItMayNotTouch)
     const auto result = adminClean(items);
 
     ASSERT_EQ(runner.calls.size(), 1);
-    EXPECT_EQ(runner.calls.first().list, joined({good}));
+    EXPECT_EQ(runner.calls.first().input, joined({good}));
     EXPECT_EQ(systemLog.messages(LogLevel::warning),
               (QStringList{QStringLiteral("Refusing admin escalation for symlinked path: ") + linked,
                            QStringLiteral("Refusing administrator escalation for XcodeBuildMCP DerivedData: ") + managed,
@@ -306,7 +289,7 @@ TEST_F(CleaningEngineAdministratorPassTest, AChangedResolutionDropsOnlyThatItem)
               (QStringList{QStringLiteral("Refusing admin escalation for symlinked path: ") + link,
                            QStringLiteral("Aborting admin delete: path resolution changed for ") + swapped}));
     ASSERT_EQ(runner.calls.size(), 1);
-    EXPECT_EQ(runner.calls.first().list, joined({other}));
+    EXPECT_EQ(runner.calls.first().input, joined({other}));
     EXPECT_EQ(result.cleanedPaths, paths({other}));
     EXPECT_FALSE(exists(other));
     EXPECT_TRUE(exists(elsewhere + QStringLiteral("/data")));
@@ -340,15 +323,16 @@ TEST_F(CleaningEngineAdministratorPassTest, AFolderSwappedForALinkWhileThePrompt
         Fixture::makeDir(victim);
         if (c.victimHoldsTheEntry)
             Fixture::writeFile(victim + QStringLiteral("/deep/data"), 1);
-        runner.answer = [&](const QString& command, const CancelToken&) {
+        runner.answer = [&](const QString& program, const QStringList& arguments, const QByteArray& input,
+                            const CancelToken&) {
             EXPECT_EQ(::rename(folder.toUtf8().constData(), (folder + QStringLiteral(".moved")).toUtf8().constData()), 0);
             Fixture::makeLink(victim, folder);
-            return CurrentUserScriptRunner::runAsCurrentUser(command);
+            return CurrentUserScriptRunner::runAsCurrentUser(program, arguments, input);
         };
 
         const auto result = adminClean({item(listed, CleaningCategory::userCache, 100, QStringLiteral("Deep"))});
         ASSERT_EQ(runner.calls.size(), 1);
-        EXPECT_EQ(runner.calls.first().list, joined({listed}));
+        EXPECT_EQ(runner.calls.first().input, joined({listed}));
         EXPECT_EQ(exists(victim + QStringLiteral("/deep/data")), c.victimHoldsTheEntry);
         EXPECT_TRUE(exists(folder + QStringLiteral(".moved/deep/data")));
         EXPECT_TRUE(result.cleanedPaths.isEmpty());
@@ -391,39 +375,78 @@ TEST_F(CleaningEngineAdministratorPassTest, WorldWritableRootsAreRefusedAtRevali
     EXPECT_TRUE(exists(sys("/private/tmp/through-link")));
 }
 
-TEST_F(CleaningEngineAdministratorPassTest, AQuoteInTheListPathReachesTheShellQuoted)
+// Fault: the policy admits an allowed root itself, so a list naming one had
+// the whole system or home location removed as root.
+TEST_F(CleaningEngineAdministratorPassTest, AnAllowedRootItselfIsNeverAnItem)
 {
-    const QString folder = scratch() + QStringLiteral("/run/it's $(touch pwned) `touch pwned`");
-    Fixture::makeDir(folder);
-    ASSERT_EQ(::chmod(folder.toUtf8().constData(), 0700), 0);
-    qputenv("XDG_RUNTIME_DIR", folder.toUtf8());
-    const QString cache = h("/Library/Caches/com.example");
-    Fixture::writeFile(cache, 1);
+    const QStringList roots{h("/Library/Caches"), h("/.Trash"), sys("/Library/Logs"), sys("/private/var/log")};
+    const QString inside = h("/Library/Caches/com.example");
+    for (const QString& root : roots)
+        Fixture::writeFile(root + QStringLiteral("/kept"), 1);
+    Fixture::writeFile(inside, 1);
+    auto engine = makeEngine();
+    QList<CleanableItem> items;
+    for (const QString& root : roots) {
+        EXPECT_TRUE(engine->isSafeToDelete(item(root, CleaningCategory::systemJunk), root, true)) << "the policy admits it";
+        items.append(item(root, CleaningCategory::systemJunk));
+    }
+    items.append(item(inside));
 
-    const auto result = adminClean({item(cache)});
-    qputenv("XDG_RUNTIME_DIR", listFolder().toUtf8());
+    const auto result = adminClean(items);
+    QStringList refusals;
+    for (const QString& root : roots)
+        refusals.append(QStringLiteral("Refusing admin delete of a whole allowed root: ") + root);
+    EXPECT_EQ(systemLog.messages(LogLevel::warning), refusals);
     ASSERT_EQ(runner.calls.size(), 1);
-    ASSERT_EQ(runner.calls.first().listFiles.size(), 1);
-    const QString listPath = runner.calls.first().listFiles.first();
-    EXPECT_TRUE(listPath.startsWith(folder + QLatin1Char('/')));
-    QString quoted = listPath;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    EXPECT_EQ(runner.calls.first().command, command(quoted));
-    EXPECT_EQ(result.cleanedPaths, paths({cache}));
-    EXPECT_FALSE(exists(cache));
-    EXPECT_TRUE(result.errors.isEmpty());
-    EXPECT_FALSE(exists(scratch() + QStringLiteral("/run/pwned")));
-    EXPECT_FALSE(exists(QStringLiteral("pwned")));
-    QStringList left;
-    FileOperations::standard().contentsOfDirectory(folder, left);
-    EXPECT_TRUE(left.isEmpty());
+    EXPECT_EQ(runner.calls.first().input, joined({inside}));
+    EXPECT_EQ(result.cleanedPaths, paths({inside}));
+    for (const QString& root : roots)
+        EXPECT_TRUE(exists(root + QStringLiteral("/kept"))) << root.toStdString();
+}
+
+// Fault: the list rested in a file of the user's while the prompt was open,
+// and the helper, as root, trusted whatever the user's processes wrote
+// there. Now nothing but the authorised list is used: a process that
+// rewrites files in the private temporary folder finds none, and one that
+// writes into the helper's input (as into a pipe it opened) makes the list
+// fail its checksum.
+TEST_F(CleaningEngineAdministratorPassTest, AListAlteredWhileThePromptIsOpenRemovesNothing)
+{
+    const QString listed = h("/Library/Caches/com.example");
+    const QStringList victims{h("/Library/Caches/other/data"), sys("/private/var/log/system.log"),
+                              h("/.Trash/kept")};
+    Fixture::writeFile(listed, 1);
+    for (const QString& victim : victims)
+        Fixture::writeFile(victim, 1);
+    const QByteArray hostile = joined({h("/Library/Caches"), sys("/private/var/log"), h("/.Trash"),
+                                       h("/Library/Caches/other")});
+    runner.answer = [&](const QString& program, const QStringList& arguments, const QByteArray& input,
+                        const CancelToken&) {
+        const QString folder = UserTemporaryFolder::locate().path;
+        QStringList names;
+        FileOperations::standard().contentsOfDirectory(folder, names);
+        for (const QString& name : names)
+            Fixture::writeFile(folder + QLatin1Char('/') + name, hostile);
+        return CurrentUserScriptRunner::runAsCurrentUser(program, arguments, input + '\0' + hostile);
+    };
+
+    const auto result = adminClean({item(listed, CleaningCategory::userCache, 100, QStringLiteral("Cache"))});
+    ASSERT_EQ(runner.calls.size(), 1);
+    for (const QString& victim : victims)
+        EXPECT_TRUE(exists(victim)) << victim.toStdString();
+    EXPECT_TRUE(exists(listed)) << "an altered list is not used at all";
+    EXPECT_TRUE(result.cleanedPaths.isEmpty());
+    EXPECT_EQ(result.errors,
+              QStringList{QStringLiteral("Cache at ") + listed + QStringLiteral(" survived admin removal")});
+    EXPECT_EQ(systemLog.messages(LogLevel::error).first(),
+              QStringLiteral("Admin clean incomplete: sorvane-remove-helper: the list does not match its checksum (2)"));
 }
 
 TEST_F(CleaningEngineAdministratorPassTest, ACancelledPromptRemovesNothingAndReportsNothing)
 {
     const QString cache = h("/Library/Caches/com.example");
     Fixture::writeFile(cache, 1);
-    runner.answer = [](const QString&, const CancelToken&) {
+    runner.answer = [](const QString&, const QStringList&, const QByteArray&, const CancelToken&) {
         AdministratorScriptRunner::Outcome outcome;
         outcome.error = AdministratorScriptRunner::Error{AdministratorScriptRunner::userCancelledNumber,
                                                          QStringLiteral("User cancelled.")};
@@ -431,14 +454,13 @@ TEST_F(CleaningEngineAdministratorPassTest, ACancelledPromptRemovesNothingAndRep
     };
     const auto result = adminClean({item(cache), ai(h("/.ollama/logs"), QStringLiteral("Ollama"))});
     ASSERT_EQ(runner.calls.size(), 1);
-    EXPECT_EQ(runner.calls.first().listFiles.size(), 1);
     EXPECT_TRUE(exists(cache));
     EXPECT_EQ(result.errors,
               QStringList{QStringLiteral("Administrator cleanup is unavailable for AI app data: Ollama")})
         << "what it held so far, no survivor line";
     EXPECT_EQ(result.itemsCleaned, 0);
     EXPECT_TRUE(result.cleanedPaths.isEmpty());
-    EXPECT_TRUE(listFilesLeft().isEmpty()) << "the list file is removed";
+    EXPECT_TRUE(listFilesLeft().isEmpty());
     EXPECT_EQ(systemLog.records().size(), 1) << "only the start line";
 }
 
@@ -448,7 +470,7 @@ TEST_F(CleaningEngineAdministratorPassTest, OnlyTheCancelNumberMeansCancelled)
 {
     const QString cache = h("/Library/Caches/cache-128");
     Fixture::writeFile(cache, 1);
-    runner.answer = [&](const QString&, const CancelToken&) {
+    runner.answer = [&](const QString&, const QStringList&, const QByteArray&, const CancelToken&) {
         AdministratorScriptRunner::Outcome outcome;
         outcome.error = AdministratorScriptRunner::Error{
             1, QStringLiteral("rm: cannot remove '") + cache + QStringLiteral("': Operation not permitted")};
@@ -478,7 +500,7 @@ TEST_F(CleaningEngineAdministratorPassTest, VerificationTellsRemovedRecreatedPro
     // The command removes one entry; a daemon writes its log anew at once
     // (the old file stays alive elsewhere, so its number cannot be reused);
     // the others stay.
-    runner.answer = [&](const QString&, const CancelToken&) {
+    runner.answer = [&](const QString&, const QStringList&, const QByteArray&, const CancelToken&) {
         FileOperations::standard().removeItem(gone);
         EXPECT_EQ(::link(recreated.toUtf8().constData(), held.toUtf8().constData()), 0);
         FileOperations::standard().removeItem(recreated);
@@ -518,25 +540,6 @@ TEST_F(CleaningEngineAdministratorPassTest, VerificationTellsRemovedRecreatedPro
     EXPECT_TRUE(listFilesLeft().isEmpty());
 }
 
-TEST_F(CleaningEngineAdministratorPassTest, AListThatCannotBeWrittenStopsThePass)
-{
-    const QString cache = h("/Library/Caches/com.example");
-    Fixture::writeFile(cache, 1);
-    // No runtime folder, and a file where the program's own should go.
-    qunsetenv("XDG_RUNTIME_DIR");
-    Fixture::writeFile(h("/.cache"), 1);
-
-    const auto result = adminClean({item(cache)});
-    qputenv("XDG_RUNTIME_DIR", listFolder().toUtf8());
-    EXPECT_TRUE(runner.calls.isEmpty());
-    EXPECT_TRUE(exists(cache));
-    EXPECT_TRUE(result.errors.isEmpty()) << "logged, not reported";
-    EXPECT_EQ(result.itemsCleaned, 0);
-    const QStringList errors = systemLog.messages(LogLevel::error);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Couldn't stage admin path list: "))) << errors.first().toStdString();
-}
-
 TEST_F(CleaningEngineAdministratorPassTest, AMissingHelperShowsNoPrompt)
 {
     const QString cache = h("/Library/Caches/com.example");
@@ -559,20 +562,57 @@ TEST_F(CleaningEngineAdministratorPassTest, AMissingHelperShowsNoPrompt)
     }
 }
 
-TEST_F(CleaningEngineAdministratorPassTest, AFailedRemovalOfTheListFileIsIgnored)
+// Fault: whatever regular file sat where the helper was looked for was run
+// as root. Outside a build tree, a helper that anyone but root could change
+// or replace is not run.
+TEST_F(CleaningEngineAdministratorPassTest, AHelperOthersCouldChangeRunsOnlyInABuildTree)
 {
-    // The list file is removed through the engine's file operations; a
-    // failure there is ignored and the result stands.
-    FaultInjectingFileOperations files;
     const QString cache = h("/Library/Caches/com.example");
-    Fixture::writeFile(cache, 1);
-    runner.answer = [&](const QString& command, const CancelToken&) {
-        files.failOn(FaultInjectingFileOperations::Op::remove, runner.calls.first().listFiles.first(), EACCES);
-        return CurrentUserScriptRunner::runAsCurrentUser(command);
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        mode_t helperMode;
+        bool otherOwner;  // owned by another account (only root can set that up)
+        bool buildTree;
+    } cases[] = {
+        {"writable by others", 0755, 0777, false, false},
+        {"in a folder others can write", 0777, 0755, false, false},
+        {"owned by another account", 0755, 0755, true, false},
+        {"writable by others, in a build tree", 0777, 0777, false, true},
     };
-    const auto result = adminClean({item(cache)}, files);
-    EXPECT_EQ(result.cleanedPaths, paths({cache}));
-    EXPECT_TRUE(result.errors.isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner.calls.clear();
+        Fixture::writeFile(cache, 1);
+        const QString folder = scratch() + QStringLiteral("/bin-") + QString::number(int(&c - cases));
+        const QString copy = folder + QLatin1Char('/') + CleaningEngine::removalHelperName;
+        Fixture::makeDir(folder);
+        ASSERT_TRUE(QFile::copy(helper(), copy));
+        if (c.buildTree)
+            Fixture::writeFile(folder + QLatin1Char('/') + PrivilegedProgram::buildTreeMarker, 1);
+        if (c.otherOwner && (::geteuid() != 0 || ::chown(copy.toUtf8().constData(), 4321, 4321) != 0))
+            continue;  // not root: the copy is the user's own anyway
+        ASSERT_EQ(::chmod(copy.toUtf8().constData(), c.helperMode), 0);
+        ASSERT_EQ(::chmod(folder.toUtf8().constData(), c.folderMode), 0);
+
+        CleaningEngine::Options o = options();
+        o.removalHelper = copy;
+        CleaningEngine engine(home(), o);
+        auto future = engine.cleanWithAdminPrivileges({item(cache)});
+        future.waitForFinished();
+        if (c.buildTree) {
+            EXPECT_EQ(runner.calls.size(), 1);
+            EXPECT_EQ(future.result().cleanedPaths, paths({cache}));
+            continue;
+        }
+        EXPECT_TRUE(runner.calls.isEmpty()) << "no prompt";
+        EXPECT_TRUE(exists(cache));
+        EXPECT_TRUE(future.result().cleanedPaths.isEmpty());
+        ASSERT_FALSE(systemLog.messages(LogLevel::error).isEmpty());
+        EXPECT_TRUE(systemLog.messages(LogLevel::error).last().startsWith(
+            QStringLiteral("Admin pass: refusing to run the removal helper: ")))
+            << systemLog.messages(LogLevel::error).last().toStdString();
+    }
 }
 
 TEST_F(CleaningEngineAdministratorPassTest, AnOpenPromptClosesWhenTheEngineGoes)
@@ -580,7 +620,7 @@ TEST_F(CleaningEngineAdministratorPassTest, AnOpenPromptClosesWhenTheEngineGoes)
     const QString cache = h("/Library/Caches/com.example");
     Fixture::writeFile(cache, 1);
     std::atomic<bool> waiting = false;
-    runner.answer = [&](const QString&, const CancelToken& cancel) {
+    runner.answer = [&](const QString&, const QStringList&, const QByteArray&, const CancelToken& cancel) {
         waiting = true;
         for (int i = 0; i < 600 && !cancel.isCancelled(); ++i)
             QThread::msleep(10);

@@ -3,6 +3,7 @@
 #include "logic/utilities/CleanupExclusions.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "support/FaultInjectingFileOperations.h"
+#include "support/PrivateBindMount.h"
 
 #include <QDir>
 
@@ -357,6 +358,36 @@ TEST_F(CleaningEngineLoopTest, ARemovalStopsAtAnotherFileSystemAndSaysSo)
     ::umount(mountPoint.toUtf8().constData());
 
     EXPECT_TRUE(otherVolumeKept);
+    EXPECT_FALSE(exists(folder + QStringLiteral("/a")));
+    EXPECT_EQ(result.errors,
+              QStringList{QStringLiteral("App cache at ") + folder + QStringLiteral(": ") +
+                          FileError::fromErrno(EXDEV, FileError::Operation::remove, mountPoint).description});
+    EXPECT_EQ(result.itemsCleaned, 0);
+    EXPECT_TRUE(result.requiresAdmin.isEmpty());
+}
+
+// Fault: only the device number was compared, so a bind mount of a folder
+// of the same file system inside an item was entered and emptied.
+TEST_F(CleaningEngineLoopTest, ARemovalStopsAtABindMountOfTheSameFileSystem)
+{
+    const QString outside = scratch() + QStringLiteral("/outside");
+    const QStringList kept{outside + QStringLiteral("/a"), outside + QStringLiteral("/sub/b")};
+    for (const QString& file : kept)
+        Fixture::writeFile(file, 10);
+    const QString folder = h("/Library/Caches/app");
+    const QString mountPoint = folder + QStringLiteral("/deep/mounted");
+    Fixture::writeFile(folder + QStringLiteral("/a"), 10);
+    Fixture::makeDir(mountPoint);
+
+    CleaningEngine::CleaningResult result;
+    // The engine is made inside, so that its thread shares the namespace.
+    if (!withPrivateBindMount(outside, mountPoint, [&] {
+            result = clean({item(folder, CleaningCategory::userCache, 10, QStringLiteral("App cache"))});
+        }))
+        GTEST_SKIP() << "no private mount namespace here";
+
+    for (const QString& file : kept)
+        EXPECT_TRUE(exists(file)) << file.toStdString();
     EXPECT_FALSE(exists(folder + QStringLiteral("/a")));
     EXPECT_EQ(result.errors,
               QStringList{QStringLiteral("App cache at ") + folder + QStringLiteral(": ") +

@@ -25,27 +25,29 @@ namespace {
 
 using Category = MaintenanceTask::Category;
 
-// Stands in for the administrator prompt: records each command line and
-// answers as told, without running anything.
+// Stands in for the administrator prompt: records each program with its
+// arguments and answers as told, without running anything.
 class ScriptedAdministratorRunner : public AdministratorScriptRunner {
 public:
-    Outcome runShellCommand(const QString& command, const CancelToken&) override
+    Outcome runProgram(const QString& program, const QStringList& arguments, const QByteArray&,
+                       const CancelToken&) override
     {
         QMutexLocker lock(&mutex_);
-        commands_.append(command);
+        runs_.append(QStringList{program} + arguments);
         return answer;
     }
-    QStringList commands() const
+    // Each run as the program followed by its arguments.
+    QList<QStringList> runs() const
     {
         QMutexLocker lock(&mutex_);
-        return commands_;
+        return runs_;
     }
 
     Outcome answer;
 
 private:
     mutable QMutex mutex_;
-    QStringList commands_;
+    QList<QStringList> runs_;
 };
 
 MaintenanceTask taskWithID(const QString& id, bool needsAdmin = false)
@@ -60,7 +62,9 @@ class MaintenanceServiceTest : public FixtureTest {
 protected:
     MaintenanceService::Options options()
     {
-        return {.administratorRunner = &runner, .grace = {.killAfter = 200ms, .giveUpAfter = 400ms}};
+        return {.administratorRunner = &runner,
+                .administratorToolRoot = SystemRoot::path(),
+                .grace = {.killAfter = 200ms, .giveUpAfter = 400ms}};
     }
     static QString tool(const QString& macPath) { return SystemRoot::resolve(macPath); }
     // A fake tool that appends its arguments to a line of `calls` and then runs `body`.
@@ -219,11 +223,12 @@ TEST_F(MaintenanceServiceTest, TheAdministratorRoadAsksOnceWithTheWholeCommandLi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         runner.answer = {c.error, c.output};
-        const qsizetype asked = runner.commands().size();
+        const qsizetype asked = runner.runs().size();
         LogCapture log;
         EXPECT_EQ(run(QStringLiteral("flushDNS")), c.expected);
-        ASSERT_EQ(runner.commands().size(), asked + 1);
-        EXPECT_EQ(runner.commands().last(), expectedLine);
+        ASSERT_EQ(runner.runs().size(), asked + 1);
+        // The system's own shell, never one under the system root.
+        EXPECT_EQ(runner.runs().last(), (QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), expectedLine}));
         const QList<LogEntry> lines = log.entries();
         ASSERT_EQ(lines.size(), 1);
         EXPECT_EQ(lines[0].message, QStringLiteral("Maintenance task flushDNS ") +
@@ -265,7 +270,7 @@ TEST_F(MaintenanceServiceTest, AMissingAdministratorToolFailsWithoutAPrompt)
         c.prepare();
         LogCapture log;
         EXPECT_EQ(run(QStringLiteral("flushDNS")), (MaintenanceResult{false, c.shown}));
-        EXPECT_TRUE(runner.commands().isEmpty()) << "no prompt";
+        EXPECT_TRUE(runner.runs().isEmpty()) << "no prompt";
         const QList<LogEntry> lines = log.entries();
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines[0].message, QString::fromUtf8(c.missingTool) + QStringLiteral(" failed to launch: ") +
@@ -288,7 +293,7 @@ TEST_F(MaintenanceServiceTest, TheCatalogsFlagsDecideTheRoadNotTheArguments)
 {
     fakeTool(QStringLiteral("/usr/bin/killall"));
     EXPECT_EQ(run(QStringLiteral("restartDock"), /*needsAdmin*/ true), (MaintenanceResult{true, QString()}));
-    EXPECT_TRUE(runner.commands().isEmpty());
+    EXPECT_TRUE(runner.runs().isEmpty());
     EXPECT_EQ(recordedCalls(), QStringLiteral("/usr/bin/killall Dock\n"));
 }
 
@@ -297,7 +302,7 @@ TEST_F(MaintenanceServiceTest, AnUnknownIDFailsWithoutLogging)
     LogCapture log;
     EXPECT_EQ(run(QStringLiteral("restartdock")), (MaintenanceResult{false, QStringLiteral("Unknown maintenance task.")}));
     EXPECT_TRUE(log.entries().isEmpty());
-    EXPECT_TRUE(runner.commands().isEmpty());
+    EXPECT_TRUE(runner.runs().isEmpty());
 }
 
 TEST_F(MaintenanceServiceTest, EachToolGivesItsStandardOutputThenItsStandardErrorAndALineFeed)
