@@ -5,6 +5,7 @@
 #include "models/Localizable.h"
 #include "platform/CancellationError.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/PropertyList.h"
 #include "platform/Trash.h"
 #include "platform/UniqueFd.h"
@@ -434,6 +435,8 @@ DeviceBackupScanOutcome scanBackups(const QString& root, const DeviceBackupServi
     const Review review(root, limits, cancel);
     if (cancel.isCancelled())
         return DeviceBackupScanFailure{true, cancelled().description};
+    if (root.isEmpty())
+        return DeviceBackupScanResult{};  // no device backups on this system
     UniqueFd rootFolder;
     QList<quint64> ancestors;
     if (Failed f = review.openRoot(rootFolder, ancestors)) {
@@ -541,7 +544,8 @@ DeviceBackupService::DeviceBackupService(const QString& homeDirectory)
 }
 
 DeviceBackupService::DeviceBackupService(const QString& homeDirectory, Options options)
-    : root_(homeDirectory + QStringLiteral("/Library/Application Support/MobileSync/Backup")),
+    : root_(Places::locate(QStringLiteral("~/Library/Application Support/MobileSync/Backup"), homeDirectory)
+                .value_or(QString())),
       executor_(QStringLiteral("DeviceBackupService"))
 {
     auto settings = std::make_shared<Settings>();
