@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/Places.h"
 #include "platform/PlatformLayout.h"
+#include "platform/SystemWords.h"
 #include "platform/Trash.h"
 
 #include <QCoreApplication>
@@ -31,12 +32,12 @@ constexpr qsizetype overridesOutputCap = 16 * 1024 * 1024;
 
 QString cannotChange()
 {
-    return Localizable::tr("This item is managed by macOS and cannot be changed.");
+    return SystemWords::tr("This item is managed by macOS and cannot be changed.");
 }
 
 QString cannotRemove()
 {
-    return Localizable::tr("This item is managed by macOS and cannot be removed.");
+    return SystemWords::tr("This item is managed by macOS and cannot be removed.");
 }
 
 QString launchctlFailed()

@@ -1,6 +1,7 @@
 #include "views/Onboarding/OnboardingScenes.h"
 
 #include "logic/utilities/AppIdentity.h"
+#include "platform/SystemWords.h"
 #include "views/design/SymbolView.h"
 
 #include "models/Localizable.h"
@@ -86,9 +87,9 @@ WelcomeScene::WelcomeScene(QWidget* parent) : QWidget(parent)
     auto* titleStack = new QVBoxLayout(titles);
     titleStack->setContentsMargins(0, 0, 0, 0);
     titleStack->setSpacing(12);
-    titleStack->addWidget(textLabel("Reclaim your Mac", 38, QFont::DemiBold, TextTone::primary(), titles), 0,
+    titleStack->addWidget(textLabel(SystemWords::source("Reclaim your Mac"), 38, QFont::DemiBold, TextTone::primary(), titles), 0,
                           Qt::AlignHCenter);
-    titleStack->addWidget(textLabel("Apple sells you small disks. We help you keep them clean.", 15, QFont::Normal,
+    titleStack->addWidget(textLabel(SystemWords::source("Apple sells you small disks. We help you keep them clean."), 15, QFont::Normal,
                                     TextTone::secondary(), titles, 420),
                           0, Qt::AlignHCenter);
     stack->addWidget(titles, 0, Qt::AlignHCenter);
@@ -296,9 +297,9 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
 
 void PermissionScene::update(bool hasFda, bool hasOpenedSettings)
 {
-    title_->setText(hasFda ? Localizable::tr("Permission granted")
+    title_->setText(hasFda ? SystemWords::tr("Permission granted")
                            : Localizable::tr("One permission, then we're done"));
-    explanation_->setLabelText(hasFda ? Localizable::tr("Sorvane can now reach the locations macOS protects by default.")
+    explanation_->setLabelText(hasFda ? SystemWords::tr("Sorvane can now reach the locations macOS protects by default.")
                                  : Localizable::tr("macOS hides certain folders from every app until you say "
                                                    "otherwise. We need them to find caches and uninstall cleanly."));
     grantedLabel_->setVisible(hasFda);

@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Continuations.h"
+#include "platform/SystemWords.h"
 #include "services/DeviceBackupService/DeviceBackupService.h"
 #include "viewmodels/AppState.h"
 #include "views/Tools/DeviceBackupSheets.h"
@@ -184,7 +185,7 @@ void AppleFeaturesView::refreshBackups()
         auto* size = new ToneLabel(ByteCountFormatter::string(backup.allocatedSize), 12, QFont::Medium,
                                    TextTone::primary(), rowWidget);
         trailing->addWidget(size, 0, Qt::AlignRight);
-        auto* show = new QPushButton(Localizable::tr("Show in Finder"), rowWidget);
+        auto* show = new QPushButton(SystemWords::tr("Show in Finder"), rowWidget);
         show->setFlat(true);
         show->setFont(Design::font(11));
         connect(show, &QPushButton::clicked, this, [this, path = backup.path] { reveal(path); });

@@ -1,6 +1,7 @@
 #include "views/Tools/PerformanceRows.h"
 
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "services/PerformanceInspector/PerformanceInspector.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/ActivitySpinner.h"
@@ -254,8 +255,8 @@ StartupItemRow::StartupItemRow(const PerformanceStartupItem& item, std::function
     reveal->setIcon(QIcon(Icons::pixmap(QStringLiteral("folder"), 36, TextTone::secondary().resolve(appearanceOf(palette())), 2)));
     reveal->setIconSize(QSize(18, 18));
     reveal->setFixedSize(26, 26);
-    reveal->setToolTip(Localizable::tr("Reveal plist in Finder"));
-    reveal->setAccessibleName(Localizable::tr("Reveal plist in Finder"));
+    reveal->setToolTip(SystemWords::tr("Reveal plist in Finder"));
+    reveal->setAccessibleName(SystemWords::tr("Reveal plist in Finder"));
     reveal->setObjectName(QStringLiteral("performance.revealStartupItem"));
     connect(reveal, &QToolButton::clicked, this, [onReveal = std::move(onReveal)] {
         if (onReveal)

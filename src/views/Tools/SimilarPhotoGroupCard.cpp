@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/SystemWords.h"
 #include "views/Cleanup/CleanupFileRow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/Tools/SimilarPhotosText.h"
@@ -226,7 +227,7 @@ SimilarPhotoTile::SimilarPhotoTile(SimilarPhoto photo, std::function<void()> onR
     details->addStretch(1);
     column->addLayout(details);
 
-    reveal_ = new QPushButton(Localizable::tr("Show in Finder"), this);
+    reveal_ = new QPushButton(SystemWords::tr("Show in Finder"), this);
     reveal_->setObjectName(QStringLiteral("similarPhotos.tile.reveal"));
     reveal_->setIcon(QIcon(Design::Icons::pixmap(QStringLiteral("arrow.forward.square"), 14,
                                                  Design::primaryText(Design::appearanceOf(palette())),
@@ -266,7 +267,7 @@ void SimilarPhotoTile::contextMenuEvent(QContextMenuEvent* event)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* reveal = menu->addAction(Localizable::tr("Show in Finder"));
+    QAction* reveal = menu->addAction(SystemWords::tr("Show in Finder"));
     connect(reveal, &QAction::triggered, this, [this] {
         if (onReveal_)
             onReveal_();

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/SystemWords.h"
 #include "platform/Workspace.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/Tools/SpaceExplorerViewModel.h"
@@ -177,7 +178,7 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     location_->setObjectName(QStringLiteral("spaceExplorer.path"));
     barRow->addWidget(location_, 1);
     barRow->addSpacing(8);
-    revealFolder_ = new QPushButton(Localizable::tr("Show in Finder"), bar);
+    revealFolder_ = new QPushButton(SystemWords::tr("Show in Finder"), bar);
     revealFolder_->setObjectName(QStringLiteral("spaceExplorer.revealFolder"));
     revealFolder_->setFlat(true);
     revealFolder_->setIcon(symbolIcon(QStringLiteral("arrow.forward.square"), this));
