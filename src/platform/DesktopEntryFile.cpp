@@ -185,8 +185,8 @@ std::optional<QByteArray> withValue(const QByteArray& text, const QString& key, 
 
 std::optional<QString> setValue(const QString& path, const QString& key, const QString& value)
 {
-    const RegularFile::Contents contents =
-        RegularFile::read(path, kLargestEntry, RegularFile::Cap::wholeFile, {.followLinks = false, .owner = std::nullopt});
+    const RegularFile::Requirements noLink{.followLinks = false, .owner = std::nullopt};
+    const RegularFile::Contents contents = RegularFile::read(path, kLargestEntry, RegularFile::Cap::wholeFile, noLink);
     if (!contents.bytes)
         return QStringLiteral("The file %1 could not be read.").arg(path);
     const std::optional<QByteArray> changed = withValue(*contents.bytes, key, value);

@@ -216,10 +216,7 @@ std::optional<QString> locateDesktop(const QString& place, const QString& home)
             return joined(folder, *rest);
         }
         case Base::trash:
-            // MERGE(trash): the desktop's home Trash (its folder in
-            // $XDG_DATA_HOME) comes from the Trash class once it names it;
-            // until then the Trash's own folder.
-            return joined(Trash(trimmedHome(home)).folder(), *rest);
+            return joined(Trash::homeTrashFolder(trimmedHome(home)), *rest);
         case Base::userFolder: {
             const std::optional<QString> folder =
                 userFolder(QLatin1String(rule.target), QLatin1String(rule.fallback), home);

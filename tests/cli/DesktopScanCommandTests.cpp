@@ -92,6 +92,6 @@ TEST_F(DesktopScanCommandTest, SmartScanCategoriesFindTheDesktopsCachesDownloads
     EXPECT_EQ(rows.value("System Junk"), std::make_pair(qint64(0), qint64(0)));
     EXPECT_EQ(rows.value("Mail Files"), std::make_pair(qint64(0), qint64(0)));
     EXPECT_EQ(rows.value("Xcode Junk"), std::make_pair(qint64(0), qint64(0)));
-    // MERGE(trash): once Trash Bins measures the desktop's Trash, its row is
-    // {1, 1500000}: the one file in "$XDG_DATA_HOME/Trash/files".
+    // The one file in "$XDG_DATA_HOME/Trash/files".
+    EXPECT_EQ(rows.value("Trash Bins"), std::make_pair(qint64(1), qint64(1500000)));
 }

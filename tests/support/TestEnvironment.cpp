@@ -23,8 +23,9 @@ void setUp(const char* programName)
         QDir().mkpath(folder);
     qputenv("HOME", home().toUtf8());
     qputenv("XDG_CONFIG_HOME", configFolder().toUtf8());
-    // The other XDG base folders follow the fixture home unless a test sets
-    // them: none of the session's own is ever read.
+    // The other XDG base folders (the desktop layout's caches, data and the
+    // home Trash) follow the fixture home unless a test sets them: none of
+    // the session's own is ever read.
     for (const char* variable : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         qunsetenv(variable);
     qputenv("SORVANE_SYSTEM_ROOT", systemRoot().toUtf8());

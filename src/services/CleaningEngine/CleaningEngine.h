@@ -138,9 +138,10 @@ public:
     // everything else by the general rule, and with `includeUninstallPaths`
     // also at an uninstall location.
     bool isSafeToDelete(const CleanableItem& item, const QString& resolvedPath, bool includeUninstallPaths) const;
-    // The general rule: not one of the program's own cache folders, not a
-    // high-risk home entry or inside one (the Trash excepted), not a cloud or
-    // file-provider store (logged), and at or below an allowed root.
+    // The general rule: not one of the program's own cache folders; on the
+    // desktop anything in one of the user's Trashes; else not a high-risk home
+    // entry or inside one, not a cloud or file-provider store (logged), and
+    // at or below an allowed root.
     bool isSafeToDelete(const QString& resolvedPath) const;
     // Exactly one of the eight AI-app paths, written in standard form.
     bool isSupportedAIAppPath(const QString& path) const;

@@ -12,8 +12,10 @@
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
+#include "platform/PlatformLayout.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemRoot.h"
+#include "platform/Trash.h"
 
 #include <algorithm>
 
@@ -119,13 +121,13 @@ QStringList CleaningEngine::supportedAIAppPaths() const
 
 QStringList CleaningEngine::expectedSymlinks()
 {
-    return {SystemRoot::resolve(QStringLiteral("/tmp")), SystemRoot::resolve(QStringLiteral("/var"))};
+    return SystemRoot::systemLinks();
 }
 
 QStringList CleaningEngine::worldWritableRoots()
 {
-    QStringList roots = located(std::initializer_list<const char*>{"/tmp", "/private/tmp", "/var/tmp", "/private/var/tmp"},
-                                Locations::home());
+    static const char* const places[] = {"/tmp", "/private/tmp", "/var/tmp", "/private/var/tmp"};
+    QStringList roots = located(places, Locations::home());
     roots.removeDuplicates();
     return roots;
 }
@@ -167,16 +169,13 @@ bool CleaningEngine::isSafeToDelete(const QString& resolvedPath) const
         if (atOrBelow(standardized, own))
             return false;
     }
+    // What lies in one of the user's Trashes was discarded by the user,
+    // whatever folder holds that Trash (the home Trash is below "~/.local").
+    if (PlatformLayout::isDesktop() && Trash::isInTrash(standardized, home_))
+        return true;
     // Deny first: a credential or configuration entry of the home is refused
-    // even where an allowed root covers it. Any spelling of one counts. The
-    // one exception is the Trash, which this desktop keeps among the data of
-    // "~/.local/share": an entry that holds the Trash does not deny what is in
-    // the Trash.
-    const std::optional<QString> trash = Places::locate(QStringLiteral("~/.Trash"), home_);
-    const bool inTrash = trash && atOrBelow(standardized, *trash);
+    // even where an allowed root covers it. Any spelling of one counts.
     for (const QString& entry : highRiskHomeDotPaths()) {
-        if (inTrash && Paths::isInside(*trash, entry))
-            continue;
         if (atOrBelow(standardized, entry) || atOrBelow(nfc(standardized), nfc(entry)))
             return false;
     }
@@ -211,7 +210,8 @@ bool CleaningEngine::isExplicitSingleFileDeletable(const QString& resolvedPath) 
 
 QStringList CleaningEngine::applicationsFolders()
 {
-    return located(std::initializer_list<const char*>{"/Applications", "~/Applications"}, Locations::home());
+    static const char* const places[] = {"/Applications", "~/Applications"};
+    return located(places, Locations::home());
 }
 
 bool CleaningEngine::isSafeUninstallEscalationPath(const QString& path) const
@@ -221,13 +221,13 @@ bool CleaningEngine::isSafeUninstallEscalationPath(const QString& path) const
         if (isAppBundlePath(standardized, folder))
             return true;
     }
-    for (const QString& folder : located(std::initializer_list<const char*>{"/private/var/db/receipts", "/var/db/receipts"},
-                                         home_)) {
+    static const char* const receipts[] = {"/private/var/db/receipts", "/var/db/receipts"};
+    for (const QString& folder : located(receipts, home_)) {
         if (isReceiptPath(standardized, folder))
             return true;
     }
-    for (const QString& folder :
-         located(std::initializer_list<const char*>{"/Library/LaunchDaemons", "/Library/LaunchAgents"}, home_)) {
+    static const char* const launchFolders[] = {"/Library/LaunchDaemons", "/Library/LaunchAgents"};
+    for (const QString& folder : located(launchFolders, home_)) {
         if (isPlistUnder(standardized, folder))
             return true;
     }

@@ -546,7 +546,7 @@ DeviceBackupService::DeviceBackupService(const QString& homeDirectory)
 DeviceBackupService::DeviceBackupService(const QString& homeDirectory, Options options)
     : root_(Places::locate(QStringLiteral("~/Library/Application Support/MobileSync/Backup"), homeDirectory)
                 .value_or(QString())),
-      executor_(QStringLiteral("DeviceBackupService"))
+      executor_(QStringLiteral("DeviceBackupService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
     auto settings = std::make_shared<Settings>();
     settings->root = root_;

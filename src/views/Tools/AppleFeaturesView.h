@@ -148,8 +148,8 @@ private:
     OperatingSystemVersion version_;
     Measure measure_;
     Page page_ = Page::features;
-    QPushButton* featuresTabButton_ = nullptr;
-    QPushButton* storageTabButton_ = nullptr;
+    QAbstractButton* featuresTabButton_ = nullptr;
+    QAbstractButton* storageTabButton_ = nullptr;
     QStackedWidget* tabs_ = nullptr;
     QLineEdit* search_ = nullptr;
     QAbstractButton* clear_ = nullptr;

@@ -10,11 +10,11 @@ class Confirmer;
 class DuplicateFinder;
 class DuplicateFinderModel;
 class QLabel;
+class QAbstractButton;
 class QListView;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class Workspace;
 namespace Design {
 class ToneLabel;
@@ -89,7 +89,7 @@ private:
     QListView* list_;
     DuplicateGroupList::Model* groups_;
     DuplicateGroupList::Delegate* delegate_;
-    QToolButton* skippedToggle_;
+    QAbstractButton* skippedToggle_;
     QListWidget* skippedList_;
     QWidget* selectionBar_;
     Design::ToneLabel* selectionTitle_;
