@@ -1,6 +1,7 @@
 #include "platform/AutostartEntry.h"
 
 #include "platform/AppBundle.h"
+#include "platform/DesktopEntryFile.h"
 #include "platform/FileError.h"
 #include "platform/Home.h"
 #include "platform/Paths.h"
@@ -44,31 +45,6 @@ QString quotedArgument(const QString& argument)
     return text;
 }
 
-// A string value of a desktop entry: backslash and line breaks escaped.
-QString stringValue(const QString& text)
-{
-    QString value;
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            value += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            value += QStringLiteral("\\n");
-            break;
-        case '\t':
-            value += QStringLiteral("\\t");
-            break;
-        case '\r':
-            value += QStringLiteral("\\r");
-            break;
-        default:
-            value += c;
-        }
-    }
-    return value;
-}
-
 QString bundleName()
 {
     const QString name = AppBundle::main().infoValue(QStringLiteral("CFBundleName")).toString();
@@ -106,13 +82,13 @@ QString AutostartEntry::execValue(const QStringList& command)
     QStringList arguments;
     for (const QString& argument : command)
         arguments.append(quotedArgument(argument));
-    return stringValue(arguments.join(QLatin1Char(' ')));
+    return DesktopEntryFile::stringValue(arguments.join(QLatin1Char(' ')));
 }
 
 QByteArray AutostartEntry::desktopEntry(const QString& executable, const QString& name)
 {
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
-    text += QStringLiteral("Name=") + stringValue(name) + QLatin1Char('\n');
+    text += QStringLiteral("Name=") + DesktopEntryFile::stringValue(name) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + execValue({executable}) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\nX-GNOME-Autostart-enabled=true\n");
     return text.toUtf8();

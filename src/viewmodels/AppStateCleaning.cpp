@@ -7,6 +7,7 @@
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "platform/Continuations.h"
+#include "platform/SystemWords.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 
 #include <QMetaObject>
@@ -239,7 +240,7 @@ void AppState::handleCleanOutcome(const QStringList& errors, const QList<Cleanab
             const QString suffix =
                 survivors.size() > 2 ? Localizable::tr(" and %1 more").arg(survivors.size() - 2) : QString();
             // One pass, so that a name holding "%2" stays as it is.
-            text = Localizable::tr("Couldn't remove %1%2. They may be in use or protected by macOS.")
+            text = SystemWords::tr("Couldn't remove %1%2. They may be in use or protected by macOS.")
                        .arg(names.join(QStringLiteral(", ")), suffix);
         } else {
             text = errors.first();

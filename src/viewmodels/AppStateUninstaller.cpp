@@ -9,7 +9,7 @@
 #include "platform/ExternalUninstallBuffer.h"
 #include "platform/Notifier.h"
 #include "platform/Paths.h"
-#include "platform/SystemRoot.h"
+#include "platform/Places.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -165,8 +165,10 @@ QSet<QString> AppState::preselectedAppFiles(const QStringList& found, const QStr
                                             const QString& homeDirectory)
 {
     const QString bundle = bundlePath.isEmpty() ? QString() : Paths::standardize(bundlePath);
-    const QStringList libraryRoots{Paths::standardize(homeDirectory + QStringLiteral("/Library")),
-                                   Paths::standardize(SystemRoot::resolve(QStringLiteral("/Library")))};
+    QStringList libraryRoots;
+    for (const QString& library : Places::locateAll({QStringLiteral("~/Library"), QStringLiteral("/Library")},
+                                                    homeDirectory))
+        libraryRoots.append(Paths::standardize(library));
     QSet<QString> selected;
     for (const QString& path : found) {
         const QString standard = Paths::standardize(path);

@@ -23,8 +23,11 @@ void setUp(const char* programName)
         QDir().mkpath(folder);
     qputenv("HOME", home().toUtf8());
     qputenv("XDG_CONFIG_HOME", configFolder().toUtf8());
-    // The desktop layout's data folder (the home Trash) is the fixture home's.
-    qunsetenv("XDG_DATA_HOME");
+    // The other XDG base folders (the desktop layout's caches, data and the
+    // home Trash) follow the fixture home unless a test sets them: none of
+    // the session's own is ever read.
+    for (const char* variable : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        qunsetenv(variable);
     qputenv("SORVANE_SYSTEM_ROOT", systemRoot().toUtf8());
     // The user's runtime folder (private temporary files, and Qt's runtime
     // location) is a fixture folder too, never the session's or one in /tmp.

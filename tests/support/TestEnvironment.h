@@ -4,7 +4,8 @@
 
 // The folders a test program runs in, all under the build tree: one folder per
 // process holding the fixture home, system root and configuration folder.
-// HOME, XDG_CONFIG_HOME and SORVANE_SYSTEM_ROOT point at them;
+// HOME, XDG_CONFIG_HOME and SORVANE_SYSTEM_ROOT point at them (the other
+// XDG base folders are unset, so they follow HOME);
 // XDG_RUNTIME_DIR points at a private (0700) runtime folder there;
 // DBUS_SESSION_BUS_ADDRESS points at a socket that does not exist.
 namespace TestEnvironment {

@@ -6,6 +6,7 @@
 #include "platform/AppBundle.h"
 #include "platform/NameOrder.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/SystemRoot.h"
 
 #include <QSet>
@@ -24,11 +25,17 @@ struct SearchRoot {
 
 QList<SearchRoot> searchRoots()
 {
-    return {
-        {SystemRoot::resolve(QStringLiteral("/Applications")), 8},
-        {Locations::home() + QStringLiteral("/Applications"), 8},
-        {SystemRoot::resolve(QStringLiteral("/Users/Shared")), 6},
+    const std::pair<const char*, int> places[] = {
+        {"/Applications", 8},
+        {"~/Applications", 8},
+        {"/Users/Shared", 6},
     };
+    QList<SearchRoot> roots;
+    for (const auto& [place, deepestLevel] : places) {
+        if (const std::optional<QString> path = Places::locate(QString::fromUtf8(place), Locations::home()))
+            roots.append({*path, deepestLevel});
+    }
+    return roots;
 }
 
 bool isApplicationName(const QString& path)

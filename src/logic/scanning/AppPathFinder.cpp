@@ -4,8 +4,8 @@
 #include "logic/utilities/DirectoryWalker.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/PropertyList.h"
-#include "platform/SystemRoot.h"
 #include "platform/TextMetrics.h"
 
 #include <QCoreApplication>
@@ -72,8 +72,9 @@ struct AppPathFinder::Search {
     Matcher matcher;
     QStringList catalog;
 
-    QString homeLibrary;
-    QString systemLibrary;
+    // Absent where this system has no Library folder.
+    std::optional<QString> homeLibrary;
+    std::optional<QString> systemLibrary;
     // The fixed catalog folders and every folder above them, standardised:
     // folders that hold every application's data, never a result.
     QSet<QString> sharedFolders;
@@ -197,7 +198,11 @@ struct AppPathFinder::Search {
     // folder name equal to the normalised identifier.
     QStringList discoverContainers() const
     {
-        const QString folder = Locations::home() + QStringLiteral("/Library/Containers");
+        const std::optional<QString> containers =
+            Places::locate(QStringLiteral("~/Library/Containers"), Locations::home());
+        if (!containers)
+            return {};
+        const QString& folder = *containers;
         QStringList names;
         if (FileOperations::standard().contentsOfDirectory(folder, names))
             return {};
@@ -368,9 +373,12 @@ QFuture<QSet<QString>> AppPathFinder::start(Completion completion) const
     search->matcher = matcher_;
     search->catalog = catalog_;
     search->completion = std::move(completion);
-    search->homeLibrary = Locations::home() + QStringLiteral("/Library");
-    search->systemLibrary = SystemRoot::resolve(QStringLiteral("/Library"));
-    search->libraryRoots = {Paths::standardize(search->homeLibrary), Paths::standardize(search->systemLibrary)};
+    search->homeLibrary = Places::locate(QStringLiteral("~/Library"), Locations::home());
+    search->systemLibrary = Places::locate(QStringLiteral("/Library"));
+    for (const std::optional<QString>& library : {search->homeLibrary, search->systemLibrary}) {
+        if (library)
+            search->libraryRoots.insert(Paths::standardize(*library));
+    }
     for (const QString& fixed : fixedCatalog_) {
         if (!fixed.startsWith(QLatin1Char('/')))
             continue;

@@ -8,6 +8,7 @@
 #include "logic/utilities/Logger.h"
 #include "platform/AppBundle.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/PreferredLanguages.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemRoot.h"
@@ -89,8 +90,11 @@ QStringList LanguageFilesScanner::appLanguages(const QString& bundleIdentifier) 
     // inside the preferences folder.
     if (!isPlainIdentifier(bundleIdentifier))
         return {};
-    const std::optional<QVariantMap> preferences = PropertyList::readDictionary(
-        home_ + QStringLiteral("/Library/Preferences/") + bundleIdentifier + QStringLiteral(".plist"));
+    const std::optional<QString> path =
+        Places::locate(QStringLiteral("~/Library/Preferences/") + bundleIdentifier + QStringLiteral(".plist"), home_);
+    if (!path)
+        return {};
+    const std::optional<QVariantMap> preferences = PropertyList::readDictionary(*path);
     if (!preferences)
         return {};
     const QVariant languages = preferences->value(QStringLiteral("AppleLanguages"));

@@ -3,49 +3,50 @@
 #include "platform/FileOperations.h"
 #include "platform/Home.h"
 #include "platform/Paths.h"
-#include "platform/SystemRoot.h"
+#include "platform/Places.h"
+#include "platform/PlatformLayout.h"
 
 namespace {
 
-// Home-relative entries of the application search, in order.
+// The application search's places in the home folder, in order.
 const char* const kAppSearchHome[] = {
-    "/.config",
-    "/Documents",
-    "/Desktop",
-    "/Applications",
-    "/Library",
-    "/Library/Application Scripts",
-    "/Library/Application Support",
-    "/Library/Application Support/CrashReporter",
-    "/Library/Application Support/com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments",
-    "/Library/Containers",
-    "/Library/Caches",
-    "/Library/Caches/com.apple.helpd/Generated",
-    "/Library/Caches/com.crashlytics",
-    "/Library/Caches/com.google.SoftwareUpdate",
-    "/Library/Caches/com.google.Keystone",
-    "/Library/Caches/org.sparkle-project.Sparkle",
-    "/Library/Caches/com.segment.analytics",
-    "/Library/Caches/SentryCrash",
-    "/Library/Caches/Rollbar",
-    "/Library/Caches/Amplitude",
-    "/Library/Caches/Realm",
-    "/Library/Caches/Parse",
-    "/Library/Group Containers",
-    "/Library/HTTPStorages",
-    "/Library/Internet Plug-Ins",
-    "/Library/LaunchAgents",
-    "/Library/Logs",
-    "/Library/Logs/DiagnosticReports",
-    "/Library/Preferences",
-    "/Library/PreferencePanes",
-    "/Library/Preferences/ByHost",
-    "/Library/Saved Application State",
-    "/Library/Services",
-    "/Library/WebKit",
+    "~/.config",
+    "~/Documents",
+    "~/Desktop",
+    "~/Applications",
+    "~/Library",
+    "~/Library/Application Scripts",
+    "~/Library/Application Support",
+    "~/Library/Application Support/CrashReporter",
+    "~/Library/Application Support/com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments",
+    "~/Library/Containers",
+    "~/Library/Caches",
+    "~/Library/Caches/com.apple.helpd/Generated",
+    "~/Library/Caches/com.crashlytics",
+    "~/Library/Caches/com.google.SoftwareUpdate",
+    "~/Library/Caches/com.google.Keystone",
+    "~/Library/Caches/org.sparkle-project.Sparkle",
+    "~/Library/Caches/com.segment.analytics",
+    "~/Library/Caches/SentryCrash",
+    "~/Library/Caches/Rollbar",
+    "~/Library/Caches/Amplitude",
+    "~/Library/Caches/Realm",
+    "~/Library/Caches/Parse",
+    "~/Library/Group Containers",
+    "~/Library/HTTPStorages",
+    "~/Library/Internet Plug-Ins",
+    "~/Library/LaunchAgents",
+    "~/Library/Logs",
+    "~/Library/Logs/DiagnosticReports",
+    "~/Library/Preferences",
+    "~/Library/PreferencePanes",
+    "~/Library/Preferences/ByHost",
+    "~/Library/Saved Application State",
+    "~/Library/Services",
+    "~/Library/WebKit",
 };
 
-// System entries of the application search, in order (under the system root).
+// The application search's places of the system, in order.
 const char* const kAppSearchSystem[] = {
     "/Applications",
     "/Users/Shared",
@@ -73,21 +74,21 @@ const char* const kAppSearchSystem[] = {
 };
 
 const char* const kReverseSearchHome[] = {
-    "/Library/Application Scripts",
-    "/Library/Application Support",
-    "/Library/Application Support/Caches",
-    "/Library/Application Support/com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments",
-    "/Library/Containers",
-    "/Library/Caches",
-    "/Library/HTTPStorages",
-    "/Library/Internet Plug-Ins",
-    "/Library/LaunchAgents",
-    "/Library/Logs",
-    "/Library/Preferences",
-    "/Library/PreferencePanes",
-    "/Library/Preferences/ByHost",
-    "/Library/Saved Application State",
-    "/Library/WebKit",
+    "~/Library/Application Scripts",
+    "~/Library/Application Support",
+    "~/Library/Application Support/Caches",
+    "~/Library/Application Support/com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments",
+    "~/Library/Containers",
+    "~/Library/Caches",
+    "~/Library/HTTPStorages",
+    "~/Library/Internet Plug-Ins",
+    "~/Library/LaunchAgents",
+    "~/Library/Logs",
+    "~/Library/Preferences",
+    "~/Library/PreferencePanes",
+    "~/Library/Preferences/ByHost",
+    "~/Library/Saved Application State",
+    "~/Library/WebKit",
 };
 
 const char* const kReverseSearchSystem[] = {
@@ -100,16 +101,13 @@ const char* const kReverseSearchSystem[] = {
     "/Library/PrivilegedHelperTools",
 };
 
-void appendHome(QStringList& paths, const QString& home, const auto& suffixes)
+// Each place that is on this system, in order.
+void appendPlaces(QStringList& paths, const QString& home, const auto& places)
 {
-    for (const char* suffix : suffixes)
-        paths.append(home + QString::fromUtf8(suffix));
-}
-
-void appendSystem(QStringList& paths, const auto& locations)
-{
-    for (const char* location : locations)
-        paths.append(SystemRoot::resolve(QString::fromUtf8(location)));
+    for (const char* place : places) {
+        if (std::optional<QString> path = Places::locate(QString::fromUtf8(place), home))
+            paths.append(std::move(*path));
+    }
 }
 
 }  // namespace
@@ -143,12 +141,16 @@ const QSet<QString>& Locations::standardLibrarySubdirectories()
 
 std::pair<QString, QString> Locations::darwinCT()
 {
-    return {home() + QStringLiteral("/Library/Caches"), qEnvironmentVariable("TMPDIR")};
+    return {Places::locate(QStringLiteral("~/Library/Caches"), home()).value_or(QString()),
+            qEnvironmentVariable("TMPDIR")};
 }
 
 QStringList Locations::listAppSupportDirectories()
 {
-    const QString folder = home() + QStringLiteral("/Library/Application Support");
+    const std::optional<QString> support = Places::locate(QStringLiteral("~/Library/Application Support"), home());
+    if (!support)
+        return {};
+    const QString& folder = *support;
     QStringList names;
     if (FileOperations::standard().contentsOfDirectory(folder, names))
         return {};
@@ -169,19 +171,27 @@ Locations::Locations()
     const QString& h = home();
     appSearch.name = QStringLiteral("Apps");
     appSearch.paths = fixedAppSearchPaths();
-    for (const QString& name : listAppSupportDirectories())
-        appSearch.paths.append(h + QStringLiteral("/Library/Application Support/") + name);
+    if (const std::optional<QString> support = Places::locate(QStringLiteral("~/Library/Application Support"), h)) {
+        for (const QString& name : listAppSupportDirectories())
+            appSearch.paths.append(*support + QLatin1Char('/') + name);
+    }
 
     reverseSearch.name = QStringLiteral("Reverse");
-    appendHome(reverseSearch.paths, h, kReverseSearchHome);
-    appendSystem(reverseSearch.paths, kReverseSearchSystem);
+    // The orphan search takes for left behind whatever no installed bundle
+    // claims. This desktop keeps no register of bundles (their folders have
+    // no place here), so it could tell no orphan from an installed program's
+    // own folder: it searches nowhere.
+    if (PlatformLayout::isMacOS()) {
+        appendPlaces(reverseSearch.paths, h, kReverseSearchHome);
+        appendPlaces(reverseSearch.paths, h, kReverseSearchSystem);
+    }
 }
 
 QStringList Locations::fixedAppSearchPaths() const
 {
     QStringList paths;
-    appendHome(paths, home(), kAppSearchHome);
-    appendSystem(paths, kAppSearchSystem);
+    appendPlaces(paths, home(), kAppSearchHome);
+    appendPlaces(paths, home(), kAppSearchSystem);
     paths.append(cacheDir);
     paths.append(tempDir);
     return paths;

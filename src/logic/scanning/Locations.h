@@ -8,7 +8,9 @@
 
 // The folders searched for an application's related files (`appSearch`) and
 // listed by the orphan search (`reverseSearch`). A new catalog reads the
-// Application Support folder afresh; nothing is cached.
+// Application Support folder afresh; nothing is cached. Every folder is a
+// place located through Places: in the desktop layout the catalog holds only
+// the places this desktop has, and the orphan search none (see Locations()).
 class Locations {
 public:
     struct SearchCategory {
@@ -23,7 +25,7 @@ public:
     // The 18 standard sub-folder names of a Library folder.
     static const QSet<QString>& standardLibrarySubdirectories();
 
-    // The user's caches folder (home + "/Library/Caches") and the temporary
+    // The user's caches folder (the place of "~/Library/Caches") and the temporary
     // folder from TMPDIR (empty when unset).
     static std::pair<QString, QString> darwinCT();
 
@@ -33,8 +35,9 @@ public:
 
     Locations();
 
-    // The fixed head of `appSearch.paths`: the 57 built-in folders, then
-    // `cacheDir` and `tempDir` (59 entries; `tempDir` may be empty).
+    // The fixed head of `appSearch.paths`: the 57 built-in folders (those
+    // this system has), then `cacheDir` and `tempDir` (59 entries in the
+    // macOS layout; `tempDir` may be empty).
     QStringList fixedAppSearchPaths() const;
 
     QString cacheDir;

@@ -2,6 +2,7 @@
 
 #include "platform/NameOrder.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/TextMetrics.h"
 
 #include <QChar>
@@ -46,17 +47,23 @@ namespace NodeCachePaths {
 
 QStringList approvedRoots(NodeCacheManager manager, const QString& home)
 {
-    const QString h = Paths::standardize(home);
+    QStringList places;
     switch (manager) {
     case NodeCacheManager::npm:
-        return {h + QStringLiteral("/.npm"), h + QStringLiteral("/Library/Caches/npm")};
+        places = {QStringLiteral("~/.npm"), QStringLiteral("~/Library/Caches/npm")};
+        break;
     case NodeCacheManager::yarn:
-        return {h + QStringLiteral("/Library/Caches/Yarn"), h + QStringLiteral("/.cache/yarn")};
+        places = {QStringLiteral("~/Library/Caches/Yarn"), QStringLiteral("~/.cache/yarn")};
+        break;
     case NodeCacheManager::pnpm:
-        return {h + QStringLiteral("/Library/pnpm/store"), h + QStringLiteral("/.local/share/pnpm/store"),
-                h + QStringLiteral("/.pnpm-store"), h + QStringLiteral("/.cache/pnpm")};
+        places = {QStringLiteral("~/Library/pnpm/store"), QStringLiteral("~/.local/share/pnpm/store"),
+                  QStringLiteral("~/.pnpm-store"), QStringLiteral("~/.cache/pnpm")};
+        break;
     }
-    return {};
+    // Two places may be one folder here (Yarn's cache folder).
+    QStringList roots = Places::locateAll(places, Paths::standardize(home));
+    roots.removeDuplicates();
+    return roots;
 }
 
 std::optional<QString> validated(const QString& candidate, NodeCacheManager manager, const QString& home)

@@ -2,7 +2,7 @@
 
 #include "logic/scanning/conditions/HighRiskHomeDotPaths.h"
 #include "platform/Paths.h"
-#include "platform/SystemRoot.h"
+#include "platform/Places.h"
 
 namespace OrphanSafetyPolicy {
 
@@ -67,17 +67,18 @@ QString commonBeginning(const QStringList& texts)
 
 QStringList allowedRoots(const QString& homeDirectory)
 {
-    const QString library = homeDirectory + QStringLiteral("/Library");
-    return {
-        library + QStringLiteral("/Caches"),
-        library + QStringLiteral("/Logs"),
-        library + QStringLiteral("/Saved Application State"),
-        library + QStringLiteral("/HTTPStorages"),
-        library + QStringLiteral("/WebKit"),
-        library + QStringLiteral("/Application Support/CrashReporter"),
-        SystemRoot::resolve(QStringLiteral("/Library/Caches")),
-        SystemRoot::resolve(QStringLiteral("/Library/Logs")),
-    };
+    return Places::locateAll(
+        {
+            QStringLiteral("~/Library/Caches"),
+            QStringLiteral("~/Library/Logs"),
+            QStringLiteral("~/Library/Saved Application State"),
+            QStringLiteral("~/Library/HTTPStorages"),
+            QStringLiteral("~/Library/WebKit"),
+            QStringLiteral("~/Library/Application Support/CrashReporter"),
+            QStringLiteral("/Library/Caches"),
+            QStringLiteral("/Library/Logs"),
+        },
+        homeDirectory);
 }
 
 Rules::Rules(const QString& homeDirectory) : highRisk_(highRiskHomeDotPaths())

@@ -14,7 +14,8 @@ namespace OrphanSafetyPolicy {
 // The eight allowed roots: the home's "Library/Caches", "Library/Logs",
 // "Library/Saved Application State", "Library/HTTPStorages",
 // "Library/WebKit" and "Library/Application Support/CrashReporter", then the
-// system root's "/Library/Caches" and "/Library/Logs".
+// system's "/Library/Caches" and "/Library/Logs" (the places of these that
+// this system has).
 QStringList allowedRoots(const QString& homeDirectory);
 
 // The test on the path standardised with its links resolved (`Paths::

@@ -1,6 +1,7 @@
 #include "logic/utilities/ProviderPaths.h"
 
 #include "platform/Paths.h"
+#include "platform/Places.h"
 
 namespace ProviderPaths {
 
@@ -11,27 +12,21 @@ QString nfc(const QString& text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
-// `suffix` (beginning with "/") below `home`; a home of "/" adds no second slash.
-QString below(const QString& home, const QString& suffix)
+const QStringList& deniedPlaces()
 {
-    return home == QLatin1String("/") ? suffix : home + suffix;
-}
-
-const QStringList& deniedRootSuffixes()
-{
-    static const QStringList suffixes{
-        QStringLiteral("/Library/Mobile Documents"),
-        QStringLiteral("/Library/CloudStorage"),
-        QStringLiteral("/Library/Application Support/FileProvider"),
-        QStringLiteral("/Library/Application Support/CloudDocs"),
-        QStringLiteral("/Library/Daemon Containers"),
-        QStringLiteral("/Library/Caches/CloudKit"),
-        QStringLiteral("/Library/Caches/com.apple.bird"),
-        QStringLiteral("/Library/Caches/com.apple.cloudkit"),
-        QStringLiteral("/Library/Caches/com.apple.cloudd"),
-        QStringLiteral("/Library/Caches/com.apple.FileProvider"),
+    static const QStringList places{
+        QStringLiteral("~/Library/Mobile Documents"),
+        QStringLiteral("~/Library/CloudStorage"),
+        QStringLiteral("~/Library/Application Support/FileProvider"),
+        QStringLiteral("~/Library/Application Support/CloudDocs"),
+        QStringLiteral("~/Library/Daemon Containers"),
+        QStringLiteral("~/Library/Caches/CloudKit"),
+        QStringLiteral("~/Library/Caches/com.apple.bird"),
+        QStringLiteral("~/Library/Caches/com.apple.cloudkit"),
+        QStringLiteral("~/Library/Caches/com.apple.cloudd"),
+        QStringLiteral("~/Library/Caches/com.apple.FileProvider"),
     };
-    return suffixes;
+    return places;
 }
 
 }  // namespace
@@ -48,10 +43,8 @@ QStringList deniedRoots(const QString& homeDirectory)
             forms.append(form);
     }
     QStringList roots;
-    for (const QString& form : forms) {
-        for (const QString& suffix : deniedRootSuffixes())
-            roots.append(below(form, suffix));
-    }
+    for (const QString& form : forms)
+        roots += Places::locateAll(deniedPlaces(), form);
     return roots;
 }
 

@@ -7,10 +7,11 @@
 // path inside them. Stateless; safe on any thread.
 namespace ProviderPaths {
 
-// The ten provider folders ("/Library/Mobile Documents", "/Library/CloudStorage",
-// ...) appended, in their order, to each distinct form of the home folder (its
-// standardized path, its link-resolved path, the standardized resolved path):
-// 10, 20 or 30 entries. Computed on every call.
+// The places of the ten provider folders ("~/Library/Mobile Documents",
+// "~/Library/CloudStorage", ...) below each distinct form of the home folder
+// (its standardized path, its link-resolved path, the standardized resolved
+// path), in their order: 10, 20 or 30 entries in the macOS layout, none on a
+// desktop that has no such stores. Computed on every call.
 QStringList deniedRoots(const QString& homeDirectory);
 
 // True when the path, as a standardized string ("~" expanded) or with its

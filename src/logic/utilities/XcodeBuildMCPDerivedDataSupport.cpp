@@ -1,6 +1,7 @@
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -132,13 +133,10 @@ bool LockOwner::isComplete() const
 
 QStringList managedRoots(const QString& homeDirectory)
 {
-    const QString developer = Paths::appendingComponent(
-        Paths::appendingComponent(Paths::resolvingSymlinks(homeDirectory), QStringLiteral("Library")),
-        QStringLiteral("Developer"));
-    QStringList roots;
+    QStringList places;
     for (const QString& name : managedDirectoryNames())
-        roots.append(Paths::appendingComponent(developer, name));
-    return roots;
+        places.append(QStringLiteral("~/Library/Developer/") + name);
+    return Places::locateAll(places, Paths::resolvingSymlinks(homeDirectory));
 }
 
 std::optional<QString> managedRoot(const QString& path, const QString& homeDirectory)

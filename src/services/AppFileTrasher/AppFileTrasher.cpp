@@ -5,8 +5,8 @@
 #include "logic/utilities/PreMoveCheck.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/Preferences.h"
-#include "platform/SystemRoot.h"
 #include "platform/Trash.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 
@@ -104,18 +104,30 @@ bool AppFileTrasher::isNoSuchFileError(const FileError& error)
 
 bool AppFileTrasher::isLikelyAdministratorRemovalPath(const QString& path, const QString& homeDirectory)
 {
+    enum class Rule { bundle, receipt, propertyList };
+    const std::pair<const char*, Rule> locations[] = {
+        {"/Applications", Rule::bundle},
+        {"~/Applications", Rule::bundle},
+        {"/private/var/db/receipts", Rule::receipt},
+        {"/var/db/receipts", Rule::receipt},
+        {"/Library/LaunchDaemons", Rule::propertyList},
+        {"/Library/LaunchAgents", Rule::propertyList},
+    };
     const QString p = resolvedStandardPath(path);
     const QSet<QString> plist{QStringLiteral("plist")};
     const QSet<QString> receipts{QStringLiteral("plist"), QStringLiteral("bom")};
-    return hasAppBundleComponent(p, resolvedStandardPath(SystemRoot::resolve(QStringLiteral("/Applications"))))
-           || hasAppBundleComponent(p, resolvedStandardPath(homeDirectory + QStringLiteral("/Applications")))
-           || isDirectFile(p, resolvedStandardPath(SystemRoot::resolve(QStringLiteral("/private/var/db/receipts"))),
-                           receipts)
-           || isDirectFile(p, resolvedStandardPath(SystemRoot::resolve(QStringLiteral("/var/db/receipts"))), receipts)
-           || isDirectFile(p, resolvedStandardPath(SystemRoot::resolve(QStringLiteral("/Library/LaunchDaemons"))),
-                           plist)
-           || isDirectFile(p, resolvedStandardPath(SystemRoot::resolve(QStringLiteral("/Library/LaunchAgents"))),
-                           plist);
+    for (const auto& [place, rule] : locations) {
+        const std::optional<QString> located = Places::locate(QString::fromUtf8(place), homeDirectory);
+        if (!located)
+            continue;
+        const QString root = resolvedStandardPath(*located);
+        const bool matches = rule == Rule::bundle    ? hasAppBundleComponent(p, root)
+                             : rule == Rule::receipt ? isDirectFile(p, root, receipts)
+                                                     : isDirectFile(p, root, plist);
+        if (matches)
+            return true;
+    }
+    return false;
 }
 
 bool AppFileTrasher::hasAppBundleComponent(const QString& path, const QString& root)

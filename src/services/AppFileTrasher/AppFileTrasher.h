@@ -70,8 +70,9 @@ public:
     // "Applications" folder, a ".plist" or ".bom" directly in the receipts
     // folder ("/private/var/db/receipts", "/var/db/receipts"), a ".plist"
     // directly in "/Library/LaunchDaemons" or "/Library/LaunchAgents".
-    // System locations are under the system root; the path is judged with
-    // its links resolved, standardised.
+    // Each location is its place here (see Places; one this system does not
+    // have matches nothing); the path is judged with its links resolved,
+    // standardised.
     static bool isLikelyAdministratorRemovalPath(const QString& path, const QString& homeDirectory);
     // Whether a component of `path` below `root` (the root itself not
     // counted) ends with ".app", in any letter case.

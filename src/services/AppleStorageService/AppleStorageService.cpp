@@ -4,7 +4,7 @@
 #include "logic/utilities/Packages.h"
 #include "platform/CloudDrive.h"
 #include "platform/Paths.h"
-#include "platform/SystemRoot.h"
+#include "platform/Places.h"
 
 #include <QSet>
 
@@ -62,16 +62,20 @@ bool mayEnterPackage(AppleStorageKind kind, const QString& path)
 
 QList<AppleStorageLocation> standardLocations(const QString& homeDirectory)
 {
-    return {
-        {AppleStorageKind::intelligenceModels,
-         SystemRoot::resolve(QStringLiteral("/System/Library/AssetsV2/com_apple_MobileAsset_UAF_FM_GenerativeModels"))},
-        {AppleStorageKind::screenSavers,
-         SystemRoot::resolve(QStringLiteral("/Library/Application Support/com.apple.idleassetsd"))},
-        {AppleStorageKind::garageBand, SystemRoot::resolve(QStringLiteral("/Library/Application Support/GarageBand"))},
-        {AppleStorageKind::appleLoops, SystemRoot::resolve(QStringLiteral("/Library/Audio/Apple Loops"))},
-        {AppleStorageKind::deviceBackups,
-         homeDirectory + QStringLiteral("/Library/Application Support/MobileSync/Backup")},
+    const std::pair<AppleStorageKind, const char*> places[] = {
+        {AppleStorageKind::intelligenceModels, "/System/Library/AssetsV2/com_apple_MobileAsset_UAF_FM_GenerativeModels"},
+        {AppleStorageKind::screenSavers, "/Library/Application Support/com.apple.idleassetsd"},
+        {AppleStorageKind::garageBand, "/Library/Application Support/GarageBand"},
+        {AppleStorageKind::appleLoops, "/Library/Audio/Apple Loops"},
+        {AppleStorageKind::deviceBackups, "~/Library/Application Support/MobileSync/Backup"},
     };
+    // Only the locations this system has.
+    QList<AppleStorageLocation> locations;
+    for (const auto& [kind, place] : places) {
+        if (const std::optional<QString> path = Places::locate(QString::fromUtf8(place), homeDirectory))
+            locations.append({kind, *path});
+    }
+    return locations;
 }
 
 std::optional<QList<AppleStorageItem>> scan(const QList<AppleStorageLocation>& locations, int maxEntriesPerLocation,

@@ -17,8 +17,8 @@ namespace AppleStorageService {
 
 inline constexpr int maximumEntries = 100000;
 
-// The five locations: four under the system root, the backups folder under
-// `homeDirectory`.
+// The places of the five locations (four of the system, the backups folder
+// of `homeDirectory`); those this system does not have are left out.
 QList<AppleStorageLocation> standardLocations(const QString& homeDirectory);
 
 // One item per location, in order, measured one after another with at most

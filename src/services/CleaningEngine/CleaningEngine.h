@@ -142,12 +142,15 @@ public:
     // everything else by the general rule, and with `includeUninstallPaths`
     // also at an uninstall location.
     bool isSafeToDelete(const CleanableItem& item, const QString& resolvedPath, bool includeUninstallPaths) const;
-    // The general rule: not a high-risk home entry or inside one, not a cloud
-    // or file-provider store (logged), and at or below an allowed root.
+    // The general rule: not one of the program's own cache folders; on the
+    // desktop anything in one of the user's Trashes; else not a high-risk home
+    // entry or inside one, not a cloud or file-provider store (logged), and
+    // at or below an allowed root.
     bool isSafeToDelete(const QString& resolvedPath) const;
     // Exactly one of the eight AI-app paths, written in standard form.
     bool isSupportedAIAppPath(const QString& path) const;
-    // Below the home's Downloads, Documents or Desktop (not those folders).
+    // Below the places of the home's Downloads, Documents or Desktop (not
+    // those folders).
     bool isExplicitSingleFileDeletable(const QString& resolvedPath) const;
     // An application bundle (or inside one) under either Applications folder,
     // a receipt directly in the receipts folders, or a property list directly
@@ -163,25 +166,26 @@ public:
     // absolute, or holds a NUL character, cannot be judged and answers true.
     bool hasUnexpectedSymlink(const QString& path) const;
 
-    // The 40 allowed roots of the general rule, in order: 30 below the home,
-    // then 10 system locations under the system root.
+    // The allowed roots of the general rule, in order: the places of 30 home
+    // locations, then of 10 system locations (all 40 in the macOS layout;
+    // those this desktop has in the desktop layout).
     QStringList allowedRoots() const;
     // The standardized path is one of the allowed roots itself. The
     // administrator pass removes only entries inside a root, never a root.
     bool isAllowedRoot(const QString& path) const;
-    // The eight AI-app paths below the home.
+    // The places of the eight AI-app paths below the home.
     QStringList supportedAIAppPaths() const;
     // The two links of the system that a path may run through: "/tmp" and
     // "/var" under the system root.
     static QStringList expectedSymlinks();
-    // The world-writable folders "/tmp", "/private/tmp", "/var/tmp",
-    // "/private/var/tmp" under the system root.
+    // The places of the world-writable folders "/tmp", "/private/tmp",
+    // "/var/tmp", "/private/var/tmp", each once.
     static QStringList worldWritableRoots();
     // The standardized path equals a world-writable root or lies below one.
     static bool isUnderWorldWritableRoot(const QString& path);
 
-    // The user's own Applications folder.
-    static QString userApplicationsFolder();
+    // The places of the system's and the user's Applications folders.
+    static QStringList applicationsFolders();
 
     // Path helpers of the rules; roots are standardized, paths are not.
     static bool isInside(const QString& path, const QString& root);

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -245,8 +246,9 @@ CleaningEngine::OperationOutcome CleaningEngine::thinUniversalBinaryItem(const C
     const char* source = "thinUniversalBinaryItem(_:)";
     const QString resolved = Paths::resolvingSymlinks(item.path);
     const QString standardized = Paths::standardize(resolved);
-    if (!isAppBundlePath(standardized, SystemRoot::resolve(QStringLiteral("/Applications"))) &&
-        !isAppBundlePath(standardized, userApplicationsFolder())) {
+    const QStringList folders = applicationsFolders();
+    if (std::none_of(folders.cbegin(), folders.cend(),
+                     [&](const QString& folder) { return isAppBundlePath(standardized, folder); })) {
         const QString text = Localizable::tr("Skipped unsafe path for thinning: %1 -> %2").arg(item.path, resolved);
         log(text, LogLevel::warning, source);
         return {0, false, text};

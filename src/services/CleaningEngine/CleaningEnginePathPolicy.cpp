@@ -11,51 +11,51 @@
 #include "logic/utilities/ProviderPaths.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/PlatformLayout.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemRoot.h"
 #include "platform/Trash.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
 
-// Below the engine's home, in the order they are tested.
-const char* const kHomeRoots[] = {
-    "/Library/Caches",
-    "/Library/Logs",
-    "/Library/Saved Application State",
-    "/Library/HTTPStorages",
-    "/Library/WebKit",
-    "/Library/Containers",
-    "/Library/Group Containers",
-    "/Library/Application Support",
-    "/Library/Preferences",
-    "/Library/LaunchAgents",
-    "/Library/Mail Downloads",
-    "/Library/Developer/Xcode/DerivedData",
-    "/Library/Developer/Xcode/Archives",
-    "/Library/Developer/CoreSimulator/Caches",
-    "/Library/Developer/Xcode/iOS DeviceSupport",
-    "/Library/Developer/Xcode/watchOS DeviceSupport",
-    "/Library/Developer/Xcode/tvOS DeviceSupport",
-    "/Library/Developer/XCTestDevices",
-    "/Library/Developer/Xcode/UserData/Previews",
-    "/Library/org.swift.swiftpm",
-    "/Library/pnpm/store",
-    "/.Trash",
-    "/.npm",
-    "/.pnpm-store",
-    "/.cache",
-    "/.local/share/pnpm/store",
-    "/Library/Containers/com.docker.docker",
-    "/.docker/cli-plugins/.cache",
-    "/.docker/buildx/cache",
-    "/.orbstack/log",
-};
-
-// System locations, under the system root.
-const char* const kSystemRoots[] = {
+// The allowed roots, in the order they are tested: the home's places, then
+// the system's.
+const char* const kAllowedRoots[] = {
+    "~/Library/Caches",
+    "~/Library/Logs",
+    "~/Library/Saved Application State",
+    "~/Library/HTTPStorages",
+    "~/Library/WebKit",
+    "~/Library/Containers",
+    "~/Library/Group Containers",
+    "~/Library/Application Support",
+    "~/Library/Preferences",
+    "~/Library/LaunchAgents",
+    "~/Library/Mail Downloads",
+    "~/Library/Developer/Xcode/DerivedData",
+    "~/Library/Developer/Xcode/Archives",
+    "~/Library/Developer/CoreSimulator/Caches",
+    "~/Library/Developer/Xcode/iOS DeviceSupport",
+    "~/Library/Developer/Xcode/watchOS DeviceSupport",
+    "~/Library/Developer/Xcode/tvOS DeviceSupport",
+    "~/Library/Developer/XCTestDevices",
+    "~/Library/Developer/Xcode/UserData/Previews",
+    "~/Library/org.swift.swiftpm",
+    "~/Library/pnpm/store",
+    "~/.Trash",
+    "~/.npm",
+    "~/.pnpm-store",
+    "~/.cache",
+    "~/.local/share/pnpm/store",
+    "~/Library/Containers/com.docker.docker",
+    "~/.docker/cli-plugins/.cache",
+    "~/.docker/buildx/cache",
+    "~/.orbstack/log",
     "/Library/Caches",
     "/Library/Logs",
     "/opt/homebrew/Library/Caches",
@@ -69,22 +69,27 @@ const char* const kSystemRoots[] = {
 };
 
 const char* const kAIAppPaths[] = {
-    "/.ollama/logs",
-    "/.ollama/history",
-    "/.lmstudio/server-logs",
-    "/.lmstudio/conversations",
-    "/Library/Caches/ollama",
-    "/Library/Caches/com.electron.ollama",
-    "/Library/WebKit/com.electron.ollama",
-    "/Library/Saved Application State/com.electron.ollama.savedState",
+    "~/.ollama/logs",
+    "~/.ollama/history",
+    "~/.lmstudio/server-logs",
+    "~/.lmstudio/conversations",
+    "~/Library/Caches/ollama",
+    "~/Library/Caches/com.electron.ollama",
+    "~/Library/WebKit/com.electron.ollama",
+    "~/Library/Saved Application State/com.electron.ollama.savedState",
 };
 
 // Single large files may go only below these folders of the home.
-const char* const kSingleFileRoots[] = {"/Downloads/", "/Documents/", "/Desktop/"};
+const char* const kSingleFileRoots[] = {"~/Downloads", "~/Documents", "~/Desktop"};
 
-QString below(const QString& home, const char* suffix)
+QStringList located(const auto& places, const QString& home)
 {
-    return home == QLatin1String("/") ? QString::fromUtf8(suffix) : home + QString::fromUtf8(suffix);
+    QStringList paths;
+    for (const char* place : places) {
+        if (std::optional<QString> path = Places::locate(QString::fromUtf8(place), home))
+            paths.append(std::move(*path));
+    }
+    return paths;
 }
 
 // `path` equals `root` or begins with it followed by "/". Exact text: on this
@@ -106,12 +111,7 @@ QString nfc(const QString& text)
 
 QStringList CleaningEngine::allowedRoots() const
 {
-    QStringList roots;
-    for (const char* suffix : kHomeRoots)
-        roots.append(below(home_, suffix));
-    for (const char* location : kSystemRoots)
-        roots.append(SystemRoot::resolve(QString::fromUtf8(location)));
-    return roots;
+    return located(kAllowedRoots, home_);
 }
 
 bool CleaningEngine::isAllowedRoot(const QString& path) const
@@ -121,10 +121,7 @@ bool CleaningEngine::isAllowedRoot(const QString& path) const
 
 QStringList CleaningEngine::supportedAIAppPaths() const
 {
-    QStringList paths;
-    for (const char* suffix : kAIAppPaths)
-        paths.append(below(home_, suffix));
-    return paths;
+    return located(kAIAppPaths, home_);
 }
 
 QStringList CleaningEngine::expectedSymlinks()
@@ -134,8 +131,10 @@ QStringList CleaningEngine::expectedSymlinks()
 
 QStringList CleaningEngine::worldWritableRoots()
 {
-    return {SystemRoot::resolve(QStringLiteral("/tmp")), SystemRoot::resolve(QStringLiteral("/private/tmp")),
-            SystemRoot::resolve(QStringLiteral("/var/tmp")), SystemRoot::resolve(QStringLiteral("/private/var/tmp"))};
+    static const char* const places[] = {"/tmp", "/private/tmp", "/var/tmp", "/private/var/tmp"};
+    QStringList roots = located(places, Locations::home());
+    roots.removeDuplicates();
+    return roots;
 }
 
 bool CleaningEngine::isUnderWorldWritableRoot(const QString& path)
@@ -170,6 +169,11 @@ bool CleaningEngine::isSafeToDelete(const CleanableItem& item, const QString& re
 bool CleaningEngine::isSafeToDelete(const QString& resolvedPath) const
 {
     const QString standardized = Paths::standardize(resolvedPath);
+    // The program's own folders are never removed.
+    for (const QString& own : Places::ownCacheFolders(home_)) {
+        if (atOrBelow(standardized, own))
+            return false;
+    }
     // What lies in one of the user's Trashes was discarded by the user,
     // whatever folder holds that Trash (the home Trash is below "~/.local").
     if (PlatformLayout::isDesktop() && Trash::isInTrash(standardized, home_))
@@ -202,27 +206,37 @@ bool CleaningEngine::isSupportedAIAppPath(const QString& path) const
 bool CleaningEngine::isExplicitSingleFileDeletable(const QString& resolvedPath) const
 {
     const QString standardized = Paths::standardize(resolvedPath);
-    for (const char* suffix : kSingleFileRoots) {
-        if (standardized.startsWith(below(home_, suffix)))
+    for (const QString& root : located(kSingleFileRoots, home_)) {
+        if (standardized.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/')))
             return true;
     }
     return false;
 }
 
-QString CleaningEngine::userApplicationsFolder()
+QStringList CleaningEngine::applicationsFolders()
 {
-    return below(Locations::home(), "/Applications");
+    static const char* const places[] = {"/Applications", "~/Applications"};
+    return located(places, Locations::home());
 }
 
 bool CleaningEngine::isSafeUninstallEscalationPath(const QString& path) const
 {
     const QString standardized = Paths::standardize(path);
-    return isAppBundlePath(standardized, SystemRoot::resolve(QStringLiteral("/Applications"))) ||
-           isAppBundlePath(standardized, userApplicationsFolder()) ||
-           isReceiptPath(standardized, SystemRoot::resolve(QStringLiteral("/private/var/db/receipts"))) ||
-           isReceiptPath(standardized, SystemRoot::resolve(QStringLiteral("/var/db/receipts"))) ||
-           isPlistUnder(standardized, SystemRoot::resolve(QStringLiteral("/Library/LaunchDaemons"))) ||
-           isPlistUnder(standardized, SystemRoot::resolve(QStringLiteral("/Library/LaunchAgents")));
+    for (const QString& folder : applicationsFolders()) {
+        if (isAppBundlePath(standardized, folder))
+            return true;
+    }
+    static const char* const receipts[] = {"/private/var/db/receipts", "/var/db/receipts"};
+    for (const QString& folder : located(receipts, home_)) {
+        if (isReceiptPath(standardized, folder))
+            return true;
+    }
+    static const char* const launchFolders[] = {"/Library/LaunchDaemons", "/Library/LaunchAgents"};
+    for (const QString& folder : located(launchFolders, home_)) {
+        if (isPlistUnder(standardized, folder))
+            return true;
+    }
+    return false;
 }
 
 bool CleaningEngine::hasUnexpectedSymlink(const QString& path) const
@@ -252,8 +266,9 @@ bool CleaningEngine::isRemovableLprojPath(const QString& path) const
     const QString standardized = Paths::standardize(path);
     if (Paths::extension(standardized).toLower() != QLatin1String("lproj"))
         return false;
-    if (!isInside(standardized, SystemRoot::resolve(QStringLiteral("/Applications"))) &&
-        !isInside(standardized, userApplicationsFolder()))
+    const QStringList folders = applicationsFolders();
+    if (std::none_of(folders.cbegin(), folders.cend(),
+                     [&](const QString& folder) { return isInside(standardized, folder); }))
         return false;
     const QString resources = Paths::deletingLastComponent(standardized);
     const QString contents = Paths::deletingLastComponent(resources);

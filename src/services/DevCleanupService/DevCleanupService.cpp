@@ -10,6 +10,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Home.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
 
@@ -28,66 +29,66 @@ const QString xcrunPath = QStringLiteral("/usr/bin/xcrun");
 const QString runtimePrefix = QStringLiteral("com.apple.CoreSimulator.SimRuntime.");
 constexpr qsizetype deleteOutputCap = 64 * 1024;
 
-// One fixed location under the home folder.
+// One fixed location in the home folder (a place, see Places).
 struct Location {
     const char* name;
-    const char* relativePath;
+    const char* place;
     bool regenerates;
     const char* detail;
     DevCleanupGroup group;
 };
 
 const Location locations[] = {
-    {QT_TRANSLATE_NOOP("Localizable", "Derived Data"), "Library/Developer/Xcode/DerivedData", true,
+    {QT_TRANSLATE_NOOP("Localizable", "Derived Data"), "~/Library/Developer/Xcode/DerivedData", true,
      QT_TRANSLATE_NOOP("Localizable", "Build intermediates and indexes — regenerated on next build."),
      DevCleanupGroup::xcode},
-    {QT_TRANSLATE_NOOP("Localizable", "Archives"), "Library/Developer/Xcode/Archives", false,
+    {QT_TRANSLATE_NOOP("Localizable", "Archives"), "~/Library/Developer/Xcode/Archives", false,
      QT_TRANSLATE_NOOP("Localizable", "App archives from Organizer — NOT regenerated. Keep any you may still ship."),
      DevCleanupGroup::xcode},
-    {QT_TRANSLATE_NOOP("Localizable", "iOS Device Support"), "Library/Developer/Xcode/iOS DeviceSupport", true,
+    {QT_TRANSLATE_NOOP("Localizable", "iOS Device Support"), "~/Library/Developer/Xcode/iOS DeviceSupport", true,
      QT_TRANSLATE_NOOP("Localizable", "Symbol caches per connected iOS device — re-downloaded when needed."),
      DevCleanupGroup::xcode},
-    {QT_TRANSLATE_NOOP("Localizable", "watchOS Device Support"), "Library/Developer/Xcode/watchOS DeviceSupport", true,
+    {QT_TRANSLATE_NOOP("Localizable", "watchOS Device Support"), "~/Library/Developer/Xcode/watchOS DeviceSupport", true,
      QT_TRANSLATE_NOOP("Localizable", "Symbol caches per connected watchOS device — re-downloaded when needed."),
      DevCleanupGroup::xcode},
-    {QT_TRANSLATE_NOOP("Localizable", "tvOS Device Support"), "Library/Developer/Xcode/tvOS DeviceSupport", true,
+    {QT_TRANSLATE_NOOP("Localizable", "tvOS Device Support"), "~/Library/Developer/Xcode/tvOS DeviceSupport", true,
      QT_TRANSLATE_NOOP("Localizable", "Symbol caches per connected tvOS device — re-downloaded when needed."),
      DevCleanupGroup::xcode},
-    {QT_TRANSLATE_NOOP("Localizable", "Simulator Caches"), "Library/Developer/CoreSimulator/Caches", true,
+    {QT_TRANSLATE_NOOP("Localizable", "Simulator Caches"), "~/Library/Developer/CoreSimulator/Caches", true,
      QT_TRANSLATE_NOOP("Localizable", "Cached simulator runtime data — regenerated automatically."),
      DevCleanupGroup::xcode},
-    {QT_TRANSLATE_NOOP("Localizable", "Xcode Cache"), "Library/Caches/com.apple.dt.Xcode", true,
+    {QT_TRANSLATE_NOOP("Localizable", "Xcode Cache"), "~/Library/Caches/com.apple.dt.Xcode", true,
      QT_TRANSLATE_NOOP("Localizable", "Xcode's own cache — regenerated automatically."), DevCleanupGroup::xcode},
 
-    {QT_TRANSLATE_NOOP("Localizable", "npm Cache"), ".npm/_cacache", true,
+    {QT_TRANSLATE_NOOP("Localizable", "npm Cache"), "~/.npm/_cacache", true,
      QT_TRANSLATE_NOOP("Localizable", "npm package cache — re-downloaded on install."), DevCleanupGroup::packageCaches},
-    {QT_TRANSLATE_NOOP("Localizable", "Yarn Cache"), "Library/Caches/Yarn", true,
+    {QT_TRANSLATE_NOOP("Localizable", "Yarn Cache"), "~/Library/Caches/Yarn", true,
      QT_TRANSLATE_NOOP("Localizable", "Yarn package cache — re-downloaded on install."), DevCleanupGroup::packageCaches},
-    {QT_TRANSLATE_NOOP("Localizable", "pnpm Store"), "Library/pnpm/store", true,
+    {QT_TRANSLATE_NOOP("Localizable", "pnpm Store"), "~/Library/pnpm/store", true,
      QT_TRANSLATE_NOOP("Localizable", "pnpm content-addressable store — re-downloaded on install."),
      DevCleanupGroup::packageCaches},
-    {QT_TRANSLATE_NOOP("Localizable", "CocoaPods Cache"), "Library/Caches/CocoaPods", true,
+    {QT_TRANSLATE_NOOP("Localizable", "CocoaPods Cache"), "~/Library/Caches/CocoaPods", true,
      QT_TRANSLATE_NOOP("Localizable", "CocoaPods spec and pod cache — re-downloaded on pod install."),
      DevCleanupGroup::packageCaches},
-    {QT_TRANSLATE_NOOP("Localizable", "Carthage Cache"), "Library/Caches/org.carthage.CarthageKit", true,
+    {QT_TRANSLATE_NOOP("Localizable", "Carthage Cache"), "~/Library/Caches/org.carthage.CarthageKit", true,
      QT_TRANSLATE_NOOP("Localizable", "Carthage build/download cache — regenerated on bootstrap."),
      DevCleanupGroup::packageCaches},
-    {QT_TRANSLATE_NOOP("Localizable", "Gradle Caches"), ".gradle/caches", true,
+    {QT_TRANSLATE_NOOP("Localizable", "Gradle Caches"), "~/.gradle/caches", true,
      QT_TRANSLATE_NOOP("Localizable", "Gradle dependency and build cache — re-downloaded on build."),
      DevCleanupGroup::packageCaches},
-    {QT_TRANSLATE_NOOP("Localizable", "Maven Repository"), ".m2/repository", true,
+    {QT_TRANSLATE_NOOP("Localizable", "Maven Repository"), "~/.m2/repository", true,
      QT_TRANSLATE_NOOP("Localizable", "Local Maven artifact repository — can be large; re-downloaded on build."),
      DevCleanupGroup::packageCaches},
-    {QT_TRANSLATE_NOOP("Localizable", "pip Cache"), "Library/Caches/pip", true,
+    {QT_TRANSLATE_NOOP("Localizable", "pip Cache"), "~/Library/Caches/pip", true,
      QT_TRANSLATE_NOOP("Localizable", "pip wheel/download cache — re-downloaded on install."),
      DevCleanupGroup::packageCaches},
-    {QT_TRANSLATE_NOOP("Localizable", "Go Build Cache"), "Library/Caches/go-build", true,
+    {QT_TRANSLATE_NOOP("Localizable", "Go Build Cache"), "~/Library/Caches/go-build", true,
      QT_TRANSLATE_NOOP("Localizable", "Go compiler build cache — regenerated on next build."),
      DevCleanupGroup::packageCaches},
-    {QT_TRANSLATE_NOOP("Localizable", "Cargo Registry Cache"), ".cargo/registry/cache", true,
+    {QT_TRANSLATE_NOOP("Localizable", "Cargo Registry Cache"), "~/.cargo/registry/cache", true,
      QT_TRANSLATE_NOOP("Localizable", "Rust crate download cache — re-downloaded on build."),
      DevCleanupGroup::packageCaches},
-    {QT_TRANSLATE_NOOP("Localizable", "SPM Cache"), "Library/Caches/org.swift.swiftpm", true,
+    {QT_TRANSLATE_NOOP("Localizable", "SPM Cache"), "~/Library/Caches/org.swift.swiftpm", true,
      QT_TRANSLATE_NOOP("Localizable", "Swift Package Manager clone/download cache — regenerated on resolve."),
      DevCleanupGroup::packageCaches},
 };
@@ -145,11 +146,6 @@ QString homeFolder()
     return Paths::standardize(Home::path());
 }
 
-QString underHome(const QString& home, const QString& relative)
-{
-    return home == QLatin1String("/") ? QLatin1Char('/') + relative : home + QLatin1Char('/') + relative;
-}
-
 bool isGone(const QString& path)
 {
     struct stat st;
@@ -198,17 +194,17 @@ QStringList DevCleanupService::defaultProjectFolders()
 {
     const QString home = homeFolder();
     QStringList folders;
-    for (const char* name : {"Developer", "Projects", "Documents"}) {
-        const QString folder = underHome(home, QLatin1String(name));
+    for (const QString& folder : Places::locateAll(
+             {QStringLiteral("~/Developer"), QStringLiteral("~/Projects"), QStringLiteral("~/Documents")}, home)) {
         if (Paths::exists(folder))
             folders.append(folder);
     }
     return folders;
 }
 
-QString DevCleanupService::simulatorDeviceURL(const QString& udid)
+std::optional<QString> DevCleanupService::simulatorDeviceURL(const QString& udid)
 {
-    return underHome(homeFolder(), QStringLiteral("Library/Developer/CoreSimulator/Devices/") + udid);
+    return Places::locate(QStringLiteral("~/Library/Developer/CoreSimulator/Devices/") + udid, homeFolder());
 }
 
 bool DevCleanupService::isSimulatorUDID(const QString& udid)
@@ -245,9 +241,10 @@ QList<DevCleanupItem> DevCleanupService::locationItems(const QString& home)
     QList<const Location*> present;
     QStringList paths;
     for (const Location& location : locations) {
-        const QString path = underHome(home, QLatin1String(location.relativePath));
-        if (!Paths::exists(path))
+        const std::optional<QString> located = Places::locate(QString::fromUtf8(location.place), home);
+        if (!located || !Paths::exists(*located))
             continue;
+        const QString& path = *located;
         present.append(&location);
         paths.append(path);
     }
@@ -318,9 +315,11 @@ QList<DevCleanupItem> DevCleanupService::unavailableSimulatorItems()
         }
     }
 
+    // Simulators live where this system has simulator devices.
+    taken.removeIf([](const Device& device) { return !simulatorDeviceURL(device.udid); });
     QStringList locations;
     for (const Device& device : taken)
-        locations.append(simulatorDeviceURL(device.udid));
+        locations.append(*simulatorDeviceURL(device.udid));
     const QList<std::optional<qint64>> sizes = FileSizeCalculator::sizes(locations);
 
     QList<DevCleanupItem> items;
@@ -395,7 +394,10 @@ DevCleanupService::RemovalOutcome DevCleanupService::removeNow(const QList<DevCl
     for (const DevCleanupItem& item : items) {
         if (item.simulatorUDID) {
             const QString& udid = *item.simulatorUDID;
-            const QString folder = simulatorDeviceURL(udid);
+            const std::optional<QString> located = simulatorDeviceURL(udid);
+            if (!located)
+                continue;  // never listed here
+            const QString& folder = *located;
             if (const auto refusal = PreMoveCheck::refusal(folder, exclusions, home)) {
                 logger_.log(QStringLiteral("Refusing to delete protected simulator (") + PreMoveCheck::name(*refusal) +
                                 QStringLiteral("): ") + udid,

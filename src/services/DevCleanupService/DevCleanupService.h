@@ -77,10 +77,12 @@ public:
     // Trash, in order, each checked again just before.
     QFuture<RemovalOutcome> remove(QList<DevCleanupItem> items);
 
-    // "~/Developer", "~/Projects", "~/Documents", those that exist (links followed).
+    // The places of "~/Developer", "~/Projects", "~/Documents" (the user's
+    // documents folder), those that exist (links followed).
     static QStringList defaultProjectFolders();
-    // "<home>/Library/Developer/CoreSimulator/Devices/<udid>"; no existence test.
-    static QString simulatorDeviceURL(const QString& udid);
+    // The place of "~/Library/Developer/CoreSimulator/Devices/<udid>", none
+    // where this system keeps no simulators; no existence test.
+    static std::optional<QString> simulatorDeviceURL(const QString& udid);
     // Eight, four, four, four and twelve hexadecimal digits joined by "-".
     static bool isSimulatorUDID(const QString& udid);
     // The stored exclusion list; empty when absent or not a list of text.

@@ -5,6 +5,7 @@
 #include "models/Localizable.h"
 #include "platform/CancellationError.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/PropertyList.h"
 #include "platform/Trash.h"
 #include "platform/UniqueFd.h"
@@ -434,6 +435,8 @@ DeviceBackupScanOutcome scanBackups(const QString& root, const DeviceBackupServi
     const Review review(root, limits, cancel);
     if (cancel.isCancelled())
         return DeviceBackupScanFailure{true, cancelled().description};
+    if (root.isEmpty())
+        return DeviceBackupScanResult{};  // no device backups on this system
     UniqueFd rootFolder;
     QList<quint64> ancestors;
     if (Failed f = review.openRoot(rootFolder, ancestors)) {
@@ -544,8 +547,9 @@ DeviceBackupService::DeviceBackupService(const QString& homeDirectory, Options o
     // From the standard form of the home, so that a home written with a
     // trailing "/" (or "." and ".." components) still gives a backup folder
     // in standard form, which is the only form the reviews accept.
-    : root_(Paths::appendingComponent(Paths::standardize(homeDirectory),
-                                      QStringLiteral("Library/Application Support/MobileSync/Backup"))),
+    : root_(Places::locate(QStringLiteral("~/Library/Application Support/MobileSync/Backup"),
+                           Paths::standardize(homeDirectory))
+                .value_or(QString())),
       executor_(QStringLiteral("DeviceBackupService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
     auto settings = std::make_shared<Settings>();

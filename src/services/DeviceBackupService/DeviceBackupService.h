@@ -59,7 +59,8 @@ public:
     DeviceBackupService(const QString& homeDirectory, Options options);
     ~DeviceBackupService();
 
-    // The backup folder.
+    // The backup folder; empty where this system keeps no device backups
+    // (a scan then finds none).
     const QString& root() const { return root_; }
 
     // The complete backups, largest first, and one issue per folder that

@@ -5,7 +5,8 @@
 #include "platform/FileOperations.h"
 #include "platform/Home.h"
 #include "platform/Paths.h"
-#include "platform/SystemRoot.h"
+#include "platform/Places.h"
+#include "platform/PlatformLayout.h"
 #include "platform/Workspace.h"
 #include "platform/SupervisedProcessRunner.h"
 
@@ -41,26 +42,24 @@ FullDiskAccessManager::~FullDiskAccessManager()
 
 QStringList FullDiskAccessManager::probePaths()
 {
-    const QString home = Home::path();
-    return {
-        SystemRoot::resolve(privacyDatabase),
-        Paths::appendingComponent(home, QStringLiteral("Library/Safari/CloudTabs.db")),
-        Paths::appendingComponent(home, QStringLiteral("Library/Mail")),
-    };
+    return Places::locateAll(
+        {privacyDatabase, QStringLiteral("~/Library/Safari/CloudTabs.db"), QStringLiteral("~/Library/Mail")},
+        Home::path());
 }
 
 QStringList FullDiskAccessManager::registrationPaths()
 {
-    const QString home = Home::path();
-    return {
-        SystemRoot::resolve(privacyDatabase),
-        home + QStringLiteral("/Library/Mail"),
-        home + QStringLiteral("/Library/Safari/CloudTabs.db"),
-        home + QStringLiteral("/Library/Safari/Bookmarks.plist"),
-        home + QStringLiteral("/Library/Cookies"),
-        home + QStringLiteral("/Library/HTTPStorages"),
-        home + QStringLiteral("/Library/Application Support/com.apple.TCC"),
-    };
+    return Places::locateAll(
+        {
+            privacyDatabase,
+            QStringLiteral("~/Library/Mail"),
+            QStringLiteral("~/Library/Safari/CloudTabs.db"),
+            QStringLiteral("~/Library/Safari/Bookmarks.plist"),
+            QStringLiteral("~/Library/Cookies"),
+            QStringLiteral("~/Library/HTTPStorages"),
+            QStringLiteral("~/Library/Application Support/com.apple.TCC"),
+        },
+        Home::path());
 }
 
 bool FullDiskAccessManager::canActuallyRead(const QString& path)
@@ -77,6 +76,10 @@ bool FullDiskAccessManager::canActuallyRead(const QString& path)
 
 bool FullDiskAccessManager::hasFullDiskAccess()
 {
+    // This desktop has no such privacy gate: every place the program reads
+    // is open to it as to any program of the user.
+    if (PlatformLayout::isDesktop())
+        return true;
     const QStringList paths = probePaths();
     for (const QString& path : paths) {
         if (canActuallyRead(path))

@@ -17,10 +17,11 @@ class Workspace;
 // ("Full Disk Access"), and the few things that help the user grant it.
 //
 // The probe tries to read locations that only a program holding that access
-// can read. Here no such permission exists: the probe answers whether those
-// locations under the system root and the home folder can be read, and a
-// location that does not exist counts as not readable, so on an ordinary
-// Linux system the answer is false. Nothing here ever claims access that the
+// can read. In the desktop layout no such permission exists and the answer is
+// "granted": nothing stands between the program and the places it reads. In
+// the macOS layout the probe answers whether those locations (their places
+// under the system root and the home folder) can be read; a location that
+// does not exist counts as not readable, and nothing claims access that the
 // probe has not seen.
 //
 // Every operation may be called on any thread. `hasFullDiskAccess` reads the
@@ -61,13 +62,15 @@ public:
     FullDiskAccessManager& operator=(const FullDiskAccessManager&) = delete;
 
     // The locations the probe tries, in order: the system's privacy database,
-    // then the home folder's synced browser tabs and mail folder.
+    // then the home folder's synced browser tabs and mail folder (those that
+    // have a place here).
     static QStringList probePaths();
     // The locations registration touches, in order.
     static QStringList registrationPaths();
 
-    // True at the first probe location that `canActuallyRead` (the rest are
-    // then not touched); false when none is. At most three small reads.
+    // True in the desktop layout. Otherwise true at the first probe location
+    // that `canActuallyRead` (the rest are then not touched); false when none
+    // is. At most three small reads.
     virtual bool hasFullDiskAccess();
 
     // Whether `path` can really be read: a folder whose listing succeeds

@@ -4,6 +4,7 @@
 #include "platform/PropertyList.h"
 #include "platform/SystemReadings.h"
 #include "platform/SystemRoot.h"
+#include "platform/SystemWords.h"
 #include "platform/VolumeSpace.h"
 
 #include <QDir>
@@ -189,7 +190,7 @@ MachineInfo HardwareInfoService::machineInfo()
         if (model)
             model = model->section(QChar(0), 0, 0).trimmed();
     }
-    info.modelIdentifier = model && !model->isEmpty() ? *model : Localizable::tr("Unknown Mac");
+    info.modelIdentifier = model && !model->isEmpty() ? *model : SystemWords::tr("Unknown Mac");
 
     info.chip = Localizable::tr("Unknown");
     {

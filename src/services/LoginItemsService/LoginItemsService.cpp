@@ -1,21 +1,25 @@
 #include "services/LoginItemsService/LoginItemsService.h"
 
+#include "logic/scanning/LaunchJobFile.h"
 #include "logic/utilities/AppIdentity.h"
 #include "logic/utilities/Logger.h"
 #include "models/Localizable.h"
 #include "platform/AppBundle.h"
 #include "platform/AutostartEntry.h"
+#include "platform/DesktopEntryFile.h"
 #include "platform/FileOperations.h"
 #include "platform/Home.h"
 #include "platform/NameOrder.h"
 #include "platform/Paths.h"
-#include "platform/PropertyList.h"
-#include "platform/SystemRoot.h"
+#include "platform/Places.h"
+#include "platform/PlatformLayout.h"
+#include "platform/SystemWords.h"
 #include "platform/Trash.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <unistd.h>
@@ -28,12 +32,12 @@ constexpr qsizetype overridesOutputCap = 16 * 1024 * 1024;
 
 QString cannotChange()
 {
-    return Localizable::tr("This item is managed by macOS and cannot be changed.");
+    return SystemWords::tr("This item is managed by macOS and cannot be changed.");
 }
 
 QString cannotRemove()
 {
-    return Localizable::tr("This item is managed by macOS and cannot be removed.");
+    return SystemWords::tr("This item is managed by macOS and cannot be removed.");
 }
 
 QString launchctlFailed()
@@ -46,12 +50,6 @@ QString lastComponent(const QString& label)
 {
     const qsizetype slash = label.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? label : label.mid(slash + 1);
-}
-
-QString withoutExtension(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot <= 0 ? name : name.left(dot);
 }
 
 QString parentFolder(const QString& path)
@@ -108,7 +106,7 @@ QFuture<LoginItemsService::RemovalResult> LoginItemsService::remove(LoginItem it
 
 QString LoginItemsService::userAgentsFolder()
 {
-    return Paths::standardize(Home::path() + QStringLiteral("/Library/LaunchAgents"));
+    return Paths::standardize(Places::locate(QStringLiteral("~/Library/LaunchAgents")).value_or(QString()));
 }
 
 LoginItem LoginItemsService::ownItem() const
@@ -129,13 +127,19 @@ LoginItem LoginItemsService::ownItem() const
 QList<LoginItem> LoginItemsService::listNow()
 {
     QList<LoginItem> items{ownItem()};
-    const std::optional<QHash<QString, bool>> overrides = disabledServices(uint(::getuid()));
-    items += scanLaunchDirectory(Home::path() + QStringLiteral("/Library/LaunchAgents"),
-                                 LoginItem::Kind::launchAgent, overrides);
-    items += scanLaunchDirectory(SystemRoot::resolve(QStringLiteral("/Library/LaunchAgents")),
-                                 LoginItem::Kind::launchAgent, overrides);
-    items += scanLaunchDirectory(SystemRoot::resolve(QStringLiteral("/Library/LaunchDaemons")),
-                                 LoginItem::Kind::launchDaemon, overrides);
+    // Only launchd keeps overrides; an autostart entry says its state itself.
+    const std::optional<QHash<QString, bool>> overrides =
+        PlatformLayout::isMacOS() ? disabledServices(uint(::getuid())) : std::nullopt;
+    const std::pair<const char*, LoginItem::Kind> folders[] = {
+        {"~/Library/LaunchAgents", LoginItem::Kind::launchAgent},
+        {"/Library/LaunchAgents", LoginItem::Kind::launchAgent},
+        {"/Library/LaunchDaemons", LoginItem::Kind::launchDaemon},
+    };
+    QSet<QString> shadowing;
+    for (const auto& [place, kind] : folders) {
+        if (const std::optional<QString> folder = Places::locate(QString::fromUtf8(place)))
+            items += scanLaunchDirectory(*folder, kind, overrides, shadowing);
+    }
     std::stable_sort(items.begin(), items.end(), [](const LoginItem& a, const LoginItem& b) {
         return NameOrder::caseInsensitiveCompare(a.name, b.name) < 0;
     });
@@ -143,27 +147,37 @@ QList<LoginItem> LoginItemsService::listNow()
 }
 
 QList<LoginItem> LoginItemsService::scanLaunchDirectory(const QString& folder, LoginItem::Kind kind,
-                                                        const std::optional<QHash<QString, bool>>& overrides)
+                                                        const std::optional<QHash<QString, bool>>& overrides,
+                                                        QSet<QString>& shadowing)
 {
     QStringList names;
     if (files_.contentsOfDirectory(folder, names))
         return {};
     const QString userAgents = userAgentsFolder();
+    const QString ownEntry = Paths::standardize(autostart_.filePath());
+    // On the desktop an entry of the user hides the system's entry of the
+    // same name: the session starts the user's one only.
+    const bool desktop = PlatformLayout::isDesktop();
+    QSet<QString> listed;
     QList<LoginItem> items;
     for (const QString& entry : names) {
-        if (!entry.toLower().endsWith(QStringLiteral(".plist")))
+        if (!LaunchJobFile::isJobFileName(entry))
             continue;
         const QString path = folder + QLatin1Char('/') + entry;
         if (QFileInfo(path).isSymLink())
             continue;
-        // Only the property-list reader opens the file: it never waits on a
-        // pipe or device and refuses what is too large, which then lists
-        // like an undecodable list.
-        const std::optional<QVariantMap> dictionary = PropertyList::readDictionary(path);
-        const QVariant labelValue = dictionary ? dictionary->value(QStringLiteral("Label")) : QVariant();
-        const QString label = labelValue.typeId() == QMetaType::QString ? labelValue.toString() : withoutExtension(entry);
-        const QVariant disabledValue = dictionary ? dictionary->value(QStringLiteral("Disabled")) : QVariant();
-        bool disabled = disabledValue.typeId() == QMetaType::Bool && disabledValue.toBool();
+        // The program's own entry is the own item.
+        if (Paths::standardize(path) == ownEntry)
+            continue;
+        if (desktop && shadowing.contains(entry))
+            continue;
+        listed.insert(entry);
+        // Only the job reader opens the file: it never waits on a pipe or
+        // device and refuses what is too large, which then lists like an
+        // undecodable file.
+        const LaunchJobFile job = LaunchJobFile::read(path, entry);
+        const QString& label = job.label;
+        bool disabled = job.disabled;
         if (overrides) {
             const auto found = overrides->constFind(label);
             if (found != overrides->constEnd())
@@ -171,7 +185,7 @@ QList<LoginItem> LoginItemsService::scanLaunchDirectory(const QString& folder, L
         }
         LoginItem item;
         item.id = QUuid::createUuid();
-        item.name = lastComponent(label);
+        item.name = job.displayName.value_or(lastComponent(label));
         item.path = path;
         if (label.contains(QLatin1Char('.')))
             item.bundleIdentifier = label;
@@ -182,6 +196,7 @@ QList<LoginItem> LoginItemsService::scanLaunchDirectory(const QString& folder, L
                            Paths::standardize(parentFolder(path)) != userAgents;
         items.append(item);
     }
+    shadowing += listed;
     return items;
 }
 
@@ -219,7 +234,7 @@ bool LoginItemsService::isRemovableUserAgent(const QString& path)
     if (Paths::resolvingSymlinks(standardized) != standardized)
         return false;
     // By the one extension rule: a file named ".plist" has none.
-    if (Paths::extension(standardized).toLower() != QStringLiteral("plist"))
+    if (Paths::extension(standardized).toLower() != LaunchJobFile::extension())
         return false;
     return Paths::standardize(parentFolder(standardized)) == userAgentsFolder();
 }
@@ -239,6 +254,13 @@ LoginItemsService::ToggleResult LoginItemsService::setEnabledNow(const LoginItem
         logger_.log(QStringLiteral("Refused to toggle protected login item: ") + item.label, LogLevel::warning, source);
         return Failure{cannotChange()};
     }
+    if (PlatformLayout::isDesktop()) {
+        // The session skips an entry marked hidden.
+        if (const std::optional<QString> error = DesktopEntryFile::setValue(
+                *item.path, QStringLiteral("Hidden"), enabled ? QStringLiteral("false") : QStringLiteral("true")))
+            return Failure{*error};
+        return Toggled{enabled};
+    }
     const bool done = runLaunchctl({enabled ? QStringLiteral("load") : QStringLiteral("unload"),
                                     QStringLiteral("-w"), *item.path});
     if (!done)
@@ -257,8 +279,9 @@ LoginItemsService::RemovalResult LoginItemsService::removeNow(const LoginItem& i
     }
     const QString path = *item.path;
     // A job that was not loaded, or a launchctl that fails or hangs, does not
-    // stop the removal.
-    runLaunchctl({QStringLiteral("unload"), QStringLiteral("-w"), path});
+    // stop the removal. An autostart entry has nothing loaded.
+    if (PlatformLayout::isMacOS())
+        runLaunchctl({QStringLiteral("unload"), QStringLiteral("-w"), path});
     const Trash::MoveResult moved = Trash(Home::path(), files_).moveToTrash(path);
     if (moved.ok()) {
         logger_.log(QStringLiteral("Moved login item plist to Trash: ") + path, LogLevel::info, source);

@@ -6,6 +6,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,12 +21,18 @@ class FileOperations;
 class Logger;
 
 // What starts when the user logs in: the program's own login item (its XDG
-// autostart entry) and the launchd jobs whose property lists lie in
-// "~/Library/LaunchAgents", "/Library/LaunchAgents" and
-// "/Library/LaunchDaemons" (the last two under the system root). Only the own
-// item and the user's own non-Apple agents can be switched; only those agents
-// can be moved to the Trash. `launchctl` is "/bin/launchctl" under the system
-// root; where it is missing the listing has no overrides and toggles fail.
+// autostart entry) and the jobs in the places of "~/Library/LaunchAgents",
+// "/Library/LaunchAgents" and "/Library/LaunchDaemons" (see Places). Only the
+// own item and the user's own non-Apple agents can be switched; only those
+// agents can be moved to the Trash.
+//
+// macOS layout: the jobs are launchd property lists; `launchctl` is
+// "/bin/launchctl" under the system root; where it is missing the listing has
+// no overrides and toggles fail.
+// Desktop layout: the jobs are XDG autostart entries (the user's and the
+// system's; a user's entry hides the system's entry of the same name, and the
+// program's own entry is the own item); an entry is switched by writing its
+// "Hidden" key, and nothing is run.
 //
 // Operations run one at a time on the service's own thread and never fail:
 // failures are values carrying a finished sentence for the user.
@@ -75,9 +82,9 @@ public:
     // Absent when no line names a job.
     static std::optional<QHash<QString, bool>> parseDisabledOverrides(const QString& output);
 
-    // Whether the property list at `path` may be changed on disk: a ".plist"
-    // directly in the user's "~/Library/LaunchAgents", reached without any
-    // symbolic link.
+    // Whether the job file at `path` may be changed on disk: a ".plist"
+    // (".desktop" on the desktop) directly in the user's agents folder,
+    // reached without any symbolic link.
     static bool isRemovableUserAgent(const QString& path);
 
     static QString userAgentsFolder();
@@ -87,8 +94,11 @@ private:
     ToggleResult setEnabledNow(const LoginItem& item, bool enabled);
     RemovalResult removeNow(const LoginItem& item);
     LoginItem ownItem() const;
+    // `shadowing` holds the file names listed by the folders before; this
+    // folder's are added.
     QList<LoginItem> scanLaunchDirectory(const QString& folder, LoginItem::Kind kind,
-                                         const std::optional<QHash<QString, bool>>& overrides);
+                                         const std::optional<QHash<QString, bool>>& overrides,
+                                         QSet<QString>& shadowing);
     std::optional<QHash<QString, bool>> disabledServices(uint userId);
     bool runLaunchctl(const QStringList& arguments);
     std::optional<QString> runLaunchctlOutput(const QStringList& arguments);

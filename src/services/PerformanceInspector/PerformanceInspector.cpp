@@ -3,6 +3,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Home.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/SystemRoot.h"
 
 #include <QPromise>
@@ -126,11 +127,17 @@ QFuture<PerformanceInspector::DeletionOutcome> PerformanceInspector::deleteSnaps
 QList<std::pair<QString, PerformanceStartupDomain>> PerformanceInspector::startupDirectories() const
 {
     const QString home = options_.homeDirectory.isEmpty() ? Home::path() : options_.homeDirectory;
-    return {
-        {Paths::appendingComponent(home, QStringLiteral("Library/LaunchAgents")), PerformanceStartupDomain::userAgent},
-        {SystemRoot::resolve(QStringLiteral("/Library/LaunchAgents")), PerformanceStartupDomain::systemAgent},
-        {SystemRoot::resolve(QStringLiteral("/Library/LaunchDaemons")), PerformanceStartupDomain::systemDaemon},
+    const std::pair<const char*, PerformanceStartupDomain> places[] = {
+        {"~/Library/LaunchAgents", PerformanceStartupDomain::userAgent},
+        {"/Library/LaunchAgents", PerformanceStartupDomain::systemAgent},
+        {"/Library/LaunchDaemons", PerformanceStartupDomain::systemDaemon},
     };
+    QList<std::pair<QString, PerformanceStartupDomain>> folders;
+    for (const auto& [place, domain] : places) {
+        if (const std::optional<QString> folder = Places::locate(QString::fromUtf8(place), home))
+            folders.append({*folder, domain});
+    }
+    return folders;
 }
 
 FileOperations& PerformanceInspector::files() const

@@ -24,8 +24,9 @@ class FileOperations;
 // pool that is never waited for, so a removal goes on after the page that
 // asked for it is gone.
 //
-// The folders are "<home>/Library/LaunchAgents" and, under the system root,
-// "/Library/LaunchAgents" and "/Library/LaunchDaemons"; `tmutil` is
+// The folders are the places (see Places) of "~/Library/LaunchAgents",
+// "/Library/LaunchAgents" and "/Library/LaunchDaemons" that this system has;
+// only launchd property lists are read from them. `tmutil` is
 // "/usr/bin/tmutil" under the system root.
 class PerformanceInspector {
 public:

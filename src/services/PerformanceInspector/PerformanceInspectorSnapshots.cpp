@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/Paths.h"
+#include "platform/SystemWords.h"
 
 #include <QRegularExpression>
 
@@ -110,7 +111,7 @@ QList<PerformanceSnapshot> PerformanceInspector::scanSnapshots(const CancelToken
     const QString tool = tmutilPath();
     if (!Paths::isExecutableFile(tool)) {
         issues.append({Localizable::tr("Time Machine snapshots are unavailable"),
-                       Localizable::tr("tmutil is not available on this Mac.")});
+                       SystemWords::tr("tmutil is not available on this Mac.")});
         return {};
     }
     const CommandOutcome outcome = runCommand(tool, {QStringLiteral("listlocalsnapshots"), QStringLiteral("/")},

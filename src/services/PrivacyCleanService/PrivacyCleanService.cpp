@@ -8,6 +8,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Home.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/Preferences.h"
 
 #include <algorithm>
@@ -92,14 +93,19 @@ void PrivacyCleanService::appendItem(QList<Draft>& drafts, PrivacyItem::Browser 
 
 void PrivacyCleanService::safariItems(const QString& home, QList<Draft>& drafts) const
 {
-    const QString safari = under(home, QStringLiteral("Library/Safari"));
-    const QString caches = under(home, QStringLiteral("Library/Caches/com.apple.Safari"));
+    const std::optional<QString> safariFolder = Places::locate(QStringLiteral("~/Library/Safari"), home);
+    const std::optional<QString> cachesFolder = Places::locate(QStringLiteral("~/Library/Caches/com.apple.Safari"), home);
+    if (!safariFolder || !cachesFolder)
+        return;  // no Safari on this system
+    const QString& safari = *safariFolder;
+    const QString& caches = *cachesFolder;
     if (!Paths::exists(safari) && !Paths::exists(caches))
         return;
     using Kind = PrivacyItem::Kind;
     const auto browser = PrivacyItem::Browser::safari;
     appendItem(drafts, browser, Kind::caches,
-               {caches, under(home, QStringLiteral("Library/Containers/com.apple.Safari/Data/Library/Caches"))});
+               QStringList{caches} +
+                   Places::locateAll({QStringLiteral("~/Library/Containers/com.apple.Safari/Data/Library/Caches")}, home));
     appendItem(drafts, browser, Kind::history,
                {under(safari, QStringLiteral("History.db")), under(safari, QStringLiteral("History.db-wal")),
                 under(safari, QStringLiteral("History.db-shm"))});
@@ -109,16 +115,27 @@ void PrivacyCleanService::safariItems(const QString& home, QList<Draft>& drafts)
 QList<PrivacyCleanService::ChromiumLayout> PrivacyCleanService::chromiumLayouts(const QString& home)
 {
     using Browser = PrivacyItem::Browser;
-    const QString support = under(home, QStringLiteral("Library/Application Support"));
-    const QString caches = under(home, QStringLiteral("Library/Caches"));
-    return {
-        {Browser::chrome, under(support, QStringLiteral("Google/Chrome")), {under(caches, QStringLiteral("Google/Chrome"))}},
-        {Browser::chromium, under(support, QStringLiteral("Chromium")), {under(caches, QStringLiteral("Chromium"))}},
-        {Browser::edge, under(support, QStringLiteral("Microsoft Edge")), {under(caches, QStringLiteral("Microsoft Edge"))}},
-        {Browser::brave, under(support, QStringLiteral("BraveSoftware/Brave-Browser")),
-         {under(caches, QStringLiteral("BraveSoftware/Brave-Browser"))}},
-        {Browser::arc, under(support, QStringLiteral("Arc/User Data")), {under(caches, QStringLiteral("Arc"))}},
+    const struct {
+        Browser browser;
+        const char* userData;
+        const char* cache;
+    } places[] = {
+        {Browser::chrome, "~/Library/Application Support/Google/Chrome", "~/Library/Caches/Google/Chrome"},
+        {Browser::chromium, "~/Library/Application Support/Chromium", "~/Library/Caches/Chromium"},
+        {Browser::edge, "~/Library/Application Support/Microsoft Edge", "~/Library/Caches/Microsoft Edge"},
+        {Browser::brave, "~/Library/Application Support/BraveSoftware/Brave-Browser",
+         "~/Library/Caches/BraveSoftware/Brave-Browser"},
+        {Browser::arc, "~/Library/Application Support/Arc/User Data", "~/Library/Caches/Arc"},
     };
+    // A browser whose user data has no place on this system is not looked for.
+    QList<ChromiumLayout> layouts;
+    for (const auto& place : places) {
+        const std::optional<QString> userData = Places::locate(QString::fromUtf8(place.userData), home);
+        if (!userData)
+            continue;
+        layouts.append({place.browser, *userData, Places::locateAll({QString::fromUtf8(place.cache)}, home)});
+    }
+    return layouts;
 }
 
 QStringList PrivacyCleanService::chromiumProfiles(const QString& userData) const
@@ -172,9 +189,11 @@ void PrivacyCleanService::chromiumItems(const ChromiumLayout& layout, QList<Draf
 
 void PrivacyCleanService::firefoxItems(const QString& home, QList<Draft>& drafts) const
 {
-    const QString profilesFolder = under(home, QStringLiteral("Library/Application Support/Firefox/Profiles"));
-    if (!Paths::exists(profilesFolder))
+    const std::optional<QString> profilesPlace =
+        Places::locate(QStringLiteral("~/Library/Application Support/Firefox/Profiles"), home);
+    if (!profilesPlace || !Paths::exists(*profilesPlace))
         return;
+    const QString& profilesFolder = *profilesPlace;
     QStringList profiles;
     for (const QString& name : folderEntries(profilesFolder)) {
         const QString path = under(profilesFolder, name);
@@ -194,8 +213,9 @@ void PrivacyCleanService::firefoxItems(const QString& home, QList<Draft>& drafts
                  << under(profile, QStringLiteral("sessionstore-backups"));
     }
     // The profiles' caches outside the profiles need not match a profile's name.
-    const QString cacheProfiles = under(home, QStringLiteral("Library/Caches/Firefox/Profiles"));
-    for (const QString& name : folderEntries(cacheProfiles)) {
+    const QString cacheProfiles =
+        Places::locate(QStringLiteral("~/Library/Caches/Firefox/Profiles"), home).value_or(QString());
+    for (const QString& name : cacheProfiles.isEmpty() ? QStringList() : folderEntries(cacheProfiles)) {
         const QString path = under(cacheProfiles, name);
         if (Paths::isDirectory(path))
             caches << under(path, QStringLiteral("cache2")) << under(path, QStringLiteral("startupCache"));

@@ -14,15 +14,17 @@ class CancelToken;
 class FileOperations;
 class Logger;
 
-// The traces that the current user's browsers keep in the home folder's
-// Library — caches, browsing history, cookies, download history, open tabs
+// The traces that the current user's browsers keep in the home folder —
+// caches, browsing history, cookies, download history, open tabs
 // and sessions of Safari, five browsers of the Chromium family and Firefox —
 // and their move to the Trash. One item per browser and kind, summed over
 // all profiles. Only the fixed candidate paths below are ever looked at or
 // moved; nothing else in a browser's folders is touched.
 //
-// The candidates are macOS locations under Home::path() (read afresh by
-// every operation). Every path passes the refusal chain of CleanupGuard
+// The candidates lie in the places (see Places) of the browsers' folders
+// below Home::path() (read afresh by every operation); a browser whose
+// folders this system does not have (Safari, Arc on the desktop) is not
+// looked for. Every path passes the refusal chain of CleanupGuard
 // twice: at scan time a refused path drops its whole item, and at clear
 // time each path is checked again just before it is moved.
 //

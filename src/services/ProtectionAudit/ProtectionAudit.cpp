@@ -2,7 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/AppBundle.h"
-#include "platform/SystemRoot.h"
+#include "platform/Places.h"
 
 #include <QPromise>
 #include <QRunnable>
@@ -158,8 +158,12 @@ ProtectionFinding ProtectionAudit::parse(ProtectionCheck check, const Protection
 
 ProtectionFinding ProtectionAudit::inspectXProtect()
 {
-    const std::optional<QString> engine = bundleVersion(SystemRoot::resolve(QLatin1String(engineBundle)));
-    const std::optional<QString> definitions = bundleVersion(SystemRoot::resolve(QLatin1String(definitionsBundle)));
+    const auto versionAt = [](const char* place) -> std::optional<QString> {
+        const std::optional<QString> path = Places::locate(QLatin1String(place));
+        return path ? bundleVersion(*path) : std::nullopt;
+    };
+    const std::optional<QString> engine = versionAt(engineBundle);
+    const std::optional<QString> definitions = versionAt(definitionsBundle);
     if (!engine && !definitions) {
         return {ProtectionCheck::xProtect, ProtectionStatus::unknown,
                 Localizable::tr("Sorvane could not confirm the local XProtect installation."), std::nullopt};

@@ -8,13 +8,13 @@
 #include "logic/scanning/LanguageFilesScanner.h"
 #include "logic/scanning/UniversalBinaryScanner.h"
 #include "platform/Home.h"
-#include "platform/SystemRoot.h"
+#include "platform/Places.h"
 
 CategoryResult ScanEngine::scanUniversalBinaries()
 {
     // The process's own home, like the system's application folders.
-    const QStringList folders{SystemRoot::resolve(QStringLiteral("/Applications")),
-                              Home::path() + QStringLiteral("/Applications")};
+    const QStringList folders =
+        Places::locateAll({QStringLiteral("/Applications"), QStringLiteral("~/Applications")}, Home::path());
     const QList<UniversalBinaryFinding> findings = UniversalBinaryScanner(files()).scan(folders);
     QList<CleanableItem> items;
     for (const UniversalBinaryFinding& finding : findings) {
@@ -29,8 +29,8 @@ CategoryResult ScanEngine::scanUniversalBinaries()
 
 CategoryResult ScanEngine::scanLanguageFiles()
 {
-    const QStringList folders{SystemRoot::resolve(QStringLiteral("/Applications")),
-                              home() + QStringLiteral("/Applications")};
+    const QStringList folders =
+        Places::locateAll({QStringLiteral("/Applications"), QStringLiteral("~/Applications")}, home());
     const LanguageFilesScanner scanner(home(), files());
     QList<CleanableItem> items;
     for (const LanguageFileRow& row : LanguageFilesScanner::flatten(scanner.scan(folders))) {

@@ -15,6 +15,7 @@
 #include "logic/utilities/Logger.h"
 #include "models/Localizable.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/SystemRoot.h"
 #include "platform/SupervisedProcessRunner.h"
 #include "services/ApplicationUpdater/BrewProcessRunner.h"
@@ -119,14 +120,15 @@ std::optional<QString> ScanEngine::runCommandReadingStdout(const QString& execut
 CategoryResult ScanEngine::scanBrewCache()
 {
     const QString source = QStringLiteral("scanBrewCache()");
-    const QString defaultFolder = home() + QStringLiteral("/Library/Caches/Homebrew");
+    const std::optional<QString> defaultFolder = Places::locate(QStringLiteral("~/Library/Caches/Homebrew"), home());
+    const QStringList defaultFolders = defaultFolder ? QStringList{*defaultFolder} : QStringList{};
 
     const auto fallBack = [&] {
         Logger::shared().log(
             QStringLiteral("Homebrew not found at standard paths; scanning default cache location only"),
             LogLevel::info, source);
         return CategoryResult::summing(CleaningCategory::brewCache,
-                                       measuredItems({defaultFolder}, CleaningCategory::brewCache));
+                                       measuredItems(defaultFolders, CleaningCategory::brewCache));
     };
 
     const std::optional<QString> brew = firstExisting({"/opt/homebrew/bin/brew", "/usr/local/bin/brew"});
@@ -154,12 +156,10 @@ CategoryResult ScanEngine::scanBrewCache()
         return fallBack();
 
     const QString standardized = Paths::standardize(answer);
-    const QStringList acceptedRoots = {
-        defaultFolder,
-        SystemRoot::resolve(QStringLiteral("/opt/homebrew/Library/Caches")),
-        SystemRoot::resolve(QStringLiteral("/usr/local/Homebrew/Library/Caches")),
-        SystemRoot::resolve(QStringLiteral("/Library/Caches/Homebrew")),
-    };
+    const QStringList acceptedRoots = Places::locateAll(
+        {QStringLiteral("~/Library/Caches/Homebrew"), QStringLiteral("/opt/homebrew/Library/Caches"),
+         QStringLiteral("/usr/local/Homebrew/Library/Caches"), QStringLiteral("/Library/Caches/Homebrew")},
+        home());
     // A NUL would end the path where the system reads it: the path checked
     // would not be the path measured.
     const bool accepted = !answer.contains(QChar(0)) &&
@@ -174,8 +174,8 @@ CategoryResult ScanEngine::scanBrewCache()
 
     // The answer is measured in the standardized form that was checked: the
     // system would resolve a ".." after a linked folder differently.
-    QStringList folders{defaultFolder};
-    if (standardized != Paths::standardize(defaultFolder))
+    QStringList folders = defaultFolders;
+    if (!defaultFolder || standardized != Paths::standardize(*defaultFolder))
         folders.append(standardized);
     return CategoryResult::summing(CleaningCategory::brewCache, measuredItems(folders, CleaningCategory::brewCache));
 }
@@ -270,18 +270,19 @@ std::optional<qint64> ScanEngine::reclaimableDockerSpace(const QString& dockerBi
 
 CategoryResult ScanEngine::scanDockerCache()
 {
-    const QString h = home();
-    const QStringList folders = {
-        h + QStringLiteral("/Library/Containers/com.docker.docker/Data/cache"),
-        h + QStringLiteral("/Library/Containers/com.docker.docker/Data/log"),
-        h + QStringLiteral("/Library/Containers/com.docker.docker/Data/tmp"),
-        h + QStringLiteral("/Library/Group Containers/group.com.docker/Caches"),
-        h + QStringLiteral("/.docker/cli-plugins/.cache"),
-        h + QStringLiteral("/.docker/buildx/cache"),
-        h + QStringLiteral("/.orbstack/log"),
-        h + QStringLiteral("/Library/Caches/") + KnownBundleIdentifiers::orbStack(),
-        h + QStringLiteral("/Library/Logs/OrbStack"),
-    };
+    const QStringList folders = Places::locateAll(
+        {
+            QStringLiteral("~/Library/Containers/com.docker.docker/Data/cache"),
+            QStringLiteral("~/Library/Containers/com.docker.docker/Data/log"),
+            QStringLiteral("~/Library/Containers/com.docker.docker/Data/tmp"),
+            QStringLiteral("~/Library/Group Containers/group.com.docker/Caches"),
+            QStringLiteral("~/.docker/cli-plugins/.cache"),
+            QStringLiteral("~/.docker/buildx/cache"),
+            QStringLiteral("~/.orbstack/log"),
+            QStringLiteral("~/Library/Caches/") + KnownBundleIdentifiers::orbStack(),
+            QStringLiteral("~/Library/Logs/OrbStack"),
+        },
+        home());
     QList<CleanableItem> items = measuredItems(folders, CleaningCategory::dockerCache);
 
     const std::optional<QString> docker = firstExisting({"/usr/local/bin/docker", "/opt/homebrew/bin/docker"});

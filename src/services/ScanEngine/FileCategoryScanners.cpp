@@ -1,6 +1,4 @@
 // Scanners of the categories found at fixed places: system junk, user
-
-#include "models/Localizable.h"
 // caches, local AI apps, mail attachments, the Trash, and large and old files.
 
 #include "services/ScanEngine/ScanEngine.h"
@@ -9,9 +7,10 @@
 #include "logic/scanning/LargeFileSettings.h"
 #include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/ProviderPaths.h"
+#include "models/Localizable.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/PlatformLayout.h"
-#include "platform/SystemRoot.h"
 #include "platform/Trash.h"
 
 #include <QCoreApplication>
@@ -27,19 +26,15 @@ constexpr qint64 kFixedPathMinimumSize = 1024;
 
 CategoryResult ScanEngine::scanSystemJunk()
 {
-    const QStringList folders{
-        SystemRoot::resolve(QStringLiteral("/Library/Caches")),
-        SystemRoot::resolve(QStringLiteral("/Library/Logs")),
-        SystemRoot::resolve(QStringLiteral("/private/var/log")),
-        home() + QStringLiteral("/Library/Logs"),
-    };
+    const QStringList folders = Places::locateAll(
+        {QStringLiteral("/Library/Caches"), QStringLiteral("/Library/Logs"), QStringLiteral("/private/var/log"),
+         QStringLiteral("~/Library/Logs")},
+        home());
     // Shared by every user and running program: only the user's own old
-    // leftovers are offered there.
-    const QStringList temporaryFolders{
-        // Kept as written: items under it keep the "/tmp" form of their path.
-        SystemRoot::resolve(QStringLiteral("/tmp")),
-        SystemRoot::resolve(QStringLiteral("/private/var/tmp")),
-    };
+    // leftovers are offered there. "/tmp" is kept as written: items under it
+    // keep the "/tmp" form of their path.
+    const QStringList temporaryFolders =
+        Places::locateAll({QStringLiteral("/tmp"), QStringLiteral("/private/var/tmp")}, home());
     QList<CleanableItem> items;
     for (const QString& folder : folders)
         items += scanDirectory(folder, CleaningCategory::systemJunk, false, 1, true);
@@ -50,22 +45,35 @@ CategoryResult ScanEngine::scanSystemJunk()
 
 CategoryResult ScanEngine::scanUserCache()
 {
-    const QString caches = home() + QStringLiteral("/Library/Caches");
     QList<CleanableItem> items;
 
-    // 1. The Caches folder, without the caches that other categories measure
-    //    and the stores of the cloud drive and file providers.
-    QSet<QString> excluding;
-    for (const QString& name : {QStringLiteral("Homebrew"), QStringLiteral("com.electron.ollama"),
-                                QStringLiteral("ollama"), QStringLiteral("npm"), QStringLiteral("Yarn"),
-                                KnownBundleIdentifiers::orbStack()})
-        excluding.insert(Paths::standardize(caches + QLatin1Char('/') + name));
-    for (const QString& root : ProviderPaths::deniedRoots(home()))
-        excluding.insert(root);
-    items += scanDirectory(caches, CleaningCategory::userCache, false, 1, true, excluding);
+    // 1. The caches folder, without the caches that other categories measure,
+    //    the stores of the cloud drive and file providers, and the program's
+    //    own folders.
+    if (const std::optional<QString> caches = Places::locate(QStringLiteral("~/Library/Caches"), home())) {
+        QSet<QString> excluding;
+        for (const QString& place :
+             {QStringLiteral("~/Library/Caches/Homebrew"), QStringLiteral("~/Library/Caches/com.electron.ollama"),
+              QStringLiteral("~/Library/Caches/ollama"), QStringLiteral("~/Library/Caches/npm"),
+              QStringLiteral("~/Library/Caches/Yarn"),
+              QStringLiteral("~/Library/Caches/") + KnownBundleIdentifiers::orbStack(),
+              // The Node caches that live among the XDG caches.
+              QStringLiteral("~/.cache/yarn"), QStringLiteral("~/.cache/pnpm")}) {
+            if (const std::optional<QString> path = Places::locate(place, home()))
+                excluding.insert(Paths::standardize(*path));
+        }
+        for (const QString& root : ProviderPaths::deniedRoots(home()))
+            excluding.insert(root);
+        for (const QString& own : Places::ownCacheFolders(home()))
+            excluding.insert(own);
+        items += scanDirectory(*caches, CleaningCategory::userCache, false, 1, true, excluding);
+    }
 
     // 2. pip's package caches, wherever they are.
-    for (const QString& path : {home() + QStringLiteral("/.cache/pip"), home() + QStringLiteral("/Library/Caches/pip")}) {
+    QStringList pipCaches =
+        Places::locateAll({QStringLiteral("~/.cache/pip"), QStringLiteral("~/Library/Caches/pip")}, home());
+    pipCaches.removeDuplicates();
+    for (const QString& path : pipCaches) {
         reportPath(path);
         const auto measured = measureFixedPath(path);
         if (!measured || measured->size <= kFixedPathMinimumSize)
@@ -77,8 +85,8 @@ CategoryResult ScanEngine::scanUserCache()
     // 3. The caches of sandboxed applications. A cache reached through a
     //    symbolic link anywhere along its path is left alone (measureFixedPath
     //    passes linked home locations over).
-    for (const QString& folder :
-         {home() + QStringLiteral("/Library/Containers"), home() + QStringLiteral("/Library/Group Containers")}) {
+    for (const QString& folder : Places::locateAll(
+             {QStringLiteral("~/Library/Containers"), QStringLiteral("~/Library/Group Containers")}, home())) {
         QStringList names;
         if (files().contentsOfDirectory(folder, names))
             continue;
@@ -97,8 +105,8 @@ CategoryResult ScanEngine::scanUserCache()
     }
 
     // 4. HTTP storage, offered but not preselected.
-    items += scanDirectory(home() + QStringLiteral("/Library/HTTPStorages"), CleaningCategory::userCache, false, 1,
-                           false);
+    if (const std::optional<QString> storages = Places::locate(QStringLiteral("~/Library/HTTPStorages"), home()))
+        items += scanDirectory(*storages, CleaningCategory::userCache, false, 1, false);
 
     // 5. One item per path: the first one found wins.
     return CategoryResult::summing(CleaningCategory::userCache, deduplicatedItems(items));
@@ -108,32 +116,31 @@ CategoryResult ScanEngine::scanAIApps()
 {
     struct CleanupTarget {
         QString name;
-        QString path;
+        QString place;
         bool isSelected;
         qint64 minimumSize;  // listed only when strictly larger
     };
-    const QString& base = home();
     const CleanupTarget targets[] = {
-        {Localizable::tr("Ollama Logs"), base + QStringLiteral("/.ollama/logs"), true, 1024},
-        {Localizable::tr("Ollama Cache"), base + QStringLiteral("/Library/Caches/ollama"), true, 1024},
-        {Localizable::tr("Ollama Electron Cache"),
-         base + QStringLiteral("/Library/Caches/com.electron.ollama"), true, 1024},
-        {Localizable::tr("Ollama WebKit Data"),
-         base + QStringLiteral("/Library/WebKit/com.electron.ollama"), true, 1024},
+        {Localizable::tr("Ollama Logs"), QStringLiteral("~/.ollama/logs"), true, 1024},
+        {Localizable::tr("Ollama Cache"), QStringLiteral("~/Library/Caches/ollama"), true, 1024},
+        {Localizable::tr("Ollama Electron Cache"), QStringLiteral("~/Library/Caches/com.electron.ollama"), true, 1024},
+        {Localizable::tr("Ollama WebKit Data"), QStringLiteral("~/Library/WebKit/com.electron.ollama"), true, 1024},
         {Localizable::tr("Ollama Saved State"),
-         base + QStringLiteral("/Library/Saved Application State/com.electron.ollama.savedState"), true, 1024},
-        {Localizable::tr("Ollama CLI Prompt History (Optional)"), base + QStringLiteral("/.ollama/history"), false, 0},
-        {Localizable::tr("LM Studio Server Logs"), base + QStringLiteral("/.lmstudio/server-logs"), true, 1024},
-        {Localizable::tr("LM Studio Conversations (Optional)"),
-         base + QStringLiteral("/.lmstudio/conversations"), false, 0},
+         QStringLiteral("~/Library/Saved Application State/com.electron.ollama.savedState"), true, 1024},
+        {Localizable::tr("Ollama CLI Prompt History (Optional)"), QStringLiteral("~/.ollama/history"), false, 0},
+        {Localizable::tr("LM Studio Server Logs"), QStringLiteral("~/.lmstudio/server-logs"), true, 1024},
+        {Localizable::tr("LM Studio Conversations (Optional)"), QStringLiteral("~/.lmstudio/conversations"), false, 0},
     };
     QList<CleanableItem> items;
     for (const CleanupTarget& target : targets) {
-        reportPath(target.path);
-        const auto measured = measureFixedPath(target.path);
+        const std::optional<QString> path = Places::locate(target.place, home());
+        if (!path)
+            continue;
+        reportPath(*path);
+        const auto measured = measureFixedPath(*path);
         if (!measured || measured->size <= target.minimumSize)
             continue;
-        items.append(CleanableItem::make(target.name, target.path, measured->size, CleaningCategory::aiApps,
+        items.append(CleanableItem::make(target.name, *path, measured->size, CleaningCategory::aiApps,
                                          target.isSelected, measured->lastModified));
     }
     items = deduplicatedItems(items);
@@ -145,8 +152,9 @@ CategoryResult ScanEngine::scanMailAttachments()
 {
     QList<CleanableItem> items;
     for (const QString& folder :
-         {home() + QStringLiteral("/Library/Mail Downloads"),
-          home() + QStringLiteral("/Library/Containers/com.apple.mail/Data/Library/Mail Downloads")})
+         Places::locateAll({QStringLiteral("~/Library/Mail Downloads"),
+                            QStringLiteral("~/Library/Containers/com.apple.mail/Data/Library/Mail Downloads")},
+                           home()))
         items += scanDirectory(folder, CleaningCategory::mailAttachments, false, 1, true);
     return CategoryResult::summing(CleaningCategory::mailAttachments, std::move(items));
 }
@@ -177,9 +185,13 @@ CategoryResult ScanEngine::scanLargeFiles()
     options.readAttributes = true;
     options.cancel = scanCancel();
 
+    // The user folders may share a folder or lie inside one another: a folder
+    // is walked once, and a file met twice is listed once.
+    QStringList roots = Places::locateAll(
+        {QStringLiteral("~/Downloads"), QStringLiteral("~/Documents"), QStringLiteral("~/Desktop")}, home());
+    roots.removeDuplicates();
     QList<CleanableItem> items;
-    for (const QString& root : {home() + QStringLiteral("/Downloads"), home() + QStringLiteral("/Documents"),
-                                home() + QStringLiteral("/Desktop")}) {
+    for (const QString& root : roots) {
         if (isLinkedHomeLocation(root))
             continue;
         DirectoryWalker::visit(root, options, [&](const DirectoryWalker::Entry& entry) {
@@ -207,6 +219,7 @@ CategoryResult ScanEngine::scanLargeFiles()
             return DirectoryWalker::Visit::proceed;
         });
     }
+    items = deduplicatedItems(items);
     sortBySize(items);
     return CategoryResult::summing(CleaningCategory::largeFiles, std::move(items));
 }

@@ -7,22 +7,23 @@
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 
 namespace {
 
-// Below the home folder, in the order they are listed.
+// In the order they are listed.
 const char* const kXcodeFolders[] = {
-    "/Library/Developer/Xcode/DerivedData",
-    "/Library/Developer/Xcode/Archives",
-    "/Library/Developer/CoreSimulator/Caches",
-    "/Library/Caches/com.apple.dt.Xcode",
-    "/Library/Developer/Xcode/iOS DeviceSupport",
-    "/Library/Developer/Xcode/watchOS DeviceSupport",
-    "/Library/Developer/Xcode/tvOS DeviceSupport",
-    "/Library/Developer/XCTestDevices",
-    "/Library/Developer/Xcode/UserData/Previews",
-    "/Library/Caches/org.swift.swiftpm",
-    "/Library/org.swift.swiftpm",
+    "~/Library/Developer/Xcode/DerivedData",
+    "~/Library/Developer/Xcode/Archives",
+    "~/Library/Developer/CoreSimulator/Caches",
+    "~/Library/Caches/com.apple.dt.Xcode",
+    "~/Library/Developer/Xcode/iOS DeviceSupport",
+    "~/Library/Developer/Xcode/watchOS DeviceSupport",
+    "~/Library/Developer/Xcode/tvOS DeviceSupport",
+    "~/Library/Developer/XCTestDevices",
+    "~/Library/Developer/Xcode/UserData/Previews",
+    "~/Library/Caches/org.swift.swiftpm",
+    "~/Library/org.swift.swiftpm",
 };
 
 // Managed build data of this size or less is not listed.
@@ -40,7 +41,10 @@ CategoryResult ScanEngine::scanXcodeJunk()
     QList<CleanableItem> items;
 
     for (const char* folder : kXcodeFolders) {
-        const QString path = home() + QString::fromUtf8(folder);
+        const std::optional<QString> located = Places::locate(QString::fromUtf8(folder), home());
+        if (!located)
+            continue;
+        const QString& path = *located;
         if (!Paths::exists(path))
             continue;
         const qint64 size = directorySize(path);

@@ -10,6 +10,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Home.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -73,32 +74,39 @@ QStringList SystemPrivacyService::folderEntries(const QString& folder) const
 
 QStringList SystemPrivacyService::recentItemsPaths(const QString& home) const
 {
-    const QString sharedFileList = under(home, QStringLiteral("Library/Application Support/com.apple.sharedfilelist"));
     QStringList paths;
-    for (const QString& name : folderEntries(sharedFileList))
-        paths.append(under(sharedFileList, name));
-    paths.append(under(home, QStringLiteral("Library/Preferences/com.apple.recentitems.plist")));
+    if (const std::optional<QString> sharedFileList =
+            Places::locate(QStringLiteral("~/Library/Application Support/com.apple.sharedfilelist"), home)) {
+        for (const QString& name : folderEntries(*sharedFileList))
+            paths.append(under(*sharedFileList, name));
+    }
+    // The desktop's list of recently used files takes the place of the list of
+    // recent items.
+    paths += Places::locateAll({QStringLiteral("~/Library/Preferences/com.apple.recentitems.plist")}, home);
     return paths;
 }
 
 QStringList SystemPrivacyService::savedAppStatePaths(const QString& home) const
 {
-    const QString folder = under(home, QStringLiteral("Library/Saved Application State"));
+    const std::optional<QString> folder = Places::locate(QStringLiteral("~/Library/Saved Application State"), home);
     QStringList paths;
-    for (const QString& name : folderEntries(folder))
-        paths.append(under(folder, name));
+    for (const QString& name : folder ? folderEntries(*folder) : QStringList())
+        paths.append(under(*folder, name));
     return paths;
 }
 
 QStringList SystemPrivacyService::shellHistoryPaths(const QString& home)
 {
-    return {under(home, QStringLiteral(".zsh_history")), under(home, QStringLiteral(".bash_history"))};
+    return Places::historyFiles(home);
 }
 
 QStringList SystemPrivacyService::quarantinePaths(const QString& home)
 {
-    const QString database = under(home, QStringLiteral("Library/Preferences/com.apple.LaunchServices.QuarantineEventsV2"));
-    return {database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")};
+    const std::optional<QString> database =
+        Places::locate(QStringLiteral("~/Library/Preferences/com.apple.LaunchServices.QuarantineEventsV2"), home);
+    if (!database)
+        return {};
+    return {*database, *database + QStringLiteral("-wal"), *database + QStringLiteral("-shm")};
 }
 
 std::optional<QString> SystemPrivacyService::quickLookCacheDir() const

@@ -25,8 +25,11 @@ class Logger;
 // CleanupGuard, the thumbnail cache is reset by "/usr/bin/qlmanage -r cache"
 // (under the system root), the clipboard is emptied.
 //
-// The candidates are macOS locations under Home::path(); here they are
-// normally absent except the shell history files. The per-user cache folder
+// The candidates are the places (see Places) of their macOS locations under
+// Home::path(): on the desktop the list of recently used files
+// ("recently-used.xbel") and the command histories of the shells and tools
+// (Places::historyFiles); saved window state and the quarantine history have
+// no place there. The per-user cache folder
 // that holds the thumbnail cache has no counterpart on this system: the
 // standard provider answers none, so the thumbnail item has no paths and
 // 0 bytes, and `qlmanage` is missing, so resetting it fails.

@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/Continuations.h"
 #include "platform/Preferences.h"
+#include "platform/SystemWords.h"
 
 #include <QPromise>
 
@@ -109,7 +110,7 @@ QString AIAdvisor::message(const AIAdvisorError& error, AIProvider provider)
             return Localizable::tr("%1 could not be run.").arg(name);
         return Localizable::tr("%1 could not be run: %2").arg(name, error.text);
     case AIAdvisorError::Kind::noProvider:
-        return Localizable::tr("No AI command-line tool was found on this Mac.");
+        return SystemWords::tr("No AI command-line tool was found on this Mac.");
     case AIAdvisorError::Kind::timedOut:
         return Localizable::tr("%1 did not answer in time. Try again, or ask about a smaller category.").arg(name);
     case AIAdvisorError::Kind::unreadableReply:

@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
+#include "platform/SystemWords.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
@@ -388,7 +389,7 @@ bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyl
     const FileGeometry g = fileLayout(option.rect);
     QString tip;
     if (g.reveal.contains(event->pos()))
-        tip = Localizable::tr("Reveal in Finder");
+        tip = SystemWords::tr("Reveal in Finder");
     else if (g.remove.contains(event->pos()))
         tip = Localizable::tr("Remove this file");
     else

@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
+#include "platform/SystemWords.h"
 #include "viewmodels/AppState.h"
 #include "views/Components/AIAdviceChip.h"
 #include "views/Components/PlainToolTip.h"
@@ -121,7 +122,7 @@ Presentation present(const CleanableItem& item, const std::optional<AIAdvice>& a
     p.size = ByteCountFormatter::string(item.size);
     p.checked = checked;
     p.checkboxLabel = Localizable::tr("Select %1").arg(item.name);
-    p.revealLabel = Localizable::tr("Reveal %1 in Finder").arg(item.name);
+    p.revealLabel = SystemWords::tr("Reveal %1 in Finder").arg(item.name);
     return p;
 }
 
@@ -168,7 +169,7 @@ bool fillMenu(QMenu& menu, const CleanableItem& item, bool busy, std::function<v
 {
     if (!hasRealPath(item))
         return false;
-    QObject::connect(menu.addAction(Localizable::tr("Reveal in Finder")), &QAction::triggered, &menu,
+    QObject::connect(menu.addAction(SystemWords::tr("Reveal in Finder")), &QAction::triggered, &menu,
                      [reveal = std::move(reveal)] { reveal(); });
     QObject::connect(menu.addAction(Localizable::tr("Copy path")), &QAction::triggered, &menu,
                      [copyPath = std::move(copyPath)] { copyPath(); });
@@ -458,7 +459,7 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
 {
     const Geometry g = layout(row, p);
     if (p.isFile && g.reveal.contains(pos))
-        return Localizable::tr("Reveal in Finder");
+        return SystemWords::tr("Reveal in Finder");
     if (p.reviewTag && g.tag.contains(pos))
         return Localizable::tr(reviewTooltip);
     if (g.text.contains(pos)) {

@@ -1,5 +1,6 @@
 #include "views/Components/AskAIButton.h"
 
+#include "platform/SystemWords.h"
 #include "views/design/ActivitySpinner.h"
 
 #include "models/Localizable.h"
@@ -63,7 +64,7 @@ AskAIButton::AskAIButton(AIAdvisorContext context, Items items, AIAdvisor& advis
     layout->addWidget(progress_);
 
     button_ = new Design::Button(QString(), {.symbol = QStringLiteral("sparkles")}, this);
-    button_->setToolTip(Localizable::tr("Ask the AI tool installed on this Mac which of these items are safe to remove."));
+    button_->setToolTip(SystemWords::tr("Ask the AI tool installed on this Mac which of these items are safe to remove."));
     connect(button_, &QPushButton::clicked, this, [this] {
         if (advisor_.providers().size() == 1)
             tap(advisor_.providers().constFirst());
@@ -71,7 +72,7 @@ AskAIButton::AskAIButton(AIAdvisorContext context, Items items, AIAdvisor& advis
     layout->addWidget(button_);
 
     menuButton_ = new Design::Button(Localizable::tr("Ask AI"), {.symbol = QStringLiteral("sparkles")}, this);
-    menuButton_->setToolTip(Localizable::tr("Ask an AI tool installed on this Mac which of these items are safe to remove."));
+    menuButton_->setToolTip(SystemWords::tr("Ask an AI tool installed on this Mac which of these items are safe to remove."));
     menu_ = new QMenu(menuButton_);
     menuButton_->setMenu(menu_);
     layout->addWidget(menuButton_);
@@ -112,7 +113,7 @@ void AskAIButton::tap(AIProvider provider)
     const QString name = AIProviders::displayName(provider);
     const Confirmer::Question question{
         Localizable::tr("Send this list to %1?").arg(name),
-        Localizable::tr("The names, locations, sizes and dates of the largest %1 items in this list will be sent to "
+        SystemWords::tr("The names, locations, sizes and dates of the largest %1 items in this list will be sent to "
                         "%2 through the %3 tool installed on this Mac. File contents are not sent. The answer is "
                         "advice only: nothing is selected or removed for you.")
             .arg(QString::number(AIAdvisorService::maximumItems), AIProviders::serviceName(provider), name),

@@ -4,6 +4,7 @@
 #include "models/Localizable.h"
 #include "models/RelativeDate.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/SystemWords.h"
 #include "viewmodels/AppState.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ QString headerSubtitle(const ScanState& state, bool scanWasCancelled)
 {
     switch (state.kind()) {
     case ScanState::Kind::scanning:
-        return Localizable::tr("Checking your Mac. Nothing is removed during a scan.");
+        return SystemWords::tr("Checking your Mac. Nothing is removed during a scan.");
     case ScanState::Kind::cleaning:
         return Localizable::tr("Removing the items you selected.");
     case ScanState::Kind::idle:

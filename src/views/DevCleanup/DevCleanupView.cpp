@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/SystemWords.h"
 #include "platform/Workspace.h"
 #include "services/AIAdvisor/AIAdvisorItems.h"
 #include "services/DevCleanupService/DevCleanupService.h"
@@ -378,7 +379,7 @@ std::unique_ptr<QMenu> DevCleanupView::menuFor(int row)
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     const QPointer<DevCleanupView> self(this);
-    menu->addAction(Localizable::tr("Reveal in Finder"), this, [self, item] {
+    menu->addAction(SystemWords::tr("Reveal in Finder"), this, [self, item] {
         if (self)
             self->revealInFinder(item);
     });

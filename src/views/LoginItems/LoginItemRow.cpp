@@ -1,6 +1,7 @@
 #include "views/LoginItems/LoginItemRow.h"
 
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "views/Cleanup/CleanupFileRow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/Components.h"
@@ -80,7 +81,7 @@ bool fillMenu(QMenu& menu, const LoginItem& item, std::function<void()> reveal, 
 {
     bool added = false;
     if (item.path) {
-        QAction* action = menu.addAction(Localizable::tr("Reveal in Finder"));
+        QAction* action = menu.addAction(SystemWords::tr("Reveal in Finder"));
         action->setObjectName(QStringLiteral("loginItems.reveal"));
         QObject::connect(action, &QAction::triggered, &menu, [reveal] { reveal(); });
         added = true;

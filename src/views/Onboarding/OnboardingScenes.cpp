@@ -7,6 +7,7 @@
 #include "models/Localizable.h"
 #include "platform/Preferences.h"
 #include "platform/SystemFeedback.h"
+#include "platform/SystemWords.h"
 #include "views/Onboarding/OnboardingView.h"
 #include "views/design/AppBundleDragHandle.h"
 #include "views/design/Charts.h"
@@ -82,10 +83,11 @@ WelcomeScene::WelcomeScene(QWidget* parent) : QWidget(parent)
     auto* titleStack = new QVBoxLayout(titles);
     titleStack->setContentsMargins(0, 0, 0, 0);
     titleStack->setSpacing(12);
-    titleStack->addWidget(textLabel("Reclaim your Mac", 38, QFont::DemiBold, TextTone::primary(), titles), 0,
-                          Qt::AlignHCenter);
-    titleStack->addWidget(textLabel("Apple sells you small disks. We help you keep them clean.", 15, QFont::Normal,
-                                    TextTone::secondary(), titles, 420),
+    titleStack->addWidget(textLabel(SystemWords::source("Reclaim your Mac"), 38, QFont::DemiBold,
+                                    TextTone::primary(), titles),
+                          0, Qt::AlignHCenter);
+    titleStack->addWidget(textLabel(SystemWords::source("Apple sells you small disks. We help you keep them clean."), 15,
+                                    QFont::Normal, TextTone::secondary(), titles, 420),
                           0, Qt::AlignHCenter);
     stack->addWidget(titles, 0, Qt::AlignHCenter);
     staggered(titles, 1, revealDelay);
@@ -290,9 +292,9 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
 
 void PermissionScene::update(bool hasFda, bool hasOpenedSettings)
 {
-    title_->setText(hasFda ? Localizable::tr("Permission granted")
+    title_->setText(hasFda ? SystemWords::tr("Permission granted")
                            : Localizable::tr("One permission, then we're done"));
-    explanation_->setLabelText(hasFda ? Localizable::tr("Sorvane can now reach the locations macOS protects by default.")
+    explanation_->setLabelText(hasFda ? SystemWords::tr("Sorvane can now reach the locations macOS protects by default.")
                                  : Localizable::tr("macOS hides certain folders from every app until you say "
                                                    "otherwise. We need them to find caches and uninstall cleanly."));
     grantedLabel_->setVisible(hasFda);

@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
+#include "platform/SystemWords.h"
 #include "views/Cleanup/CleanupFileRow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/Components.h"
@@ -51,7 +52,7 @@ Geometry layout(const QRect& row)
 void fillMenu(QMenu& menu, const MenuActions& actions)
 {
     const auto add = [&menu](const char* text, const char* name, const std::function<void()>& action) {
-        QAction* item = menu.addAction(Localizable::tr(text));
+        QAction* item = menu.addAction(SystemWords::tr(text));
         item->setObjectName(QString::fromLatin1(name));
         QObject::connect(item, &QAction::triggered, &menu, [action] {
             if (action)
@@ -219,7 +220,7 @@ bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyl
     if (!event || !view || event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString tip = layout(option.rect).reveal.contains(event->pos())
-                            ? Localizable::tr("Reveal in Finder")
+                            ? SystemWords::tr("Reveal in Finder")
                             : plainToolTip(index.data(Model::PathRole).toString());
     QToolTip::showText(event->globalPos(), tip, view);
     return true;

@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Continuations.h"
+#include "platform/SystemWords.h"
 #include "services/DeviceBackupService/DeviceBackupService.h"
 #include "viewmodels/AppState.h"
 #include "views/Tools/DeviceBackupSheets.h"
@@ -185,7 +186,7 @@ void AppleFeaturesView::refreshBackups()
         auto* size = new ToneLabel(ByteCountFormatter::string(backup.allocatedSize), 12, QFont::Medium,
                                    TextTone::primary(), rowWidget);
         trailing->addWidget(size, 0, Qt::AlignRight);
-        auto* show = new Design::Button(Localizable::tr("Show in Finder"),
+        auto* show = new Design::Button(SystemWords::tr("Show in Finder"),
                                         {.style = Design::Button::Style::plain, .tint = Tint::accent,
                                          .size = Design::Button::Size::small},
                                         rowWidget);

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/SystemRoot.h"
 #include "platform/SystemVersion.h"
+#include "platform/SystemWords.h"
 #include "platform/Workspace.h"
 #include "services/AppleStorageService/AppleStorageService.h"
 #include "services/DeviceBackupService/DeviceBackupService.h"
@@ -210,7 +211,7 @@ QWidget* storageRow(const AppleStorageItem& item, AppleFeaturesView* page, QWidg
         layout->addWidget(label);
     }
     auto* buttons = row(16);
-    auto* show = borderless(Localizable::tr("Show in Finder"), rowWidget);
+    auto* show = borderless(SystemWords::tr("Show in Finder"), rowWidget);
     show->setObjectName(QStringLiteral("appleFeatures.reveal.") + name);
     show->setEnabled(item.status != Status::unavailable && item.status != Status::notPresent);
     QObject::connect(show, &QPushButton::clicked, page, [page, path = item.path] { page->reveal(path); });

@@ -1,6 +1,7 @@
 #include "views/Tools/PerformanceRows.h"
 
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "services/PerformanceInspector/PerformanceInspector.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/ActivitySpinner.h"
@@ -251,8 +252,8 @@ StartupItemRow::StartupItemRow(const PerformanceStartupItem& item, std::function
 
     auto* reveal = new Button(QString(), {.style = Button::Style::plain, .symbol = QStringLiteral("folder")}, this);
     reveal->setFixedSize(26, 26);
-    reveal->setToolTip(Localizable::tr("Reveal plist in Finder"));
-    reveal->setAccessibleName(Localizable::tr("Reveal plist in Finder"));
+    reveal->setToolTip(SystemWords::tr("Reveal plist in Finder"));
+    reveal->setAccessibleName(SystemWords::tr("Reveal plist in Finder"));
     reveal->setObjectName(QStringLiteral("performance.revealStartupItem"));
     connect(reveal, &QPushButton::clicked, this, [onReveal = std::move(onReveal)] {
         if (onReveal)

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/SystemWords.h"
 #include "views/Cleanup/CleanupFileRow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/Tools/SimilarPhotosText.h"
@@ -227,7 +228,7 @@ SimilarPhotoTile::SimilarPhotoTile(SimilarPhoto photo, std::function<void()> onR
     details->addStretch(1);
     column->addLayout(details);
 
-    reveal_ = new Design::Button(Localizable::tr("Show in Finder"),
+    reveal_ = new Design::Button(SystemWords::tr("Show in Finder"),
                                  {.symbol = QStringLiteral("arrow.forward.square"), .size = Design::Button::Size::small},
                                  this);
     reveal_->setObjectName(QStringLiteral("similarPhotos.tile.reveal"));
@@ -265,7 +266,7 @@ void SimilarPhotoTile::contextMenuEvent(QContextMenuEvent* event)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* reveal = menu->addAction(Localizable::tr("Show in Finder"));
+    QAction* reveal = menu->addAction(SystemWords::tr("Show in Finder"));
     connect(reveal, &QAction::triggered, this, [this] {
         if (onReveal_)
             onReveal_();

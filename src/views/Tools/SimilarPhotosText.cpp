@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/SystemWords.h"
 #include "views/Cleanup/CleanupFileRow.h"
 
 #include <cmath>
@@ -140,7 +141,7 @@ QString pixelSize(const SimilarPhoto& photo)
 
 QString revealAccessibleName(const SimilarPhoto& photo)
 {
-    return filled(QT_TRANSLATE_NOOP("Localizable", "Show %@ in Finder"), {fileName(photo.path)});
+    return filled(SystemWords::source(QT_TRANSLATE_NOOP("Localizable", "Show %@ in Finder")), {fileName(photo.path)});
 }
 
 }  // namespace SimilarPhotosText

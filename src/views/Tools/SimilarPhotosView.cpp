@@ -1,6 +1,7 @@
 #include "views/Tools/SimilarPhotosView.h"
 
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/Tools/SimilarPhotoGroupCard.h"
 #include "views/Tools/SimilarPhotosText.h"
@@ -201,7 +202,7 @@ QWidget* SimilarPhotosView::buildLocationCard()
     locationPath_->setObjectName(QStringLiteral("similarPhotos.path"));
     row->addWidget(locationPath_, 1);
     row->addSpacing(8);
-    revealFolder_ = borderlessButton(Localizable::tr("Show in Finder"), QStringLiteral("arrow.forward.square"), location);
+    revealFolder_ = borderlessButton(SystemWords::tr("Show in Finder"), QStringLiteral("arrow.forward.square"), location);
     revealFolder_->setObjectName(QStringLiteral("similarPhotos.revealFolder"));
     connect(revealFolder_, &QPushButton::clicked, this, [this] {
         if (const auto& folder = model_->folder())
@@ -334,7 +335,7 @@ QWidget* SimilarPhotosView::buildResult()
     noticeTexts->setSpacing(3);
     noticeTexts->addWidget(new Design::ToneLabel(Localizable::tr("Review the groups before acting"), 13.5,
                                                  QFont::DemiBold, Design::TextTone::primary(), notice));
-    noticeTexts->addWidget(wrapping(Localizable::tr("Similarity is a visual estimate, not proof that two files are "
+    noticeTexts->addWidget(wrapping(SystemWords::tr("Similarity is a visual estimate, not proof that two files are "
                                                     "identical. Use Show in Finder to compare originals at full "
                                                     "quality."),
                                     11.5, notice));

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/SystemWords.h"
 #include "platform/Workspace.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/Tools/SpaceExplorerViewModel.h"
@@ -165,7 +166,7 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     location_->setObjectName(QStringLiteral("spaceExplorer.path"));
     barRow->addWidget(location_, 1);
     barRow->addSpacing(8);
-    revealFolder_ = symbolButton(QStringLiteral("arrow.forward.square"), Localizable::tr("Show in Finder"), bar);
+    revealFolder_ = symbolButton(QStringLiteral("arrow.forward.square"), SystemWords::tr("Show in Finder"), bar);
     revealFolder_->setObjectName(QStringLiteral("spaceExplorer.revealFolder"));
     connect(revealFolder_, &QPushButton::clicked, this, [this] {
         if (const auto folder = model_->currentPath())

@@ -1,6 +1,8 @@
 #include "CleaningEngineTestSupport.h"
 
+#include "platform/Places.h"
 #include "platform/SystemRoot.h"
+#include "support/DesktopHome.h"
 
 #include <gtest/gtest.h>
 
@@ -247,4 +249,86 @@ TEST_F(CleaningEnginePolicyTest, PathHelpers)
     };
     for (const PathCase& c : worldWritable)
         EXPECT_EQ(CleaningEngine::isUnderWorldWritableRoot(c.path), c.expected) << c.path.toStdString();
+}
+
+TEST_F(CleaningEnginePolicyTest, TheProgramsOwnCacheFolderIsNeverRemoved)
+{
+    auto engine = makeEngine();
+    EXPECT_TRUE(engine->isSafeToDelete(h("/.cache/other/x")));
+    EXPECT_FALSE(engine->isSafeToDelete(h("/.cache/sorvane")));
+    EXPECT_FALSE(engine->isSafeToDelete(h("/.cache/sorvane/tmp/x")));
+    EXPECT_FALSE(engine->isSafeToDelete(h("/.cache/Sorvane/qtcache")));
+    EXPECT_TRUE(engine->isSafeToDelete(h("/.cache/sorvane-other")));
+}
+
+// The desktop layout: the counterparts of the allowed roots, and nothing else.
+class CleaningEngineDesktopPolicyTest : public CleaningEngineTest {
+protected:
+    void SetUp() override
+    {
+        CleaningEngineTest::SetUp();
+        desktop = std::make_unique<DesktopHome>(home());
+    }
+    void TearDown() override { desktop.reset(); }
+
+    std::unique_ptr<DesktopHome> desktop;
+};
+
+TEST_F(CleaningEngineDesktopPolicyTest, TheGeneralRuleAllowsTheDesktopsCounterpartsOnly)
+{
+    auto engine = makeEngine();
+    const QString cache = desktop->cache();
+    const QString trash = Places::locate(QStringLiteral("~/.Trash"), home()).value();
+    const PathCase cases[] = {
+        {cache + "/google-chrome/Default/Cache", true},
+        {cache, true},
+        {cache + "/sorvane/tmp/x", false},
+        {cache + "/Sorvane", false},
+        {trash + "/old.iso", true},
+        {desktop->data() + "/pnpm/store/v3", true},
+        {h("/.npm/_cacache"), true},
+        {sys("/tmp/build"), true},
+        {sys("/var/tmp/download"), true},
+        // Places this desktop does not have, or whose counterparts are not as safe.
+        {h("/Library/Caches/x"), false},
+        {h("/.cache/x"), false},  // not the XDG cache folder of this home
+        {h("/Library/Application Support/x"), false},
+        {desktop->config() + "/app/settings", false},
+        {desktop->data() + "/app/data", false},
+        {sys("/Library/Caches/x"), false},
+        {sys("/var/log/syslog"), false},
+        {sys("/private/var/log/x"), false},
+        {sys("/private/tmp/x"), false},
+        {sys("/opt/homebrew/Library/Caches/x"), false},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(engine->isSafeToDelete(c.path), c.expected) << c.path.toStdString();
+    EXPECT_FALSE(engine->isSafeUninstallEscalationPath(sys("/Applications/Tool.app")));
+    EXPECT_FALSE(engine->isSafeUninstallEscalationPath(sys("/Library/LaunchDaemons/y.plist")));
+    EXPECT_EQ(CleaningEngine::worldWritableRoots(), (QStringList{sys("/tmp"), sys("/var/tmp")}));
+}
+
+TEST_F(CleaningEngineDesktopPolicyTest, LargeFilesOnlyInTheXdgUserFolders)
+{
+    desktop->writeUserDirs("XDG_DOWNLOAD_DIR=\"$HOME/Transfers\"\nXDG_DESKTOP_DIR=\"$HOME\"\n");
+    auto engine = makeEngine();
+    const PathCase cases[] = {
+        {h("/Transfers/a/b.iso"), true},
+        {h("/Transfers"), false},
+        {h("/Documents/report.pdf"), true},
+        {h("/Downloads/b.iso"), false},
+        // A user folder set to the home is switched off: the home is no root.
+        {h("/Desktop/c.mov"), false},
+        {h("/notes.txt"), false},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(engine->isExplicitSingleFileDeletable(c.path), c.expected) << c.path.toStdString();
+}
+
+TEST_F(CleaningEngineDesktopPolicyTest, AIAppPathsAreTheirPlacesHere)
+{
+    auto engine = makeEngine();
+    EXPECT_EQ(engine->supportedAIAppPaths(),
+              (QStringList{h("/.ollama/logs"), h("/.ollama/history"), h("/.lmstudio/server-logs"),
+                           h("/.lmstudio/conversations"), desktop->cache() + "/ollama"}));
 }

@@ -5,6 +5,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "support/Fixture.h"
+#include "support/LayoutOverride.h"
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
@@ -162,6 +163,19 @@ TEST_F(FullDiskAccessManagerTest, TheProbeAnswersAtTheFirstReadableLocationInOrd
         EXPECT_EQ(manager.hasFullDiskAccess(), c.access);
         EXPECT_EQ(files.touched(), c.touched);
     }
+}
+
+TEST_F(FullDiskAccessManagerTest, TheDesktopHasNoPrivacyGateSoAccessIsGrantedWithoutAProbe)
+{
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    // Not even a readable privacy database is looked at.
+    Fixture::writeFile(privacyDatabase(), QByteArray("SQLite format 3"));
+    EXPECT_EQ(FullDiskAccessManager::probePaths(), QStringList());
+    EXPECT_EQ(FullDiskAccessManager::registrationPaths(), QStringList());
+    FullDiskAccessManager manager({.files = &files, .workspace = &workspace, .bundle = &bundle});
+    EXPECT_TRUE(manager.hasFullDiskAccess());
+    manager.triggerRegistration().waitForFinished();
+    EXPECT_EQ(files.touched(), QStringList());
 }
 
 TEST_F(FullDiskAccessManagerTest, RegistrationTouchesEveryLocationInOrderOnItsOwnThread)

@@ -1,5 +1,6 @@
 #include "services/PrivacyCleanService/PrivacyCleanService.h"
 
+#include "support/DesktopHome.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "support/Fixture.h"
 #include "support/LogCapture.h"
@@ -325,3 +326,32 @@ TEST_F(PrivacyCleanServiceTest, RawValuesAreExactlyTheTablesOwn)
 }
 
 }  // namespace
+
+TEST_F(PrivacyCleanServiceTest, OnTheDesktopTheBrowsersAreFoundInTheirXdgFolders)
+{
+    const DesktopHome desktop(home());
+    const QString chromeData = desktop.config() + QStringLiteral("/google-chrome");
+    const QString chromeCache = desktop.cache() + QStringLiteral("/google-chrome");
+    Fixture::writeFile(chromeData + QStringLiteral("/Default/History"), 4000);
+    Fixture::writeFile(chromeData + QStringLiteral("/Profile 1/Network/Cookies"), 4000);
+    Fixture::writeFile(chromeCache + QStringLiteral("/Default/Cache/Cache_Data/data_0"), 4000);
+    Fixture::writeFile(desktop.config() + QStringLiteral("/BraveSoftware/Brave-Browser/Default/Sessions/s"), 4000);
+    const QString firefox = home() + QStringLiteral("/.mozilla/firefox");
+    Fixture::writeFile(firefox + QStringLiteral("/profiles.ini"), 100);
+    Fixture::writeFile(firefox + QStringLiteral("/abcd.default-release/cookies.sqlite"), 4000);
+    Fixture::writeFile(desktop.cache() + QStringLiteral("/mozilla/firefox/abcd.default-release/cache2/entries/E"),
+                       4000);
+    // The macOS places are not read here.
+    Fixture::writeFile(path(QStringLiteral("Library/Safari/History.db")), 4000);
+    Fixture::writeFile(chrome() + QStringLiteral("/Default/History"), 4000);
+    Fixture::writeFile(path(QStringLiteral("Library/Application Support/Arc/User Data/Default/History")), 4000);
+
+    const QList<PrivacyItem> items = scan();
+    EXPECT_EQ(describe(items), (QStringList{"chrome/caches", "chrome/cookies", "chrome/history", "brave/sessions",
+                                            "firefox/caches", "firefox/cookies"}));
+    EXPECT_EQ(find(items, Browser::chrome, Kind::caches)->paths, QStringList{chromeCache});
+    EXPECT_EQ(find(items, Browser::firefox, Kind::caches)->paths,
+              QStringList{desktop.cache() + QStringLiteral("/mozilla/firefox/abcd.default-release/cache2")});
+    EXPECT_EQ(find(items, Browser::firefox, Kind::cookies)->paths,
+              QStringList{firefox + QStringLiteral("/abcd.default-release/cookies.sqlite")});
+}

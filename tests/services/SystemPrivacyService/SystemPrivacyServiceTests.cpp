@@ -2,6 +2,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/SystemRoot.h"
+#include "support/DesktopHome.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "support/Fixture.h"
 #include "support/LogCapture.h"
@@ -170,6 +171,28 @@ TEST_F(SystemPrivacyServiceTest, EveryKindInOrderWithItsPaths)
         EXPECT_EQ(one.detail, SystemPrivacyKinds::detail(one.kind));
         EXPECT_FALSE(one.isSelected);
     }
+}
+
+TEST_F(SystemPrivacyServiceTest, OnTheDesktopTheRecentFilesListAndTheToolsHistoriesAreOffered)
+{
+    const DesktopHome desktop(home());
+    const QString recent = desktop.data() + QStringLiteral("/recently-used.xbel");
+    Fixture::writeFile(recent, 3000);
+    const QString fish = desktop.data() + QStringLiteral("/fish/fish_history");
+    for (const QString& file : {path(QStringLiteral(".bash_history")), fish, path(QStringLiteral(".python_history")),
+                                path(QStringLiteral(".lesshst"))})
+        Fixture::writeFile(file, 300);
+    // The macOS traces are not read here.
+    Fixture::writeFile(path(QStringLiteral("Library/Preferences/com.apple.recentitems.plist")), 500);
+    Fixture::writeFile(path(QStringLiteral("Library/Saved Application State/com.example.App.savedState/data")), 900);
+    Fixture::writeFile(path(QStringLiteral("Library/Preferences/com.apple.LaunchServices.QuarantineEventsV2")), 900);
+
+    const QList<SystemPrivacyItem> items = scan();
+    EXPECT_EQ(kinds(items), (QStringList{"recentItems", "quickLookCache", "shellHistory", "clipboard"}));
+    EXPECT_EQ(find(items, Kind::recentItems)->paths, QStringList{recent});
+    EXPECT_EQ(find(items, Kind::shellHistory)->paths,
+              (QStringList{path(QStringLiteral(".bash_history")), fish, path(QStringLiteral(".python_history")),
+                           path(QStringLiteral(".lesshst"))}));
 }
 
 TEST_F(SystemPrivacyServiceTest, AnUnreadableSharedFileListLeavesTheRecentItemsListAlone)

@@ -1,5 +1,6 @@
 #include "views/Cleanup/CleanupFileRow.h"
 
+#include "support/LayoutOverride.h"
 #include "views/Components/PlainToolTip.h"
 
 #include <QMenu>
@@ -106,6 +107,16 @@ TEST(CleanupFileRow, OutsideTextStaysPlainAndCannotFakeAChipOrALine)
     EXPECT_EQ(tip, named.path);
     EXPECT_TRUE(plainToolTip(tip).contains(QStringLiteral("&lt;i&gt;dir&lt;/i&gt;")));
     EXPECT_FALSE(plainToolTip(tip).contains(QStringLiteral("<i>")));
+}
+
+TEST(CleanupFileRow, OnTheDesktopTheRevealActionNamesTheFileManager)
+{
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    const CleanableItem file = item("cache", home + "/cache");
+    QMenu menu;
+    ASSERT_TRUE(fillMenu(menu, file, false, [] {}, [] {}, [] {}));
+    EXPECT_EQ(menu.actions().value(0)->text(), "Show in File Manager");
+    EXPECT_EQ(present(file, std::nullopt, false, home).revealLabel, "Show cache in File Manager");
 }
 
 TEST(CleanupFileRow, ExcludeIsDisabledWhileBusy)

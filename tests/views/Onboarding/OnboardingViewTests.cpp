@@ -6,6 +6,7 @@
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "support/FakeWorkspace.h"
 #include "support/Fixture.h"
+#include "support/LayoutOverride.h"
 #include "views/Onboarding/OnboardingScenes.h"
 #include "views/design/Confetti.h"
 #include "views/design/MotionSetting.h"
@@ -317,6 +318,23 @@ TEST_F(OnboardingViewTest, ThePermissionPageShowsTheTextsOfTheAccessState)
     EXPECT_EQ(permissionScene()->title(), QStringLiteral("Permission granted"));
     EXPECT_FALSE(permissionScene()->settingsButton()->isVisible());
     EXPECT_EQ(feedback.pulses, 1);
+}
+
+TEST_F(OnboardingViewTest, OnTheDesktopThePermissionPageShowsItsGrantedFaceWithoutAsking)
+{
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    make({.pollInterval = 5ms, .autoAdvanceDelay = 1h, .revealDelay = 1ms});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFda(); }, 10000));
+    goTo(Page::permission);
+    Onboarding::PermissionScene* scene = permissionScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->title(), QStringLiteral("No permission needed"));
+    EXPECT_EQ(scene->explanation(),
+              QStringLiteral("This system asks for no separate permission: Sorvane can reach the places it cleans."));
+    EXPECT_FALSE(scene->settingsButton()->isVisible());
+    EXPECT_EQ(workspace.settingsOpened, 0);
+    goTo(Page::ready);
+    EXPECT_EQ(readyScene()->title(), QStringLiteral("You're ready"));
 }
 
 TEST_F(OnboardingViewTest, ContinuingWithoutAccessShowsTheReadyPageWithoutAccess)

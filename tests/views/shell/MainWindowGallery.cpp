@@ -1,3 +1,4 @@
+#include "support/LayoutOverride.h"
 #include "support/TestEnvironment.h"
 #include "views/Components/AdvisorFixture.h"
 #include "views/MainWindow.h"
@@ -13,13 +14,19 @@ namespace {
 // nothing: the window goes first.
 class MainWindowSheet : public QWidget {
 public:
-    explicit MainWindowSheet(const QString& name)
-        : bundle_(std::make_unique<StateBundle>(TestEnvironment::processFolder() + QStringLiteral("/gallery-") + name,
+    // Without a layout: the macOS layout without access. With one: access as
+    // that layout's manager answers it.
+    explicit MainWindowSheet(const QString& name, std::optional<PlatformLayout::Kind> places = std::nullopt)
+        : layout_(places ? std::make_unique<LayoutOverride>(*places) : nullptr),
+          bundle_(std::make_unique<StateBundle>(TestEnvironment::processFolder() + QStringLiteral("/gallery-") + name,
                                                 // Scanned a few minutes before the picture.
                                                 [] { return QDateTime::currentDateTimeUtc().addSecs(-240); }))
     {
         bundle_->scanWith(fixtureJunk(Home::path()));
-        bundle_->withoutFullDiskAccess();
+        if (places)
+            bundle_->accessAsTheManagerAnswers();
+        else
+            bundle_->withoutFullDiskAccess();
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         window_ = new MainWindow(*bundle_->state, {.permission = &bundle_->coordinator, .advisor = &advisor_.advisor()},
@@ -31,6 +38,7 @@ public:
     MainWindow& window() { return *window_; }
 
 private:
+    std::unique_ptr<LayoutOverride> layout_;  // first made, last gone
     std::unique_ptr<StateBundle> bundle_;
     AdvisorFixture advisor_;
     MainWindow* window_;
@@ -38,6 +46,11 @@ private:
 
 SORVANE_GALLERY_PAGE(QStringLiteral("main-window-overview"), [] {
     return std::make_unique<MainWindowSheet>(QStringLiteral("overview"));
+});
+
+// The Overview on this desktop's own places: no access banner.
+SORVANE_GALLERY_PAGE(QStringLiteral("main-window-overview-desktop"), [] {
+    return std::make_unique<MainWindowSheet>(QStringLiteral("overview-desktop"), PlatformLayout::Kind::desktop);
 });
 
 SORVANE_GALLERY_PAGE(QStringLiteral("main-window-category"), [] {

@@ -17,6 +17,7 @@
 #include "views/design/EmptyStateView.h"
 #include "views/design/MotionSetting.h"
 #include "views/shell/ShellTestSupport.h"
+#include "support/LayoutOverride.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -346,6 +347,21 @@ TEST_F(MainWindowTest, TheAccessBannerShowsWhileAccessIsMissingExceptOnSettings)
     window->navigate(Kind::protection);
     flushEvents();
     EXPECT_EQ(window->accessBanner(), nullptr) << "dismissed for the rest of the run";
+}
+
+TEST_F(MainWindowTest, OnlyTheMacOSLayoutHasAnAccessGateAndItsBanner)
+{
+    bundle->accessAsTheManagerAnswers();
+    EXPECT_NE(window->accessBanner(), nullptr) << "the fixture has none of the protected places";
+    {
+        const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+        bundle->accessAsTheManagerAnswers();
+        EXPECT_TRUE(bundle->state->hasFullDiskAccess());
+        EXPECT_EQ(window->accessBanner(), nullptr);
+        window->navigate(Kind::apps);
+        flushEvents();
+        EXPECT_EQ(window->accessBanner(), nullptr);
+    }
 }
 
 TEST_F(MainWindowTest, SetUpAsksForAccessInTheMainWindowAndActivationProbesAgain)

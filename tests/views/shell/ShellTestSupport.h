@@ -93,6 +93,16 @@ struct StateBundle {
         flushEvents();
     }
 
+    // Access as a real manager answers it in the current layout, on the
+    // fixture's places.
+    void accessAsTheManagerAnswers()
+    {
+        FullDiskAccessManager manager;
+        access->granted = manager.hasFullDiskAccess();
+        state->checkFullDiskAccess();
+        flushEvents();
+    }
+
     Preferences preferences;
     RecordingLog log;
     Logger logger;

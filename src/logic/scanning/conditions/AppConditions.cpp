@@ -4,7 +4,7 @@
 #include "logic/scanning/NameNormalization.h"
 #include "logic/scanning/conditions/HighRiskHomeDotPaths.h"
 #include "platform/Paths.h"
-#include "platform/SystemRoot.h"
+#include "platform/Places.h"
 
 namespace {
 
@@ -29,12 +29,13 @@ std::optional<QStringList> existing(const std::optional<QStringList>& paths)
     return kept;
 }
 
-QStringList inHome(std::initializer_list<const char*> suffixes)
+// The places this system has (a trailing "/" is kept).
+QStringList located(std::initializer_list<const char*> places)
 {
-    QStringList paths;
-    for (const char* suffix : suffixes)
-        paths.append(Locations::home() + QString::fromUtf8(suffix));
-    return paths;
+    QStringList list;
+    for (const char* place : places)
+        list.append(QString::fromUtf8(place));
+    return Places::locateAll(list, Locations::home());
 }
 
 QStringList terms(std::initializer_list<const char*> texts)
@@ -70,7 +71,7 @@ const QList<AppCondition>& appConditions()
             row("com.apple.dt.xcode", {"com.apple.dt", "xcode", "simulator"},
                 {"com.robotsandpencils.xcodesapp", "com.xcodesorg.xcodesapp", "com.oneminutegames.xcodecleaner",
                  "io.hyperapp.xcodecleaner", "available-xcodes", "xcodes", "cleaner for xcode"},
-                inHome({"/Library/Containers/com.apple.iphonesimulator.ShareExtension"})),
+                located({"~/Library/Containers/com.apple.iphonesimulator.ShareExtension"})),
             row("com.robotsandpencils.xcodesapp", {},
                 {"com.apple.dt.xcode", "com.oneminutegames.xcodecleaner", "io.hyperapp.xcodecleaner"}),
             row("com.xcodesorg.xcodesapp", {},
@@ -87,15 +88,15 @@ const QList<AppCondition>& appConditions()
             row("org.mozilla.firefox.nightly", {"mozilla", "firefox"}, {"thunderbird"}),
             row("org.mozilla.thunderbird", {}, {"firefox"}),
             row("company.thebrowser.Browser", {"firestore"}, {},
-                inHome({"/Library/Application Support/Arc/", "/Library/Caches/Arc/"})),
+                located({"~/Library/Application Support/Arc/", "~/Library/Caches/Arc/"})),
             row("com.microsoft.VSCode", {"vscode"}, {"vscodeinsiders", "insiders"},
-                inHome({"/Library/Application Support/Code/"})),
+                located({"~/Library/Application Support/Code/"})),
             row("com.microsoft.VSCodeInsiders", {"vscodeinsiders", "insiders"}, {},
-                inHome({"/Library/Application Support/Code - Insiders/"})),
+                located({"~/Library/Application Support/Code - Insiders/"})),
             row("com.github.githubclient", {"comgithubelectron"}, {}),
             row("jetbrains", {"jcef"}, {},
-                inHome({"/Library/Application Support/JetBrains/", "/Library/Caches/JetBrains/",
-                        "/Library/Logs/JetBrains/"})),
+                located({"~/Library/Application Support/JetBrains/", "~/Library/Caches/JetBrains/",
+                        "~/Library/Logs/JetBrains/"})),
             row("com.native-instruments.nativeaccess", {"comnative", "nativeinstruments"}, {}),
             row("com.logi.optionsplus", {"logi", "logipluginservice"}, {"login", "logic"}),
             row("com.1password.1password", {"waveboxapp", "sidekick"}, {}),
@@ -120,18 +121,14 @@ const QList<SkipCondition>& skipConditions()
         skip.skipPrefixes = terms({"mobiledocuments", "reminders", "dsstore", "comapplepasswordmanager"});
         skip.allowPrefixes = terms({"comappleconfigurator", "comappledt", "comappleiwork", "comapplesfsymbols",
                                     "comappletestflight", "comapplesharedfilelist", "comapplelssharedfilelist"});
-        const QString& home = Locations::home();
-        skip.skipPaths = {
-            home + QStringLiteral("/.Trash"),
-            SystemRoot::resolve(QStringLiteral("/Library/SystemExtensions")),
-            SystemRoot::resolve(QStringLiteral(
-                "/System/Volumes/Preboot/Cryptexes/App/System/Library/CoreServices/"
-                "PasswordManagerBrowserExtensionHelper.app/Contents/MacOS/PasswordManagerBrowserExtensionHelper")),
-            home + QStringLiteral(
-                       "/Library/Application Support/Chromium/NativeMessagingHosts/com.apple.passwordmanager.json"),
-            home + QStringLiteral(
-                       "/Library/Application Support/Google/Chrome/NativeMessagingHosts/com.apple.passwordmanager.json"),
-        };
+        skip.skipPaths = located({
+            "~/.Trash",
+            "/Library/SystemExtensions",
+            "/System/Volumes/Preboot/Cryptexes/App/System/Library/CoreServices/"
+            "PasswordManagerBrowserExtensionHelper.app/Contents/MacOS/PasswordManagerBrowserExtensionHelper",
+            "~/Library/Application Support/Chromium/NativeMessagingHosts/com.apple.passwordmanager.json",
+            "~/Library/Application Support/Google/Chrome/NativeMessagingHosts/com.apple.passwordmanager.json",
+        });
         skip.skipPaths.append(highRiskHomeDotPaths());
         return QList<SkipCondition>{skip};
     }();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// One file of a folder of jobs that start when the user logs in: a launchd
+// property list in the macOS layout, an XDG autostart entry (".desktop") in
+// the desktop layout (see PlatformLayout). Both are read into the same
+// fields. A file that cannot be read or decoded still is a job, known by its
+// file name.
+struct LaunchJobFile {
+    // "Label", else the file name without its extension; for an autostart
+    // entry its desktop-file ID (the file name without ".desktop").
+    QString label;
+    // The entry's own display name ("Name" of an autostart entry).
+    std::optional<QString> displayName;
+    // "Program", else the first of "ProgramArguments"; the first argument of
+    // an autostart entry's "Exec".
+    std::optional<QString> program;
+    // "Program" followed by "ProgramArguments", joined with spaces; the
+    // arguments of "Exec" joined with spaces.
+    QString commandLine;
+    // "Disabled" is true; an autostart entry's "Hidden" is true.
+    bool disabled = false;
+
+    // Whether `fileName` names a job file of the current layout: ".plist" or
+    // ".desktop", in any case.
+    static bool isJobFileName(const QString& fileName);
+    // "plist" or "desktop".
+    static QString extension();
+
+    // Reads the job file at `path`, whose name in its folder is `fileName`.
+    // Only a regular file is opened (never a pipe or device).
+    static LaunchJobFile read(const QString& path, const QString& fileName);
+};

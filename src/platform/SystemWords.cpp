@@ -1,0 +1,88 @@
+#include "platform/SystemWords.h"
+
+#include "models/Localizable.h"
+#include "platform/PlatformLayout.h"
+
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace SystemWords {
+
+namespace {
+
+// Both columns are translation keys.
+const Wording kWordings[] = {
+    {QT_TRANSLATE_NOOP("Localizable", "Show in Finder"), QT_TRANSLATE_NOOP("Localizable", "Show in File Manager")},
+    {QT_TRANSLATE_NOOP("Localizable", "Reveal in Finder"), QT_TRANSLATE_NOOP("Localizable", "Show in File Manager")},
+    {QT_TRANSLATE_NOOP("Localizable", "Reveal %1 in Finder"),
+     QT_TRANSLATE_NOOP("Localizable", "Show %1 in File Manager")},
+    {QT_TRANSLATE_NOOP("Localizable", "Show %@ in Finder"), QT_TRANSLATE_NOOP("Localizable", "Show %@ in File Manager")},
+    {QT_TRANSLATE_NOOP("Localizable", "Similarity is a visual estimate, not proof that two files are identical. Use "
+                                      "Show in Finder to compare originals at full quality."),
+     QT_TRANSLATE_NOOP("Localizable", "Similarity is a visual estimate, not proof that two files are identical. Use "
+                                      "Show in File Manager to compare originals at full quality.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Reveal plist in Finder"),
+     QT_TRANSLATE_NOOP("Localizable", "Show in File Manager")},
+    {QT_TRANSLATE_NOOP("Localizable", "This item is managed by macOS and cannot be changed."),
+     QT_TRANSLATE_NOOP("Localizable", "This item is managed by the system and cannot be changed.")},
+    {QT_TRANSLATE_NOOP("Localizable", "This item is managed by macOS and cannot be removed."),
+     QT_TRANSLATE_NOOP("Localizable", "This item is managed by the system and cannot be removed.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Couldn't remove %1%2. They may be in use or protected by macOS."),
+     QT_TRANSLATE_NOOP("Localizable", "Couldn't remove %1%2. They may be in use or protected by the system.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Checking your Mac. Nothing is removed during a scan."),
+     QT_TRANSLATE_NOOP("Localizable", "Checking your computer. Nothing is removed during a scan.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Reclaim your Mac"), QT_TRANSLATE_NOOP("Localizable", "Reclaim your computer")},
+    {QT_TRANSLATE_NOOP("Localizable", "Apple sells you small disks. We help you keep them clean."),
+     QT_TRANSLATE_NOOP("Localizable", "Disks fill up quietly. We help you keep yours clean.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Permission granted"), QT_TRANSLATE_NOOP("Localizable", "No permission needed")},
+    {QT_TRANSLATE_NOOP("Localizable", "Sorvane can now reach the locations macOS protects by default."),
+     QT_TRANSLATE_NOOP("Localizable", "This system asks for no separate permission: Sorvane can reach the places "
+                                      "it cleans.")},
+    {QT_TRANSLATE_NOOP("Localizable",
+                       "Ask the AI tool installed on this Mac which of these items are safe to remove."),
+     QT_TRANSLATE_NOOP("Localizable",
+                       "Ask the AI tool installed on this computer which of these items are safe to remove.")},
+    {QT_TRANSLATE_NOOP("Localizable",
+                       "Ask an AI tool installed on this Mac which of these items are safe to remove."),
+     QT_TRANSLATE_NOOP("Localizable",
+                       "Ask an AI tool installed on this computer which of these items are safe to remove.")},
+    {QT_TRANSLATE_NOOP("Localizable",
+                       "The names, locations, sizes and dates of the largest %1 items in this list will be sent to "
+                       "%2 through the %3 tool installed on this Mac. File contents are not sent. The answer is "
+                       "advice only: nothing is selected or removed for you."),
+     QT_TRANSLATE_NOOP("Localizable",
+                       "The names, locations, sizes and dates of the largest %1 items in this list will be sent to "
+                       "%2 through the %3 tool installed on this computer. File contents are not sent. The answer is "
+                       "advice only: nothing is selected or removed for you.")},
+    {QT_TRANSLATE_NOOP("Localizable", "No AI command-line tool was found on this Mac."),
+     QT_TRANSLATE_NOOP("Localizable", "No AI command-line tool was found on this computer.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Unknown Mac"), QT_TRANSLATE_NOOP("Localizable", "Unknown computer")},
+    {QT_TRANSLATE_NOOP("Localizable", "tmutil is not available on this Mac."),
+     QT_TRANSLATE_NOOP("Localizable", "tmutil is not available on this computer.")},
+};
+
+}  // namespace
+
+std::span<const Wording> wordings()
+{
+    return kWordings;
+}
+
+const char* source(const char* text)
+{
+    if (!PlatformLayout::isDesktop())
+        return text;
+    for (const Wording& wording : kWordings) {
+        if (std::strcmp(wording.macOS, text) == 0)
+            return wording.desktop;
+    }
+    return text;
+}
+
+QString tr(const char* text)
+{
+    return Localizable::tr(source(text));
+}
+
+}  // namespace SystemWords
