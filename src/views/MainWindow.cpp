@@ -92,6 +92,7 @@ MainWindow::MainWindow(AppState& state, Options options, QWidget* parent)
       state_(state),
       permission_(options.permission ? *options.permission : PermissionCoordinator::shared()),
       advisor_(options.advisor),
+      makePage_(std::move(options.makePage)),
       pageAnimation_(new QVariantAnimation(this)),
       bannerAnimation_(new QVariantAnimation(this))
 {
@@ -238,8 +239,10 @@ void MainWindow::showPage(const AppSection& section)
         detailLayout_->removeWidget(page_);
         page_->deleteLater();
     }
-    QWidget* page = DetailPages::make(
-        section, state_, permission_, [this](const AppSection& target) { navigate(target); }, detail_, advisor_);
+    QWidget* page = makePage_ ? makePage_(section, detail_) : nullptr;
+    if (!page)
+        page = DetailPages::make(
+            section, state_, permission_, [this](const AppSection& target) { navigate(target); }, detail_, advisor_);
     page_ = page;
     detailLayout_->addWidget(page, 1);
     auto* effect = new QGraphicsOpacityEffect(page);

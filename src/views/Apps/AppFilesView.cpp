@@ -154,7 +154,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     listColumn->addWidget(list_, 1);
     listColumn->addWidget(new Design::Divider(0, listPane_));
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 10, 16, 12);
+    bar->setContentsMargins(12, 10, 12, 12);
     selectAll_ = new QPushButton(Localizable::tr("Select All"), listPane_);
     selectAll_->setObjectName(QStringLiteral("appFiles.selectAll"));
     deselectAll_ = new QPushButton(Localizable::tr("Deselect All"), listPane_);

@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -35,6 +37,9 @@ MenuBarController::MenuBarController(Options options)
     }
     monitor_.start(owner_, 2.0);
     updateTitle();
+    // A change of appearance (the setting, or the desktop's palette under
+    // "System") redraws the icon at once.
+    qApp->installEventFilter(this);
 
     connections_ << connect(&monitor_, &SystemMonitor::changed, this, [this] {
         // A sample assigns every figure: one title for all of them.
@@ -66,6 +71,7 @@ void MenuBarController::teardown()
     for (const QMetaObject::Connection& connection : std::as_const(connections_))
         disconnect(connection);
     connections_.clear();
+    qApp->removeEventFilter(this);
     if (popover_) {
         popover_->close();
         delete popover_;
@@ -84,7 +90,7 @@ void MenuBarController::updateTitle()
     title_ = MenuBarMetrics::title(MenuBarMetrics::current(preferences_), figures);
     if (!tray_)
         return;
-    tray_->setIcon(drawIcon(title_));
+    tray_->setIcon(QIcon(QPixmap::fromImage(drawIcon(title_, Design::currentAppearance()))));
     const QString name = Localizable::tr("System Monitor");
     tray_->setToolTip(title_.isEmpty() ? name : title_);
 }
@@ -130,30 +136,86 @@ void MenuBarController::togglePopover()
     popover_->activateWindow();
 }
 
-QIcon MenuBarController::drawIcon(const QString& title)
+bool MenuBarController::eventFilter(QObject* watched, QEvent* event)
 {
-    // A tray icon is square at most sizes; the figure is drawn under the
-    // gauge, small, so that it stays legible.
-    const int side = 64;
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = Design::primaryText(Design::currentAppearance());
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !tornDown_)
+        updateTitle();
+    return QObject::eventFilter(watched, event);
+}
+
+QStringList MenuBarController::figureLines(const QString& title)
+{
+    // " 37%" is one line; " ↓1.2 MB/s" two, the number over its unit.
     const QString figure = title.trimmed();
-    const QRectF gaugeRect = figure.isEmpty() ? QRectF(4, 4, 56, 56) : QRectF(14, 0, 36, 36);
-    Design::Icons::paint(painter, gaugeRect, QStringLiteral("gauge.with.dots.needle.67percent"), ink);
-    if (!figure.isEmpty()) {
-        QFont font = Design::font(20, QFont::Bold);
-        painter.setFont(font);
+    if (figure.isEmpty())
+        return {};
+    const qsizetype space = figure.lastIndexOf(QLatin1Char(' '));
+    if (space < 0)
+        return {figure};
+    return {figure.left(space).trimmed(), figure.mid(space + 1)};
+}
+
+namespace {
+
+// The largest bold font, in pixels, whose `text` fits `box`.
+QFont fittingFont(const QString& text, const QSizeF& box)
+{
+    QFont font = Design::font(12, QFont::Bold);
+    int pixels = int(box.height());
+    for (; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
         const QFontMetricsF metrics(font);
-        if (metrics.horizontalAdvance(figure) > side) {
-            font.setPointSizeF(font.pointSizeF() * side / metrics.horizontalAdvance(figure));
-            painter.setFont(font);
-        }
-        painter.setPen(ink);
-        painter.drawText(QRectF(0, 36, side, 28), Qt::AlignCenter, figure);
+        if (metrics.horizontalAdvance(text) <= box.width() && metrics.capHeight() * 1.45 <= box.height())
+            break;
+    }
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace
+
+QImage MenuBarController::drawIcon(const QString& title, Design::Appearance appearance)
+{
+    // A tray icon is square and small (22 to 32 pixels): the figure takes
+    // the whole width and most of the height.
+    const int side = 64;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = appearance == Design::Appearance::dark;
+    const QColor ink = Design::primaryText(appearance);
+    const QColor outline = dark ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 170);
+    const QStringList lines = figureLines(title);
+
+    // The gauge, its outline drawn first around it.
+    const auto gauge = [&](const QRectF& rect) {
+        const QString symbol = QStringLiteral("gauge.with.dots.needle.67percent");
+        for (const QPointF offset : {QPointF(-2, 0), QPointF(2, 0), QPointF(0, -2), QPointF(0, 2)})
+            Design::Icons::paint(painter, rect.translated(offset), symbol, outline);
+        Design::Icons::paint(painter, rect, symbol, ink);
+    };
+    // A line of text, centred in `box`, inside its outline.
+    const auto text = [&](const QString& line, const QRectF& box) {
+        const QFont font = fittingFont(line, box.size() - QSizeF(4, 0));
+        const QFontMetricsF metrics(font);
+        QPainterPath path;
+        const double x = box.left() + (box.width() - metrics.horizontalAdvance(line)) / 2;
+        const double baseline = box.top() + (box.height() + metrics.capHeight()) / 2;
+        path.addText(QPointF(x, baseline), font, line);
+        painter.strokePath(path, QPen(outline, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.fillPath(path, ink);
+    };
+
+    if (lines.isEmpty()) {
+        gauge(QRectF(4, 4, 56, 56));
+    } else if (lines.size() == 1) {
+        gauge(QRectF(19, 1, 26, 26));
+        text(lines[0], QRectF(0, 26, side, side - 26));
+    } else {
+        text(lines[0], QRectF(0, 0, side, side / 2.0));
+        text(lines[1], QRectF(0, side / 2.0, side, side / 2.0));
     }
     painter.end();
-    return QIcon(pixmap);
+    return image;
 }

@@ -13,6 +13,7 @@
 #include "services/DeviceBackupService/DeviceBackupService.h"
 #include "viewmodels/AppState.h"
 #include "views/StateWatch.h"
+#include "views/Components/PathLabel.h"
 #include "views/Tools/DeviceBackupSheets.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
@@ -25,12 +26,10 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -105,12 +104,11 @@ ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool w
     return label;
 }
 
-// A wrapped label that keeps the height of its lines at `width`, so the
-// scrolling column sees how tall it is.
-ToneLabel* wrapped(const QString& text, double points, QWidget* parent, int width, TextTone tone = TextTone::secondary())
+// A label that wraps at the width the column gives it.
+ToneLabel* wrapped(const QString& text, double points, QWidget* parent, TextTone tone = TextTone::secondary())
 {
     auto* label = new ToneLabel(text, points, QFont::Normal, tone, parent);
-    label->setWrapWidth(width);
+    label->setWordWrap(true);
     return label;
 }
 
@@ -152,7 +150,7 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
         titleLine->addWidget(note);
     }
     label->addLayout(titleLine);
-    label->addWidget(secondary(feature.summary, 12, rowWidget, false));
+    label->addWidget(secondary(feature.summary, 12, rowWidget));
     header->addLayout(label, 1);
     outer->addLayout(header);
 
@@ -160,7 +158,7 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
     content->setObjectName(QStringLiteral("appleFeatures.content.") + feature.id);
     auto* unfolded = column(12, content);
     unfolded->setContentsMargins(2 + 30, 10, 0, 0);
-    auto* steps = wrapped(feature.steps, 12, content, 760);
+    auto* steps = wrapped(feature.steps, 12, content);
     steps->setTextInteractionFlags(Qt::TextSelectableByMouse);
     unfolded->addWidget(steps);
     auto* buttons = row(16);
@@ -179,8 +177,6 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
     unfolded->addLayout(buttons);
     content->setVisible(false);
     outer->addWidget(content);
-    // A row keeps the height its lines need, folded or not.
-    outer->setSizeConstraint(QLayout::SetMinimumSize);
     QObject::connect(toggle, &QToolButton::toggled, rowWidget, [toggle, content, page](bool on) {
         toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
         content->setVisible(on);
@@ -204,16 +200,13 @@ QWidget* storageRow(const AppleStorageItem& item, AppleFeaturesView* page, QWidg
     size->setObjectName(QStringLiteral("appleFeatures.size.") + name);
     top->addWidget(size);
     layout->addLayout(top);
-    layout->addWidget(wrapped(AppleStorageKinds::detail(item.kind), 12, rowWidget, 860));
-    auto* path = secondary(item.path, 10.5, rowWidget, false);
-    QFont mono = Design::font(10.5);
-    mono.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    path->setFont(mono);
-    path->setWrapWidth(860);
-    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(wrapped(AppleStorageKinds::detail(item.kind), 12, rowWidget));
+    auto* path = new PathLabel(10.5, QFont::Normal, TextTone::secondary(), rowWidget);
+    path->setObjectName(QStringLiteral("appleFeatures.path.") + name);
+    path->setPath(item.path);
     layout->addWidget(path);
     if (const std::optional<QString> note = P::statusNote(item)) {
-        auto* label = wrapped(*note, 11, rowWidget, 860,
+        auto* label = wrapped(*note, 11, rowWidget,
                               item.status == Status::partial ? TextTone::of(Tint::orange) : TextTone::secondary());
         label->setObjectName(QStringLiteral("appleFeatures.note.") + name);
         layout->addWidget(label);
@@ -234,7 +227,6 @@ QWidget* storageRow(const AppleStorageItem& item, AppleFeaturesView* page, QWidg
     buttons->addWidget(settings);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    rowWidget->setMinimumHeight(layout->sizeHint().height());
     return rowWidget;
 }
 
@@ -267,9 +259,6 @@ AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* 
     outer->addWidget(scroll);
     auto* canvas = new QWidget(scroll);
     auto* leading = row(0, canvas);
-    // The column is never shorter than its layout needs: the scroll area
-    // scrolls instead of squeezing unfolded rows into their neighbours.
-    leading->setSizeConstraint(QLayout::SetMinimumSize);
     auto* body = new QWidget(canvas);
     body->setMaximumWidth(960 + 2 * 24);
     leading->addWidget(body, 1);
@@ -319,10 +308,12 @@ AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* 
     reportHolder_ = column(0);
     sections->addLayout(reportHolder_);
 
-    tabs_ = new QStackedWidget(body);
-    tabs_->addWidget(makeFeaturesTab());
-    tabs_->addWidget(makeStorageTab());
-    sections->addWidget(tabs_);
+    // Only the tab on show takes room: the column is as tall as it.
+    featuresTab_ = makeFeaturesTab();
+    storageTab_ = makeStorageTab();
+    sections->addWidget(featuresTab_);
+    sections->addWidget(storageTab_);
+    storageTab_->setVisible(false);
     sections->addStretch(1);
     refreshFeatures();
     refreshStorage();
@@ -362,7 +353,8 @@ void AppleFeaturesView::setPage(Page page)
     page_ = page;
     featuresTabButton_->setChecked(page == Page::features);
     storageTabButton_->setChecked(page == Page::storage);
-    tabs_->setCurrentIndex(page == Page::features ? 0 : 1);
+    featuresTab_->setVisible(page == Page::features);
+    storageTab_->setVisible(page == Page::storage);
 }
 
 QWidget* AppleFeaturesView::makeFeaturesTab()
@@ -400,7 +392,7 @@ QWidget* AppleFeaturesView::makeFeaturesTab()
     layout->addWidget(wrapped(Localizable::tr("Availability also depends on your Mac model, language, region, account, "
                                               "and device management. Apple Intelligence requires a supported Mac "
                                               "with Apple silicon. Setting names can vary between macOS versions."),
-                              11, tab, 900));
+                              11, tab));
     return tab;
 }
 
@@ -444,7 +436,7 @@ QWidget* AppleFeaturesView::makeStorageTab()
     texts->addWidget(heading);
     texts->addWidget(wrapped(Localizable::tr("Measure known locations without deleting files. These sizes are not a "
                                              "recoverable-space estimate."),
-                             12, tab, 700));
+                             12, tab));
     header->addLayout(texts, 1);
     header->addSpacing(8);
     measureButton_ = new QPushButton(tab);
