@@ -197,7 +197,7 @@ std::optional<AppSection> MainWindow::selectedSection() const
 
 AccessBanner* MainWindow::accessBanner() const
 {
-    return bannerHolder_->isVisible() ? banner_ : nullptr;
+    return bannerHolder_->isHidden() ? nullptr : banner_;
 }
 
 void MainWindow::navigate(const AppSection& section)
@@ -259,7 +259,7 @@ void MainWindow::updateBanner()
                         !state_.hasFullDiskAccess() && !state_.fdaBannerDismissed();
     const bool shown = bannerAnimation_->state() == QAbstractAnimation::Running
                            ? bannerAnimation_->endValue().toDouble() > 0.5
-                           : bannerHolder_->isVisible();
+                           : !bannerHolder_->isHidden();  // also before the window is shown
     if (wanted == shown)
         return;
     bannerAnimation_->stop();

@@ -8,6 +8,7 @@
 #include "views/design/Motion.h"
 #include "views/design/ToneLabel.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -123,6 +124,7 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     outer->setSpacing(0);
 
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -175,6 +177,8 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
                 } else {
                     g.content->setVisible(false);
                 }
+                // A row of the group may have been selected as it opened.
+                revealSelection();
             });
         }
     }
@@ -250,8 +254,26 @@ void Sidebar::select(const AppSection& section)
         current->setSelected(true);
         current->setFocus(Qt::OtherFocusReason);
     }
+    // Once the list has taken its new shape (a group may open).
+    QMetaObject::invokeMethod(this, [this] { revealSelection(); }, Qt::QueuedConnection);
     if (changed)
         Q_EMIT selectionChanged(section);
+}
+
+void Sidebar::revealSelection()
+{
+    SidebarNavRow* current = selected_ ? row(*selected_) : nullptr;
+    if (!current || !current->isVisibleTo(this))
+        return;
+    // The list's size follows its layout through posted requests.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll_->ensureWidgetVisible(current, 0, rowGap + 6);
+}
+
+void Sidebar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    revealSelection();
 }
 
 QList<AppSection> Sidebar::visibleSections() const

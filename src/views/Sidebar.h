@@ -10,6 +10,7 @@
 #include <optional>
 
 class AppState;
+class QScrollArea;
 class QVariantAnimation;
 class SidebarNavRow;
 
@@ -78,6 +79,9 @@ public:
 
     // Recomputes every badge from the state object.
     void refreshBadges();
+    // Scrolls the list so that the selected row shows whole, above the
+    // Settings footer.
+    void revealSelection();
 
 Q_SIGNALS:
     void selectionChanged(const AppSection& section);
@@ -86,6 +90,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     SidebarNavRow* addRow(const SidebarNavigation::Row& description, QWidget* parent);
@@ -100,6 +105,7 @@ private:
     const GroupParts& parts(SidebarNavigation::Group group) const { return groups_[size_t(group)]; }
 
     AppState& state_;
+    QScrollArea* scroll_ = nullptr;
     std::optional<AppSection> selected_;
     std::optional<AppSection> focused_;
     QHash<AppSection, SidebarNavRow*> rows_;

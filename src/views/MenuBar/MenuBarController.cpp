@@ -13,10 +13,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QTransform>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 MenuBarController::MenuBarController() : MenuBarController(Options{}) {}
 
@@ -90,7 +93,10 @@ void MenuBarController::updateTitle()
     title_ = MenuBarMetrics::title(MenuBarMetrics::current(preferences_), figures);
     if (!tray_)
         return;
-    tray_->setIcon(QIcon(QPixmap::fromImage(drawIcon(title_, Design::currentAppearance()))));
+    QIcon icon;
+    for (const int pixels : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(drawIcon(title_, Design::currentAppearance(), pixels)));
+    tray_->setIcon(icon);
     const QString name = Localizable::tr("System Monitor");
     tray_->setToolTip(title_.isEmpty() ? name : title_);
 }
@@ -157,32 +163,41 @@ QStringList MenuBarController::figureLines(const QString& title)
 
 namespace {
 
-// The largest bold font, in pixels, whose `text` fits `box`.
-QFont fittingFont(const QString& text, const QSizeF& box)
+// `line` as a path that fills `box`: capitals two thirds of its height,
+// narrowed (to no less than 70 %) rather than made smaller where the line is
+// wide, as a tray shows the icon at 22 to 32 pixels.
+QPainterPath figurePath(const QString& line, const QRectF& box)
 {
     QFont font = Design::font(12, QFont::Bold);
-    int pixels = int(box.height());
-    for (; pixels > 6; --pixels) {
-        font.setPixelSize(pixels);
-        const QFontMetricsF metrics(font);
-        if (metrics.horizontalAdvance(text) <= box.width() && metrics.capHeight() * 1.45 <= box.height())
-            break;
-    }
-    font.setPixelSize(pixels);
-    return font;
+    font.setPixelSize(std::max(6, int(box.height() * 0.67 / 0.72)));
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, line);
+    const QRectF bounds = path.boundingRect();
+    if (bounds.isEmpty())
+        return path;
+    constexpr double narrowest = 0.7;
+    const double across = std::min(1.0, (box.width() - 4) / bounds.width());
+    const double down = std::min({1.0, (box.height() - 2) / bounds.height(), across / narrowest});
+    QTransform place;
+    place.translate(box.center().x(), box.center().y());
+    place.scale(across, down);
+    place.translate(-bounds.center().x(), -bounds.center().y());
+    return place.map(path);
 }
 
 }  // namespace
 
-QImage MenuBarController::drawIcon(const QString& title, Design::Appearance appearance)
+QImage MenuBarController::drawIcon(const QString& title, Design::Appearance appearance, int pixels)
 {
     // A tray icon is square and small (22 to 32 pixels): the figure takes
-    // the whole width and most of the height.
+    // the whole width and most of the height. Drawn in units of a 64-pixel
+    // square, scaled to the size asked, so each size is sharp.
     const int side = 64;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels / double(side), pixels / double(side));
     const bool dark = appearance == Design::Appearance::dark;
     const QColor ink = Design::primaryText(appearance);
     const QColor outline = dark ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 170);
@@ -195,14 +210,9 @@ QImage MenuBarController::drawIcon(const QString& title, Design::Appearance appe
             Design::Icons::paint(painter, rect.translated(offset), symbol, outline);
         Design::Icons::paint(painter, rect, symbol, ink);
     };
-    // A line of text, centred in `box`, inside its outline.
+    // A line of text filling `box`, inside its outline.
     const auto text = [&](const QString& line, const QRectF& box) {
-        const QFont font = fittingFont(line, box.size() - QSizeF(4, 0));
-        const QFontMetricsF metrics(font);
-        QPainterPath path;
-        const double x = box.left() + (box.width() - metrics.horizontalAdvance(line)) / 2;
-        const double baseline = box.top() + (box.height() + metrics.capHeight()) / 2;
-        path.addText(QPointF(x, baseline), font, line);
+        const QPainterPath path = figurePath(line, box);
         painter.strokePath(path, QPen(outline, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.fillPath(path, ink);
     };
@@ -210,8 +220,8 @@ QImage MenuBarController::drawIcon(const QString& title, Design::Appearance appe
     if (lines.isEmpty()) {
         gauge(QRectF(4, 4, 56, 56));
     } else if (lines.size() == 1) {
-        gauge(QRectF(19, 1, 26, 26));
-        text(lines[0], QRectF(0, 26, side, side - 26));
+        gauge(QRectF(21, 1, 22, 22));
+        text(lines[0], QRectF(0, 22, side, side - 22));
     } else {
         text(lines[0], QRectF(0, 0, side, side / 2.0));
         text(lines[1], QRectF(0, side / 2.0, side, side / 2.0));

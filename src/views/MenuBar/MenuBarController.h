@@ -63,7 +63,7 @@ public:
     // title's figure, or a two-line figure ("↓1.2" over "MB/s"), or the gauge
     // alone; ink of the appearance inside a faint outline of the other one,
     // so that it also reads on a panel of the other kind.
-    static QImage drawIcon(const QString& title, Design::Appearance appearance);
+    static QImage drawIcon(const QString& title, Design::Appearance appearance, int pixels = 64);
     // The lines of the figure of a title ("" for icon only).
     static QStringList figureLines(const QString& title);
 

@@ -97,18 +97,13 @@ namespace {
 
 namespace P = AppleFeaturesPresenter;
 
-ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool wraps = true)
-{
-    auto* label = new ToneLabel(text, points, QFont::Normal, TextTone::secondary(), parent);
-    label->setWordWrap(wraps);
-    return label;
-}
-
-// A label that wraps at the width the column gives it.
-ToneLabel* wrapped(const QString& text, double points, QWidget* parent, TextTone tone = TextTone::secondary())
+// A label in the secondary tone (or `tone`) that wraps at the width the
+// column gives it, unless it is one short line.
+ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool wraps = true,
+                     TextTone tone = TextTone::secondary())
 {
     auto* label = new ToneLabel(text, points, QFont::Normal, tone, parent);
-    label->setWordWrap(true);
+    label->setWordWrap(wraps);
     return label;
 }
 
@@ -158,7 +153,7 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
     content->setObjectName(QStringLiteral("appleFeatures.content.") + feature.id);
     auto* unfolded = column(12, content);
     unfolded->setContentsMargins(2 + 30, 10, 0, 0);
-    auto* steps = wrapped(feature.steps, 12, content);
+    auto* steps = secondary(feature.steps, 12, content);
     steps->setTextInteractionFlags(Qt::TextSelectableByMouse);
     unfolded->addWidget(steps);
     auto* buttons = row(16);
@@ -200,14 +195,14 @@ QWidget* storageRow(const AppleStorageItem& item, AppleFeaturesView* page, QWidg
     size->setObjectName(QStringLiteral("appleFeatures.size.") + name);
     top->addWidget(size);
     layout->addLayout(top);
-    layout->addWidget(wrapped(AppleStorageKinds::detail(item.kind), 12, rowWidget));
+    layout->addWidget(secondary(AppleStorageKinds::detail(item.kind), 12, rowWidget));
     auto* path = new PathLabel(10.5, QFont::Normal, TextTone::secondary(), rowWidget);
     path->setObjectName(QStringLiteral("appleFeatures.path.") + name);
     path->setPath(item.path);
     layout->addWidget(path);
     if (const std::optional<QString> note = P::statusNote(item)) {
-        auto* label = wrapped(*note, 11, rowWidget,
-                              item.status == Status::partial ? TextTone::of(Tint::orange) : TextTone::secondary());
+        auto* label = secondary(*note, 11, rowWidget, true,
+                                item.status == Status::partial ? TextTone::of(Tint::orange) : TextTone::secondary());
         label->setObjectName(QStringLiteral("appleFeatures.note.") + name);
         layout->addWidget(label);
     }
@@ -301,8 +296,7 @@ AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* 
     removalLine_->setObjectName(QStringLiteral("appleFeatures.removalLine"));
     auto* finishing = row(10, removalLine_);
     finishing->addWidget(new ActivitySpinner(removalLine_));
-    finishing->addWidget(secondary(Localizable::tr(DeviceBackupPresenter::finishingLine), 12, removalLine_, false));
-    finishing->addStretch(1);
+    finishing->addWidget(secondary(Localizable::tr(DeviceBackupPresenter::finishingLine), 12, removalLine_), 1);
     sections->addWidget(removalLine_);
     // The last removal's report, until it is dismissed.
     reportHolder_ = column(0);
@@ -389,7 +383,7 @@ QWidget* AppleFeaturesView::makeFeaturesTab()
     featureList_ = new QWidget(tab);
     featureRows_ = column(0, featureList_);
     layout->addWidget(featureList_);
-    layout->addWidget(wrapped(Localizable::tr("Availability also depends on your Mac model, language, region, account, "
+    layout->addWidget(secondary(Localizable::tr("Availability also depends on your Mac model, language, region, account, "
                                               "and device management. Apple Intelligence requires a supported Mac "
                                               "with Apple silicon. Setting names can vary between macOS versions."),
                               11, tab));
@@ -434,7 +428,7 @@ QWidget* AppleFeaturesView::makeStorageTab()
     auto* texts = column(5);
     auto* heading = new ToneLabel(Localizable::tr("Apple downloads"), 16, QFont::DemiBold, TextTone::primary(), tab);
     texts->addWidget(heading);
-    texts->addWidget(wrapped(Localizable::tr("Measure known locations without deleting files. These sizes are not a "
+    texts->addWidget(secondary(Localizable::tr("Measure known locations without deleting files. These sizes are not a "
                                              "recoverable-space estimate."),
                              12, tab));
     header->addLayout(texts, 1);

@@ -245,7 +245,7 @@ TEST(MenuBarIconTest, DrawnForThePanelAndReadableAtTraySize)
             // The figure lies below the gauge, or fills the icon in two
             // lines; halved, the rows are those of a 32-pixel tray.
             if (MenuBarController::figureLines(title).size() == 1) {
-                EXPECT_GE(inkHeight(icon, ink, 28, 64) / 2, 10);
+                EXPECT_GE(inkHeight(icon, ink, 24, 64) / 2, 10);
             } else {
                 EXPECT_GE(inkHeight(icon, ink, 0, 32) / 2, 9);
                 EXPECT_GE(inkHeight(icon, ink, 32, 64) / 2, 9);

@@ -56,7 +56,8 @@ std::unique_ptr<QWidget> onboardingWindow(int page);
 // What a shown window cuts or squeezes, one line each: a text or control
 // smaller than it needs, one that its ancestors do not show whole (and no
 // scroll area can bring into view), a widget smaller than its layout
-// needs, and two texts on top of each other.
+// needs, a scrolling column wider than its room, and two texts on top of
+// each other.
 QStringList layoutFaults(const QWidget& window);
 
 }  // namespace Gallery

@@ -3,6 +3,7 @@
 #include "platform/Preferences.h"
 #include "views/MainWindow.h"
 #include "views/MainWindowHost.h"
+#include "views/design/MotionSetting.h"
 #include "views/design/ThemeManager.h"
 
 #include <QApplication>
@@ -39,25 +40,17 @@ QString galleryFolder()
 // final state) in the appearance asked; both are put back afterwards.
 class PictureSetting {
 public:
-    PictureSetting(Design::AppearanceMode mode)
+    explicit PictureSetting(Design::AppearanceMode mode)
         : store_(QDir(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))).filePath(QStringLiteral("gallery.json"))),
-          motion_(qgetenv("SORVANE_REDUCE_MOTION")), theme_(store_)
+          theme_(store_)
     {
-        qputenv("SORVANE_REDUCE_MOTION", "1");
         theme_.setAppearance(mode);
     }
-    ~PictureSetting()
-    {
-        theme_.setAppearance(Design::AppearanceMode::system);
-        if (motion_.isNull())
-            qunsetenv("SORVANE_REDUCE_MOTION");
-        else
-            qputenv("SORVANE_REDUCE_MOTION", motion_);
-    }
+    ~PictureSetting() { theme_.setAppearance(Design::AppearanceMode::system); }
 
 private:
+    MotionSetting motion_{true};
     Preferences store_;
-    QByteArray motion_;
     Design::ThemeManager theme_;
 };
 

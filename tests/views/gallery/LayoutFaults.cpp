@@ -10,8 +10,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include <functional>
-
 namespace Gallery {
 
 namespace {
@@ -119,18 +117,6 @@ void checkReach(const QWidget* widget, const QWidget& window, QStringList& fault
             const bool wide = shown.left() < area.left() || shown.right() > area.right();
             const bool tall = shown.top() < area.top() || shown.bottom() > area.bottom();
             if (wide && !scrolls(scroll->horizontalScrollBar(), scroll->horizontalScrollBarPolicy())) {
-                if (qEnvironmentVariableIsSet("GALLERY_DEBUG")) {
-                    std::function<void(const QLayout*, int)> dump = [&](const QLayout* l, int depth) {
-                        if (!l || depth > 14) return;
-                        for (int i = 0; i < l->count(); ++i) {
-                            QLayoutItem* item = l->itemAt(i);
-                            if (item->minimumSize().width() <= area.width() - 60) continue;
-                            faults << QString(depth * 2, u' ') + QStringLiteral("wide item %1 min %2").arg(item->widget() ? describe(item->widget()) : QStringLiteral("layout")).arg(sizeText(item->minimumSize()));
-                            dump(item->widget() ? item->widget()->layout() : item->layout(), depth + 1);
-                        }
-                    };
-                    if (auto* sa = qobject_cast<const QScrollArea*>(scroll)) dump(sa->widget()->layout(), 1);
-                }
                 faults << describe(widget) + QStringLiteral(": runs past the side of ") + describe(scroll)
                               + QStringLiteral(", which does not scroll sideways");
                 return;
@@ -162,17 +148,9 @@ void checkLayout(const QWidget* widget, QStringList& faults)
     const QSize minimum = layout->totalMinimumSize();
     const int height =
         layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(size.width()) : minimum.height();
-    if (minimum.width() > size.width() || height > size.height()) {
+    if (minimum.width() > size.width() || height > size.height())
         faults << describe(widget) + QStringLiteral(": its layout needs ")
                       + sizeText(QSize(minimum.width(), height)) + QStringLiteral(", has ") + sizeText(size);
-        if (qEnvironmentVariableIsSet("GALLERY_DEBUG"))
-            for (int i = 0; i < layout->count(); ++i) {
-                QLayoutItem* item = layout->itemAt(i);
-                faults << QStringLiteral("    item %1 %2 min %3 hint %4 hfw %5 geo %6,%7 %8").arg(i).arg(item->widget() ? describe(item->widget()) : (item->layout() ? QStringLiteral("layout") : QStringLiteral("spacer")))
-                    .arg(sizeText(item->minimumSize())).arg(sizeText(item->sizeHint())).arg(item->hasHeightForWidth() ? item->heightForWidth(item->geometry().width()) : -1)
-                    .arg(item->geometry().x()).arg(item->geometry().y()).arg(sizeText(item->geometry().size()));
-            }
-    }
 }
 
 // The part of the widget its ancestors show, in global coordinates.
@@ -203,6 +181,12 @@ QStringList layoutFaults(const QWidget& window)
         if (!widget->isVisible() || widget->window() != &window || insideItemView(widget, window))
             continue;
         checkLayout(widget, faults);
+        // A page's column is never wider than the room it is shown in.
+        if (const auto* scroll = qobject_cast<const QScrollArea*>(widget);
+            scroll && scroll->widget() && scroll->widget()->width() > scroll->viewport()->width())
+            faults << describe(scroll) + QStringLiteral(": its content is ")
+                          + QString::number(scroll->widget()->width() - scroll->viewport()->width())
+                          + QStringLiteral(" px wider than the room it has");
         if (!isChecked(widget))
             continue;
         checkOwnSize(widget, faults);
