@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 using namespace Design;
 using namespace SidebarNavigation;
 
@@ -178,7 +180,7 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
                     g.content->setVisible(false);
                 }
                 // A row of the group may have been selected as it opened.
-                revealSelection();
+                revealSelectionLater();
             });
         }
     }
@@ -254,26 +256,34 @@ void Sidebar::select(const AppSection& section)
         current->setSelected(true);
         current->setFocus(Qt::OtherFocusReason);
     }
-    // Once the list has taken its new shape (a group may open).
-    QMetaObject::invokeMethod(this, [this] { revealSelection(); }, Qt::QueuedConnection);
+    revealSelectionLater();
     if (changed)
         Q_EMIT selectionChanged(section);
 }
 
-void Sidebar::revealSelection()
+void Sidebar::revealSelectionLater()
 {
-    SidebarNavRow* current = selected_ ? row(*selected_) : nullptr;
-    if (!current || !current->isVisibleTo(this))
+    if (std::exchange(revealPending_, true))
         return;
-    // The list's size follows its layout through posted requests.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    scroll_->ensureWidgetVisible(current, 0, rowGap + 6);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            revealPending_ = false;
+            SidebarNavRow* current = selected_ ? row(*selected_) : nullptr;
+            if (!current || !current->isVisibleTo(this))
+                return;
+            // The list follows its layout (a group that opened) through
+            // posted requests; they are taken first.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            scroll_->ensureWidgetVisible(current, 0, rowGap + 6);
+        },
+        Qt::QueuedConnection);
 }
 
 void Sidebar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    revealSelection();
+    revealSelectionLater();
 }
 
 QList<AppSection> Sidebar::visibleSections() const

@@ -79,9 +79,6 @@ public:
 
     // Recomputes every badge from the state object.
     void refreshBadges();
-    // Scrolls the list so that the selected row shows whole, above the
-    // Settings footer.
-    void revealSelection();
 
 Q_SIGNALS:
     void selectionChanged(const AppSection& section);
@@ -93,6 +90,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Scrolls the list so that the selected row shows whole above the
+    // Settings footer, on a later turn of the event loop, once the list has
+    // taken its new shape.
+    void revealSelectionLater();
     SidebarNavRow* addRow(const SidebarNavigation::Row& description, QWidget* parent);
 
     struct GroupParts {
@@ -106,6 +107,7 @@ private:
 
     AppState& state_;
     QScrollArea* scroll_ = nullptr;
+    bool revealPending_ = false;
     std::optional<AppSection> selected_;
     std::optional<AppSection> focused_;
     QHash<AppSection, SidebarNavRow*> rows_;
