@@ -9,8 +9,9 @@ the 22 folders of the reverse-search catalog, half of them named after an
 installed application. Runs sorvane_orphans_bench --repeat N with HOME,
 SORVANE_SYSTEM_ROOT and XDG_CONFIG_HOME pointed at the tree, then
 `find <the 22 folders> -mindepth 1 -maxdepth 1 -printf '%f\\n' | grep -F -i -v
--f <installed names and identifiers>` N times, after one warm-up run each,
-and prints both medians and their ratio.
+-f <installed names and identifiers>` N times under LC_ALL=C (grep -i is many
+times slower in a UTF-8 locale), after one warm-up run each, and prints both
+medians and their ratio.
 """
 import argparse
 import json
@@ -80,11 +81,12 @@ with open(patterns, "w") as f:
 existing = [f for f in folders if os.path.isdir(f)]
 command = "find %s -mindepth 1 -maxdepth 1 -printf '%%f\\n' | grep -F -i -v -f '%s' > /dev/null" % (
     " ".join("'%s'" % f for f in existing), patterns)
-subprocess.run(command, shell=True)
+peer_environment = dict(os.environ, LC_ALL="C")
+subprocess.run(command, shell=True, env=peer_environment)
 times = []
 for _ in range(args.repeat):
     start = time.perf_counter()
-    subprocess.run(command, shell=True)
+    subprocess.run(command, shell=True, env=peer_environment)
     times.append(time.perf_counter() - start)
 peer = statistics.median(times)
 print(json.dumps({"installed": len(summary["installed"]), "orphans": len(summary["orphans"]),

@@ -5,6 +5,7 @@
 #include "platform/AppBundle.h"
 #include "viewmodels/AppState.h"
 #include "views/DesktopShell.h"
+#include "views/design/FocusRing.h"
 #include "views/design/Icons.h"
 #include "views/design/ThemeManager.h"
 
@@ -63,6 +64,7 @@ int sorvane_desktop_main(int argc, char* argv[])
     // shown; the appearance likewise.
     AppLanguages::applyAtLaunch(*app);
     Design::ThemeManager::shared().applyToApp();
+    Design::installFocusRings();
 
     // The one state object; it owns the services and starts the start-up
     // work (disk usage, access probe, the scheduler when onboarding is

@@ -1,8 +1,9 @@
 #include "platform/AutostartEntry.h"
 
 #include "platform/AppBundle.h"
-#include "platform/FileOperations.h"
+#include "platform/FileError.h"
 #include "platform/Home.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,10 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,10 +145,21 @@ std::optional<QString> AutostartEntry::enable()
 
 std::optional<QString> AutostartEntry::disable()
 {
+    // Only the entry file (or a link standing for it) is ever unlinked: a
+    // folder or anything else at its name is not ours to remove and stays.
+    // unlink() itself never removes a folder, so one put there after the
+    // look below is left alone too.
     const QString path = filePath();
-    if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
-        return std::nullopt;
-    if (const std::optional<FileError> error = FileOperations::standard().removeItem(path))
-        return error->description;
+    const QByteArray encoded = Paths::encode(path);
+    struct stat info {};
+    if (::lstat(encoded.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        return FileError::fromErrno(errno, FileError::Operation::remove, path).description;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        return QStringLiteral("%1 is not a file; it was left in place.").arg(path);
+    if (::unlink(encoded.constData()) != 0 && errno != ENOENT)
+        return FileError::fromErrno(errno, FileError::Operation::remove, path).description;
     return std::nullopt;
 }

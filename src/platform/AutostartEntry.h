@@ -38,7 +38,9 @@ public:
     // Writes the entry (atomically, creating the autostart folder). Answers
     // what went wrong, or none.
     virtual std::optional<QString> enable();
-    // Removes the entry; one that is not there is no failure.
+    // Removes the entry file (a link at its name is unlinked, never
+    // followed); one that is not there is no failure. Anything else at its
+    // name, such as a folder, is left in place and the failure says so.
     virtual std::optional<QString> disable();
 
     // The whole file for a program and name.

@@ -173,6 +173,7 @@ private:
     void signalGroup(int signal) const;
     void readFrom(OutputStream& stream);
     void store(OutputStream& stream, const char* data, qsizetype size);
+    void keepLast(OutputStream& stream) const;
     void writeInput();
     int pollTimeout(Clock::time_point now) const;
 
@@ -189,6 +190,7 @@ private:
     bool exited_ = false;        // the child has ended (not yet reaped)
     bool reapedElsewhere_ = false;
     Clock::time_point launchedAt_;
+    std::optional<Clock::time_point> exitedAt_;  // when the loop first saw the end
     std::optional<Clock::time_point> terminationStart_;
     bool killSent_ = false;
 };
@@ -211,6 +213,10 @@ void Supervisor::run()
     }
     out_.fd.reset();
     err_.fd.reset();
+    if (request_.outputLimit && request_.overflow == Overflow::keepsLast) {
+        keepLast(out_);
+        keepLast(err_);
+    }
     reap();
 }
 
@@ -313,11 +319,20 @@ void Supervisor::loop()
             return;
 
         const Clock::time_point now = Clock::now();
+        if (exited_ && !exitedAt_)
+            exitedAt_ = now;
+        // The child has ended and only something it left behind holds an
+        // output: read a little longer, then leave it be.
+        const bool afterExit = exited_ && request_.outputAfterExit.has_value();
+        if (afterExit && now - *exitedAt_ >= *request_.outputAfterExit) {
+            result_.abandoned = true;
+            return;
+        }
         if (!result_.cancelled && request_.cancel.isCancelled()) {
             result_.cancelled = true;
             beginTermination(now);
         }
-        if (!result_.timedOut && request_.timeout && now - launchedAt_ >= *request_.timeout) {
+        if (!afterExit && !result_.timedOut && request_.timeout && now - launchedAt_ >= *request_.timeout) {
             result_.timedOut = true;
             beginTermination(now);
         }
@@ -423,16 +438,34 @@ void Supervisor::store(OutputStream& stream, const char* data, qsizetype size)
         stream.storage->append(data, size);
         return;
     }
+    if (request_.overflow == Overflow::keepsLast) {
+        // The front is cut only once twice the cap is held, so each byte is
+        // moved a bounded number of times; `keepLast` trims the rest at the end.
+        const qsizetype limit = *request_.outputLimit;
+        stream.storage->append(data, size);
+        if (stream.storage->size() > limit)
+            *stream.overflowed = true;
+        if (stream.storage->size() > 2 * limit)
+            keepLast(stream);
+        return;
+    }
     const qsizetype remaining = *request_.outputLimit - stream.storage->size();
     if (remaining > 0)
         stream.storage->append(data, std::min(remaining, size));
     if (size > remaining && !*stream.overflowed) {
         *stream.overflowed = true;
-        if (request_.terminateOnOverflow && !result_.outputLimitExceeded) {
+        if (request_.overflow == Overflow::terminates && !result_.outputLimitExceeded) {
             result_.outputLimitExceeded = true;
             beginTermination(Clock::now());
         }
     }
+}
+
+void Supervisor::keepLast(OutputStream& stream) const
+{
+    const qsizetype excess = stream.storage->size() - *request_.outputLimit;
+    if (excess > 0)
+        stream.storage->remove(0, excess);
 }
 
 void Supervisor::writeInput()
@@ -456,6 +489,8 @@ int Supervisor::pollTimeout(Clock::time_point now) const
         wait = exitPollInterval;
     if (request_.timeout && !result_.timedOut)
         wait = std::min(wait, *request_.timeout - (now - launchedAt_));
+    if (exitedAt_ && request_.outputAfterExit)
+        wait = std::min(wait, *request_.outputAfterExit - (now - *exitedAt_));
     if (terminationStart_) {
         if (!killSent_)
             wait = std::min(wait, request_.grace.killAfter - (now - *terminationStart_));
@@ -644,7 +679,13 @@ Command& Command::timeout(std::optional<std::chrono::nanoseconds> timeout)
 Command& Command::outputLimit(qsizetype bytes, Overflow overflow)
 {
     request_.outputLimit = bytes;
-    request_.terminateOnOverflow = overflow == Overflow::terminates;
+    request_.overflow = overflow;
+    return *this;
+}
+
+Command& Command::outputAfterExit(std::chrono::nanoseconds wait)
+{
+    request_.outputAfterExit = wait;
     return *this;
 }
 

@@ -56,6 +56,12 @@ struct TerminationGrace {
 // The longest the loop goes without looking at the cancel token.
 inline constexpr std::chrono::milliseconds cancelPollInterval{50};
 
+// What passing the output cap does: the child is terminated (`terminates`),
+// or it runs on while the run keeps the first bytes (`isDropped`: later
+// ones are read and dropped) or the last bytes (`keepsLast`: earlier ones
+// are dropped as later ones arrive).
+enum class Overflow { terminates, isDropped, keepsLast };
+
 struct Request {
     // Absolute path of the program.
     QString executable;
@@ -74,8 +80,13 @@ struct Request {
     // The most bytes kept of each output stream; absent: no cap. Bytes past
     // the cap are read and dropped, so the child never blocks on a full pipe.
     std::optional<qsizetype> outputLimit;
-    // Whether passing the cap terminates the child.
-    bool terminateOnOverflow = true;
+    // What passing the cap does.
+    Overflow overflow = Overflow::terminates;
+    // Absent: the run reads until both outputs close, whoever holds them.
+    // Present: once the child itself has ended, the run reads for at most
+    // this long more and then stops (`abandoned`), leaving a helper that
+    // still holds an output alone; the time-out no longer applies then.
+    std::optional<std::chrono::nanoseconds> outputAfterExit;
     CancelToken cancel;
     TerminationGrace grace;
 };
@@ -85,8 +96,8 @@ struct Result {
     int launchError = 0;
     bool launched = false;
 
-    QByteArray standardOutput;  // at most `outputLimit` bytes
-    QByteArray standardError;   // at most `outputLimit` bytes
+    QByteArray standardOutput;  // at most `outputLimit` bytes: the first, or the last with `keepsLast`
+    QByteArray standardError;   // at most `outputLimit` bytes, likewise
     bool standardOutputOverflowed = false;
     bool standardErrorOverflowed = false;
 
@@ -95,7 +106,8 @@ struct Result {
     bool timedOut = false;
     bool cancelled = false;
     bool outputLimitExceeded = false;  // an overflow that terminated the child
-    // Reading stopped at the give-up point while a pipe was still open.
+    // Reading stopped while a pipe was still open: at the give-up point, or
+    // at the end of `outputAfterExit`.
     bool abandoned = false;
 
     // The child ended within the run and was reaped; `status` is its exit
@@ -135,9 +147,6 @@ std::optional<QString> utf8Text(const QByteArray& bytes, ByteOrderMark mark = By
 // more than 10^9 seconds (decades) is none.
 std::optional<std::chrono::nanoseconds> timeoutFromSeconds(double seconds);
 
-// What passing the output cap does to the child.
-enum class Overflow { terminates, isDropped };
-
 // The one way to describe a run of an outside tool:
 //
 //     const ChildProcess::Result result = ChildProcess::Command::systemTool("/usr/bin/codesign")
@@ -168,6 +177,8 @@ public:
     // Absent: no time-out.
     Command& timeout(std::optional<std::chrono::nanoseconds> timeout);
     Command& outputLimit(qsizetype bytes, Overflow overflow);
+    // See Request::outputAfterExit.
+    Command& outputAfterExit(std::chrono::nanoseconds wait);
     Command& cancel(CancelToken token);
     Command& grace(TerminationGrace grace);
 

@@ -101,3 +101,8 @@ void DBusUserNotifications::drop(const UserNotification& notification, const QSt
 {
     Q_EMIT undelivered(notification.title, reason);
 }
+
+// The meta-object code lives in this file's object rather than in the
+// layer's shared one, so that a program that never posts a notice (the
+// command line) links neither this file nor the D-Bus library.
+#include "moc_DBusUserNotifications.cpp"

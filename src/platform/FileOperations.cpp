@@ -338,24 +338,28 @@ std::optional<FileError> FileOperations::removeItem(const QString& input)
     return removeEntry(parentFd.get(), Paths::encode(Paths::lastComponent(*path)), input);
 }
 
-std::optional<FileError> FileOperations::removeItemWithoutFollowingLinks(const QString& input,
-                                                                         const QStringList& permittedLinks)
+namespace {
+
+// Enters the folders that lead to the entry `path` names, one at a time from
+// "/" and each relative to the one before, so that what is opened is exactly
+// the chain of entries named by the path. A folder on the way that is a link
+// is followed only at `permittedLinks`; any other fails with ELOOP.
+std::optional<FileError> openChainToParent(const QString& input, const QStringList& permittedLinks,
+                                           FileError::Operation operation, UniqueFd& current)
 {
     const std::optional<QString> path = removablePath(input);
     if (!path)
-        return FileError::fromErrno(EINVAL, FileError::Operation::remove, input);
+        return FileError::fromErrno(EINVAL, operation, input);
     const QStringList folders =
         Paths::deletingLastComponent(*path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& folder : folders) {
         if (folder == QLatin1String(".") || folder == QLatin1String(".."))
-            return FileError::fromErrno(EINVAL, FileError::Operation::remove, input);
+            return FileError::fromErrno(EINVAL, operation, input);
     }
 
-    // Enter the folders one at a time, each relative to the one before, so
-    // that what is opened is exactly the chain of entries named by the path.
-    UniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    current.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (current.get() < 0)
-        return FileError::fromErrno(errno, FileError::Operation::remove, input);
+        return FileError::fromErrno(errno, operation, input);
     QString walked;
     for (const QString& folder : folders) {
         walked += QLatin1Char('/') + folder;
@@ -368,33 +372,47 @@ std::optional<FileError> FileOperations::removeItemWithoutFollowingLinks(const Q
                                 ::fstatat(current.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                                 S_ISLNK(st.st_mode);
             if (!isLink)
-                return FileError::fromErrno(err, FileError::Operation::remove, input);
+                return FileError::fromErrno(err, operation, input);
             if (!permittedLinks.contains(walked))
-                return FileError::fromErrno(ELOOP, FileError::Operation::remove, input);
+                return FileError::fromErrno(ELOOP, operation, input);
             next = ::openat(current.get(), name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (next < 0)
-                return FileError::fromErrno(errno, FileError::Operation::remove, input);
+                return FileError::fromErrno(errno, operation, input);
         }
         current.reset(next);
     }
-    return removeEntry(current.get(), Paths::encode(Paths::lastComponent(*path)), input);
-}
-
-std::optional<FileError> FileOperations::moveItem(const QString& from, const QString& to)
-{
-    if (::renameat2(AT_FDCWD, Paths::encode(from).constData(), AT_FDCWD, Paths::encode(to).constData(),
-                    RENAME_NOREPLACE) != 0)
-        return FileError::fromErrno(errno, FileError::Operation::move, from);
     return std::nullopt;
 }
 
-std::optional<FileError> FileOperations::moveItemAt(int folder, const QString& name, const QString& to,
-                                                    const QString& path)
+bool isOneComponent(const QString& name)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name == QLatin1String(".")
-        || name == QLatin1String(".."))
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+}  // namespace
+
+std::optional<FileError> FileOperations::removeItemWithoutFollowingLinks(const QString& input,
+                                                                         const QStringList& permittedLinks)
+{
+    UniqueFd parent;
+    if (auto error = openChainToParent(input, permittedLinks, FileError::Operation::remove, parent))
+        return error;
+    return removeEntry(parent.get(), Paths::encode(Paths::lastComponent(*removablePath(input))), input);
+}
+
+std::optional<FileError> FileOperations::openParentFolder(const QString& path, const QStringList& permittedLinks,
+                                                          FileError::Operation operation, UniqueFd& folder)
+{
+    return openChainToParent(path, permittedLinks, operation, folder);
+}
+
+std::optional<FileError> FileOperations::moveItemAt(int folder, const QString& name, int toFolder,
+                                                    const QString& toName, const QString& path)
+{
+    if (!isOneComponent(name) || !isOneComponent(toName))
         return FileError::fromErrno(EINVAL, FileError::Operation::move, path);
-    if (::renameat2(folder, Paths::encode(name).constData(), AT_FDCWD, Paths::encode(to).constData(),
+    if (::renameat2(folder, Paths::encode(name).constData(), toFolder, Paths::encode(toName).constData(),
                     RENAME_NOREPLACE) != 0)
         return FileError::fromErrno(errno, FileError::Operation::move, path);
     return std::nullopt;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <sys/types.h>
 
+class UniqueFd;
+
 // Removal, moving, listing and folder creation. Every service that changes or
 // lists the file system for a user-visible result goes through an instance of
 // this class, so that tests can substitute one that fails with a chosen error.
@@ -39,15 +41,22 @@ public:
     virtual std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
                                                                      const QStringList& permittedLinks);
 
-    // Renames `from` to `to` only when nothing exists at `to`; never copies.
-    virtual std::optional<FileError> moveItem(const QString& from, const QString& to);
+    // Opens the folder that holds the entry `path` names, entering the folders
+    // from "/" one at a time as removeItemWithoutFollowingLinks does (links
+    // followed only at `permittedLinks`, anything else on the way that is a
+    // link fails with ELOOP, "." and ".." with EINVAL). `folder` receives an
+    // O_PATH descriptor; the entry's name is the path's last component.
+    // Errors are reported for `operation` on `path`.
+    virtual std::optional<FileError> openParentFolder(const QString& path, const QStringList& permittedLinks,
+                                                      FileError::Operation operation, UniqueFd& folder);
 
-    // Renames the entry `name` of the open folder `folder` to `to`, only when
-    // nothing exists at `to`; never copies. The entry is the one inside that
-    // folder, wherever the folder is now: a folder swapped on its old path
-    // does not redirect the move. `path` is how the entry is known, for the
-    // error. A `name` that is not one component fails with EINVAL.
-    virtual std::optional<FileError> moveItemAt(int folder, const QString& name, const QString& to,
+    // Renames the entry `name` of the open folder `folder` to `toName` in the
+    // open folder `toFolder`, only when nothing exists there; never copies.
+    // The entry is the one inside that folder, wherever the folder is now: a
+    // folder swapped on its old path does not redirect the move. `path` is
+    // how the entry is known, for the error. A `name` or `toName` that is not
+    // one component fails with EINVAL.
+    virtual std::optional<FileError> moveItemAt(int folder, const QString& name, int toFolder, const QString& toName,
                                                 const QString& path);
 
     // One level of entry names in listing order, hidden names included. Names

@@ -39,9 +39,9 @@ SupervisedProcessResult outcome(ChildProcess::Result result)
     return SupervisedProcessOutput{std::move(result.standardOutput), std::move(result.standardError), result.status};
 }
 
-SupervisedProcessResult run(ChildProcess::Command command)
+SupervisedProcessResult run(ChildProcess::Command command, ChildProcess::Overflow overflow)
 {
-    return outcome(command.outputLimit(outputLimit, ChildProcess::Overflow::terminates).run());
+    return outcome(command.outputLimit(outputLimit, overflow).run());
 }
 
 }  // namespace SupervisedProcessRunner

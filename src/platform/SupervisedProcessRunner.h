@@ -13,8 +13,8 @@
 // What a supervised run of an outside tool produced. The bytes are never
 // decoded here; callers turn them into text.
 struct SupervisedProcessOutput {
-    QByteArray stdout;  // at most SupervisedProcessRunner::outputLimit bytes
-    QByteArray stderr;  // at most SupervisedProcessRunner::outputLimit bytes
+    QByteArray stdout;  // at most SupervisedProcessRunner::outputLimit bytes (see `run`)
+    QByteArray stderr;  // at most SupervisedProcessRunner::outputLimit bytes (see `run`)
     // The exit status, or the number of the signal that ended the child.
     qint32 status = 0;
 };
@@ -72,9 +72,12 @@ namespace SupervisedProcessRunner {
 // exactly this size is fine, one byte more is an overflow.
 inline constexpr qsizetype outputLimit = 4 * 1024 * 1024;
 
-// Runs `command` with both streams capped at `outputLimit` (passing the cap
-// terminates the child).
-SupervisedProcessResult run(ChildProcess::Command command);
+// Runs `command` with both streams capped at `outputLimit`. Passing the cap
+// terminates the child, unless `overflow` says otherwise: with `keepsLast`
+// the child runs on to its end (or its time-out) and the output holds the
+// last `outputLimit` bytes of each stream, with no error for the overflow.
+SupervisedProcessResult run(ChildProcess::Command command,
+                            ChildProcess::Overflow overflow = ChildProcess::Overflow::terminates);
 
 // The outcome of a finished supervised run, by the precedence above.
 SupervisedProcessResult outcome(ChildProcess::Result result);

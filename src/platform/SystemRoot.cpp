@@ -25,4 +25,9 @@ QString resolve(const QString& absolutePath)
     return root + absolutePath;
 }
 
+QStringList systemLinks()
+{
+    return {resolve(QStringLiteral("/tmp")), resolve(QStringLiteral("/var"))};
+}
+
 }  // namespace SystemRoot

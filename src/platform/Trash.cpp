@@ -1,23 +1,27 @@
 #include "platform/Trash.h"
 
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
+#include "platform/SystemRoot.h"
+#include "platform/UniqueFd.h"
 
+#include <QFile>
+#include <QSet>
 #include <QUuid>
 
 #include <cerrno>
+#include <climits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
+
 constexpr int kMaxNumberedNames = 9999;
-}
-
-Trash::Trash(QString homeDirectory, FileOperations& files)
-    : folder_(Paths::appendingComponent(homeDirectory, QStringLiteral(".Trash"))), files_(files)
-{
-}
-
-namespace {
+constexpr qsizetype kNameMax = NAME_MAX;
+const QString kInfoSuffix = QStringLiteral(".trashinfo");
 
 // "stem suffix.ext"
 QString suffixedName(const QString& name, const QString& suffix)
@@ -29,63 +33,518 @@ QString suffixedName(const QString& name, const QString& suffix)
     return stem + QLatin1Char(' ') + suffix + QLatin1Char('.') + extension;
 }
 
+qsizetype encodedSize(const QString& text)
+{
+    return Paths::encode(text).size();
+}
+
+// `text` without its last characters until it encodes to at most `bytes`;
+// a surrogate pair goes as one.
+QString shortened(QString text, qsizetype bytes)
+{
+    while (!text.isEmpty() && encodedSize(text) > bytes) {
+        text.chop(1);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
+// Which mount a descriptor's file lies on: the mount ID where the kernel
+// gives one (a bind mount of the same file system is another mount), else
+// the device.
+struct Mount {
+    quint64 id = 0;
+    bool hasID = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool sameMount(const Mount& other) const
+    {
+        return hasID && other.hasID ? id == other.id : device == other.device;
+    }
+    bool sameFile(const Mount& other) const { return device == other.device && inode == other.inode; }
+};
+
+std::optional<Mount> mountOf(int fd)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO | STATX_MNT_ID, &st) != 0)
+        return std::nullopt;
+    Mount mount;
+    mount.hasID = (st.stx_mask & STATX_MNT_ID) != 0;
+    mount.id = st.stx_mnt_id;
+    mount.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    mount.inode = st.stx_ino;
+    return mount;
+}
+
+// The path the kernel knows for an open descriptor.
+std::optional<QString> pathOf(int fd)
+{
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    QByteArray buffer(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), buffer.data(), size_t(buffer.size()));
+    if (length <= 0 || length >= buffer.size() || buffer.at(0) != '/')
+        return std::nullopt;
+    buffer.truncate(length);
+    return QString::fromUtf8(buffer);
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// Opens the folder `name` of `parent`, creating it with mode 0700 when it is
+// missing; a link or a file in its place is refused with ENOTDIR.
+UniqueFd openOrCreateFolder(int parent, const QByteArray& name, int& err)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UniqueFd fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.isOpen())
+            return fd;
+        err = errno == ELOOP ? ENOTDIR : errno;
+        if (err != ENOENT)
+            return {};
+        if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
+            err = errno;
+            return {};
+        }
+    }
+    return {};
+}
+
+bool isFolderNotLink(const QString& path, bool requireSticky = false)
+{
+    struct stat st;
+    return ::lstat(Paths::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           (!requireSticky || (st.st_mode & S_ISVTX));
+}
+
+QString userID()
+{
+    return QString::number(::geteuid());
+}
+
+// For a path inside one of the user's Trashes: the Trash folder and what
+// follows its "files/". Home Trash first, then a volume's.
+std::optional<std::pair<QString, QString>> splitTrashedPath(const QString& path, const QString& home)
+{
+    const QString homeFiles = Trash::homeTrashFolder(home) + QStringLiteral("/files/");
+    if (path.startsWith(homeFiles) && path.size() > homeFiles.size())
+        return std::pair{Trash::homeTrashFolder(home), path.mid(homeFiles.size())};
+    for (const QString& marker : {QStringLiteral("/.Trash-") + userID() + QStringLiteral("/files/"),
+                                  QStringLiteral("/.Trash/") + userID() + QStringLiteral("/files/")}) {
+        const qsizetype at = path.indexOf(marker);
+        if (at < 0 || path.size() == at + marker.size())
+            continue;
+        const QString trash = path.left(at + marker.size() - QStringLiteral("/files/").size());
+        return std::pair{trash.isEmpty() ? QStringLiteral("/") : trash, path.mid(at + marker.size())};
+    }
+    return std::nullopt;
+}
+
+// Mount points of the mount table under the system root, octal escapes
+// undone, file systems of the kernel's own that hold no user files left out.
+QStringList mountPoints()
+{
+    static const QSet<QByteArray> virtualTypes{
+        "proc",      "sysfs",    "cgroup",   "cgroup2",  "devpts",      "devtmpfs", "securityfs",
+        "debugfs",   "tracefs",  "pstore",   "bpf",      "mqueue",      "hugetlbfs", "configfs",
+        "fusectl",   "binfmt_misc", "autofs", "nsfs",    "efivarfs",    "selinuxfs", "rpc_pipefs"};
+    QFile table(SystemRoot::resolve(QStringLiteral("/proc/self/mountinfo")));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    QStringList points;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (fields.size() < 5 || separator < 0 || separator + 1 >= fields.size())
+            continue;
+        if (virtualTypes.contains(fields.at(separator + 1)))
+            continue;
+        const QByteArray& escaped = fields.at(4);
+        QByteArray point;
+        for (qsizetype i = 0; i < escaped.size(); ++i) {
+            if (escaped.at(i) == '\\' && i + 3 < escaped.size()) {
+                bool ok = false;
+                const int value = escaped.mid(i + 1, 3).toInt(&ok, 8);
+                if (ok) {
+                    point.append(char(value));
+                    i += 3;
+                    continue;
+                }
+            }
+            point.append(escaped.at(i));
+        }
+        const QString text = QString::fromUtf8(point);
+        if (text.startsWith(QLatin1Char('/')) && !points.contains(text))
+            points.append(text);
+    }
+    return points;
+}
+
 }  // namespace
+
+// One Trash opened for a move: its "files" and, in the desktop layout, its
+// "info" folder, and where it lies. `top` is the volume's top folder for a
+// volume Trash, empty for the home Trash.
+struct Trash::Bin {
+    UniqueFd files;
+    UniqueFd info;
+    QString filesPath;
+    QString infoPath;
+    QString top;
+};
+
+namespace {
+
+Trash::MoveResult failed(FileError error, bool itemMoveFailed = false, std::optional<uid_t> owner = std::nullopt)
+{
+    Trash::MoveResult result;
+    result.error = std::move(error);
+    result.itemMoveFailed = itemMoveFailed;
+    result.owner = owner;
+    return result;
+}
+
+Trash::MoveResult moved(QString trashedPath, uid_t owner)
+{
+    Trash::MoveResult result;
+    result.trashedPath = std::move(trashedPath);
+    result.owner = owner;
+    return result;
+}
+
+}  // namespace
+
+bool Trash::MoveResult::deniedForAnotherOwner() const
+{
+    return error && itemMoveFailed && error->isPermissionFailure() && owner && *owner != ::geteuid();
+}
+
+Trash::Trash(QString homeDirectory, FileOperations& files)
+    : home_(std::move(homeDirectory)), desktop_(PlatformLayout::isDesktop()), files_(files)
+{
+    folder_ = desktop_ ? homeTrashFolder(home_) + QStringLiteral("/files")
+                       : Paths::appendingComponent(home_, QStringLiteral(".Trash"));
+    permittedLinks_ = SystemRoot::systemLinks();
+    for (const QString& trusted : {home_, SystemRoot::path()}) {
+        QString walked;
+        for (const QString& component : trusted.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            walked += QLatin1Char('/') + component;
+            struct stat st;
+            if (::lstat(Paths::encode(walked).constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+                !permittedLinks_.contains(walked))
+                permittedLinks_.append(walked);
+        }
+    }
+}
 
 QString Trash::numberedName(const QString& name, int n)
 {
     return suffixedName(name, QString::number(n));
 }
 
-std::optional<FileError> Trash::ensureFolder() const
+QString Trash::candidateName(const QString& name, int n, qsizetype maxBytes)
 {
-    struct stat st;
-    if (::lstat(Paths::encode(folder_).constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return std::nullopt;
-        // A link or a file in the Trash's place is not the Trash.
-        return FileError::fromErrno(ENOTDIR, FileError::Operation::move, folder_);
+    QString suffix;
+    if (n > kMaxNumberedNames)
+        suffix = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    else if (n >= 2)
+        suffix = QString::number(n);
+    const QString whole = suffix.isEmpty() ? name : suffixedName(name, suffix);
+    if (encodedSize(whole) <= maxBytes)
+        return whole;
+
+    // Shorten the stem, keeping the number and the extension; an extension
+    // too long to keep goes with the stem.
+    const QString extension = Paths::extension(name);
+    QString stem = extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
+    QString tail = suffix.isEmpty() ? QString() : QLatin1Char(' ') + suffix;
+    if (!extension.isEmpty()) {
+        if (encodedSize(extension) + 1 + encodedSize(tail) <= maxBytes / 2)
+            tail += QLatin1Char('.') + extension;
+        else
+            stem = name;
     }
-    if (errno != ENOENT)
-        return FileError::fromErrno(errno, FileError::Operation::move, folder_);
-    auto error = files_.createDirectory(folder_, 0700);
-    if (error && error->posixErrno == EEXIST)
-        return std::nullopt;
-    return error;
+    return shortened(stem, maxBytes - encodedSize(tail)) + tail;
 }
 
-template <typename Move>
-Trash::MoveResult Trash::moveUnderFreeName(const QString& name, const QString& path, const Move& move) const
+QString Trash::homeTrashFolder(const QString& homeDirectory)
 {
-    if (auto error = ensureFolder())
-        return {QString(), error};
+    const QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!base.isEmpty() && base.startsWith(QLatin1Char('/')))
+        return Paths::appendingComponent(base, QStringLiteral("Trash"));
+    return homeDirectory + QStringLiteral("/.local/share/Trash");
+}
 
-    for (int n = 1; n <= kMaxNumberedNames + 1; ++n) {
-        QString candidateName;
-        if (n == 1)
-            candidateName = name;
-        else if (n <= kMaxNumberedNames)
-            candidateName = numberedName(name, n);
-        else
-            candidateName = suffixedName(name, QUuid::createUuid().toString(QUuid::WithoutBraces));
-        const QString destination = Paths::appendingComponent(folder_, candidateName);
-        auto error = move(destination);
-        if (!error)
-            return {destination, std::nullopt};
-        if (error->posixErrno != EEXIST)
-            return {QString(), error};
+QStringList Trash::itemFolders(const QString& homeDirectory)
+{
+    QStringList folders;
+    const auto add = [&](const QString& trash) {
+        const QString files = trash + QStringLiteral("/files");
+        if (isFolderNotLink(trash) && isFolderNotLink(files) && !folders.contains(files))
+            folders.append(files);
+    };
+    add(homeTrashFolder(homeDirectory));
+    for (const QString& point : mountPoints()) {
+        const QString top = SystemRoot::resolve(point);
+        const QString shared = joined(top, QStringLiteral(".Trash"));
+        if (isFolderNotLink(shared, true))
+            add(shared + QLatin1Char('/') + userID());
+        add(joined(top, QStringLiteral(".Trash-") + userID()));
     }
-    return {QString(), FileError::fromErrno(EEXIST, FileError::Operation::move, path)};
+    return folders;
+}
+
+std::optional<QString> Trash::infoFileFor(const QString& path, const QString& homeDirectory)
+{
+    const auto split = splitTrashedPath(path, homeDirectory);
+    if (!split || split->second.contains(QLatin1Char('/')))
+        return std::nullopt;
+    return split->first + QStringLiteral("/info/") + split->second + kInfoSuffix;
+}
+
+bool Trash::isInTrash(const QString& path, const QString& homeDirectory)
+{
+    return splitTrashedPath(path, homeDirectory).has_value();
+}
+
+QByteArray Trash::infoText(const QByteArray& originalPath, const QDateTime& deletion)
+{
+    return QByteArrayLiteral("[Trash Info]\nPath=") + originalPath.toPercentEncoding("/") +
+           QByteArrayLiteral("\nDeletionDate=") +
+           deletion.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toUtf8() + '\n';
+}
+
+std::optional<FileError> Trash::openHomeBin(Bin& bin) const
+{
+    const auto failure = [](int err, const QString& path) {
+        return FileError::fromErrno(err, FileError::Operation::move, path);
+    };
+    if (!desktop_) {
+        struct stat st;
+        if (::lstat(Paths::encode(folder_).constData(), &st) == 0) {
+            // A link or a file in the Trash's place is not the Trash.
+            if (!S_ISDIR(st.st_mode))
+                return failure(ENOTDIR, folder_);
+        } else if (errno != ENOENT) {
+            return failure(errno, folder_);
+        } else if (auto error = files_.createDirectory(folder_, 0700); error && error->posixErrno != EEXIST) {
+            return error;
+        }
+        bin.files.reset(::open(Paths::encode(folder_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!bin.files.isOpen())
+            return failure(errno == ELOOP ? ENOTDIR : errno, folder_);
+        bin.filesPath = folder_;
+        return std::nullopt;
+    }
+
+    // The folders that hold the home Trash are the user's own settings:
+    // missing ones are made, links among them followed.
+    const QString trash = homeTrashFolder(home_);
+    const QString base = Paths::deletingLastComponent(trash);
+    QStringList missing;
+    for (QString folder = base; !folder.isEmpty() && folder != QLatin1String("/");
+         folder = Paths::deletingLastComponent(folder)) {
+        struct stat st;
+        if (::stat(Paths::encode(folder).constData(), &st) == 0)
+            break;
+        missing.prepend(folder);
+    }
+    for (const QString& folder : missing) {
+        if (auto error = files_.createDirectory(folder, 0700); error && error->posixErrno != EEXIST)
+            return error;
+    }
+    const UniqueFd baseFd(::open(Paths::encode(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!baseFd.isOpen())
+        return failure(errno, base);
+    struct stat st;
+    if (::fstatat(baseFd.get(), "Trash", &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (auto error = files_.createDirectory(trash, 0700); error && error->posixErrno != EEXIST)
+            return error;
+    }
+    int err = 0;
+    const UniqueFd trashFd = openOrCreateFolder(baseFd.get(), "Trash", err);
+    if (!trashFd.isOpen())
+        return failure(err, trash);
+    bin.files = openOrCreateFolder(trashFd.get(), "files", err);
+    if (!bin.files.isOpen())
+        return failure(err, trash + QStringLiteral("/files"));
+    bin.info = openOrCreateFolder(trashFd.get(), "info", err);
+    if (!bin.info.isOpen())
+        return failure(err, trash + QStringLiteral("/info"));
+    bin.filesPath = trash + QStringLiteral("/files");
+    bin.infoPath = trash + QStringLiteral("/info");
+    return std::nullopt;
+}
+
+std::optional<FileError> Trash::openVolumeBin(int itemFolder, Bin& bin) const
+{
+    // The volume's top folder: up from the item's folder through ".." (never
+    // a link) for as long as the mount stays the item's.
+    UniqueFd top(::openat(itemFolder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::optional<Mount> itemMount = top.isOpen() ? mountOf(top.get()) : std::nullopt;
+    if (!itemMount)
+        return FileError::fromErrno(errno, FileError::Operation::move, QString());
+    Mount current = *itemMount;
+    for (;;) {
+        UniqueFd up(::openat(top.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const std::optional<Mount> upMount = up.isOpen() ? mountOf(up.get()) : std::nullopt;
+        if (!upMount || !upMount->sameMount(*itemMount) || upMount->sameFile(current))
+            break;
+        top = std::move(up);
+        current = *upMount;
+    }
+    const std::optional<QString> topPath = pathOf(top.get());
+    if (!topPath)
+        return FileError::fromErrno(ENOENT, FileError::Operation::move, QString());
+
+    int err = 0;
+    UniqueFd trashFd;
+    QString trashPath;
+    struct stat st;
+    if (::fstatat(top.get(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX)) {
+        const UniqueFd shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (shared.isOpen())
+            trashFd = openOrCreateFolder(shared.get(), Paths::encode(userID()), err);
+        trashPath = joined(*topPath, QStringLiteral(".Trash/") + userID());
+    }
+    if (!trashFd.isOpen()) {
+        trashPath = joined(*topPath, QStringLiteral(".Trash-") + userID());
+        trashFd = openOrCreateFolder(top.get(), Paths::encode(QStringLiteral(".Trash-") + userID()), err);
+        if (!trashFd.isOpen())
+            return FileError::fromErrno(err, FileError::Operation::move, trashPath);
+    }
+    bin.files = openOrCreateFolder(trashFd.get(), "files", err);
+    if (!bin.files.isOpen())
+        return FileError::fromErrno(err, FileError::Operation::move, trashPath + QStringLiteral("/files"));
+    bin.info = openOrCreateFolder(trashFd.get(), "info", err);
+    if (!bin.info.isOpen())
+        return FileError::fromErrno(err, FileError::Operation::move, trashPath + QStringLiteral("/info"));
+    bin.filesPath = trashPath + QStringLiteral("/files");
+    bin.infoPath = trashPath + QStringLiteral("/info");
+    bin.top = *topPath;
+    return std::nullopt;
 }
 
 Trash::MoveResult Trash::moveToTrash(const QString& path) const
 {
-    return moveUnderFreeName(Paths::lastComponent(path), path,
-                             [&](const QString& destination) { return files_.moveItem(path, destination); });
+    UniqueFd folder;
+    if (auto error = files_.openParentFolder(path, permittedLinks_, FileError::Operation::move, folder))
+        return failed(*error);
+    QString entry = path;
+    while (entry.size() > 1 && entry.endsWith(QLatin1Char('/')))
+        entry.chop(1);
+    return moveToTrash(folder.get(), Paths::lastComponent(entry), path);
 }
 
 Trash::MoveResult Trash::moveToTrash(int folder, const QString& name, const QString& path) const
 {
-    return moveUnderFreeName(name, path, [&](const QString& destination) {
-        return files_.moveItemAt(folder, name, destination, path);
-    });
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)) ||
+        name == QLatin1String(".") || name == QLatin1String(".."))
+        return failed(FileError::fromErrno(EINVAL, FileError::Operation::move, path));
+    struct stat item;
+    if (::fstatat(folder, Paths::encode(name).constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return failed(FileError::fromErrno(errno, FileError::Operation::move, path), true);
+
+    Bin bin;
+    if (auto error = openHomeBin(bin))
+        return failed(*error, false, item.st_uid);
+    QByteArray recorded = Paths::encode(path);
+    if (desktop_) {
+        const std::optional<Mount> itemMount = mountOf(folder);
+        const std::optional<Mount> homeMount = mountOf(bin.files.get());
+        if (itemMount && homeMount && !itemMount->sameMount(*homeMount)) {
+            Bin volume;
+            if (auto error = openVolumeBin(folder, volume)) {
+                if (error->path.isEmpty())
+                    error = FileError::fromErrno(error->posixErrno, FileError::Operation::move, path);
+                return failed(*error, false, item.st_uid);
+            }
+            // Recorded relative to the volume's top folder, so that it still
+            // holds when the volume is mounted elsewhere.
+            const std::optional<QString> parent = pathOf(folder);
+            const QString topPrefix = volume.top == QLatin1String("/") ? volume.top : volume.top + QLatin1Char('/');
+            if (parent && (*parent + QLatin1Char('/')).startsWith(topPrefix))
+                recorded = Paths::encode(joined(*parent, name).mid(topPrefix.size()));
+            bin = std::move(volume);
+        }
+    }
+    return moveInto(bin, folder, name, path, recorded, item.st_uid);
+}
+
+Trash::MoveResult Trash::moveInto(const Bin& bin, int folder, const QString& name, const QString& path,
+                                  const QByteArray& recordedPath, uid_t owner) const
+{
+    const bool recordsOrigin = bin.info.isOpen();
+    qsizetype maxBytes = kNameMax;
+    if (const long limit = ::fpathconf(bin.files.get(), _PC_NAME_MAX); limit > 0 && limit < maxBytes)
+        maxBytes = qsizetype(limit);
+    if (recordsOrigin)
+        maxBytes -= kInfoSuffix.size();
+    const QByteArray record = recordsOrigin ? infoText(recordedPath, QDateTime::currentDateTime()) : QByteArray();
+
+    for (int n = 1; n <= kMaxNumberedNames + 1; ++n) {
+        const QString candidate = candidateName(name, n, maxBytes);
+        const QByteArray infoName = Paths::encode(candidate + kInfoSuffix);
+        if (recordsOrigin) {
+            const UniqueFd info(::openat(bin.info.get(), infoName.constData(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!info.isOpen() && errno == EEXIST)
+                continue;
+            const QString infoPath = bin.infoPath + QLatin1Char('/') + candidate + kInfoSuffix;
+            if (!info.isOpen())
+                return failed(FileError::fromErrno(errno, FileError::Operation::move, infoPath), false, owner);
+            qsizetype written = 0;
+            while (written < record.size()) {
+                const ssize_t count = ::write(info.get(), record.constData() + written, size_t(record.size() - written));
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0) {
+                    const int err = count < 0 ? errno : EIO;
+                    ::unlinkat(bin.info.get(), infoName.constData(), 0);
+                    return failed(FileError::fromErrno(err, FileError::Operation::move, infoPath), false, owner);
+                }
+                written += count;
+            }
+        }
+        auto error = moveEntry(folder, name, bin.files.get(), candidate, path);
+        if (!error)
+            return moved(bin.filesPath + QLatin1Char('/') + candidate, owner);
+        if (recordsOrigin)
+            ::unlinkat(bin.info.get(), infoName.constData(), 0);
+        if (error->posixErrno != EEXIST)
+            return failed(*error, true, owner);
+    }
+    return failed(FileError::fromErrno(EEXIST, FileError::Operation::move, path), true, owner);
+}
+
+std::optional<FileError> Trash::moveEntry(int folder, const QString& name, int toFolder, const QString& toName,
+                                          const QString& path) const
+{
+    auto error = files_.moveItemAt(folder, name, toFolder, toName, path);
+    if (!error || (error->posixErrno != EACCES && error->posixErrno != EPERM))
+        return error;
+    // Moving a folder to another parent rewrites its "..", which needs write
+    // permission on the folder itself: a read-only folder of the user's is
+    // made writable for the move and gets its mode back after it.
+    const QByteArray entry = Paths::encode(name);
+    struct stat st;
+    if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & S_IWUSR))
+        return error;
+    const UniqueFd fd(::openat(folder, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened;
+    if (!fd.isOpen() || ::fstat(fd.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return error;
+    const mode_t mode = st.st_mode & 07777;
+    if (::fchmod(fd.get(), mode | S_IWUSR) != 0)
+        return error;
+    error = files_.moveItemAt(folder, name, toFolder, toName, path);
+    ::fchmod(fd.get(), mode);
+    return error;
 }

@@ -381,11 +381,14 @@ public:
     static std::optional<QString> removalFailureMessage(bool needsFullDiskAccess, bool attemptedAdmin,
                                                         const QStringList& failed,
                                                         const std::optional<QString>& adminError);
-    // The found paths the program ticks itself: the chosen application's own
-    // bundle, and what lies inside a Library root of the catalog (the home's
-    // "Library" or the system's) without being another application's
-    // bundle. Everything else is listed unticked.
-    static QSet<QString> preselectedAppFiles(const QStringList& found, const InstalledApp& app,
+    // The found paths the program ticks itself, for the uninstaller and the
+    // leftover alerts alike: the chosen application's own bundle (none for
+    // a leftover alert, whose bundle is in the Trash), and what lies inside
+    // a Library root of the catalog (the home's "Library" or the system's)
+    // without being another application's bundle. Everything else (the
+    // user's documents, other applications, tools elsewhere) is listed
+    // unticked.
+    static QSet<QString> preselectedAppFiles(const QStringList& found, const QString& bundlePath,
                                              const QString& homeDirectory);
     // The default scanner: the related-file finder at the `enhanced` sensitivity.
     static void defaultAppFileScanner(const InstalledApp& app, const Locations& locations,

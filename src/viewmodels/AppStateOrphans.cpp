@@ -15,8 +15,6 @@
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cerrno>
-
 // The orphan search and the removal of orphans. The search and the Trash
 // moves run off the GUI thread; the administrator pass is the cleaning
 // engine's; every field is written here, on the GUI thread.
@@ -40,10 +38,11 @@ bool mayRemove(const QString& path, const QString& home, const QStringList& excl
     return OrphanSafetyPolicy::isSafeCandidate(path, home) && !PreMoveCheck::refusal(path, exclusions, home);
 }
 
-// One Trash attempt per path, in order. A refusal for lack of permission
-// (257, 513) and a write failure of no specific cause (512) go to the
-// administrator pass, except a move across file systems, which the Trash
-// cannot do and the pass would turn into a permanent deletion.
+// One Trash attempt per path, in order. Only the refusal of the item's own
+// move for lack of permission, on an item that is not the user's, goes to the
+// administrator pass, which deletes for good; every other failure (a Trash
+// that cannot take the item, a busy or invalid entry, a move across file
+// systems, a read-only parent of the user's) is shown and the item stays.
 OrphanTrashOutcome trashOrphans(const QStringList& paths, const QString& home, const QStringList& exclusions,
                                 FileOperations& files)
 {
@@ -59,9 +58,7 @@ OrphanTrashOutcome trashOrphans(const QStringList& paths, const QString& home, c
             outcome.removed.append(path);
             continue;
         }
-        const int code = moved.error->code;
-        const bool acrossFileSystems = moved.error->posixErrno == EXDEV;
-        if ((code == 257 || code == 512 || code == 513) && !acrossFileSystems)
+        if (moved.deniedForAnotherOwner())
             outcome.needsAdmin.append(path);
         else
             outcome.failures.append(path);

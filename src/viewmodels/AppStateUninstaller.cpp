@@ -161,16 +161,16 @@ void AppState::defaultAppFileScanner(const InstalledApp& app, const Locations& l
     finder.findPathsAsync(std::move(completion));
 }
 
-QSet<QString> AppState::preselectedAppFiles(const QStringList& found, const InstalledApp& app,
+QSet<QString> AppState::preselectedAppFiles(const QStringList& found, const QString& bundlePath,
                                             const QString& homeDirectory)
 {
-    const QString bundle = Paths::standardize(app.path);
+    const QString bundle = bundlePath.isEmpty() ? QString() : Paths::standardize(bundlePath);
     const QStringList libraryRoots{Paths::standardize(homeDirectory + QStringLiteral("/Library")),
                                    Paths::standardize(SystemRoot::resolve(QStringLiteral("/Library")))};
     QSet<QString> selected;
     for (const QString& path : found) {
         const QString standard = Paths::standardize(path);
-        if (standard == bundle) {
+        if (!bundle.isEmpty() && standard == bundle) {
             selected.insert(path);
             continue;
         }
@@ -197,7 +197,7 @@ void AppState::scanForAppFiles(const InstalledApp& app)
             return;
         QStringList sorted(found.begin(), found.end());
         std::stable_sort(sorted.begin(), sorted.end(), codePointLess);
-        const QSet<QString> selected = preselectedAppFiles(sorted, app, self->home_);
+        const QSet<QString> selected = preselectedAppFiles(sorted, app.path, self->home_);
         self->assign(self->discoveredFiles_, sorted, Field::discoveredFiles);
         self->assign(self->selectedFiles_, selected, Field::selectedFiles);
         self->assign(self->isScanningAppFiles_, false, Field::isScanningAppFiles);

@@ -8,6 +8,7 @@
 #include "views/Sidebar.h"
 #include "views/SidebarNavRow.h"
 #include "views/design/Alert.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -55,15 +55,13 @@ AccessBanner::AccessBanner(QWidget* parent) : QWidget(parent)
     connect(setUp, &QPushButton::clicked, this, &AccessBanner::setUpRequested);
     row->addWidget(setUp);
 
-    auto* close = new QToolButton(this);
+    auto* close = new Button(QString(),
+                             {.style = Button::Style::plain, .symbol = QStringLiteral("xmark"), .size = Button::Size::small},
+                             this);
     close->setObjectName(QStringLiteral("accessBanner.dismiss"));
-    close->setAutoRaise(true);
     close->setToolTip(Localizable::tr("Dismiss"));
     close->setAccessibleName(Localizable::tr("Dismiss"));
-    close->setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark"), 10, secondaryText(), devicePixelRatioF())));
-    close->setIconSize(QSize(10, 10));
-    close->setStyleSheet(QStringLiteral("QToolButton { padding: 6px; border: none; }"));
-    connect(close, &QToolButton::clicked, this, &AccessBanner::dismissRequested);
+    connect(close, &QPushButton::clicked, this, &AccessBanner::dismissRequested);
     row->addWidget(close);
 }
 
@@ -216,6 +214,10 @@ void MainWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (std::exchange(appeared_, true))
         return;
+    // Access may have changed since the last probe, such as on the
+    // introduction's permission page just before this content replaced it:
+    // the banner follows a fresh answer, not the one from the launch.
+    state_.checkFullDiskAccess();
     // A request that came before the window: update settings first, then an
     // application handed over for removal; otherwise the focus starts on the
     // selected row.

@@ -4,6 +4,7 @@
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/AppBundleDragHandle.h"
+#include "views/design/Button.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -37,21 +37,13 @@ protected:
     }
 };
 
-// A link-style button.
-QPushButton* linkButton(const QString& text, double points, bool secondary, QWidget* parent)
+// A link-style button: in the link colour, or in the secondary one.
+QPushButton* linkButton(const QString& text, bool small, bool secondary, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Design::font(points));
-    button->setStyleSheet(secondary ? QStringLiteral("QPushButton { border: none; padding: 0; }")
-                                    : QStringLiteral("QPushButton { border: none; padding: 0; color: palette(link); }"));
-    if (secondary) {
-        QPalette colours = button->palette();
-        colours.setColor(QPalette::ButtonText, secondaryText(appearanceOf(colours)));
-        button->setPalette(colours);
-    }
-    return button;
+    return new Button(text,
+                      {.style = Button::Style::link, .tint = secondary ? Tint::neutral : Tint::blue,
+                       .size = small ? Button::Size::small : Button::Size::regular},
+                      parent);
 }
 
 // A rounded panel filled with the primary colour at a low opacity.
@@ -151,26 +143,23 @@ private:
 };
 
 // A path on one line, shortened in the middle when it does not fit.
-class MiddleElidedLabel : public QLabel {
+class MiddleElidedLabel : public ToneLabel {
 public:
-    MiddleElidedLabel(QString path, QWidget* parent) : QLabel(parent), path_(std::move(path))
+    MiddleElidedLabel(QString path, QWidget* parent)
+        : ToneLabel(QString(), TextTone::secondary(), parent), path_(std::move(path))
     {
-        setTextFormat(Qt::PlainText);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(Design::font(10.5).pointSizeF());
         setFont(mono);
         setToolTip(plainToolTip(path_));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, secondaryText(appearanceOf(colours)));
-        setPalette(colours);
         setText(path_);
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        QLabel::resizeEvent(event);
+        ToneLabel::resizeEvent(event);
         setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width()));
     }
 
@@ -374,12 +363,11 @@ QWidget* PermissionSheet::makeRequestFace()
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(8);
     // Button texts are plain: an "&" is no shortcut mark.
-    auto* open = new QPushButton(
-        Localizable::tr("Open Settings & reveal Sorvane").replace(QLatin1Char('&'), QLatin1String("&&")), face);
+    auto* open = new Button(
+        Localizable::tr("Open Settings & reveal Sorvane").replace(QLatin1Char('&'), QLatin1String("&&")),
+        {.style = Button::Style::prominent, .symbol = QStringLiteral("gear")}, face);
     open->setObjectName(QStringLiteral("permissionSheet.openSettings"));
-    open->setIcon(QIcon(Icons::pixmap(QStringLiteral("gear"), 16, primaryText(appearanceOf(palette())))));
-    open->setFont(Design::font(13, QFont::DemiBold));
-    open->setMinimumHeight(34);
+    open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     open->setDefault(true);
     connect(open, &QPushButton::clicked, this, [this] { coordinator_.openSettingsAndReveal(); });
     buttons->addWidget(open);
@@ -410,7 +398,7 @@ QWidget* PermissionSheet::makeRequestFace()
     watching->addWidget(new ToneLabel(Localizable::tr("Watching for permission change…"), 11.5, QFont::Normal,
                                       TextTone::secondary(), face));
     watching->addStretch();
-    helpToggle_ = linkButton(Localizable::tr("Sorvane not in the list?"), 11.5, false, face);
+    helpToggle_ = linkButton(Localizable::tr("Sorvane not in the list?"), true, false, face);
     helpToggle_->setObjectName(QStringLiteral("permissionSheet.help"));
     watching->addWidget(helpToggle_);
     column->addLayout(watching);
@@ -441,13 +429,8 @@ QWidget* PermissionSheet::makeRequestFace()
     auto* blockedColumn = new QVBoxLayout(blocked_);
     blockedColumn->setContentsMargins(0, 0, 0, 0);
     blockedColumn->setSpacing(4);
-    blockedToggle_ = new QToolButton(blocked_);
+    blockedToggle_ = new DisclosureButton(QString(), blocked_);
     blockedToggle_->setObjectName(QStringLiteral("permissionSheet.blocked"));
-    blockedToggle_->setCheckable(true);
-    blockedToggle_->setAutoRaise(true);
-    blockedToggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    blockedToggle_->setArrowType(Qt::RightArrow);
-    blockedToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     blockedToggle_->setFont(Design::font(11.5, QFont::DemiBold));
     blockedColumn->addWidget(blockedToggle_);
     blockedLines_ = new QWidget(blocked_);
@@ -456,10 +439,7 @@ QWidget* PermissionSheet::makeRequestFace()
     lines->setSpacing(4);
     blockedLines_->setVisible(false);
     blockedColumn->addWidget(blockedLines_);
-    connect(blockedToggle_, &QToolButton::toggled, this, [this](bool open) {
-        blockedToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        blockedLines_->setVisible(open);
-    });
+    connect(blockedToggle_, &QAbstractButton::toggled, this, [this](bool open) { blockedLines_->setVisible(open); });
     column->addWidget(blocked_);
     return face;
 }
@@ -486,10 +466,9 @@ QWidget* PermissionSheet::makeHelpPanel()
          QT_TRANSLATE_NOOP("Localizable", "Clear stale TCC entry"), "permissionSheet.reset"},
     };
     for (const auto& help : helps) {
-        auto* button = new QPushButton(panel);
+        auto* button = new Button(QString(), {.style = Button::Style::plain}, panel);
         button->setObjectName(QLatin1String(help.name));
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(46);
         button->setAccessibleName(Localizable::tr(help.title));
         auto* label = new QHBoxLayout(button);
@@ -541,7 +520,7 @@ QWidget* PermissionSheet::makeFooter()
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(22, 14, 22, 14);
     row->setSpacing(12);
-    auto* skip = linkButton(Localizable::tr("Skip for now"), 13, true, footer);
+    auto* skip = linkButton(Localizable::tr("Skip for now"), false, true, footer);
     skip->setObjectName(QStringLiteral("permissionSheet.skip"));
     connect(skip, &QPushButton::clicked, this, [this] {
         if (ended_)
@@ -551,7 +530,7 @@ QWidget* PermissionSheet::makeFooter()
     });
     row->addWidget(skip);
     row->addStretch();
-    retryButton_ = new QPushButton(Localizable::tr("I granted it — retry"), footer);
+    retryButton_ = new Button(Localizable::tr("I granted it — retry"), {.style = Button::Style::prominent}, footer);
     retryButton_->setObjectName(QStringLiteral("permissionSheet.retry"));
     retryButton_->setAutoDefault(false);
     connect(retryButton_, &QPushButton::clicked, this, &PermissionSheet::pressRetry);

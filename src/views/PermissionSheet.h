@@ -9,9 +9,9 @@
 #include <chrono>
 
 class FullDiskAccessManager;
+class QAbstractButton;
 class QLabel;
 class QPushButton;
-class QToolButton;
 class QVariantAnimation;
 
 // The sheet that leads the user through granting Full Disk Access while a
@@ -101,7 +101,7 @@ private:
     QWidget* helpPanel_ = nullptr;
     QPushButton* helpToggle_ = nullptr;
     QWidget* blocked_ = nullptr;
-    QToolButton* blockedToggle_ = nullptr;
+    QAbstractButton* blockedToggle_ = nullptr;
     QWidget* blockedLines_ = nullptr;
     QPushButton* retryButton_ = nullptr;
 };

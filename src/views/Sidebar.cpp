@@ -6,6 +6,7 @@
 #include "views/StateWatch.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
+#include "views/design/SlimScrollBars.h"
 #include "views/design/ToneLabel.h"
 
 #include <QCoreApplication>
@@ -132,13 +133,10 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setFocusPolicy(Qt::NoFocus);
-    // A slim bar over the rows' margin rather than a full-width gutter.
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px 1px 2px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 0.35); border-radius: 2px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    // A slim bar over the rows' margin rather than a full-width gutter. (No
+    // style sheet: a widget under one keeps the palette it had when polished,
+    // so the rows would stay in the appearance they were made in.)
+    useSlimScrollBars(*scroll);
     auto* list = new QWidget(scroll);
     list->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(list);
@@ -186,6 +184,7 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     }
     column->addStretch(1);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);  // setWidget turns it on; the sidebar's own fill shows through
     outer->addWidget(scroll, 1);
 
     // The Settings row, pinned below the list.

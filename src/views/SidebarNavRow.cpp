@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "views/design/Components.h"
+#include "views/design/FocusRing.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
 
@@ -82,7 +83,8 @@ SidebarNavRow::SidebarNavRow(Content content, QWidget* parent)
     Q_UNUSED(factoryInstalled);
 
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
+    drawsOwnFocusRing(this);
     setMinimumHeight(int(rowMinimumHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label());
@@ -113,6 +115,9 @@ void SidebarNavRow::setSelected(bool selected)
     if (selected_ == selected)
         return;
     selected_ = selected;
+    // The sidebar is one stop of the Tab order, its selected row; the arrow
+    // keys move between the rows.
+    setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
     animateFill();
 }
 
@@ -232,6 +237,8 @@ void SidebarNavRow::paintEvent(QPaintEvent*)
         const double baseline = capsule.top() + badgePaddingY + metrics.ascent();
         drawTabularText(painter, QPointF(capsule.left() + badgePaddingX, baseline), *content_.badge);
     }
+    if (showsFocusRing(this))
+        paintFocusRing(painter, shape, cornerRadius, appearance);
 }
 
 void SidebarNavRow::enterEvent(QEnterEvent* event)

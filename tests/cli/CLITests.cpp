@@ -153,6 +153,26 @@ TEST(CLI, TheBuiltProgramAnswersWithoutADisplay)
     EXPECT_EQ(run.out, QByteArray("Sorvane " SORVANE_TEST_VERSION "\n"));
 }
 
+// The command line needs no display, and loads none of the desktop's
+// libraries: no Qt Gui or Widgets, no X11, Wayland or GL, no fonts.
+TEST(CLI, TheCommandLineLibraryLoadsNoDesktopLibrary)
+{
+    const CliRun run = runExecutable(QStringLiteral("/usr/bin/ldd"), {QStringLiteral(SORVANE_COMMAND_LINE_LIBRARY)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QStringList loaded;
+    for (const QByteArray& line : run.out.split('\n')) {
+        const QByteArray name = line.trimmed().split(' ').constFirst();
+        if (!name.isEmpty())
+            loaded.append(QString::fromUtf8(name));
+    }
+    ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Core.so.6"))) << loaded.join(' ').toStdString();
+    for (const QString& library : std::as_const(loaded)) {
+        for (const char* desktop : {"libQt6Gui", "libQt6Widgets", "libQt6OpenGL", "libX11", "libxcb", "libwayland",
+                                    "libGL", "libEGL", "libOpenGL", "libfontconfig", "libfreetype", "libheif"})
+            EXPECT_FALSE(library.startsWith(QLatin1String(desktop))) << library.toStdString();
+    }
+}
+
 TEST(CLI, DiskInfoPrintsTheHeadingAndThreeLinesWithoutPurgeableSpace)
 {
     const auto result = runCli({QStringLiteral("disk-info"), QStringLiteral("ignored")});

@@ -9,6 +9,9 @@
 #include <QThread>
 
 #include <cerrno>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +73,43 @@ TEST_F(AutostartEntryTest, EnableWritesTheEntryAndDisableRemovesIt)
     EXPECT_EQ(login.disable(), std::nullopt);
     EXPECT_FALSE(Fixture::exists(entryPath()));
     EXPECT_EQ(login.disable(), std::nullopt);
+}
+
+// Turning the login item off once removed whatever stood at the entry's
+// name, a folder with everything in it.
+TEST_F(AutostartEntryTest, DisableUnlinksOnlyAFileOrALink)
+{
+    const QString elsewhere = scratch() + QStringLiteral("/elsewhere");
+    Fixture::writeFile(elsewhere + QStringLiteral("/keep.txt"), QByteArray("mine"));
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a folder with a file in it",
+         [&] { Fixture::writeFile(entryPath() + QStringLiteral("/notes.txt"), QByteArray("notes")); }, false},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(entryPath()).constData(), 0600), 0); }, false},
+        {"a link to a folder", [&] { Fixture::makeLink(elsewhere, entryPath()); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture::makeDir(config() + QStringLiteral("/autostart"));
+        c.place();
+        const std::optional<QString> failure = entry().disable();
+        EXPECT_EQ(Fixture::exists(entryPath()), !c.removed);
+        if (c.removed) {
+            EXPECT_EQ(failure, std::nullopt);
+        } else {
+            ASSERT_NE(failure, std::nullopt);
+            EXPECT_TRUE(failure->contains(entryPath())) << failure->toStdString();
+            if (QFileInfo(entryPath()).isDir()) {
+                EXPECT_EQ(Fixture::readFile(entryPath() + QStringLiteral("/notes.txt")), QByteArray("notes"));
+            }
+        }
+        EXPECT_EQ(Fixture::readFile(elsewhere + QStringLiteral("/keep.txt")), QByteArray("mine"));
+        Fixture::resetDir(config());
+    }
 }
 
 TEST_F(AutostartEntryTest, EnableFailsWhereTheAutostartFolderCannotBe)

@@ -62,21 +62,29 @@ TEST_F(ChildProcessCommandTest, TheWorkingDirectoryIsTheChildsCurrentFolder)
     EXPECT_EQ(missing.launchError, ENOENT);
 }
 
-TEST_F(ChildProcessCommandTest, TheOverflowChoiceDecidesWhetherTheChildIsStopped)
+TEST_F(ChildProcessCommandTest, TheOverflowChoiceDecidesWhetherTheChildIsStoppedAndWhatIsKept)
 {
+    // 200,000 bytes: "head" first, then zeros, then "tail".
     const QString chatty = scratch() + QStringLiteral("/chatty");
-    Fixture::writeExecutable(chatty, "head -c 5000 /dev/zero\nprintf done >&2\n");
-    for (const ChildProcess::Overflow overflow : {ChildProcess::Overflow::terminates, ChildProcess::Overflow::isDropped}) {
-        const bool terminates = overflow == ChildProcess::Overflow::terminates;
-        SCOPED_TRACE(terminates);
+    Fixture::writeExecutable(chatty, "printf head\nhead -c 199992 /dev/zero\nprintf tail\nprintf done >&2\n");
+    using O = ChildProcess::Overflow;
+    const struct {
+        O overflow;
+        const char* kept;  // how the 100 bytes kept begin or end
+    } cases[] = {{O::terminates, "head"}, {O::isDropped, "head"}, {O::keepsLast, "tail"}};
+    for (const auto& c : cases) {
+        const bool terminates = c.overflow == O::terminates;
+        SCOPED_TRACE(int(c.overflow));
         const ChildProcess::Result result = ChildProcess::Command::program(chatty)
-                                                .outputLimit(100, overflow)
+                                                .outputLimit(100, c.overflow)
                                                 .timeout(30s)
                                                 .grace({100ms, 500ms})
                                                 .run();
         EXPECT_EQ(result.standardOutput.size(), 100);
         EXPECT_TRUE(result.standardOutputOverflowed);
         EXPECT_EQ(result.outputLimitExceeded, terminates);
+        const bool keptLast = c.overflow == O::keepsLast;
+        EXPECT_TRUE(keptLast ? result.standardOutput.endsWith(c.kept) : result.standardOutput.startsWith(c.kept));
         if (!terminates) {
             EXPECT_TRUE(result.exited);
             EXPECT_EQ(result.status, 0);

@@ -250,7 +250,9 @@ TEST_F(FileOperationsTest, MoveNeverReplaces)
 {
     Fixture::writeFile(scratch() + QStringLiteral("/a"), QByteArray("a"));
     Fixture::writeFile(scratch() + QStringLiteral("/b"), QByteArray("b"));
-    const auto error = FileOperations::standard().moveItem(scratch() + QStringLiteral("/a"), scratch() + QStringLiteral("/b"));
+    const UniqueFd folder(::open(scratch().toUtf8().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const auto error = FileOperations::standard().moveItemAt(folder.get(), QStringLiteral("a"), folder.get(),
+                                                             QStringLiteral("b"), scratch() + QStringLiteral("/a"));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->posixErrno, EEXIST);
     EXPECT_EQ(Fixture::readFile(scratch() + QStringLiteral("/b")), QByteArray("b"));

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -131,4 +132,45 @@ TEST(SerialExecutor, CancellingTheFutureStopsTheWorkAndDeliversNothing)
     EXPECT_TRUE(future.isCanceled());
     EXPECT_EQ(future.resultCount(), 0);
     EXPECT_FALSE(secondRan);
+}
+
+// An executor that leaves its work returns from its destructor while its
+// work still runs: the running work is told to stop and ends by itself on
+// its own thread; work that had not started never runs.
+TEST(SerialExecutor, AnExecutorThatLeavesItsWorkDoesNotWaitForIt)
+{
+    struct Shared {
+        std::atomic<bool> started{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> sawStop{false};
+        std::atomic<bool> finished{false};
+        std::atomic<bool> secondRan{false};
+    };
+    auto shared = std::make_shared<Shared>();
+    auto executor = std::make_unique<SerialExecutor>(QStringLiteral("test"),
+                                                     SerialExecutor::Ending::stopsWorkAndLeaves);
+    auto first = executor->run([shared](const CancelToken& token) {
+        shared->started = true;
+        // Stands for a tool that only the test lets end.
+        while (!shared->release)
+            QThread::usleep(100);
+        shared->sawStop = token.isCancelled();
+        shared->finished = true;
+        return 1;
+    });
+    auto second = executor->run([shared](const CancelToken&) {
+        shared->secondRan = true;
+        return 2;
+    });
+    spinUntil([&] { return shared->started.load(); });
+    ASSERT_TRUE(shared->started);
+
+    executor.reset();  // returns although the first work cannot end yet
+    EXPECT_FALSE(shared->finished);
+    EXPECT_TRUE(second.isCanceled());
+    shared->release = true;
+    first.waitForFinished();
+    EXPECT_TRUE(shared->sawStop) << "the work was told to stop";
+    EXPECT_EQ(first.result(), 1);
+    EXPECT_FALSE(shared->secondRan);
 }

@@ -25,19 +25,24 @@ std::optional<FileError> FaultInjectingFileOperations::removeItemWithoutFollowin
     return FileOperations::removeItemWithoutFollowingLinks(path, permittedLinks);
 }
 
-std::optional<FileError> FaultInjectingFileOperations::moveItem(const QString& from, const QString& to)
+std::optional<FileError> FaultInjectingFileOperations::openParentFolder(const QString& path,
+                                                                        const QStringList& permittedLinks,
+                                                                        FileError::Operation operation,
+                                                                        UniqueFd& folder)
 {
-    if (auto err = fault(Op::move, from))
-        return FileError::fromErrno(*err, FileError::Operation::move, from);
-    return FileOperations::moveItem(from, to);
+    if (beforeOpeningParent)
+        beforeOpeningParent(path);
+    return FileOperations::openParentFolder(path, permittedLinks, operation, folder);
 }
 
-std::optional<FileError> FaultInjectingFileOperations::moveItemAt(int folder, const QString& name,
-                                                                  const QString& to, const QString& path)
+std::optional<FileError> FaultInjectingFileOperations::moveItemAt(int folder, const QString& name, int toFolder,
+                                                                  const QString& toName, const QString& path)
 {
+    if (beforeMove)
+        beforeMove(path);
     if (auto err = fault(Op::move, path))
         return FileError::fromErrno(*err, FileError::Operation::move, path);
-    return FileOperations::moveItemAt(folder, name, to, path);
+    return FileOperations::moveItemAt(folder, name, toFolder, toName, path);
 }
 
 std::optional<FileError> FaultInjectingFileOperations::contentsOfDirectory(const QString& path,

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+
 // File operations that fail with a chosen errno for chosen paths, and
 // otherwise act on the real file system. Lets tests produce permission
 // failures even when they run as root.
@@ -16,13 +18,20 @@ public:
     void clear() { faults_.clear(); }
     // Paths passed to either removal, in call order; the remove faults apply to both.
     const QStringList& removed() const { return removed_; }
+    // Hooks given the path of the item being moved.
+    std::function<void(const QString& path)> beforeOpeningParent;
+    std::function<void(const QString& path)> beforeMove;
 
     std::optional<FileError> removeItem(const QString& path) override;
     std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
                                                              const QStringList& permittedLinks) override;
-    std::optional<FileError> moveItem(const QString& from, const QString& to) override;
-    // Move faults apply to the entry's `path`.
-    std::optional<FileError> moveItemAt(int folder, const QString& name, const QString& to,
+    // Runs `beforeOpeningParent` (when set) first: a test can change the way
+    // to the item just before a move reaches its folder.
+    std::optional<FileError> openParentFolder(const QString& path, const QStringList& permittedLinks,
+                                              FileError::Operation operation, UniqueFd& folder) override;
+    // Move faults apply to the entry's `path`. Runs `beforeMove` (when set)
+    // first, after the item's folder was reached.
+    std::optional<FileError> moveItemAt(int folder, const QString& name, int toFolder, const QString& toName,
                                         const QString& path) override;
     std::optional<FileError> contentsOfDirectory(const QString& path, QStringList& names) override;
     std::optional<FileError> createDirectory(const QString& path, mode_t mode) override;

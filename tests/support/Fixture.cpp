@@ -62,6 +62,22 @@ void resetDir(const QString& path)
     makeDir(path);
 }
 
+LocationFreeFolder::LocationFreeFolder(const QString& folder)
+{
+    makeDir(folder);
+    fd_ = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd_, 0) << folder.toStdString();
+    // By the process number rather than "self", so that the tools a test
+    // starts reach the folder by the same name.
+    path_ = QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd_);
+}
+
+LocationFreeFolder::~LocationFreeFolder()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 bool exists(const QString& path)
 {
     struct stat st;
@@ -104,3 +120,8 @@ void FixtureTest::SetUp()
 QString FixtureTest::home() const { return TestEnvironment::home(); }
 QString FixtureTest::systemRoot() const { return TestEnvironment::systemRoot(); }
 QString FixtureTest::scratch() const { return TestEnvironment::processFolder() + QStringLiteral("/scratch"); }
+
+bool Fixture::giveToAnotherUser(const QString& path)
+{
+    return ::lchown(QFile::encodeName(path).constData(), ::geteuid() + 1, gid_t(-1)) == 0;
+}

@@ -24,9 +24,31 @@ void writeExecutable(const QString& path, const QByteArray& script);
 void resetDir(const QString& path);
 bool exists(const QString& path);  // the entry itself, a dangling link included
 QByteArray readFile(const QString& path);
+// Gives the entry itself (a link is not followed) to another user than the
+// one running the test; false when this process cannot (it needs root).
+bool giveToAnotherUser(const QString& path);
 // Sets or clears the immutable attribute; false when this file system or
 // this process cannot (it needs root and a supporting file system).
 bool setImmutable(const QString& path, bool on);
+
+// Another name for an existing folder that says nothing of where the build
+// tree lies: a descriptor of the folder held open while
+// this object lives ("/proc/<pid>/fd/<n>"). For tests of rules that judge a path by its text (a
+// temporary location, a hidden folder), so that a clone under /tmp or
+// inside a hidden folder makes no other rule apply.
+class LocationFreeFolder {
+public:
+    explicit LocationFreeFolder(const QString& folder);
+    ~LocationFreeFolder();
+    LocationFreeFolder(const LocationFreeFolder&) = delete;
+    LocationFreeFolder& operator=(const LocationFreeFolder&) = delete;
+
+    const QString& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
 
 }  // namespace Fixture
 

@@ -24,6 +24,8 @@ void setUp(const char* programName)
         QDir().mkpath(folder);
     qputenv("HOME", home().toUtf8());
     qputenv("XDG_CONFIG_HOME", configFolder().toUtf8());
+    // The desktop layout's data folder (the home Trash) is the fixture home's.
+    qunsetenv("XDG_DATA_HOME");
     qputenv("SORVANE_SYSTEM_ROOT", systemRoot().toUtf8());
     // The user's runtime folder (private temporary files, and Qt's runtime
     // location) is a fixture folder too, never the session's or one in /tmp.

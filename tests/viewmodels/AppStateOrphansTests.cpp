@@ -127,6 +127,8 @@ TEST_F(AppStateOrphansTest, RemovalRouting)
         SCOPED_TRACE(c.what);
         Fixture::makeDir(moved);
         Fixture::makeDir(denied);
+        if (!Fixture::giveToAnotherUser(denied))
+            GTEST_SKIP() << "cannot give a folder to another user here";
         AppState& s = orphanState();
         cleaner->autoAdmin = [&](const QList<CleanableItem>& items) {
             CleaningService::CleaningResult result;
@@ -156,13 +158,13 @@ TEST_F(AppStateOrphansTest, RemovalRouting)
 // the Trash moves run.
 class SwappingFileOperations : public FileOperations {
 public:
-    std::optional<FileError> moveItem(const QString& from, const QString&) override
+    std::optional<FileError> moveItemAt(int, const QString&, int, const QString&, const QString& path) override
     {
-        if (from == swapped) {
+        if (path == swapped) {
             QFile::remove(swapped);
             Fixture::makeLink(target, swapped);
         }
-        return FileError::fromErrno(EACCES, FileError::Operation::move, from);
+        return FileError::fromErrno(EACCES, FileError::Operation::move, path);
     }
     QString swapped;
     QString target;
@@ -176,6 +178,8 @@ TEST_F(AppStateOrphansTest, ThePassRunsForNoneWhenThePolicyRefusesOneOfItsItems)
     Fixture::makeDir(caches + QStringLiteral("/real"));
     Fixture::makeDir(home() + QStringLiteral("/.ssh"));
     Fixture::makeLink(caches + QStringLiteral("/real"), link);
+    if (!Fixture::giveToAnotherUser(denied) || !Fixture::giveToAnotherUser(link))
+        GTEST_SKIP() << "cannot give an entry to another user here";
     SwappingFileOperations swapping;
     swapping.swapped = link;
     swapping.target = home() + QStringLiteral("/.ssh");
@@ -189,6 +193,69 @@ TEST_F(AppStateOrphansTest, ThePassRunsForNoneWhenThePolicyRefusesOneOfItsItems)
     EXPECT_TRUE(cleaner->adminCalls.empty());
     EXPECT_EQ(s.orphanRemovalError(), AppState::orphanFailureMessage({denied, link}));
     EXPECT_TRUE(Fixture::exists(denied));
+}
+
+// A move that fails for any reason but a refusal of another owner's item
+// leaves the orphan in place and says so; nothing goes to the administrator
+// pass, which would delete it for good.
+TEST_F(AppStateOrphansTest, EveryOtherFailureLeavesTheOrphanAndShowsIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> arrange;
+    };
+    const QString trash = home() + QStringLiteral("/.Trash");
+    const Case cases[] = {
+        {"a file in the Trash's place", [&](const QString&) { Fixture::writeFile(trash, 1); }},
+        {"a link in the Trash's place",
+         [&](const QString&) { Fixture::makeLink(home() + QStringLiteral("/elsewhere"), trash); }},
+        {"ENOTDIR", [&](const QString& path) { files.failOn(Op::move, path, ENOTDIR); }},
+        {"ENAMETOOLONG", [&](const QString& path) { files.failOn(Op::move, path, ENAMETOOLONG); }},
+        {"EBUSY", [&](const QString& path) { files.failOn(Op::move, path, EBUSY); }},
+        {"EINVAL", [&](const QString& path) { files.failOn(Op::move, path, EINVAL); }},
+        {"EIO", [&](const QString& path) { files.failOn(Op::move, path, EIO); }},
+        {"EACCES on the user's own item", [&](const QString& path) { files.failOn(Op::move, path, EACCES); }},
+        {"EPERM on the user's own item", [&](const QString& path) { files.failOn(Op::move, path, EPERM); }},
+        {"the Trash refuses another owner's item for lack of permission",
+         [&](const QString& path) {
+             Fixture::giveToAnotherUser(path);
+             files.failOn(Op::create, trash, EACCES);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.clear();
+        FileOperations::standard().removeItem(trash);
+        const QString orphan = caches + QStringLiteral("/com.gone.app");
+        Fixture::writeFile(orphan + QStringLiteral("/data"), 10);
+        c.arrange(orphan);
+        AppState& s = orphanState();
+        cleaner->autoAdmin = [](const QList<CleanableItem>&) { return CleaningService::CleaningResult{}; };
+
+        QStringList removed{QStringLiteral("unset")};
+        removeAndWait(s, {orphan}, &removed);
+
+        EXPECT_TRUE(removed.isEmpty());
+        EXPECT_TRUE(cleaner->adminCalls.empty());
+        EXPECT_EQ(Fixture::readFile(orphan + QStringLiteral("/data")).size(), 10);
+        EXPECT_EQ(s.orphanRemovalError(), AppState::orphanFailureMessage({orphan}));
+        FileOperations::standard().removeItem(orphan);
+    }
+}
+
+// A 255-byte name already taken in the Trash takes a shortened free one.
+TEST_F(AppStateOrphansTest, ALongNameTakenInTheTrashIsStillMoved)
+{
+    const QString name = QString(255, QLatin1Char('c'));
+    const QString orphan = caches + QLatin1Char('/') + name;
+    Fixture::writeFile(orphan, 10);
+    Fixture::writeFile(home() + QStringLiteral("/.Trash/") + name, 1);
+    AppState& s = orphanState();
+    QStringList removed;
+    removeAndWait(s, {orphan}, &removed);
+    EXPECT_EQ(removed, QStringList{orphan});
+    EXPECT_FALSE(Fixture::exists(orphan));
+    EXPECT_EQ(s.orphanRemovalError(), std::nullopt);
 }
 
 TEST(AppStateOrphanTexts, TheMessageShowsThreeFailures)

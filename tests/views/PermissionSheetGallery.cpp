@@ -6,6 +6,7 @@
 #include "views/design/MotionSetting.h"
 #include "views/gallery/Gallery.h"
 
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,7 +52,7 @@ public:
 
         auto* sheet = new PermissionSheet(*coordinator_, {.manager = &manager_}, this);
         sheet->setWindowFlags(Qt::Widget);
-        if (auto* blocked = sheet->findChild<QToolButton*>(QStringLiteral("permissionSheet.blocked")))
+        if (auto* blocked = sheet->findChild<QAbstractButton*>(QStringLiteral("permissionSheet.blocked")))
             blocked->setChecked(true);
         auto* column = new QVBoxLayout(this);
         column->addWidget(sheet, 0, Qt::AlignCenter);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -118,7 +119,7 @@ TEST_F(PermissionSheetTest, TheHeadlineFollowsTheContext)
         EXPECT_FALSE(shown->showsGrantedFace());
         // No paths: no blocked-path group, whatever the context.
         EXPECT_TRUE(shown->blockedLines().isEmpty());
-        EXPECT_FALSE(shown->findChild<QToolButton*>(QStringLiteral("permissionSheet.blocked"))->isVisible());
+        EXPECT_FALSE(shown->findChild<QAbstractButton*>(QStringLiteral("permissionSheet.blocked"))->isVisible());
         press(shown, "permissionSheet.skip");
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() == nullptr; }, 10000));
     }
@@ -145,7 +146,7 @@ TEST_F(PermissionSheetTest, TheBlockedListShowsSixPathsAndCountsTheRest)
             paths.append(QStringLiteral("/Users/me/Library/Caches/item-%1").arg(index));
         PermissionSheet* shown = request(Context::cleanup(c.count), paths);
         ASSERT_NE(shown, nullptr);
-        auto* toggle = shown->findChild<QToolButton*>(QStringLiteral("permissionSheet.blocked"));
+        auto* toggle = shown->findChild<QAbstractButton*>(QStringLiteral("permissionSheet.blocked"));
         EXPECT_EQ(toggle->text(), QLatin1String(c.label));
         EXPECT_FALSE(toggle->isChecked()) << "the list starts closed";
 

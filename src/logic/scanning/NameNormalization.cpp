@@ -4,10 +4,27 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace NameNormalization {
 
 QString normalized(const QString& text)
 {
+    // Plain ASCII is its own canonical composition and lower-cases letter by
+    // letter: one pass.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        QString result(text.size(), Qt::Uninitialized);
+        QChar* out = result.data();
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == ' ' || u == '-' || u == '_' || u == '.')
+                continue;
+            *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+        }
+        result.truncate(out - result.constData());
+        return result;
+    }
     QString result = text.normalized(QString::NormalizationForm_C).toLower();
     result.removeIf([](QChar c) {
         return c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.');

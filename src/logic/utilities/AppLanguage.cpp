@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <mutex>
+
 namespace {
 
 const QString kAppLanguageKey = QStringLiteral("settings.general.appLanguage");
@@ -38,6 +40,15 @@ constexpr Row kRows[] = {
 const Row& row(AppLanguage language)
 {
     return kRows[static_cast<int>(language)];
+}
+
+// The language of the translation the interface runs in, once one is
+// installed; empty while the interface runs in its own English.
+std::mutex interfaceLock;
+QString& installedTranslationLanguage()
+{
+    static QString language;
+    return language;
 }
 
 }  // namespace
@@ -114,7 +125,16 @@ bool applyAtLaunch(QCoreApplication& application, AppLanguage language)
         delete translator;
         return false;
     }
+    const std::lock_guard guard(interfaceLock);
+    installedTranslationLanguage() = translator->language();
     return true;
+}
+
+QString interfaceLanguage()
+{
+    const std::lock_guard guard(interfaceLock);
+    const QString& installed = installedTranslationLanguage();
+    return installed.isEmpty() ? QStringLiteral("en") : installed;
 }
 
 bool applyAtLaunch(QCoreApplication& application)

@@ -56,6 +56,12 @@ AppLanguage current(const Preferences& preferences, const QString& bundleIdentif
 bool applyAtLaunch(QCoreApplication& application, AppLanguage language);
 bool applyAtLaunch(QCoreApplication& application);
 
+// The code of the language the interface runs in: that of the translation
+// `applyAtLaunch` installed, else "en", the program's own language (the
+// language chosen or the system's does not count where the program carries
+// no translation for it).
+QString interfaceLanguage();
+
 }  // namespace AppLanguages
 
 namespace AppLanguagePreferences {

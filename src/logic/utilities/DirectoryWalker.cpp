@@ -20,7 +20,9 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -42,6 +44,8 @@ constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC
 constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 // A listing type for anything but files, folders, links, sockets and pipes.
 constexpr unsigned char kOtherType = 255;
+// A listed folder given to another thread: passed over here.
+constexpr unsigned char kTakenType = 254;
 
 bool isDotOrDotDot(const char* name)
 {
@@ -63,20 +67,76 @@ unsigned char typeFromMode(mode_t mode)
     return kOtherType;
 }
 
-// A folder's identity: device and inode.
+// A folder's identity (device and inode) and the mount it lies on, read
+// together in one call. Two identities are equal when device and inode are;
+// one that was never read equals none.
 struct Identity {
     dev_t device = 0;
     ino_t inode = 0;
-    bool operator==(const Identity&) const = default;
+    Mount mount;
+    bool known = true;
+    bool operator==(const Identity& other) const
+    {
+        return known && other.known && device == other.device && inode == other.inode;
+    }
 };
+
+constexpr Identity kUnknown{0, 0, {}, false};
+
+constexpr unsigned kIdentityMask = STATX_INO | STATX_MNT_ID;
+
+Identity identityFrom(const struct statx& attributes)
+{
+    Identity identity;
+    identity.device = makedev(attributes.stx_dev_major, attributes.stx_dev_minor);
+    identity.inode = attributes.stx_ino;
+    identity.mount.device = quint64(identity.device);
+    if (attributes.stx_mask & STATX_MNT_ID)
+        identity.mount.id = quint64(attributes.stx_mnt_id);
+    return identity;
+}
 
 bool identify(int fd, Identity& identity)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
+    struct statx attributes;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kIdentityMask, &attributes) != 0)
         return false;
-    identity = Identity{st.st_dev, st.st_ino};
+    identity = identityFrom(attributes);
     return true;
+}
+
+// Opens the folder `name` of the folder open at `parent`, never through a
+// link and never into another mount: openat2 with RESOLVE_NO_XDEV refuses
+// with EXDEV to step onto another file system or any bind mount, also one of
+// a folder of the same file system, so no walk can meet its own ancestors
+// again. `mountChecked` tells whether it did; where the kernel (or a system
+// call filter) has no openat2, the folder is opened with openat and the
+// caller checks its mount and ancestors itself.
+int openFolderAt(int parent, const char* name, bool& mountChecked)
+{
+    static std::atomic<bool> withoutOpenat2{false};
+    if (!withoutOpenat2.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = kOpenFolderFlags;
+        how.resolve = RESOLVE_NO_XDEV;
+        const int fd = int(::syscall(SYS_openat2, parent, name, &how, sizeof how));
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
+            mountChecked = true;
+            return fd;
+        }
+        if (errno == EPERM) {
+            // A filter that refuses the call itself, or a folder we may not open.
+            const int plain = ::openat(parent, name, kOpenFolderFlags);
+            if (plain < 0) {
+                mountChecked = true;
+                return plain;
+            }
+            ::close(plain);
+        }
+        withoutOpenat2.store(true, std::memory_order_relaxed);
+    }
+    mountChecked = false;
+    return ::openat(parent, name, kOpenFolderFlags);
 }
 
 void closeFd(int& fd)
@@ -86,14 +146,18 @@ void closeFd(int& fd)
     fd = -1;
 }
 
+// A listing buffer, left uninitialized: the kernel writes what it lists, so
+// a walk thread's memory grows only by the pages its folders fill.
+using ListingBuffer = std::unique_ptr<char[]>;
+
 // Reads every entry of the folder open at `fd` (not "." and ".."), calling
 // `onEntry(name, length, type)`; a false answer ends the listing early.
 // Returns 0, or the errno that ended the listing.
 template <typename OnEntry>
-int listFolder(int fd, std::vector<char>& buffer, OnEntry&& onEntry)
+int listFolder(int fd, ListingBuffer& buffer, OnEntry&& onEntry)
 {
     for (;;) {
-        const ssize_t read = ::getdents64(fd, buffer.data(), buffer.size());
+        const ssize_t read = ::getdents64(fd, buffer.get(), kListingBuffer);
         if (read == 0)
             return 0;
         if (read < 0) {
@@ -102,7 +166,7 @@ int listFolder(int fd, std::vector<char>& buffer, OnEntry&& onEntry)
             return errno;
         }
         for (ssize_t offset = 0; offset < read;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + offset);
             offset += entry->d_reclen;
             if (isDotOrDotDot(entry->d_name))
                 continue;
@@ -129,6 +193,11 @@ struct Frame {
     };
     std::vector<Child> children;
     size_t next = 0;
+    // For a walk that shares its folders (`visit` with a hand-off): the
+    // listed folders not yet visited, and the children from `searched` on
+    // are known to hold none of them.
+    size_t pendingFolders = 0;
+    size_t searched = SIZE_MAX;
 
     const char* nameOf(const Child& child) const { return names.data() + child.offset; }
     void add(const char* name, size_t length, unsigned char type)
@@ -136,6 +205,27 @@ struct Frame {
         children.push_back(Child{uint32_t(names.size()), uint32_t(length), type});
         names.append(name, length);
         names.push_back('\0');
+        if (type == DT_DIR)
+            ++pendingFolders;
+    }
+
+    // Takes the last listed folder not yet visited out of the listing; the
+    // child keeps its place, marked as taken. False when there is none.
+    bool takeFolder(Child& taken)
+    {
+        if (pendingFolders == 0)
+            return false;
+        searched = std::min(searched, children.size());
+        while (searched > next) {
+            Child& child = children[--searched];
+            if (child.type != DT_DIR)
+                continue;
+            taken = child;
+            child.type = kTakenType;
+            --pendingFolders;
+            return true;
+        }
+        return false;
     }
 };
 
@@ -149,6 +239,9 @@ public:
     // The folders above the first frame, when the branch continues a walk
     // that another thread started.
     std::vector<Identity> inherited;
+    // The mount of the folder where the walk began: no folder on another
+    // mount (another file system, or a bind mount of this one) is entered.
+    Mount top;
 
     void reset(const std::string& rootPath)
     {
@@ -158,6 +251,7 @@ public:
         path = rootPath;
         openCount = 0;
         inherited.clear();
+        top = {};
     }
 
     // True when `identity` is one of the folders from the walk's root down to
@@ -177,8 +271,10 @@ public:
     std::vector<Identity> chain(size_t last) const
     {
         std::vector<Identity> result = inherited;
-        for (size_t i = 0; i <= last && i < frames.size(); ++i)
-            result.push_back(frames[i].identity);
+        for (size_t i = 0; i <= last && i < frames.size(); ++i) {
+            if (frames[i].identity.known)
+                result.push_back(frames[i].identity);
+        }
         return result;
     }
 
@@ -264,6 +360,10 @@ private:
             Frame& frame = frames[i];
             if (frame.fd < 0 || i == keep)
                 continue;
+            // A folder entered without reading its identity has it read now,
+            // so that it is known again when reopened; unread, it cannot be.
+            if (!frame.identity.known && !identify(frame.fd, frame.identity))
+                frame.identity = kUnknown;
             closeFd(frame.fd);
             --openCount;
         }
@@ -288,9 +388,11 @@ struct Task {
     int fd = -1;
     std::string path;
     size_t root = 0;
-    // For a handed-over subfolder: its identity and the folders above it.
+    // For a handed-over subfolder: its identity, the folders above it and
+    // the mount where the walk began.
     Identity identity;
     std::vector<Identity> ancestors;
+    Mount top;
 };
 
 struct Walk {
@@ -326,7 +428,7 @@ struct Walk {
 
 class Measurer {
 public:
-    explicit Measurer(std::shared_ptr<Walk> walk) : owner_(std::move(walk)), walk_(*owner_), buffer_(kListingBuffer) {}
+    explicit Measurer(std::shared_ptr<Walk> walk) : owner_(std::move(walk)), walk_(*owner_), buffer_(new char[kListingBuffer]) {}
 
     // Takes tasks until the walk is finished.
     void work(bool recruits)
@@ -369,6 +471,7 @@ private:
         total.unreadable += local.unreadable;
         total.socketsAndPipes += local.socketsAndPipes;
         total.repeatedFolders += local.repeatedFolders;
+        total.otherMounts += local.otherMounts;
         total.opened = total.opened || local.opened;
         if (walk_.stopped.load(std::memory_order_relaxed))
             total.cancelled = true;
@@ -383,6 +486,7 @@ private:
         }
         int fd = task.fd;
         Identity identity = task.identity;
+        Mount top = task.top;
         if (fd < 0) {
             // A root: its final component may be a link.
             fd = ::open(task.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
@@ -395,9 +499,11 @@ private:
                 ++local.unreadable;
                 return;
             }
+            top = identity.mount;
         }
         branch_.reset(task.path);
         branch_.inherited = std::move(task.ancestors);
+        branch_.top = top;
         branch_.pushRoot(fd, identity);
         list(local);
         while (!branch_.frames.empty()) {
@@ -418,14 +524,10 @@ private:
                 continue;
             }
             const char* name = branch_.frames[index].nameOf(child);
-            int fd = openChild(parent, name, local);
+            Identity identity = kUnknown;
+            int fd = openChild(parent, name, index, identity, local);
             if (fd < 0)
                 continue;
-            Identity identity;
-            if (!enterable(fd, index, identity, local)) {
-                closeFd(fd);
-                continue;
-            }
             ++local.folders;
             branch_.push(fd, name, child.length, identity);
             list(local);
@@ -433,15 +535,29 @@ private:
         branch_.reset({});
     }
 
-    int openChild(int parent, const char* name, Measurement& local)
+    // Opens the subfolder `name` of frame `parentIndex` (open at `parent`)
+    // to be entered; -1 (counted) when it cannot be, lies on another mount or
+    // is one of its own ancestors. `identity` is read only where the open
+    // could not refuse other mounts itself.
+    int openChild(int parent, const char* name, size_t parentIndex, Identity& identity, Measurement& local)
     {
-        for (int attempt = 0;; ++attempt) {
-            const int fd = ::openat(parent, name, kOpenFolderFlags);
-            if (fd >= 0)
+        for (;;) {
+            bool mountChecked = false;
+            const int fd = openFolderAt(parent, name, mountChecked);
+            if (fd >= 0) {
+                if (!mountChecked && !enterable(fd, parentIndex, identity, local)) {
+                    ::close(fd);
+                    return -1;
+                }
                 return fd;
+            }
             const int err = errno;
             if (err == EINTR)
                 continue;
+            if (err == EXDEV) {
+                ++local.otherMounts;
+                return -1;
+            }
             // Gone, or replaced by a link or a file since it was listed.
             if (err == ENOENT || err == ENOTDIR || err == ELOOP)
                 return -1;
@@ -451,12 +567,16 @@ private:
     }
 
     // Reads the identity of the folder just opened below frame `parent`;
-    // false (counted) when it cannot be read or the folder is one of its own
-    // ancestors.
+    // false (counted) when it cannot be read, lies on another mount or is one
+    // of its own ancestors.
     bool enterable(int fd, size_t parent, Identity& identity, Measurement& local)
     {
         if (!identify(fd, identity)) {
             ++local.unreadable;
+            return false;
+        }
+        if (!identity.mount.sameAs(branch_.top)) {
+            ++local.otherMounts;
             return false;
         }
         if (branch_.onChain(identity, parent)) {
@@ -474,6 +594,10 @@ private:
         const Options& options = walk_.options;
         const std::string& path = branch_.path;
         const size_t pathLength = frame.pathLength;
+        // Only what the size rule needs: the blocks, and the length where no
+        // block count is reported.
+        const unsigned sizeMask =
+            STATX_TYPE | (options.sizeRule == SizeRule::allocated ? STATX_BLOCKS | STATX_SIZE : STATX_SIZE);
         bool stoppedHere = false;
         const int err = listFolder(fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
             if (walk_.cancelled()) {
@@ -484,21 +608,20 @@ private:
                 return true;
             if (walk_.reporting && options.reporter->claim())
                 options.reporter->deliver(reportPathOf(path, pathLength, name, length));
-            if (type == DT_UNKNOWN) {
-                struct stat st;
-                if (::fstatat(fd, name, &st, kStatFlags) != 0)
-                    return true;
-                type = typeFromMode(st.st_mode);
-            }
-            if (type == DT_REG) {
+            if (type == DT_REG || type == DT_UNKNOWN) {
+                // One call gives the type (which the listing may leave open)
+                // and the size.
                 struct statx attributes;
-                if (::statx(fd, name, kStatFlags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE | STATX_BLOCKS,
-                            &attributes) == 0 &&
-                    S_ISREG(attributes.stx_mode)) {
+                if (::statx(fd, name, kStatFlags | AT_STATX_DONT_SYNC, sizeMask, &attributes) != 0)
+                    return true;
+                type = typeFromMode(attributes.stx_mode);
+                if (type == DT_REG) {
                     local.bytes += fileBytes(attributes, options.sizeRule);
                     ++local.files;
+                    return true;
                 }
-            } else if (type == DT_DIR) {
+            }
+            if (type == DT_DIR) {
                 if (options.enterPackages || !Packages::hasPackageExtension(QByteArrayView(name, qsizetype(length))))
                     frame.add(name, length, type);
             } else if (type == DT_SOCK || type == DT_FIFO) {
@@ -539,20 +662,17 @@ private:
                 const Frame::Child child = frame.children.back();
                 frame.children.pop_back();
                 const char* name = frame.nameOf(child);
-                int fd = openChild(frame.fd, name, local);
+                Identity identity = kUnknown;
+                const int fd = openChild(frame.fd, name, i, identity, local);
                 if (fd < 0)
                     continue;
-                Identity identity;
-                if (!enterable(fd, i, identity, local)) {
-                    closeFd(fd);
-                    continue;
-                }
                 ++local.folders;
                 Task task;
                 task.fd = fd;
                 task.root = root_;
                 task.identity = identity;
                 task.ancestors = branch_.chain(i);
+                task.top = branch_.top;
                 task.path.reserve(frame.pathLength + 1 + child.length);
                 task.path.append(branch_.path, 0, frame.pathLength);
                 task.path.push_back('/');
@@ -569,7 +689,7 @@ private:
 
     std::shared_ptr<Walk> owner_;
     Walk& walk_;
-    std::vector<char> buffer_;
+    ListingBuffer buffer_;
     Branch branch_;
     size_t root_ = 0;
     bool recruits_ = false;
@@ -693,7 +813,7 @@ Measurement measure(const QString& root, const Options& options)
 class Visiting {
 public:
     Visiting(const VisitOptions& options, const Visitor& visitor)
-        : options_(options), visitor_(visitor), buffer_(kListingBuffer)
+        : options_(options), visitor_(visitor), buffer_(new char[kListingBuffer])
     {
     }
 
@@ -710,22 +830,41 @@ public:
         }
         branch_.reset(rootPath);
         for (const auto& [device, inode] : options_.ancestors)
-            branch_.inherited.push_back(Identity{dev_t(device), ino_t(inode)});
+            branch_.inherited.push_back(Identity{dev_t(device), ino_t(inode), {}});
+        branch_.top = options_.top.value_or(rootIdentity.mount);
+        // A walk that continues one begun higher up stays on its mount.
+        if (!rootIdentity.mount.sameAs(branch_.top)) {
+            branch_.reset({});
+            ::close(fd);
+            return false;
+        }
         branch_.pushRoot(fd, rootIdentity);
         if (list() != 0) {
             branch_.reset({});
             return false;
         }
+        const bool sharing = bool(options_.wantsWork) && bool(options_.handOff);
         while (!branch_.frames.empty()) {
-            Frame& frame = branch_.frames.back();
-            if (frame.next >= frame.children.size()) {
+            Frame& deepest = branch_.frames.back();
+            if (deepest.next >= deepest.children.size()) {
                 branch_.pop();
                 continue;
             }
             if (options_.cancel.isCancelled())
                 break;
-            const size_t index = branch_.frames.size() - 1;
-            const Frame::Child child = frame.children[frame.next++];
+            size_t index = branch_.frames.size() - 1;
+            Frame::Child child;
+            // Another thread waits: the shallowest folder still to visit
+            // (the largest piece) is visited next and handed over.
+            const bool shared = sharing && options_.wantsWork() && takeShallowestFolder(index, child);
+            if (!shared) {
+                child = deepest.children[deepest.next++];
+                if (child.type == kTakenType)
+                    continue;
+                if (child.type == DT_DIR)
+                    --deepest.pendingFolders;
+            }
+            Frame& frame = branch_.frames[index];
             const char* name = frame.nameOf(child);
 
             Entry entry;
@@ -743,7 +882,7 @@ public:
                 }
                 struct statx attributes;
                 if (::statx(parent, name, kStatFlags | AT_STATX_DONT_SYNC,
-                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_INO | STATX_NLINK,
+                            STATX_TYPE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_NLINK | kIdentityMask,
                             &attributes) != 0) {
                     // Vanished since it was listed, or cannot be examined.
                     entry.kind_ = EntryKind::other;
@@ -754,8 +893,10 @@ public:
                 type = typeFromMode(attributes.stx_mode);
                 if (options_.readAttributes) {
                     entry.hasAttributes_ = true;
-                    entry.device_ = quint64(makedev(attributes.stx_dev_major, attributes.stx_dev_minor));
-                    entry.inode_ = quint64(attributes.stx_ino);
+                    const Identity identity = identityFrom(attributes);
+                    entry.device_ = quint64(identity.device);
+                    entry.inode_ = quint64(identity.inode);
+                    entry.mount_ = identity.mount;
                     entry.linkCount_ = quint64(attributes.stx_nlink);
                     entry.logicalSize_ = fileBytes(attributes, SizeRule::logical);
                     entry.allocatedSize_ = fileBytes(attributes, SizeRule::allocated);
@@ -777,13 +918,22 @@ public:
                 continue;
             if (!options_.enterPackages && entry.isPackage())
                 continue;
+            if (shared) {
+                handOff(entry, index);
+                continue;
+            }
             const int parent = branch_.descriptor(index);
             if (parent < 0) {
                 branch_.frames[index].next = branch_.frames[index].children.size();
                 continue;
             }
-            int fd = ::openat(parent, name, kOpenFolderFlags);
+            bool mountChecked = false;
+            int fd = openFolderAt(parent, name, mountChecked);
             if (fd < 0) {
+                if (errno == EXDEV) {
+                    report(entry, Problem::otherMount);
+                    continue;
+                }
                 // Replaced by a link or a file since it was listed: not a
                 // folder any more. Anything else could not be opened.
                 if (errno != ELOOP && errno != ENOTDIR) {
@@ -797,6 +947,11 @@ public:
                 entry.error_ = errno;
                 closeFd(fd);
                 report(entry, Problem::unreadable);
+                continue;
+            }
+            if (!identity.mount.sameAs(branch_.top)) {
+                closeFd(fd);
+                report(entry, Problem::otherMount);
                 continue;
             }
             if (branch_.onChain(identity, index)) {
@@ -815,6 +970,39 @@ public:
     }
 
 private:
+    // Takes the listed, unvisited folder nearest the root out of its frame.
+    bool takeShallowestFolder(size_t& index, Frame::Child& child)
+    {
+        for (size_t i = 0; i < branch_.frames.size(); ++i) {
+            if (branch_.frames[i].takeFolder(child)) {
+                index = i;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Gives the folder `entry`, listed in frame `index`, to another thread,
+    // unless the attributes read for it show that it is not to be entered.
+    void handOff(const Entry& entry, size_t index)
+    {
+        if (entry.hasAttributes()) {
+            const Identity identity{dev_t(entry.device()), ino_t(entry.inode()), entry.mount()};
+            if (!identity.mount.sameAs(branch_.top)) {
+                report(entry, Problem::otherMount);
+                return;
+            }
+            if (branch_.onChain(identity, index)) {
+                report(entry, Problem::repeatedFolder);
+                return;
+            }
+        }
+        QList<QPair<quint64, quint64>> ancestors;
+        for (const Identity& identity : branch_.chain(index))
+            ancestors.append({quint64(identity.device), quint64(identity.inode)});
+        options_.handOff(entry, ancestors);
+    }
+
     // Lists the deepest folder; 0, or the errno that ended the listing.
     int list()
     {
@@ -834,9 +1022,24 @@ private:
 
     const VisitOptions& options_;
     const Visitor& visitor_;
-    std::vector<char> buffer_;
+    ListingBuffer buffer_;
     Branch branch_;
 };
+
+bool Mount::sameAs(const Mount& other) const
+{
+    if (id && other.id)
+        return *id == *other.id;
+    return device == other.device;
+}
+
+std::optional<Mount> mountOf(const QString& path)
+{
+    struct statx attributes;
+    if (::statx(AT_FDCWD, Paths::encode(path).constData(), AT_STATX_DONT_SYNC, kIdentityMask, &attributes) != 0)
+        return std::nullopt;
+    return identityFrom(attributes).mount;
+}
 
 bool Entry::isPackage() const
 {

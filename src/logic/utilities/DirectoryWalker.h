@@ -22,16 +22,19 @@ struct statx;
 // entries whose type the listing leaves open) are asked for their
 // attributes. A symbolic link below the root is never followed (the root
 // itself may be one); folders that vanish or cannot be read while the walk
-// runs are passed over. A folder whose device and inode are already on its
-// own ancestor chain (a bind mount of an ancestor inside the tree) is never
-// entered, so no walk goes round in circles. Hard links are counted once per
-// link. Names that are not valid UTF-8 are measured like any other.
+// runs are passed over. A folder on another mount than the one the walk
+// began in (another file system, or a bind mount, also of a folder of the
+// same file system) is never entered, nor is a folder whose device and inode
+// are already on its own ancestor chain, so no walk goes round in circles or
+// counts what the removal would refuse. Hard links are counted once per link.
+// Names that are not valid UTF-8 are measured like any other.
 //
 // `measure` and `measureEach` add up sizes and may spread independent
 // subfolders over several threads (a process-wide pool of walk threads; the
 // calling thread works too and never waits for work that has not started).
 // `visit` is sequential: it calls a visitor for every entry in listing
-// order, depth first, and lets it decide per folder whether to go below.
+// order, depth first, and lets it decide per folder whether to go below; it
+// can hand folders to a caller that shares the work out itself.
 namespace DirectoryWalker {
 
 // How a regular file counts.
@@ -67,6 +70,7 @@ struct Measurement {
     qint64 unreadable = 0;  // folders below the root that could not be opened or listed
     qint64 socketsAndPipes = 0;  // sockets and named pipes met (hidden ones only when not skipped)
     qint64 repeatedFolders = 0;  // folders not entered: already on their own ancestor chain
+    qint64 otherMounts = 0;      // folders not entered: on another mount than the root
     bool opened = false;    // the root could be opened as a folder
     bool cancelled = false; // the walk ended early; the counts are partial
 };
@@ -80,6 +84,18 @@ Measurement measure(const QString& root, const Options& options = {});
 QList<Measurement> measureEach(const QStringList& roots, const Options& options = {});
 
 enum class EntryKind { regularFile, directory, symbolicLink, other };
+
+// The mount an item lies on: its mount ID where the system reports one, and
+// its device.
+struct Mount {
+    quint64 device = 0;
+    std::optional<quint64> id;
+    // The same mount: equal mount IDs where both are known, else equal devices.
+    bool sameAs(const Mount& other) const;
+};
+
+// The mount of `path` (links followed); absent when it cannot be examined.
+std::optional<Mount> mountOf(const QString& path);
 
 // One entry met by `visit`. Valid only during the visitor call.
 class Entry {
@@ -108,6 +124,9 @@ public:
     quint64 device() const { return device_; }
     quint64 inode() const { return inode_; }
     quint64 linkCount() const { return linkCount_; }
+    // The mount the entry lies on (a folder that is a mount point: the
+    // mounted one).
+    const Mount& mount() const { return mount_; }
     // For an entry reported as `Problem::unreadable`: the errno of the
     // failed read, open or listing.
     int error() const { return error_; }
@@ -131,6 +150,7 @@ private:
     quint64 device_ = 0;
     quint64 inode_ = 0;
     quint64 linkCount_ = 0;
+    Mount mount_;
     int error_ = 0;
 };
 
@@ -148,6 +168,9 @@ enum class Problem {
     unreadable,
     // A folder already on its own ancestor chain: visited, not entered.
     repeatedFolder,
+    // A folder on another mount than the one the walk began in: visited,
+    // not entered.
+    otherMount,
 };
 
 struct VisitOptions {
@@ -162,6 +185,17 @@ struct VisitOptions {
     // The (device, inode) pairs of the folders above the root, when the walk
     // continues one that began higher up: none of them is entered again.
     QList<QPair<quint64, quint64>> ancestors;
+    // The mount where such a walk began; absent: the root's own. Folders on
+    // any other mount are not entered.
+    std::optional<Mount> top;
+    // Sharing the walk with other threads. When both are set and `wantsWork`
+    // (asked between entries, so it must be cheap) answers true, the folder
+    // listed nearest the root and not visited yet is visited next, and when
+    // the visitor answers `proceed` it is given to `handOff` with the
+    // (device, inode) pairs of the folders above it instead of being entered
+    // here. Such folders are visited out of listing order.
+    std::function<bool()> wantsWork;
+    std::function<void(const Entry&, const QList<QPair<quint64, quint64>>& ancestors)> handOff;
 };
 
 using Visitor = std::function<Visit(const Entry&)>;

@@ -8,7 +8,19 @@ namespace OrphanSafetyPolicy {
 
 namespace {
 
-const QString kShellCharacters = QStringLiteral("$`\"'\\;&|<>()");
+bool isShellCharacter(QChar c)
+{
+    switch (c.unicode()) {
+    case '$': case '`': case '"': case '\'': case '\\': case ';':
+    case '&': case '|': case '<': case '>': case '(': case ')':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every blocked fragment begins with this.
+const QLatin1String kLibrary("/library/");
 
 const QStringList& blockedFragments()
 {
@@ -23,6 +35,32 @@ const QStringList& blockedFragments()
         QStringLiteral("/library/mobile documents"),   QStringLiteral("/library/cloudstorage"),
     };
     return fragments;
+}
+
+bool holdsBlockedFragment(const QString& lower)
+{
+    for (qsizetype at = lower.indexOf(kLibrary); at >= 0; at = lower.indexOf(kLibrary, at + 1)) {
+        const QStringView rest = QStringView(lower).mid(at);
+        for (const QString& fragment : blockedFragments()) {
+            if (rest.startsWith(fragment))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString commonBeginning(const QStringList& texts)
+{
+    if (texts.isEmpty())
+        return {};
+    QStringView common = texts.constFirst();
+    for (const QString& text : texts) {
+        qsizetype n = 0;
+        while (n < common.size() && n < text.size() && common[n] == text[n])
+            ++n;
+        common = common.left(n);
+    }
+    return common.toString();
 }
 
 }  // namespace
@@ -42,38 +80,57 @@ QStringList allowedRoots(const QString& homeDirectory)
     };
 }
 
-bool isSafeCandidate(const QString& path, const QString& homeDirectory)
+Rules::Rules(const QString& homeDirectory) : highRisk_(highRiskHomeDotPaths())
+{
+    for (const QString& root : allowedRoots(homeDirectory))
+        roots_.append(Paths::standardize(root).toLower() + QLatin1Char('/'));
+    highRiskCommon_ = commonBeginning(highRisk_);
+}
+
+bool Rules::isSafeCandidate(const QString& path) const
 {
     const QString standard = Paths::standardize(path);
     const QString resolved = Paths::resolvingSymlinks(standard);
-    return isSafeResolvedCandidate(path, resolved.isEmpty() ? standard : resolved, homeDirectory);
+    return isSafeResolvedCandidate(path, resolved.isEmpty() ? standard : resolved);
+}
+
+bool Rules::isSafeResolvedCandidate(const QString& path, const QString& resolvedPath) const
+{
+    const QString& p = resolvedPath;
+    for (const QChar c : p) {
+        if (c.unicode() < 0x20 || isShellCharacter(c))
+            return false;
+    }
+    // Each credential path begins with what they all share.
+    if (p.startsWith(highRiskCommon_)) {
+        for (const QString& entry : highRisk_) {
+            if (Paths::isAtOrInside(p, entry))
+                return false;
+        }
+    }
+    const QString lower = p.toLower();
+    const bool underRoot =
+        std::any_of(roots_.begin(), roots_.end(), [&](const QString& root) { return lower.startsWith(root); });
+    if (!underRoot || holdsBlockedFragment(lower))
+        return false;
+    const QString name = Paths::lastComponent(path).toLower();
+    return !name.startsWith(QLatin1String("com.apple.")) && name != QLatin1String(".globalpreferences.plist");
+}
+
+bool Rules::holdsAllowedEntries(const QString& resolvedFolder) const
+{
+    const QString lower = resolvedFolder.toLower() + QLatin1Char('/');
+    return std::any_of(roots_.begin(), roots_.end(), [&](const QString& root) { return lower.startsWith(root); });
+}
+
+bool isSafeCandidate(const QString& path, const QString& homeDirectory)
+{
+    return Rules(homeDirectory).isSafeCandidate(path);
 }
 
 bool isSafeResolvedCandidate(const QString& path, const QString& resolvedPath, const QString& homeDirectory)
 {
-    const QString& p = resolvedPath;
-    const QString lower = p.toLower();
-
-    for (const QChar c : p) {
-        if (c.unicode() < 0x20 || kShellCharacters.contains(c))
-            return false;
-    }
-    for (const QString& entry : highRiskHomeDotPaths()) {
-        if (Paths::isAtOrInside(p, entry))
-            return false;
-    }
-    const QStringList roots = allowedRoots(homeDirectory);
-    const bool underRoot = std::any_of(roots.begin(), roots.end(), [&](const QString& root) {
-        return lower.startsWith(Paths::standardize(root).toLower() + QLatin1Char('/'));
-    });
-    if (!underRoot)
-        return false;
-    for (const QString& fragment : blockedFragments()) {
-        if (lower.contains(fragment))
-            return false;
-    }
-    const QString name = Paths::lastComponent(path).toLower();
-    return !name.startsWith(QLatin1String("com.apple.")) && name != QLatin1String(".globalpreferences.plist");
+    return Rules(homeDirectory).isSafeResolvedCandidate(path, resolvedPath);
 }
 
 }  // namespace OrphanSafetyPolicy

@@ -30,4 +30,23 @@ bool isSafeCandidate(const QString& path, const QString& homeDirectory);
 // links resolved (a listing resolves its folder once).
 bool isSafeResolvedCandidate(const QString& path, const QString& resolvedPath, const QString& homeDirectory);
 
+// The same tests made ready once for one home folder, for a caller that
+// asks about many paths (the orphan search).
+class Rules {
+public:
+    explicit Rules(const QString& homeDirectory);
+    bool isSafeCandidate(const QString& path) const;
+    bool isSafeResolvedCandidate(const QString& path, const QString& resolvedPath) const;
+    // Whether an entry of the folder `resolvedFolder` (standardised, links
+    // resolved) can pass the allowed-root test at all: a name adds no "/",
+    // so an entry lies inside an allowed root only when its folder is at or
+    // inside one.
+    bool holdsAllowedEntries(const QString& resolvedFolder) const;
+
+private:
+    QStringList roots_;           // standardised, lower-cased, each with a final "/"
+    QStringList highRisk_;        // the credential paths
+    QString highRiskCommon_;      // the beginning they all share
+};
+
 }  // namespace OrphanSafetyPolicy

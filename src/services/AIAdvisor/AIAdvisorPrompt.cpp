@@ -2,6 +2,8 @@
 
 #include "services/AIAdvisor/AIAdvisorService.h"
 
+#include "logic/utilities/AppLanguage.h"
+#include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/TextMetrics.h"
@@ -129,7 +131,9 @@ QString AIAdvisorService::prompt(const QList<AIAdvisorItem>& items, AIAdvisorCon
 
 QString AIAdvisorService::replyLanguage()
 {
-    const QLocale::Language language = QLocale().language();
+    // The interface's language, not the locale's: a German system with an
+    // English interface gets English reasons.
+    const QLocale::Language language = QLocale(AppLanguages::interfaceLanguage()).language();
     if (language == QLocale::C || language == QLocale::AnyLanguage)
         return QStringLiteral("English");
     const QString name = QLocale::languageToString(language);
@@ -203,7 +207,8 @@ std::optional<QString> AIProviders::reply(AIProvider provider, const QString& st
             RegularFile::read(replyFile, AIAdvisorService::outputLimit, RegularFile::Cap::wholeFile);
         if (!contents.bytes)
             return std::nullopt;
-        return QString::fromUtf8(*contents.bytes);
+        // Bytes that are not UTF-8 are no reply, not one with characters replaced.
+        return ChildProcess::utf8Text(*contents.bytes);
     }
     }
     return std::nullopt;

@@ -107,7 +107,8 @@ public:
     static QString prompt(const QList<AIAdvisorItem>& items, AIAdvisorContext context, const QString& home = {});
     // The JSON item list inside the prompt: compact, keys sorted, "/" written as "\/".
     static QByteArray itemList(const QList<AIAdvisorItem>& items, const QString& home = {});
-    // The English name of the language the interface runs in ("English" when unknown).
+    // The English name of the language the interface runs in
+    // (`AppLanguages::interfaceLanguage`; "English" when unknown).
     static QString replyLanguage();
     // Advice by position in the sent list; absent when the reply is unreadable.
     static std::optional<QMap<int, AIAdvice>> parse(const QString& reply, int count);

@@ -72,7 +72,9 @@ AppFileTrasher::Outcome AppFileTrasher::run(const QStringList& paths) const
             logger_.log(QStringLiteral("Trash skipped for %1: file no longer exists").arg(path), LogLevel::info,
                         kSource);
             outcome.trashed.append(path);
-        } else if (isPermissionDeniedError(error)) {
+        } else if (isPermissionDeniedError(error) && moved.itemMoveFailed) {
+            // Only the item's own refusal: a Trash folder that refuses is no
+            // reason to delete the item for good.
             if (hasAccess || isLikelyAdministratorRemovalPath(path, home_)) {
                 outcome.administrator.append(path);
             } else {

@@ -30,13 +30,6 @@ bool isCancellation(const ApplicationUpdater::Failure& failure)
     return std::holds_alternative<CancellationError>(failure);
 }
 
-std::shared_ptr<QPromise<void>> startedFlow()
-{
-    auto flow = std::make_shared<QPromise<void>>();
-    flow->start();
-    return flow;
-}
-
 QFuture<void> finished(const std::shared_ptr<QPromise<void>>& flow)
 {
     QFuture<void> future = flow->future();
@@ -53,12 +46,32 @@ ApplicationUpdater::ApplicationUpdater(Options options, QObject* parent)
       workspace_(options.workspace),
       clock_(std::move(options.clock)),
       grace_(options.grace),
-      worker_(QStringLiteral("ApplicationUpdater"))
+      worker_(QStringLiteral("ApplicationUpdater"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
     brewPath_ = locateBrew();
 }
 
-ApplicationUpdater::~ApplicationUpdater() = default;
+ApplicationUpdater::~ApplicationUpdater()
+{
+    // Going away ends every flow at once, cancelled: their Homebrew runs see
+    // their tokens turn and are stopped on the worker's thread, which this
+    // does not wait for (the worker leaves its work).
+    for (const std::weak_ptr<QPromise<void>>& weak : std::as_const(flows_)) {
+        if (const Flow flow = weak.lock(); flow && !flow->future().isFinished()) {
+            flow->future().cancel();
+            flow->finish();
+        }
+    }
+}
+
+ApplicationUpdater::Flow ApplicationUpdater::startedFlow()
+{
+    flows_.removeIf([](const std::weak_ptr<QPromise<void>>& weak) { return weak.expired(); });
+    auto flow = std::make_shared<QPromise<void>>();
+    flow->start();
+    flows_.append(flow);
+    return flow;
+}
 
 QDateTime ApplicationUpdater::now() const
 {
@@ -164,8 +177,11 @@ QFuture<void> ApplicationUpdater::upgrade(const QList<ManagedAppUpdate>& confirm
     QFuture<void> future = flow->future();
     const Brew brew{*brewPath_, tokenOf(flow), grace_};
     QFuture<BrewProcessResult> ran =
-        worker_.run([brew, arguments = std::get<QStringList>(arguments)](const CancelToken&) {
-            return BrewProcessRunner::run(brew.path, arguments, upgradeTimeout, std::nullopt, brew.cancel, brew.grace);
+        worker_.run([brew, arguments = std::get<QStringList>(arguments)](const CancelToken& stop) {
+            // Stopping an upgrade half-way can leave an app half-replaced: a
+            // long log is read to the end and only its last part kept.
+            return BrewProcessRunner::run(brew.path, arguments, upgradeTimeout, std::nullopt,
+                                          brew.cancel.combinedWith(stop), brew.grace, ChildProcess::Overflow::keepsLast);
         });
     Continuations::whenFinished(ran, this, [this, brew, flow, upgraded](std::optional<BrewProcessResult> answer) {
         const BrewProcessResult run = answer.value_or(BrewProcessResult(cancelled()));
@@ -189,7 +205,9 @@ QFuture<void> ApplicationUpdater::upgrade(const QList<ManagedAppUpdate>& confirm
 void ApplicationUpdater::listUpdates(const Brew& brew, const Flow& flow, const std::optional<QStringList>& upgraded)
 {
     QFuture<Outcome<Updates>> fetched =
-        worker_.run([brew](const CancelToken&) { return fetchUpdates(brew.path, brew.cancel, brew.grace); });
+        worker_.run([brew](const CancelToken& stop) {
+            return fetchUpdates(brew.path, brew.cancel.combinedWith(stop), brew.grace);
+        });
     Continuations::whenFinished(fetched, this, [this, brew, flow, upgraded](std::optional<Outcome<Updates>> answer) {
         const Outcome<Updates> outcome = answer.value_or(Outcome<Updates>(cancelled()));
         if (const auto* failure = std::get_if<Failure>(&outcome)) {
@@ -202,8 +220,8 @@ void ApplicationUpdater::listUpdates(const Brew& brew, const Flow& flow, const s
         }
         updates_ = std::get<Updates>(outcome);
         Q_EMIT changed();
-        QFuture<Presentations> described = worker_.run([updates = updates_, brew](const CancelToken&) {
-            return fetchCaskPresentations(updates, brew.path, brew.cancel, brew.grace);
+        QFuture<Presentations> described = worker_.run([updates = updates_, brew](const CancelToken& stop) {
+            return fetchCaskPresentations(updates, brew.path, brew.cancel.combinedWith(stop), brew.grace);
         });
         Continuations::whenFinished(described, this, [this, flow, upgraded](std::optional<Presentations> answer) {
             // Unanswered, like a describe run that was stopped: no presentations.

@@ -32,7 +32,9 @@ class Workspace;
 // selection and upgrades the confirmed casks in one `brew upgrade`, then asks
 // again. A GUI-thread object: every published value is read and written
 // there; Homebrew's runs, the parsing and the bundle lookup happen on a
-// worker thread. Every outcome is a text on the published values.
+// worker thread. Every outcome is a text on the published values. Going
+// away never waits for Homebrew: the flows end cancelled at once and a
+// running `brew` is stopped in the background.
 class ApplicationUpdater : public QObject {
     Q_OBJECT
 public:
@@ -136,6 +138,8 @@ private:
         ChildProcess::TerminationGrace grace;
     };
     QDateTime now() const;
+    // A new flow, started and remembered, so that going away can end it.
+    Flow startedFlow();
     CancelToken tokenOf(const Flow& flow) const;
     void reduceSelection();
     // The check's steps: list, then describe, then publish. `upgraded` names
@@ -160,5 +164,8 @@ private:
     std::optional<QString> brewPath_;
     QHash<QString, InstalledCaskPresentation> caskPresentations_;
     QSet<QString> selectedTokens_;
-    SerialExecutor worker_;  // last: destroyed first
+    QList<std::weak_ptr<QPromise<void>>> flows_;
+    // Last: destroyed first. It leaves its work: every run it is given holds
+    // only copies and static functions.
+    SerialExecutor worker_;
 };

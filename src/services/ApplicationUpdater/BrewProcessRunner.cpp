@@ -42,14 +42,15 @@ QList<QByteArray> environment(const std::optional<QMap<QString, QString>>& given
 
 BrewProcessResult run(const QString& executable, const QStringList& arguments, double timeout,
                       const std::optional<QMap<QString, QString>>& environment, const CancelToken& cancel,
-                      ChildProcess::TerminationGrace grace)
+                      ChildProcess::TerminationGrace grace, ChildProcess::Overflow overflow)
 {
     return SupervisedProcessRunner::run(ChildProcess::Command::program(executable)
                                             .arguments(arguments)
                                             .environment(BrewProcessRunner::environment(environment))
                                             .timeout(ChildProcess::timeoutFromSeconds(timeout))
                                             .cancel(cancel)
-                                            .grace(grace));
+                                            .grace(grace),
+                                        overflow);
 }
 
 }  // namespace BrewProcessRunner

@@ -21,9 +21,12 @@ inline constexpr qsizetype outputLimit = SupervisedProcessRunner::outputLimit;
 
 // `timeout` in seconds from the launch to the start of the termination; zero,
 // negative or not a number terminates at once, more than 10^9 means none.
+// `overflow`: what passing the output cap does (SupervisedProcessRunner::run);
+// a run that changes installed apps is never stopped for its output.
 BrewProcessResult run(const QString& executable, const QStringList& arguments, double timeout,
                       const std::optional<QMap<QString, QString>>& environment = std::nullopt,
-                      const CancelToken& cancel = {}, ChildProcess::TerminationGrace grace = {});
+                      const CancelToken& cancel = {}, ChildProcess::TerminationGrace grace = {},
+                      ChildProcess::Overflow overflow = ChildProcess::Overflow::terminates);
 
 // The entries the child gets: `environment`, or the program's own when absent,
 // with the four Homebrew variables set to "1".

@@ -7,6 +7,7 @@
 #include "models/Localizable.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
+#include "platform/PlatformLayout.h"
 #include "platform/Trash.h"
 
 
@@ -207,6 +208,11 @@ void CleaningEngine::removePath(const CleanableItem& item, const QString& target
         error = moved.error;
     } else {
         error = files_.removeItemWithoutFollowingLinks(target, expectedSymlinks());
+        // An entry emptied from a Trash takes its record of origin with it.
+        if (!error && PlatformLayout::isDesktop()) {
+            if (const std::optional<QString> info = Trash::infoFileFor(target, home_))
+                files_.removeItemWithoutFollowingLinks(*info, expectedSymlinks());
+        }
     }
 
     if (!error) {

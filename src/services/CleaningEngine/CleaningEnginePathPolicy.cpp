@@ -11,8 +11,10 @@
 #include "logic/utilities/ProviderPaths.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemRoot.h"
+#include "platform/Trash.h"
 
 #include <sys/stat.h>
 
@@ -122,7 +124,7 @@ QStringList CleaningEngine::supportedAIAppPaths() const
 
 QStringList CleaningEngine::expectedSymlinks()
 {
-    return {SystemRoot::resolve(QStringLiteral("/tmp")), SystemRoot::resolve(QStringLiteral("/var"))};
+    return SystemRoot::systemLinks();
 }
 
 QStringList CleaningEngine::worldWritableRoots()
@@ -163,6 +165,10 @@ bool CleaningEngine::isSafeToDelete(const CleanableItem& item, const QString& re
 bool CleaningEngine::isSafeToDelete(const QString& resolvedPath) const
 {
     const QString standardized = Paths::standardize(resolvedPath);
+    // What lies in one of the user's Trashes was discarded by the user,
+    // whatever folder holds that Trash (the home Trash is below "~/.local").
+    if (PlatformLayout::isDesktop() && Trash::isInTrash(standardized, home_))
+        return true;
     // Deny first: a credential or configuration entry of the home is refused
     // even where an allowed root covers it. Any spelling of one counts.
     for (const QString& entry : highRiskHomeDotPaths()) {

@@ -542,7 +542,7 @@ DeviceBackupService::DeviceBackupService(const QString& homeDirectory)
 
 DeviceBackupService::DeviceBackupService(const QString& homeDirectory, Options options)
     : root_(homeDirectory + QStringLiteral("/Library/Application Support/MobileSync/Backup")),
-      executor_(QStringLiteral("DeviceBackupService"))
+      executor_(QStringLiteral("DeviceBackupService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
     auto settings = std::make_shared<Settings>();
     settings->root = root_;

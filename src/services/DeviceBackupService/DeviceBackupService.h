@@ -86,5 +86,7 @@ private:
 
     QString root_;
     std::shared_ptr<const Settings> settings_;
-    SerialExecutor executor_;  // last: destroyed first
+    // Last: destroyed first. Going away stops the work and does not wait
+    // for it: the work reads only `settings_`, which it shares.
+    SerialExecutor executor_;
 };

@@ -213,8 +213,10 @@ bool hasICloudExtension(QByteArrayView name)
 
 // Hashes candidates ahead of their turn on several threads. Each candidate
 // is claimed once, by the next free worker; its answer waits in its slot
-// until the finder's thread takes it. A worker wakes the finder's thread
-// only when that thread waits for the very slot it filled.
+// until the finder's thread takes it. While the slot it wants is not ready,
+// the finder's thread hashes the next unclaimed candidates itself instead of
+// sleeping; it sleeps only when none are left, and a worker wakes it only
+// when it waits for the very slot that worker filled.
 class ParallelHasher {
 public:
     ParallelHasher(const std::vector<Candidate*>& candidates, const FoundPaths& paths, const CancelToken& cancel,
@@ -239,6 +241,8 @@ public:
     const Ahead& take(size_t index)
     {
         Slot& slot = slots_[index];
+        while (!slot.ready.load(std::memory_order_acquire) && hashNext(folder_)) {
+        }
         if (!slot.ready.load(std::memory_order_acquire)) {
             std::unique_lock lock(mutex_);
             waitingFor_.store(index);
@@ -259,20 +263,27 @@ private:
     void work()
     {
         OpenFolder folder;
-        for (;;) {
-            const size_t index = next_.fetch_add(1, std::memory_order_relaxed);
-            if (index >= candidates_.size())
-                return;
-            // After a cancellation every claim is answered at once, so that
-            // nobody waits for an answer that is never made.
-            Slot& slot = slots_[index];
-            slot.ahead = hashAhead(*candidates_[index], paths_, folder, cancel_);
-            slot.ready.store(true);
-            if (waitingFor_.load() == index) {
-                std::lock_guard lock(mutex_);
-                ready_.notify_one();
-            }
+        while (hashNext(folder)) {
         }
+    }
+
+    // Claims the next candidate not claimed yet and hashes it; false when
+    // every candidate is claimed.
+    bool hashNext(OpenFolder& folder)
+    {
+        const size_t index = next_.fetch_add(1, std::memory_order_relaxed);
+        if (index >= candidates_.size())
+            return false;
+        // After a cancellation every claim is answered at once, so that
+        // nobody waits for an answer that is never made.
+        Slot& slot = slots_[index];
+        slot.ahead = hashAhead(*candidates_[index], paths_, folder, cancel_);
+        slot.ready.store(true);
+        if (waitingFor_.load() == index) {
+            std::lock_guard lock(mutex_);
+            ready_.notify_one();
+        }
+        return true;
     }
 
     const std::vector<Candidate*>& candidates_;
@@ -284,6 +295,7 @@ private:
     std::atomic<size_t> waitingFor_{nobody};
     std::mutex mutex_;
     std::condition_variable ready_;
+    OpenFolder folder_;  // the finder's thread's, for what it hashes itself
     std::vector<std::thread> workers_;
 };
 

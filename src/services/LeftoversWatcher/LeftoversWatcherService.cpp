@@ -8,6 +8,8 @@
 #include "platform/Continuations.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
+#include "platform/Trash.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,7 +17,7 @@
 #include <algorithm>
 
 LeftoversWatcherService::LeftoversWatcherService(QString homeDirectory, Options options, QObject* parent)
-    : QObject(parent), trash_(homeDirectory + QStringLiteral("/.Trash")),
+    : QObject(parent), home_(homeDirectory), trash_(Trash(homeDirectory).folder()),
       files_(options.files ? *options.files : FileOperations::standard()),
       logger_(options.logger ? *options.logger : Logger::shared()),
       search_(options.search ? std::move(options.search)
@@ -93,15 +95,17 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
             name = plain.toString();
     }
     QPointer<LeftoversWatcherService> self(this);
-    search_(name, identifier, bundlePath, [self, name, identifier, sizeOf = sizeOf_](const QSet<QString>& found) {
+    search_(name, identifier, bundlePath, [self, name, identifier, home = home_, sizeOf = sizeOf_](const QSet<QString>& found) {
         // The answer goes back to the watcher's own thread; none when it is gone.
         LeftoversWatcherService* context = self.data();
         if (!context)
             return;
-        const auto resolving = QtConcurrent::run([found, name, identifier, sizeOf] {
+        const auto resolving = QtConcurrent::run([found, name, identifier, home, sizeOf] {
+            const bool desktop = PlatformLayout::isDesktop();
             QStringList paths;
             for (const QString& path : found) {
-                if (!path.contains(QLatin1String("/.Trash/")))
+                const bool trashed = desktop ? Trash::isInTrash(path, home) : path.contains(QLatin1String("/.Trash/"));
+                if (!trashed)
                     paths.append(path);
             }
             std::sort(paths.begin(), paths.end());

@@ -14,7 +14,7 @@
 class FileOperations;
 class Logger;
 
-// Watches the program's own Trash ("<home>/.Trash") for application bundles
+// Watches the home Trash's items (Trash::folder()) for application bundles
 // that arrive there and, for each new one, finds what the application left
 // behind outside the Trash and hands it over as an alert. Lives on the GUI
 // thread; the search and the sizes run elsewhere. Bundles already in the
@@ -56,6 +56,7 @@ public:
 private:
     void resolveLeftovers(const QString& bundlePath);
 
+    QString home_;
     QString trash_;
     FileOperations& files_;
     Logger& logger_;

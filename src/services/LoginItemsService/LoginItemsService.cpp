@@ -218,7 +218,8 @@ bool LoginItemsService::isRemovableUserAgent(const QString& path)
     const QString standardized = Paths::standardize(path);
     if (Paths::resolvingSymlinks(standardized) != standardized)
         return false;
-    if (QFileInfo(standardized).suffix().toLower() != QStringLiteral("plist"))
+    // By the one extension rule: a file named ".plist" has none.
+    if (Paths::extension(standardized).toLower() != QStringLiteral("plist"))
         return false;
     return Paths::standardize(parentFolder(standardized)) == userAgentsFolder();
 }

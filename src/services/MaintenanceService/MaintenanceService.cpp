@@ -22,12 +22,11 @@ const QString runProcessSource = QStringLiteral("runProcess(_:)");
 MaintenanceService::MaintenanceService() : MaintenanceService(Options{}) {}
 
 MaintenanceService::MaintenanceService(Options options)
-    : logger_(options.logger ? *options.logger : Logger::shared()),
-      administratorRunner_(options.administratorRunner ? *options.administratorRunner
-                                                       : AdministratorScriptRunner::standard()),
-      toolTimeout_(options.toolTimeout),
-      grace_(options.grace),
-      executor_(QStringLiteral("MaintenanceService"))
+    : runner_(std::make_shared<const Runner>(Runner{
+          options.logger ? *options.logger : Logger::shared(),
+          options.administratorRunner ? *options.administratorRunner : AdministratorScriptRunner::standard(),
+          options.toolTimeout, options.grace})),
+      executor_(QStringLiteral("MaintenanceService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
 }
 
@@ -117,10 +116,16 @@ QFuture<QList<MaintenanceTask>> MaintenanceService::tasks()
 
 QFuture<MaintenanceResult> MaintenanceService::run(MaintenanceTask task)
 {
-    return executor_.run([this, id = task.id](const CancelToken& cancel) { return runNow(id, cancel); });
+    return executor_.run(
+        [runner = runner_, id = task.id](const CancelToken& cancel) { return runner->runNow(id, cancel); });
 }
 
-MaintenanceResult MaintenanceService::runNow(const QString& id, const CancelToken& cancel)
+MaintenanceResult MaintenanceService::runDirect(const QList<Command>& commands, const CancelToken& cancel)
+{
+    return runner_->runDirect(commands, cancel);
+}
+
+MaintenanceResult MaintenanceService::Runner::runNow(const QString& id, const CancelToken& cancel) const
 {
     const QList<Definition> catalog = definitions();
     const auto entry =
@@ -131,9 +136,9 @@ MaintenanceResult MaintenanceService::runNow(const QString& id, const CancelToke
     const MaintenanceResult result =
         entry->task.needsAdmin ? runWithAdmin(entry->commands, cancel) : runDirect(entry->commands, cancel);
     if (result.success)
-        logger_.log(QStringLiteral("Maintenance task ") + id + QStringLiteral(" succeeded"), LogLevel::info, runSource);
+        logger.log(QStringLiteral("Maintenance task ") + id + QStringLiteral(" succeeded"), LogLevel::info, runSource);
     else
-        logger_.log(QStringLiteral("Maintenance task ") + id + QStringLiteral(" failed"), LogLevel::error, runSource);
+        logger.log(QStringLiteral("Maintenance task ") + id + QStringLiteral(" failed"), LogLevel::error, runSource);
     return result;
 }
 
@@ -161,7 +166,8 @@ QString MaintenanceService::commandLine(const QList<Command>& commands, const QS
     return commandTexts.join(QStringLiteral(" && "));
 }
 
-MaintenanceResult MaintenanceService::runWithAdmin(const QList<Command>& commands, const CancelToken& cancel)
+MaintenanceResult MaintenanceService::Runner::runWithAdmin(const QList<Command>& commands,
+                                                          const CancelToken& cancel) const
 {
     // pkexec answers a refused prompt and a command the shell cannot find
     // alike, so a missing tool would ask for the password and then read as
@@ -176,7 +182,7 @@ MaintenanceResult MaintenanceService::runWithAdmin(const QList<Command>& command
         return {false, tail(description + QLatin1Char('\n'), outputLines)};
     }
 
-    const AdministratorScriptRunner::Outcome outcome = administratorRunner_.runShellCommand(commandLine(commands, SystemRoot::path()), cancel);
+    const AdministratorScriptRunner::Outcome outcome = administratorRunner.runShellCommand(commandLine(commands, SystemRoot::path()), cancel);
     if (outcome.error) {
         if (outcome.error->isUserCancelled())
             return {false, Localizable::tr("Cancelled.")};
@@ -187,7 +193,8 @@ MaintenanceResult MaintenanceService::runWithAdmin(const QList<Command>& command
     return {true, tail(outcome.output, outputLines)};
 }
 
-MaintenanceResult MaintenanceService::runDirect(const QList<Command>& commands, const CancelToken& cancel)
+MaintenanceResult MaintenanceService::Runner::runDirect(const QList<Command>& commands,
+                                                       const CancelToken& cancel) const
 {
     bool success = true;
     QString collected;
@@ -202,16 +209,17 @@ MaintenanceResult MaintenanceService::runDirect(const QList<Command>& commands, 
     return {success, tail(collected, outputLines)};
 }
 
-MaintenanceService::ProcessResult MaintenanceService::runProcess(const Command& command, const CancelToken& cancel)
+MaintenanceService::ProcessResult MaintenanceService::Runner::runProcess(const Command& command,
+                                                                        const CancelToken& cancel) const
 {
     // The program's environment, working folder and standard input; no
     // shell. A tool that outlives its time-out is ended and fails with what
     // it wrote until then.
     const ChildProcess::Result run = ChildProcess::Command::systemTool(command.tool)
                                          .arguments(command.arguments)
-                                         .timeout(toolTimeout_)
+                                         .timeout(toolTimeout)
                                          .cancel(cancel)
-                                         .grace(grace_)
+                                         .grace(grace)
                                          .run();
     if (run.launchError != 0) {
         const QString description = ProcessLaunchError{run.launchError}.description();
@@ -225,9 +233,9 @@ MaintenanceService::ProcessResult MaintenanceService::runProcess(const Command& 
     return {run.status, output};
 }
 
-void MaintenanceService::logLaunchFailure(const QString& tool, const QString& description)
+void MaintenanceService::Runner::logLaunchFailure(const QString& tool, const QString& description) const
 {
-    logger_.log(tool + QStringLiteral(" failed to launch: ") + description, LogLevel::error, runProcessSource);
+    logger.log(tool + QStringLiteral(" failed to launch: ") + description, LogLevel::error, runProcessSource);
 }
 
 QString MaintenanceService::tail(const QString& text, int lines)

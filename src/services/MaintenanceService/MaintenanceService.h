@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 class AdministratorScriptRunner;
 class Logger;
@@ -33,8 +34,8 @@ public:
     // The most lines a result keeps.
     static constexpr int outputLines = 6;
 
-    // Pointers are not owned and must outlive the service; null means the
-    // standard object.
+    // Pointers are not owned and must outlive the service and any run it
+    // started; null means the standard object.
     struct Options {
         Logger* logger = nullptr;                                // Logger::shared()
         AdministratorScriptRunner* administratorRunner = nullptr;  // pkexec
@@ -90,16 +91,26 @@ private:
         QString output;
     };
 
+    // What a run works with. The work shares it, so that a run the service
+    // no longer waits for never reaches into the service.
+    struct Runner {
+        Logger& logger;
+        AdministratorScriptRunner& administratorRunner;
+        std::chrono::nanoseconds toolTimeout;
+        ChildProcess::TerminationGrace grace;
+
+        MaintenanceResult runNow(const QString& id, const CancelToken& cancel) const;
+        MaintenanceResult runWithAdmin(const QList<Command>& commands, const CancelToken& cancel) const;
+        MaintenanceResult runDirect(const QList<Command>& commands, const CancelToken& cancel) const;
+        ProcessResult runProcess(const Command& command, const CancelToken& cancel) const;
+        void logLaunchFailure(const QString& tool, const QString& description) const;
+    };
+
     static QList<Definition> definitions();
     static QString commandLine(const QList<Command>& commands, const QString& root);
-    MaintenanceResult runNow(const QString& id, const CancelToken& cancel);
-    MaintenanceResult runWithAdmin(const QList<Command>& commands, const CancelToken& cancel);
-    ProcessResult runProcess(const Command& command, const CancelToken& cancel);
-    void logLaunchFailure(const QString& tool, const QString& description);
 
-    Logger& logger_;
-    AdministratorScriptRunner& administratorRunner_;
-    std::chrono::nanoseconds toolTimeout_;
-    ChildProcess::TerminationGrace grace_;
-    SerialExecutor executor_;  // last: destroyed first
+    std::shared_ptr<const Runner> runner_;
+    // Last: destroyed first. Going away (the program quitting while a task
+    // runs) stops the running tool and does not wait for it.
+    SerialExecutor executor_;
 };

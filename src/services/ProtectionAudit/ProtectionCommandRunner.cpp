@@ -74,6 +74,7 @@ ProtectionCommandResult run(const ProtectionProcessRequest& request, std::chrono
                                          .input({})
                                          .timeout(std::max(timeout, std::chrono::nanoseconds::zero()))
                                          .outputLimit(outputLimit, ChildProcess::Overflow::isDropped)
+                                         .outputAfterExit(outputAfterExit)
                                          .cancel(cancel)
                                          .grace(grace)
                                          .run();

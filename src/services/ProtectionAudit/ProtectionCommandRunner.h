@@ -37,14 +37,17 @@ struct ProtectionProcessRequest {
 // once, each output stream kept to its first 65,536 bytes and read to its
 // end, SIGTERM to the tool's process group at the time-out, SIGKILL 0.25 s
 // later, and the run given up 1.5 s after SIGTERM, so a run with the
-// standard time-out lasts 5.5 s at worst. Never fails: every outcome is a
-// result.
+// standard time-out lasts 5.5 s at worst. A tool that ends in time is
+// answered by its own end: a helper it left holding an output is read for
+// at most 0.5 s more, and the answer is what the tool printed. Never fails:
+// every outcome is a result.
 namespace ProtectionCommandRunner {
 
 inline constexpr std::chrono::milliseconds standardTimeout{4000};
 inline constexpr qsizetype outputLimit = 65536;
 inline constexpr ChildProcess::TerminationGrace grace{std::chrono::milliseconds(250),
                                                       std::chrono::milliseconds(1500)};
+inline constexpr std::chrono::milliseconds outputAfterExit{500};
 
 // The command's tool under the system root.
 ProtectionCommandResult run(ProtectionCommand command, std::chrono::nanoseconds timeout = standardTimeout,

@@ -10,7 +10,9 @@
 #include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/ProviderPaths.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 #include "platform/SystemRoot.h"
+#include "platform/Trash.h"
 
 #include <QCoreApplication>
 
@@ -151,9 +153,16 @@ CategoryResult ScanEngine::scanMailAttachments()
 
 CategoryResult ScanEngine::scanTrash()
 {
-    return CategoryResult::summing(CleaningCategory::trashBins,
-                                   scanDirectory(home() + QStringLiteral("/.Trash"), CleaningCategory::trashBins,
-                                                 false, 1, true));
+    if (!PlatformLayout::isDesktop())
+        return CategoryResult::summing(CleaningCategory::trashBins,
+                                       scanDirectory(home() + QStringLiteral("/.Trash"), CleaningCategory::trashBins,
+                                                     false, 1, true));
+    // Every Trash of the user: the home Trash and those of mounted volumes,
+    // each measured by the items of its "files" folder.
+    QList<CleanableItem> items;
+    for (const QString& folder : Trash::itemFolders(home()))
+        items += scanDirectory(folder, CleaningCategory::trashBins, false, 1, true);
+    return CategoryResult::summing(CleaningCategory::trashBins, std::move(items));
 }
 
 CategoryResult ScanEngine::scanLargeFiles()

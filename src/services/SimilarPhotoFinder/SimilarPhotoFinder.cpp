@@ -261,7 +261,7 @@ const QSet<QString>& SimilarPhotoFinder::supportedExtensions()
 SimilarPhotoFinder::SimilarPhotoFinder() : SimilarPhotoFinder(Options{}) {}
 
 SimilarPhotoFinder::SimilarPhotoFinder(Options options)
-    : options_(options), executor_(QStringLiteral("SimilarPhotoFinder"))
+    : options_(options), executor_(QStringLiteral("SimilarPhotoFinder"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
 }
 

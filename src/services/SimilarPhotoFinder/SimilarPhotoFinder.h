@@ -95,5 +95,7 @@ public:
 
 private:
     Options options_;
-    SerialExecutor executor_;  // last: destroyed first
+    // Last: destroyed first. Going away stops the scan and does not wait
+    // for it: the scan holds only its own copies.
+    SerialExecutor executor_;
 };

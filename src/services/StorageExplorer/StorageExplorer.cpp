@@ -99,6 +99,7 @@ struct Child {
     qint64 allocatedSize = 0;
     FileIdentity identity;
     quint64 linkCount = 1;
+    DirectoryWalker::Mount mount;
 };
 
 // One regular file met below a child: its identity and its blocks.
@@ -122,12 +123,11 @@ struct Part {
     size_t child = 0;
     QString path;
     QList<QPair<quint64, quint64>> ancestors;  // the folders above it, from the scanned folder down
-    quint64 device = 0;
-    quint64 inode = 0;
 };
 
-// Measures the children side by side. A busy thread hands the folders it
-// meets directly below its part to threads that wait. Each part counts its
+// Measures the children side by side. While a thread waits, a busy thread
+// hands it the folder nearest the top of its part that it has not entered
+// yet, at any depth. Each part counts its
 // folders and gathers its files; the files are counted afterwards, child by
 // child in name order, so that a file with several names counts under the
 // first child in name order, exactly as a walk of one child after the other
@@ -135,10 +135,10 @@ struct Part {
 // they are met and the others once they are counted, so it never goes back.
 class Measuring {
 public:
-    Measuring(QString root, const QList<Child>& children, const StorageExplorer::ProgressHandler& progress,
-              const CancelToken& cancel, qint64 skipped)
-        : root_(std::move(root)), children_(children), sums_(size_t(children.size())), progress_(progress),
-          cancel_(cancel), skippedBeside_(skipped)
+    Measuring(QString root, DirectoryWalker::Mount mount, const QList<Child>& children,
+              const StorageExplorer::ProgressHandler& progress, const CancelToken& cancel, qint64 skipped)
+        : root_(std::move(root)), mount_(mount), children_(children), sums_(size_t(children.size())),
+          progress_(progress), cancel_(cancel), skippedBeside_(skipped)
     {
         skipped_ = skipped;
     }
@@ -148,6 +148,7 @@ public:
     {
         for (size_t i = 0; i < size_t(children_.size()); ++i)
             takeChild(i, rootIdentity);
+        queued_.store(int(queue_.size()), std::memory_order_relaxed);
         const int threads = std::max(1, std::min(DirectoryWalker::availableProcessors(), 8));
         std::vector<std::thread> helpers;
         for (int i = 1; i < threads; ++i)
@@ -198,7 +199,13 @@ private:
             sums.folderBytes += child.allocatedSize;
             ++sums.folders;
             met(child.allocatedSize, child.path);
-            queue_.push_back(Part{index, child.path, {rootIdentity}, child.identity.device, child.identity.inode});
+            if (child.mount.sameAs(mount_)) {
+                queue_.push_back(Part{index, child.path, {rootIdentity}});
+            } else {
+                // Another file system, or a bind mount: counted, not entered.
+                ++sums.skipped;
+                skipped_.fetch_add(1, std::memory_order_relaxed);
+            }
         } else if (child.kind == EntryKind::regularFile) {
             sums.kind = StorageEntry::Kind::file;
             sums.files.push_back(FileRecord{child.identity, child.allocatedSize});
@@ -217,6 +224,7 @@ private:
             if (!queue_.empty() && !cancel_.isCancelled()) {
                 Part part = std::move(queue_.front());
                 queue_.pop_front();
+                queued_.store(int(queue_.size()), std::memory_order_relaxed);
                 ++busy_;
                 lock.unlock();
                 walk(part);
@@ -241,8 +249,6 @@ private:
     {
         ChildSums local;
         FileIdentitySet seen;
-        QList<QPair<quint64, quint64>> chain = part.ancestors;
-        chain.append({part.device, part.inode});
 
         DirectoryWalker::VisitOptions options;
         options.skipHidden = false;
@@ -250,13 +256,29 @@ private:
         options.readAttributes = true;
         options.cancel = cancel_;
         options.ancestors = part.ancestors;
+        options.top = mount_;
         options.problem = [&](const Entry&, DirectoryWalker::Problem problem) {
-            if (problem == DirectoryWalker::Problem::repeatedFolder) {
-                ++local.skipped;
-                skipped_.fetch_add(1, std::memory_order_relaxed);
-            } else {
+            if (problem == DirectoryWalker::Problem::unreadable) {
                 ++local.inaccessible;
                 inaccessible_.fetch_add(1, std::memory_order_relaxed);
+            } else {
+                // Not entered: on another mount, or one of its own ancestors.
+                ++local.skipped;
+                skipped_.fetch_add(1, std::memory_order_relaxed);
+            }
+        };
+        // More threads wait than parts are queued: one gets the folder
+        // nearest the top of this part that is still to be walked (the
+        // walker checks its mount and its ancestors first).
+        options.wantsWork = [this] {
+            return waiting_.load(std::memory_order_relaxed) > queued_.load(std::memory_order_relaxed);
+        };
+        options.handOff = [&](const Entry& entry, const QList<QPair<quint64, quint64>>& ancestors) {
+            if (const auto path = entry.path()) {
+                std::lock_guard lock(mutex_);
+                queue_.push_back(Part{part.child, *path, ancestors});
+                queued_.store(int(queue_.size()), std::memory_order_relaxed);
+                changed_.notify_one();
             }
         };
         const bool listed = DirectoryWalker::visit(part.path, options, [&](const Entry& entry) {
@@ -284,15 +306,6 @@ private:
             local.folderBytes += entry.allocatedSize();
             ++local.folders;
             met(entry.allocatedSize(), entry);
-            // A thread waits: give it this folder's contents.
-            if (entry.depth() == 1 && waiting_.load(std::memory_order_relaxed) > 0) {
-                if (const auto path = entry.path()) {
-                    std::lock_guard lock(mutex_);
-                    queue_.push_back(Part{part.child, *path, chain, entry.device(), entry.inode()});
-                    changed_.notify_one();
-                    return DirectoryWalker::Visit::skipDescendants;
-                }
-            }
             return DirectoryWalker::Visit::proceed;
         });
         if (!listed && !cancel_.isCancelled()) {
@@ -377,6 +390,7 @@ private:
     }
 
     const QString root_;
+    const DirectoryWalker::Mount mount_;
     const QList<Child>& children_;
     std::vector<ChildSums> sums_;
     const StorageExplorer::ProgressHandler& progress_;
@@ -388,6 +402,7 @@ private:
     std::deque<Part> queue_;
     int busy_ = 0;
     std::atomic<int> waiting_{0};
+    std::atomic<int> queued_{0};  // parts in the queue, for threads that look without the lock
 
     std::atomic<qint64> bytes_{0};
     std::atomic<qint64> counted_{0};
@@ -399,7 +414,10 @@ private:
 
 }  // namespace
 
-StorageExplorer::StorageExplorer() : executor_(QStringLiteral("StorageExplorer")) {}
+StorageExplorer::StorageExplorer()
+    : executor_(QStringLiteral("StorageExplorer"), SerialExecutor::Ending::stopsWorkAndLeaves)
+{
+}
 
 QFuture<StorageExplorer::Outcome> StorageExplorer::scan(const QString& folder, ProgressHandler progress)
 {
@@ -460,6 +478,7 @@ StorageExplorer::Outcome StorageExplorer::measure(const QString& folder, const P
         child.allocatedSize = entry.allocatedSize();
         child.identity = FileIdentity{entry.device(), entry.inode()};
         child.linkCount = entry.linkCount();
+        child.mount = entry.mount();
         children.append(child);
         return DirectoryWalker::Visit::skipDescendants;
     });
@@ -470,7 +489,10 @@ StorageExplorer::Outcome StorageExplorer::measure(const QString& folder, const P
     std::stable_sort(children.begin(), children.end(),
                      [](const Child& a, const Child& b) { return NameOrder::compare(a.name, b.name) < 0; });
 
-    Measuring measuring(root, children, progress, cancel, unnamed);
+    // Folders on another mount than the scanned one are not entered.
+    const DirectoryWalker::Mount mount =
+        DirectoryWalker::mountOf(root).value_or(DirectoryWalker::Mount{quint64(st.st_dev), std::nullopt});
+    Measuring measuring(root, mount, children, progress, cancel, unnamed);
     QList<StorageEntry> entries = measuring.run({quint64(st.st_dev), quint64(st.st_ino)});
     if (cancel.isCancelled())
         return StorageScanResult{};

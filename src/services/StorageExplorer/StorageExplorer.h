@@ -36,5 +36,7 @@ public:
     static Outcome measure(const QString& folder, const ProgressHandler& progress, const CancelToken& cancel);
 
 private:
-    SerialExecutor executor_;  // last: destroyed first
+    // Last: destroyed first. Going away stops the scan and does not wait
+    // for it: the scan holds only its own copies.
+    SerialExecutor executor_;
 };

@@ -31,24 +31,6 @@ QString drawable(QString text)
     return text;
 }
 
-void paintCheckbox(QPainter& painter, const QRect& box, bool checked, Design::Appearance appearance)
-{
-    const QColor accent = Design::Tint::accent.resolve(appearance);
-    const QRectF r = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(checked ? QPen(Qt::NoPen) : QPen(Design::withAlpha(Design::primaryText(appearance), 0.35), 1.2));
-    painter.setBrush(checked ? accent : QColor(Qt::transparent));
-    painter.drawRoundedRect(r, 4, 4);
-    if (checked) {
-        QPen tick(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(tick);
-        painter.setBrush(Qt::NoBrush);
-        const QPointF o = r.topLeft();
-        const double s = r.width();
-        painter.drawPolyline(QList<QPointF>{o + QPointF(s * 0.24, s * 0.52), o + QPointF(s * 0.43, s * 0.70),
-                                            o + QPointF(s * 0.76, s * 0.32)});
-    }
-}
-
 }  // namespace
 
 GroupGeometry groupLayout(const QRect& row)
@@ -131,7 +113,7 @@ QVariant Model::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
             return Localizable::tr(LeftoverGroups::rawValue(group).toUtf8().constData());
         case Qt::CheckStateRole:
-            return LeftoverGroups::isGroupSelected(paths, selection_) ? Qt::Checked : Qt::Unchecked;
+            return LeftoverGroups::groupCheckState(paths, selection_);
         case CountRole:
             return int(paths.size());
         case SizeRole: {
@@ -281,8 +263,8 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         const bool expanded = index.data(Model::ExpandedRole).toBool();
         Design::Icons::paint(*painter, QRectF(g.chevron),
                              expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), secondary);
-        paintCheckbox(*painter, g.checkbox, index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked,
-                      appearance);
+        Design::paintCheckbox(*painter, QRectF(g.checkbox), index.data(Qt::CheckStateRole).value<Qt::CheckState>(),
+                              Design::Tint::accent, appearance);
         const QColor tint = LeftoverGroups::tint(group).resolve(appearance);
         const Design::TileLook look = Design::iconTileLook(false, false);
         painter->setPen(QPen(Design::withAlpha(tint, look.edgeOpacity), 0.5));
@@ -322,8 +304,8 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         painter->setBrush(Design::withAlpha(primary, 0.06));
         painter->drawRoundedRect(QRectF(option.rect).adjusted(40, 2, -4, -2), 6, 6);
     }
-    paintCheckbox(*painter, g.checkbox, index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked,
-                  appearance);
+    Design::paintCheckbox(*painter, QRectF(g.checkbox), index.data(Qt::CheckStateRole).value<Qt::CheckState>(),
+                          Design::Tint::accent, appearance);
     const QIcon icon = fileIcon(path);
     if (icon.isNull())
         Design::Icons::paint(*painter, QRectF(g.icon), QStringLiteral("doc"), secondary);

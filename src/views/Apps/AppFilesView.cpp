@@ -10,10 +10,12 @@
 #include "views/Apps/AppFileRow.h"
 #include "views/Apps/AppIcon.h"
 #include "views/Components/Confirmer.h"
+#include "views/Components/RemovalQuestion.h"
 #include "views/Components/PathSizes.h"
 #include "views/StateWatch.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
+#include "views/design/Button.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
@@ -155,9 +157,10 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     listColumn->addWidget(new Design::Divider(0, listPane_));
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 10, 12, 12);
-    selectAll_ = new QPushButton(Localizable::tr("Select All"), listPane_);
+    bar->setSpacing(8);
+    selectAll_ = new Design::Button(Localizable::tr("Select All"), {.size = Design::Button::Size::small}, listPane_);
     selectAll_->setObjectName(QStringLiteral("appFiles.selectAll"));
-    deselectAll_ = new QPushButton(Localizable::tr("Deselect All"), listPane_);
+    deselectAll_ = new Design::Button(Localizable::tr("Deselect All"), {.size = Design::Button::Size::small}, listPane_);
     deselectAll_->setObjectName(QStringLiteral("appFiles.deselectAll"));
     remove_ = new Design::GlowProminentButton(QString(), Design::GlowProminentButton::Kind::destructive, false, false,
                                               listPane_);
@@ -312,15 +315,13 @@ void AppFilesView::measureSizes()
 void AppFilesView::requestBulkRemoval()
 {
     pendingRemoval_ = state_.selectedFiles();
-    const QString confirm = Localizable::tr("Remove %lld files")
-                                .replace(QStringLiteral("%lld"), QString::number(pendingRemoval_.size()));
     QPointer<AppFilesView> self(this);
     confirmer_.ask(this,
-                   {Localizable::tr("Remove selected app files?"),
-                    Localizable::tr("Sorvane will move the selected app and related files to the Trash. Items requiring "
-                                    "administrator authorization may be permanently deleted. Review the selection "
-                                    "before continuing."),
-                    confirm, Localizable::tr("Cancel"), true},
+                   RemovalQuestion::appFiles(
+                       pendingRemoval_.size(),
+                       Localizable::tr("Sorvane will move the selected app and related files to the Trash. Items "
+                                       "requiring administrator authorization may be permanently deleted. Review the "
+                                       "selection before continuing.")),
                    [self](bool confirmed) {
                        if (!self)
                            return;

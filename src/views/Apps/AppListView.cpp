@@ -8,6 +8,7 @@
 #include "views/Components/PlainToolTip.h"
 #include "views/StateWatch.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/RowDelegate.h"
 #include "views/design/ToneLabel.h"
 #include "views/design/TintedButton.h"
 
@@ -211,6 +212,8 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     proxy_->setSortRole(AppTableModel::SortRole);
     proxy_->setDynamicSortFilter(true);
     table_->setModel(proxy_);
+    // The chosen row is a wash behind the application's icon, not a solid fill over it.
+    Design::RowDelegate::install(*table_)->setSecondaryColumns({AppTableModel::sizeColumn});
     table_->setSortingEnabled(true);
     table_->sortByColumn(AppTableModel::nameColumn, Qt::AscendingOrder);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -128,11 +128,12 @@ QList<std::pair<LeftoverGroup, QStringList>> grouped(const QStringList& paths)
     return groups;
 }
 
-bool isGroupSelected(const QStringList& group, const QSet<QString>& selection)
+Qt::CheckState groupCheckState(const QStringList& group, const QSet<QString>& selection)
 {
-    if (selection.isEmpty())
-        return false;
-    return std::all_of(group.begin(), group.end(), [&](const QString& path) { return selection.contains(path); });
+    // Never shown half-checked: a group is ticked only as a whole.
+    const bool all = !selection.isEmpty() &&
+                     std::all_of(group.begin(), group.end(), [&](const QString& path) { return selection.contains(path); });
+    return all ? Qt::Checked : Qt::Unchecked;
 }
 
 QSet<QString> settingGroup(const QSet<QString>& selection, const QStringList& group, bool selected)

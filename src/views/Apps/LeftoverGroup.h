@@ -35,9 +35,10 @@ LeftoverGroup categorize(const QString& path);
 // empty groups left out.
 QList<std::pair<LeftoverGroup, QStringList>> grouped(const QStringList& paths);
 
-// Whether a group's checkbox shows checked: never for an empty selection,
-// else exactly when every path of the group is selected.
-bool isGroupSelected(const QStringList& group, const QSet<QString>& selection);
+// What a group's checkbox shows: checked exactly when every path of the
+// group is selected (never for an empty selection), else unchecked; it is
+// never shown half-checked.
+Qt::CheckState groupCheckState(const QStringList& group, const QSet<QString>& selection);
 // The selection after the group's checkbox is set to `selected`: the group
 // added or taken away, the rest untouched.
 QSet<QString> settingGroup(const QSet<QString>& selection, const QStringList& group, bool selected);

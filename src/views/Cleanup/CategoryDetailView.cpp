@@ -12,11 +12,13 @@
 #include "views/Components/AIAdvisorBanner.h"
 #include "views/Components/AskAIButton.h"
 #include "views/StateWatch.h"
+#include "views/design/Button.h"
 #include "views/design/Divider.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/Icons.h"
+#include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
 
@@ -34,7 +36,6 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Design;
@@ -44,11 +45,6 @@ namespace {
 QString translated(const QString& english)
 {
     return Localizable::tr(english.toUtf8().constData());
-}
-
-QIcon symbolIcon(const QString& symbol, const QColor& colour, int size = 16)
-{
-    return QIcon(Icons::pixmap(symbol, size, colour, qApp ? qApp->devicePixelRatio() : 1.0));
 }
 
 QWidget* divider(QWidget* parent)
@@ -177,9 +173,8 @@ QWidget* CategoryDetailView::buildHeader()
     row->addLayout(text, 1);
     row->addSpacing(16);
 
-    scanButton_ = new QPushButton(header);
+    scanButton_ = new Button(QString(), {.symbol = QStringLiteral("arrow.clockwise")}, header);
     scanButton_->setObjectName(QStringLiteral("category.scan"));
-    scanButton_->setMinimumHeight(30);
     connect(scanButton_, &QPushButton::clicked, this, [this] { state_.scanSingleCategory(category_); });
     row->addWidget(scanButton_, 0, Qt::AlignTop);
     return header;
@@ -196,7 +191,7 @@ QWidget* CategoryDetailView::buildStrip()
     stripLabel_ = new ToneLabel(QString(), 13, QFont::Normal, TextTone::secondary(), strip_);
     row->addWidget(stripLabel_);
     row->addStretch(1);
-    auto* stop = new QPushButton(Localizable::tr("Stop scan"), strip_);
+    auto* stop = new Button(Localizable::tr("Stop scan"), {.symbol = QStringLiteral("stop.circle")}, strip_);
     connect(stop, &QPushButton::clicked, this, [this] { state_.cancelScan(); });
     row->addWidget(stop);
     return strip_;
@@ -219,26 +214,23 @@ QWidget* CategoryDetailView::buildItems()
     auto* searchRow = new QHBoxLayout(searchBox);
     searchRow->setContentsMargins(10, 10, 10, 10);
     searchRow->setSpacing(10);
-    auto* glass = new QLabel(searchBox);
-    glass->setPixmap(Icons::pixmap(QStringLiteral("magnifyingglass"), 14, secondaryText(appearanceOf(palette())),
-                                   devicePixelRatioF()));
-    searchRow->addWidget(glass);
+    searchRow->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 14, searchBox));
     search_ = new QLineEdit(searchBox);
     search_->setObjectName(QStringLiteral("category.search"));
     search_->setFrame(false);
     search_->setPlaceholderText(Localizable::tr("Find a file or path"));
     search_->setAccessibleName(Localizable::tr("Filter cleanup files"));
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    setClearBackground(*search_);
     searchRow->addWidget(search_, 1);
-    clearSearch_ = new QToolButton(searchBox);
-    clearSearch_->setAutoRaise(true);
-    clearSearch_->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), secondaryText(appearanceOf(palette())), 14));
+    clearSearch_ = new Button(QString(),
+                              {.style = Button::Style::plain, .symbol = QStringLiteral("xmark.circle.fill"),
+                               .size = Button::Size::small},
+                              searchBox);
     clearSearch_->setToolTip(Localizable::tr("Clear search"));
     clearSearch_->setAccessibleName(Localizable::tr("Clear search"));
     clearSearch_->setVisible(false);
-    connect(clearSearch_, &QToolButton::clicked, this, [this] { search_->clear(); });
+    connect(clearSearch_, &QPushButton::clicked, this, [this] { search_->clear(); });
     clearSearch_->setFixedSize(20, 20);
-    clearSearch_->setIconSize(QSize(14, 14));
     searchRow->addWidget(clearSearch_);
     searchBox->setFixedHeight(40);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -292,9 +284,9 @@ QWidget* CategoryDetailView::buildItems()
     shown_->setObjectName(QStringLiteral("category.shown"));
     countRow->addWidget(shown_);
     countRow->addStretch(1);
-    selectVisible_ = new QPushButton(filters);
+    selectVisible_ = new Button(QString(), {.style = Button::Style::plain, .tint = Tint::accent, .size = Button::Size::small},
+                                filters);
     selectVisible_->setObjectName(QStringLiteral("category.selectVisible"));
-    selectVisible_->setFlat(true);
     connect(selectVisible_, &QPushButton::clicked, this, [this] {
         if (visible_.isEmpty() || busy())
             return;
@@ -379,8 +371,7 @@ QWidget* CategoryDetailView::buildItems()
     barText->addWidget(hidden_);
     barRow->addLayout(barText, 1);
     barRow->addSpacing(8);
-    clearSelection_ = new QPushButton(Localizable::tr("Clear selection"), bar);
-    clearSelection_->setFlat(true);
+    clearSelection_ = new Button(Localizable::tr("Clear selection"), {.style = Button::Style::plain}, bar);
     connect(clearSelection_, &QPushButton::clicked, this, [this] { state_.deselectAllInCategory(category_); });
     barRow->addWidget(clearSelection_);
     ask_ = new AskAIButton(
@@ -511,7 +502,6 @@ void CategoryDetailView::refresh()
                              .arg(current->items.size())
                              .arg(ByteCountFormatter::string(current->totalSize)));
     scanButton_->setText(current ? Localizable::tr("Rescan") : Localizable::tr("Scan"));
-    scanButton_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), primaryText(appearanceOf(palette())), 14));
     scanButton_->setEnabled(!isBusy);
 
     // Scanning strip.

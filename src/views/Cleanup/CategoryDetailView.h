@@ -24,7 +24,6 @@ class QListView;
 class QMenu;
 class QPushButton;
 class QStackedLayout;
-class QToolButton;
 class StateWatch;
 class Workspace;
 
@@ -98,7 +97,7 @@ public:
     QLabel* scanningLabel() const { return stripLabel_; }
     QLabel* countsLabel() const { return counts_; }
     QLineEdit* searchField() const { return search_; }
-    QToolButton* clearSearchButton() const { return clearSearch_; }
+    QPushButton* clearSearchButton() const { return clearSearch_; }
     QComboBox* sizeMenu() const { return sizeMenu_; }
     QComboBox* ageMenu() const { return ageMenu_; }
     QComboBox* orderMenu() const { return orderMenu_; }
@@ -162,7 +161,7 @@ private:
     Design::EmptyStateView* empty_ = nullptr;
     QWidget* items_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QToolButton* clearSearch_ = nullptr;
+    QPushButton* clearSearch_ = nullptr;
     QComboBox* sizeMenu_ = nullptr;
     QComboBox* ageMenu_ = nullptr;
     QComboBox* orderMenu_ = nullptr;

@@ -3,8 +3,8 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "views/Components/AIAdviceChip.h"
+#include "views/design/Button.h"
 #include "views/design/Divider.h"
-#include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
 
 #include <QFrame>
@@ -87,13 +87,18 @@ CleanupReviewDialog::CleanupReviewDialog(QList<CleanableItem> items, QHash<QUuid
             buildMore(batch);
     });
 
+    // Return and Escape answer "Cancel"; the removal is only a deliberate
+    // press of its own button.
     auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
     buttons->addStretch(1);
-    cancel_ = new QPushButton(Localizable::tr("Cancel"), this);
+    cancel_ = new Button(Localizable::tr("Cancel"), this);
     cancel_->setAutoDefault(false);
+    cancel_->setDefault(true);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel_);
-    remove_ = new TintedButton(Localizable::tr("Remove %1 items").arg(items_.size()), Tint::red, {}, this);
+    remove_ = new Button(Localizable::tr("Remove %1 items").arg(items_.size()), {.style = Button::Style::destructive},
+                         this);
     remove_->setAutoDefault(false);
     remove_->setEnabled(!items_.isEmpty());
     connect(remove_, &QPushButton::clicked, this, [this] {
@@ -106,6 +111,8 @@ CleanupReviewDialog::CleanupReviewDialog(QList<CleanableItem> items, QHash<QUuid
     });
     buttons->addWidget(remove_);
     column->addLayout(buttons);
+    // "Cancel" first in the Tab order: it has the focus when the review opens.
+    QWidget::setTabOrder(cancel_, remove_);
 }
 
 void CleanupReviewDialog::setBusy(bool busy)

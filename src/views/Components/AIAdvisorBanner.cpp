@@ -1,6 +1,7 @@
 #include "views/Components/AIAdvisorBanner.h"
 
 #include "models/Localizable.h"
+#include "views/design/Button.h"
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 
@@ -42,9 +43,7 @@ AIAdvisorBanner::AIAdvisorBanner(AIAdvisor& advisor, std::function<void()> desel
     text_->setTextFormat(Qt::PlainText);
     text_->setFont(Design::font(12));
     text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    action_ = new QPushButton(this);
-    action_->setFlat(true);
-    action_->setCursor(Qt::PointingHandCursor);
+    action_ = new Design::Button(QString(), {.style = Design::Button::Style::plain, .tint = Design::Tint::accent}, this);
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
     layout->addWidget(text_, 1, Qt::AlignVCenter);
     layout->addSpacing(8);

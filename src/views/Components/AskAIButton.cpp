@@ -4,6 +4,7 @@
 
 #include "models/Localizable.h"
 #include "views/Components/Confirmer.h"
+#include "views/design/Button.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
 #include "views/design/Tokens.h"
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QPushButton>
-#include <QToolButton>
 
 using namespace Design;
 
@@ -62,7 +62,7 @@ AskAIButton::AskAIButton(AIAdvisorContext context, Items items, AIAdvisor& advis
     progressLayout->addWidget(progressLabel_, 0, Qt::AlignVCenter);
     layout->addWidget(progress_);
 
-    button_ = new QPushButton(this);
+    button_ = new Design::Button(QString(), {.symbol = QStringLiteral("sparkles")}, this);
     button_->setToolTip(Localizable::tr("Ask the AI tool installed on this Mac which of these items are safe to remove."));
     connect(button_, &QPushButton::clicked, this, [this] {
         if (advisor_.providers().size() == 1)
@@ -70,11 +70,7 @@ AskAIButton::AskAIButton(AIAdvisorContext context, Items items, AIAdvisor& advis
     });
     layout->addWidget(button_);
 
-    menuButton_ = new QToolButton(this);
-    menuButton_->setText(Localizable::tr("Ask AI"));
-    menuButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
-    menuButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    menuButton_ = new Design::Button(Localizable::tr("Ask AI"), {.symbol = QStringLiteral("sparkles")}, this);
     menuButton_->setToolTip(Localizable::tr("Ask an AI tool installed on this Mac which of these items are safe to remove."));
     menu_ = new QMenu(menuButton_);
     menuButton_->setMenu(menu_);
@@ -172,9 +168,6 @@ void AskAIButton::paintIcons()
 {
     const Appearance appearance = appearanceOf(palette());
     const qreal ratio = devicePixelRatioF();
-    const QPixmap sparkles = Icons::pixmap(QStringLiteral("sparkles"), 14, palette().buttonText().color(), ratio);
-    button_->setIcon(sparkles);
-    menuButton_->setIcon(sparkles);
     const QColor tertiary = withAlpha(primaryText(appearance), 0.4);
     unavailableIcon_->setPixmap(Icons::pixmap(QStringLiteral("sparkles"), 14, tertiary, ratio));
     QPalette textPalette = unavailableText_->palette();

@@ -12,7 +12,6 @@ class Confirmer;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QToolButton;
 
 // What the Ask AI control shows, first that applies: the progress row while
 // any request runs anywhere, a button for one tool, a menu for two, nothing
@@ -44,7 +43,7 @@ public:
 
     // The parts, for tests.
     QPushButton* toolButton() const { return button_; }
-    QToolButton* menuButton() const { return menuButton_; }
+    QPushButton* menuButton() const { return menuButton_; }
     QMenu* toolMenu() const { return menu_; }
     QLabel* progressLabel() const { return progressLabel_; }
     QWidget* unavailableLabel() const { return unavailable_; }
@@ -67,7 +66,7 @@ private:
     QWidget* progress_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     QPushButton* button_ = nullptr;
-    QToolButton* menuButton_ = nullptr;
+    QPushButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QWidget* unavailable_ = nullptr;

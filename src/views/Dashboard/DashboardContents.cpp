@@ -4,6 +4,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/PercentFormatter.h"
 #include "views/Dashboard/DashboardView.h"
+#include "views/design/Button.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
 
@@ -91,7 +92,8 @@ IdleContent::IdleContent(DashboardView& page, QWidget* parent) : PhaseContent(pa
     introduction->setWordWrap(true);
     texts->addWidget(introduction);
     scanRow->addLayout(texts, 1);
-    auto* scan = new ProminentButton(localized("Scan this Mac"), QStringLiteral("magnifyingglass"), true, scanCard);
+    auto* scan = new Button(localized("Scan this Mac"), {.style = Button::Style::prominent, .symbol = QStringLiteral("magnifyingglass")},
+                           scanCard);
     scan->setObjectName(QStringLiteral("dashboard.scan"));
     connect(scan, &QPushButton::clicked, this, [this] { page_.state().startSmartScan(); });
     scanRow->addWidget(scan, 0, Qt::AlignVCenter);
@@ -166,7 +168,10 @@ void IdleContent::rebuildDisk()
     usedPercent_->setObjectName(QStringLiteral("dashboard.disk.usedPercent"));
     // On the first line's baseline, with "Mac storage".
     header->addWidget(usedPercent_, 0, Qt::AlignTop);
-    auto* refresh = new QuietButton(QString(), QStringLiteral("arrow.clockwise"), QuietButton::Look::borderless, disk_);
+    auto* refresh = new Button(QString(),
+                               {.style = Button::Style::plain, .symbol = QStringLiteral("arrow.clockwise"),
+                                .size = Button::Size::small},
+                               disk_);
     refresh->setObjectName(QStringLiteral("dashboard.disk.refresh"));
     refresh->setToolTip(localized("Refresh disk information"));
     refresh->setAccessibleName(localized("Refresh disk information"));
@@ -247,7 +252,7 @@ ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseCo
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
-    auto* stop = new QuietButton(localized("Stop scan"), std::nullopt, QuietButton::Look::bordered, progress);
+    auto* stop = new Button(localized("Stop scan"), {.size = Button::Size::small}, progress);
     stop->setObjectName(QStringLiteral("dashboard.stopScan"));
     connect(stop, &QPushButton::clicked, this, [this] { page_.state().cancelScan(); });
     actions->addWidget(stop);
@@ -323,11 +328,12 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
 
     auto* actions = new QVBoxLayout;
     actions->setSpacing(8);
-    clean_ = new ProminentButton(QString(), QStringLiteral("trash"), true, summary);
+    clean_ = new Button(QString(), {.style = Button::Style::prominent, .symbol = QStringLiteral("trash")}, summary);
     clean_->setObjectName(QStringLiteral("dashboard.clean"));
     connect(clean_, &QPushButton::clicked, this, [this] { page_.prepareCleanupConfirmation(); });
     actions->addWidget(clean_, 0, Qt::AlignHCenter);
-    auto* again = new QuietButton(localized("Scan again"), std::nullopt, QuietButton::Look::borderless, summary);
+    auto* again = new Button(localized("Scan again"), {.style = Button::Style::plain, .tint = Tint::accent, .size = Button::Size::small},
+                             summary);
     again->setObjectName(QStringLiteral("dashboard.scanAgain"));
     connect(again, &QPushButton::clicked, this, [this] { page_.state().startSmartScan(); });
     actions->addWidget(again, 0, Qt::AlignHCenter);
@@ -456,7 +462,7 @@ void CleanedContent::refresh()
         texts->addWidget(error);
     }
     texts->addSpacing(5);
-    auto* done = new ProminentButton(localized("Done"), std::nullopt, false, outcome);
+    auto* done = new Button(localized("Done"), {.style = Button::Style::prominent}, outcome);
     done->setObjectName(QStringLiteral("dashboard.done"));
     QPointer<DashboardView> target(&page_);
     connect(done, &QPushButton::clicked, outcome, [target] {

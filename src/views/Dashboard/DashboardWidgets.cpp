@@ -25,16 +25,6 @@ using namespace Design;
 
 namespace Dashboard {
 
-namespace {
-
-QRectF strokedInside(const QRectF& rect, double width)
-{
-    const double half = width / 2;
-    return rect.adjusted(half, half, -half, -half);
-}
-
-}  // namespace
-
 // ---- SymbolView ----
 
 // ---- SectionHeading ----
@@ -53,105 +43,6 @@ SectionHeading::SectionHeading(const QString& title, const std::optional<QString
         detail_ = new ToneLabel(*detail, 10.5, QFont::Normal, Tone::tertiary(), this);
         row->addWidget(detail_, 0, Qt::AlignBottom);
     }
-}
-
-// ---- ProminentButton ----
-
-ProminentButton::ProminentButton(const QString& text, std::optional<QString> symbol, bool large, QWidget* parent)
-    : QPushButton(text, parent), symbol_(std::move(symbol)), large_(large)
-{
-    setFont(Design::font(large ? 13 : 12, QFont::Medium));
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize ProminentButton::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    const int symbolWidth = symbol_ ? metrics.height() + 6 : 0;
-    const int horizontal = large_ ? 16 : 12;
-    return {horizontal * 2 + symbolWidth + metrics.horizontalAdvance(text()), large_ ? 32 : 26};
-}
-
-void ProminentButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = appearanceOf(palette());
-    painter.setOpacity(!isEnabled() ? 0.45 : isDown() ? 0.82 : 1.0);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Tint::accent.resolve(appearance));
-    const double radius = large_ ? 8 : 6;
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Tint::accent.withOpacity(0.5, appearance), 2));
-        painter.drawRoundedRect(strokedInside(QRectF(rect()), 2), radius - 1, radius - 1);
-    }
-
-    const QFontMetricsF metrics(font());
-    const double symbolSize = symbol_ ? metrics.height() * 0.9 : 0;
-    const double gap = symbol_ ? 6 : 0;
-    const double textWidth = metrics.horizontalAdvance(text());
-    const double total = symbolSize + gap + textWidth;
-    double x = (width() - total) / 2;
-    if (symbol_) {
-        Icons::paint(painter, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), *symbol_,
-                     QColor(Qt::white));
-        x += symbolSize + gap;
-    }
-    painter.setPen(Qt::white);
-    painter.setFont(font());
-    painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
-// ---- QuietButton ----
-
-QuietButton::QuietButton(const QString& text, std::optional<QString> symbol, Look look, QWidget* parent)
-    : QPushButton(text, parent), symbol_(std::move(symbol)), look_(look)
-{
-    setFont(Design::font(12, look == Look::bordered ? QFont::Medium : QFont::Normal));
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize QuietButton::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    const int symbolWidth = symbol_ ? metrics.height() + (text().isEmpty() ? 0 : 5) : 0;
-    const int horizontal = look_ == Look::bordered ? 11 : 4;
-    return {horizontal * 2 + symbolWidth + metrics.horizontalAdvance(text()), 24};
-}
-
-void QuietButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = appearanceOf(palette());
-    painter.setOpacity(!isEnabled() ? 0.45 : isDown() ? 0.7 : 1.0);
-    const QColor text = look_ == Look::bordered ? primaryText(appearance) : Tint::accent.resolve(appearance);
-    if (look_ == Look::bordered) {
-        painter.setBrush(withAlpha(primaryText(appearance), 0.06));
-        painter.setPen(QPen(withAlpha(primaryText(appearance), 0.16), 0.5));
-        painter.drawRoundedRect(strokedInside(QRectF(rect()), 0.5), 6, 6);
-    } else if (hasFocus()) {
-        painter.setPen(QPen(Tint::accent.withOpacity(0.5, appearance), 1.5));
-        painter.drawRoundedRect(strokedInside(QRectF(rect()), 1.5), 5, 5);
-    }
-    const QFontMetricsF metrics(font());
-    const double symbolSize = symbol_ ? metrics.height() * 0.9 : 0;
-    const double gap = symbol_ && !this->text().isEmpty() ? 5 : 0;
-    const double textWidth = metrics.horizontalAdvance(this->text());
-    double x = (width() - symbolSize - gap - textWidth) / 2;
-    if (symbol_) {
-        const QColor symbolColour = look_ == Look::bordered || !this->text().isEmpty() ? text
-                                                                                        : secondaryText(appearance);
-        Icons::paint(painter, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), *symbol_, symbolColour);
-        x += symbolSize + gap;
-    }
-    painter.setPen(text);
-    painter.setFont(font());
-    painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, this->text());
 }
 
 // ---- LinearProgress ----

@@ -46,42 +46,6 @@ private:
     QLabel* detail_ = nullptr;
 };
 
-// A filled button in a tint, with an optional leading symbol.
-class ProminentButton : public QPushButton {
-    Q_OBJECT
-public:
-    ProminentButton(const QString& text, std::optional<QString> symbol, bool large, QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::optional<QString> symbol_;
-    bool large_;
-};
-
-// A button with a light fill and an edge ("bordered"), or with neither and
-// the text in the accent ("borderless"); either may be only a symbol.
-class QuietButton : public QPushButton {
-    Q_OBJECT
-public:
-    enum class Look { bordered, borderless };
-    QuietButton(const QString& text, std::optional<QString> symbol, Look look, QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::optional<QString> symbol_;
-    Look look_;
-};
-
 // A linear bar of a fraction 0…1 in the accent.
 class LinearProgress : public QWidget {
     Q_OBJECT

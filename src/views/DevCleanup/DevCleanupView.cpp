@@ -14,6 +14,7 @@
 #include "views/DevCleanup/DevCleanupRow.h"
 #include "views/StateWatch.h"
 #include "views/design/Alert.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/Icons.h"
@@ -59,9 +60,7 @@ void chooseFoldersWithDialog(QWidget* parent, const QString& startFolder,
 
 QPushButton* toolbarButton(const QString& text, const QString& symbol, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setIcon(QIcon(Icons::pixmap(symbol, 16, secondaryText(appearanceOf(parent->palette())), 2.0)));
-    return button;
+    return new Design::Button(text, {.symbol = symbol}, parent);
 }
 
 }  // namespace
@@ -343,7 +342,7 @@ void DevCleanupView::confirmClean()
     const QPointer<DevCleanupView> self(this);
     confirmer_.ask(this,
                    {confirmationTitle(items.size()), confirmationMessage(items), Localizable::tr("Clean Selected"),
-                    Localizable::tr("Cancel")},
+                    Localizable::tr("Cancel"), true},
                    [self](bool confirmed) {
                        if (!self || !confirmed)
                            return;

@@ -6,6 +6,7 @@
 #include "views/Cleanup/CleanupFileRow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/Leftovers/LeftoversSelection.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
@@ -54,27 +55,6 @@ protected:
 private:
     void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width()))); }
     QString full_;
-};
-
-// The dismiss button: the "xmark" symbol in the secondary colour.
-class DismissButton : public QAbstractButton {
-public:
-    explicit DismissButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-    QSize sizeHint() const override { return {20, 20}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Design::Appearance appearance = Design::appearanceOf(palette());
-        Design::Icons::paint(painter, QRectF(5, 5, 10, 10), QStringLiteral("xmark"),
-                             Design::secondaryText(appearance));
-    }
 };
 
 }  // namespace
@@ -168,7 +148,10 @@ LeftoverAlertCard::LeftoverAlertCard(const LeftoverAlert& alert, QWidget* parent
     total_ = new Design::ToneLabel(QString(), 13, QFont::DemiBold, Design::TextTone::of(Design::Tint::pink), card);
     total_->setObjectName(QStringLiteral("leftovers.card.total"));
     header->addWidget(total_, 0, Qt::AlignTop);
-    dismiss_ = new DismissButton(card);
+    dismiss_ = new Design::Button(
+        QString(), {.style = Design::Button::Style::plain, .symbol = QStringLiteral("xmark"), .size = Design::Button::Size::small},
+        card);
+    dismiss_->setFixedSize(22, 22);
     dismiss_->setObjectName(QStringLiteral("leftovers.card.dismiss"));
     dismiss_->setToolTip(Localizable::tr("Dismiss"));
     dismiss_->setAccessibleName(Localizable::tr("Dismiss"));

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "viewmodels/AppState.h"
 
 #include <QCoreApplication>
 
@@ -19,8 +20,21 @@ QSet<QString> allPaths(const QList<LeftoverAlert>& alerts)
     return paths;
 }
 
+QSet<QString> preselectedPaths(const QList<LeftoverAlert>& alerts, const QString& homeDirectory)
+{
+    QSet<QString> paths;
+    for (const LeftoverAlert& alert : alerts) {
+        QStringList items;
+        for (const LeftoverItem& item : alert.items)
+            items.append(item.path);
+        // The alert's own bundle is in the Trash and never among its items.
+        paths.unite(AppState::preselectedAppFiles(items, QString(), homeDirectory));
+    }
+    return paths;
+}
+
 QSet<QString> afterAlertsChanged(const QSet<QString>& selection, const QList<LeftoverAlert>& before,
-                                 const QList<LeftoverAlert>& after)
+                                 const QList<LeftoverAlert>& after, const QString& homeDirectory)
 {
     QSet<QUuid> known;
     for (const LeftoverAlert& alert : before)
@@ -31,12 +45,12 @@ QSet<QString> afterAlertsChanged(const QSet<QString>& selection, const QList<Lef
         if (listed.contains(path))
             next.insert(path);
     }
+    QList<LeftoverAlert> arrived;
     for (const LeftoverAlert& alert : after) {
-        if (known.contains(alert.id))
-            continue;
-        for (const LeftoverItem& item : alert.items)
-            next.insert(item.path);
+        if (!known.contains(alert.id))
+            arrived.append(alert);
     }
+    next.unite(preselectedPaths(arrived, homeDirectory));
     return next;
 }
 

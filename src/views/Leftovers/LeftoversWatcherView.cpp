@@ -2,42 +2,29 @@
 
 #include "models/Localizable.h"
 #include "viewmodels/AppState.h"
+#include "views/Components/Confirmer.h"
+#include "views/Components/RemovalQuestion.h"
 #include "views/Leftovers/LeftoverAlertCard.h"
 #include "views/Leftovers/LeftoversSelection.h"
 #include "views/StateWatch.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/Toggles.h"
 #include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 
-WatcherSwitch::WatcherSwitch(QWidget* parent) : QAbstractButton(parent)
+LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent)
+    : LeftoversWatcherView(state, Options{}, parent)
 {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
 }
 
-void WatcherSwitch::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Design::Appearance appearance = Design::appearanceOf(palette());
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? Design::Tint::green.resolve(appearance)
-                                 : Design::withAlpha(Design::primaryText(appearance), 0.18));
-    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    const double knob = track.height() - 4;
-    const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-}
-
-LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : QWidget(parent), state_(state)
+LeftoversWatcherView::LeftoversWatcherView(AppState& state, Options options, QWidget* parent)
+    : QWidget(parent), state_(state), confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard())
 {
     setObjectName(QStringLiteral("page.leftoversWatcher"));
     setWindowTitle(Localizable::tr("Leftovers Watcher"));
@@ -69,7 +56,7 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : Q
     texts->addWidget(description);
     texts->addStretch(1);
     headerRow->addLayout(texts, 1);
-    switch_ = new WatcherSwitch(header);
+    switch_ = new Design::Switch(QString(), Design::Tint::green, header);
     switch_->setObjectName(QStringLiteral("leftovers.switch"));
     switch_->setToolTip(Localizable::tr("Enable the background app-removal watcher"));
     switch_->setAccessibleName(Localizable::tr("Enable the background app-removal watcher"));
@@ -113,9 +100,9 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, QWidget* parent) : Q
     scroll_->setWidget(cardsHost);
     content_->addWidget(scroll_);
 
-    // Shown: every file of every alert is ticked.
+    // Shown: what the uninstaller would tick of every alert is ticked.
     shownAlerts_ = state_.leftoverAlerts();
-    selection_ = LeftoversSelection::allPaths(shownAlerts_);
+    selection_ = LeftoversSelection::preselectedPaths(shownAlerts_, state_.homeDirectory());
     new StateWatch(state_, {AppState::Field::leftoversWatcherEnabled, AppState::Field::leftoverAlerts},
                    [this] { refresh(); }, this);
     syncCards();
@@ -145,7 +132,7 @@ void LeftoversWatcherView::setSelected(const QString& path, bool selected)
 void LeftoversWatcherView::refresh()
 {
     const QList<LeftoverAlert>& alerts = state_.leftoverAlerts();
-    selection_ = LeftoversSelection::afterAlertsChanged(selection_, shownAlerts_, alerts);
+    selection_ = LeftoversSelection::afterAlertsChanged(selection_, shownAlerts_, alerts, state_.homeDirectory());
     shownAlerts_ = alerts;
     syncCards();
 
@@ -168,11 +155,7 @@ void LeftoversWatcherView::syncCards()
             card = new LeftoverAlertCard(alert, scroll_->widget());
             connect(card, &LeftoverAlertCard::toggled, this,
                     [this](const QString& path, bool selected) { setSelected(path, selected); });
-            connect(card, &LeftoverAlertCard::cleanRequested, this, [this, card] {
-                // The whole selection at the moment of the press; the state
-                // object takes only this alert's items from it.
-                state_.cleanLeftovers(card->alert(), selection_);
-            });
+            connect(card, &LeftoverAlertCard::cleanRequested, this, [this, card] { requestClean(card->alert()); });
             connect(card, &LeftoverAlertCard::dismissRequested, this,
                     [this, card] { state_.dismissLeftoverAlert(card->alert()); });
         } else if (card->alert().items != alert.items) {
@@ -190,4 +173,21 @@ void LeftoversWatcherView::syncCards()
         cardsLayout_->insertWidget(int(i), card);
         card->setSelection(selection_);
     }
+}
+
+void LeftoversWatcherView::requestClean(const LeftoverAlert& alert)
+{
+    // The whole selection at the moment of the press; the state object takes
+    // only this alert's items from it.
+    const QSet<QString> selected = selection_;
+    QPointer<LeftoversWatcherView> self(this);
+    confirmer_.ask(this,
+                   RemovalQuestion::appFiles(
+                       LeftoversSelection::selectedCount(alert, selected),
+                       Localizable::tr("Review each file before removing. These are moved to the Trash and can be "
+                                       "recovered.")),
+                   [self, alert, selected](bool confirmed) {
+                       if (self && confirmed)
+                           self->state_.cleanLeftovers(alert, selected);
+                   });
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class AppState;
+class Confirmer;
 class LeftoverAlertCard;
 class QScrollArea;
 class QStackedWidget;
@@ -19,28 +20,24 @@ namespace Design {
 class EmptyStateView;
 }  // namespace Design
 
-// The switch of the Leftovers page: a capsule track with a round knob, green
-// when on.
-class WatcherSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit WatcherSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {38, 22}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 // The Leftovers page: the watcher's switch and what it does, then "Watcher is
 // off", "Watching for removed apps…" or one card per leftover alert (newest
 // first). The page keeps the ticked files of all cards; everything else is
-// the state object's. When shown, every file is ticked; later a new alert's
-// files are ticked, files of alerts that went leave, and the user's other
-// choices stay.
+// the state object's. Only what the uninstaller would tick itself is ticked
+// (`LeftoversSelection::preselectedPaths`): when shown, and later for each
+// new alert; files of alerts that went leave, and the user's other choices
+// stay. "Clean Selected" asks first, as the uninstaller does, and moves the
+// card's files that were ticked at the press.
 class LeftoversWatcherView : public QWidget {
     Q_OBJECT
 public:
+    struct Options {
+        // The question before a clean; Confirmer::standard() when null.
+        Confirmer* confirmer = nullptr;
+    };
+
     explicit LeftoversWatcherView(AppState& state, QWidget* parent = nullptr);
+    LeftoversWatcherView(AppState& state, Options options, QWidget* parent = nullptr);
 
     const QSet<QString>& selection() const { return selection_; }
     void setSelected(const QString& path, bool selected);
@@ -56,12 +53,14 @@ public:
 private:
     void refresh();
     void syncCards();
+    void requestClean(const LeftoverAlert& alert);
 
     AppState& state_;
+    Confirmer& confirmer_;
     QSet<QString> selection_;
     QList<LeftoverAlert> shownAlerts_;
     QHash<QUuid, LeftoverAlertCard*> cards_;
-    WatcherSwitch* switch_;
+    QAbstractButton* switch_;
     QStackedWidget* content_;
     Design::EmptyStateView* off_;
     Design::EmptyStateView* watching_;

@@ -4,6 +4,7 @@
 #include "views/Components/PlainToolTip.h"
 #include "views/Maintenance/MaintenancePresentation.h"
 #include "views/design/ActivitySpinner.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
@@ -128,9 +129,8 @@ MaintenanceTaskRow::MaintenanceTaskRow(const MaintenanceTask& task, std::functio
     column->addWidget(resultBox_);
     row->addLayout(column, 1);
 
-    run_ = new QPushButton(Localizable::tr("Run"), this);
+    run_ = new Design::Button(Localizable::tr("Run"), this);
     run_->setObjectName(QStringLiteral("maintenance.run"));
-    run_->setFont(Design::font(12.5, QFont::DemiBold));
     run_->setMinimumWidth(44 + 16);
     run_->setAccessibleName(Localizable::tr("Run") + QLatin1Char(' ') + task.name);
     connect(run_, &QPushButton::clicked, this, [onRun = std::move(onRun)] { onRun(); });

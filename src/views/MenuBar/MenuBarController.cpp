@@ -7,6 +7,7 @@
 #include "viewmodels/MenuBar/MenuBarActionsModel.h"
 #include "views/MenuBar/MenuBarMetric.h"
 #include "views/MenuBar/MenuBarMonitorView.h"
+#include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 
@@ -110,14 +111,13 @@ void MenuBarController::togglePopover()
         return;
     }
     if (!popover_) {
-        auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        // The card surface is painted in the appearance in force, so an open
+        // panel follows a change of appearance.
+        auto* popup = new Design::CardSurface({.padding = 0, .elevation = Design::CardElevation::flat, .cornerRadius = 0});
+        popup->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
         popup->setObjectName(QStringLiteral("menubar.popover"));
         popup->setAttribute(Qt::WA_DeleteOnClose, false);
         popup->setFixedSize(popoverSize);
-        popup->setAutoFillBackground(true);
-        QPalette palette = popup->palette();
-        palette.setColor(QPalette::Window, Design::Surface::card.resolve(popup->palette()));
-        popup->setPalette(palette);
         MenuBarMonitorView::Options panelOptions;
         panelOptions.monitor = &monitor_;
         panelOptions.preferences = &preferences_;

@@ -10,6 +10,7 @@
 #include "views/MenuBar/MenuBarMetric.h"
 #include "views/WindowOpener.h"
 #include "views/design/ActivitySpinner.h"
+#include "views/design/Button.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
 #include "views/design/TintedButton.h"
@@ -130,13 +131,11 @@ QHBoxLayout* titledRow(const QString& title, QLabel* detail, QWidget* parent)
 }
 
 // The button of a quick action: a spinner while busy, else the symbol.
-class ActionButton : public QPushButton {
+class ActionButton : public Design::Button {
 public:
     ActionButton(const QString& title, const QString& symbol, QWidget* parent)
-        : QPushButton(parent), symbol_(symbol)
+        : Design::Button(title, {.size = Design::Button::Size::small}, parent), symbol_(symbol)
     {
-        setFont(Design::font(11.5, QFont::Medium));
-        setText(title);
         setMinimumHeight(26);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         spinner_ = new Design::ActivitySpinner(this);
@@ -147,15 +146,14 @@ public:
     void setBusy(bool busy)
     {
         spinner_->setVisible(busy);
-        setIcon(busy ? QIcon() : QIcon(Design::Icons::pixmap(symbol_, 12, Design::primaryText(Design::appearanceOf(palette())), devicePixelRatioF())));
-        setIconSize(QSize(12, 12));
+        setSymbol(busy ? QString() : symbol_);
         setText(busy ? QStringLiteral("    ") + text().trimmed() : text().trimmed());
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        QPushButton::resizeEvent(event);
+        Design::Button::resizeEvent(event);
         const int textWidth = fontMetrics().horizontalAdvance(text().trimmed());
         spinner_->move((width() - textWidth) / 2 - 14, (height() - 12) / 2);
     }
@@ -262,7 +260,7 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     auto* footer = new QHBoxLayout;
     auto* open = new Design::TintedButton(localized("Open Sorvane"), Design::Tint::accent, QString(), this);
     open->setObjectName(QStringLiteral("menubar.open"));
-    auto* quit = new QPushButton(localized("Quit Sorvane"), this);
+    auto* quit = new Design::Button(localized("Quit Sorvane"), this);
     quit->setObjectName(QStringLiteral("menubar.quit"));
     footer->addWidget(open);
     footer->addStretch(1);

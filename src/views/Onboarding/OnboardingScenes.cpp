@@ -1,6 +1,7 @@
 #include "views/Onboarding/OnboardingScenes.h"
 
 #include "logic/utilities/AppIdentity.h"
+#include "views/design/Button.h"
 #include "views/design/SymbolView.h"
 
 #include "models/Localizable.h"
@@ -104,15 +105,10 @@ private:
     double offset_ = 0;
 };
 
-// A link-style button: its text in a tint, no frame.
-QPushButton* linkButton(const QString& text, double points, QWidget* parent)
+// A link-style button: its text in the link colour, no frame.
+QPushButton* linkButton(const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Design::font(points));
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: palette(link); }"));
-    return button;
+    return new Button(text, {.style = Button::Style::link, .tint = Tint::blue, .size = Button::Size::small}, parent);
 }
 
 }  // namespace
@@ -299,12 +295,10 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
         auto* buttons = new QVBoxLayout(column);
         buttons->setContentsMargins(0, 0, 0, 0);
         buttons->setSpacing(8);
-        settingsButton_ = new QPushButton(column);
+        settingsButton_ = new Button(QString(), {.style = Button::Style::prominent, .symbol = QStringLiteral("gear")},
+                                     column);
         settingsButton_->setObjectName(QStringLiteral("openSettings"));
-        settingsButton_->setIcon(QIcon(Icons::pixmap(QStringLiteral("gear"), 16, primaryText(appearanceOf(palette())))));
-        settingsButton_->setFont(Design::font(13, QFont::DemiBold));
         settingsButton_->setMinimumWidth(240);
-        settingsButton_->setMinimumHeight(34);
         settingsButton_->setDefault(true);
         connect(settingsButton_, &QPushButton::clicked, this, [this] {
             if (actions_.openSettings)
@@ -328,9 +322,9 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
         auto* linkRow = new QHBoxLayout(links_);
         linkRow->setContentsMargins(0, 0, 0, 0);
         linkRow->setSpacing(12);
-        auto* revealAgain = linkButton(Localizable::tr("Reveal app again"), 11.5, links_);
+        auto* revealAgain = linkButton(Localizable::tr("Reveal app again"), links_);
         revealAgain->setObjectName(QStringLiteral("revealAgain"));
-        auto* reset = linkButton(Localizable::tr("Reset permissions"), 11.5, links_);
+        auto* reset = linkButton(Localizable::tr("Reset permissions"), links_);
         reset->setObjectName(QStringLiteral("resetPermissions"));
         connect(revealAgain, &QPushButton::clicked, this, [this] {
             if (actions_.revealAppInFinder)

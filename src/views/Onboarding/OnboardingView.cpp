@@ -8,6 +8,7 @@
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "views/Onboarding/OnboardingScenes.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Motion.h"
 #include "views/design/Tokens.h"
@@ -301,18 +302,10 @@ OnboardingView::OnboardingView(Options options, QWidget* parent)
     auto* bar = new BottomBar(frame_);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(28, 16, 28, 16);
-    leftButton_ = new QPushButton(bar);
+    leftButton_ = new Button(QString(), {.style = Button::Style::plain}, bar);
     leftButton_->setObjectName(QStringLiteral("onboarding.left"));
-    leftButton_->setFlat(true);
-    leftButton_->setCursor(Qt::PointingHandCursor);
-    {
-        QPalette colours = leftButton_->palette();
-        colours.setColor(QPalette::ButtonText, secondaryText(appearanceOf(colours)));
-        leftButton_->setPalette(colours);
-    }
-    rightButton_ = new QPushButton(bar);
+    rightButton_ = new Button(QString(), {.style = Button::Style::prominent}, bar);
     rightButton_->setObjectName(QStringLiteral("onboarding.right"));
-    rightButton_->setMinimumHeight(32);
     rightButton_->setMinimumWidth(96);
     startButton_ = new GlowProminentButton(Localizable::tr("Start"), GlowProminentButton::Kind::accent, false, true, bar);
     startButton_->setObjectName(QStringLiteral("onboarding.start"));

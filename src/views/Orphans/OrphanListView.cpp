@@ -10,6 +10,7 @@
 #include "views/Orphans/OrphanRow.h"
 #include "views/StateWatch.h"
 #include "views/Components/PathSizes.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
@@ -57,13 +58,13 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
     header->setSpacing(8);
     title_ = new Design::ToneLabel(QString(), 26, QFont::DemiBold, Design::TextTone::primary(), this);
     title_->setObjectName(QStringLiteral("orphans.title"));
-    selectAll_ = new QPushButton(this);
+    selectAll_ = new Design::Button(QString(), this);
     selectAll_->setObjectName(QStringLiteral("orphans.selectAll"));
     connect(selectAll_, &QPushButton::clicked, this, [this] { toggleAll(); });
-    scan_ = new QPushButton(Localizable::tr("Scan for Orphans"), this);
+    scan_ = new Design::Button(Localizable::tr("Scan for Orphans"), {.symbol = QStringLiteral("magnifyingglass")}, this);
     scan_->setObjectName(QStringLiteral("orphans.scan"));
     connect(scan_, &QPushButton::clicked, this, [this] { state_.findOrphans(); });
-    ignore_ = new QPushButton(this);
+    ignore_ = new Design::Button(QString(), this);
     ignore_->setObjectName(QStringLiteral("orphans.ignoreSelected"));
     connect(ignore_, &QPushButton::clicked, this, [this] { ignoreSelected(); });
     remove_ = new Design::TintedButton(QString(), Design::Tint::red, QString(), this);

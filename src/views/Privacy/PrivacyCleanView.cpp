@@ -107,7 +107,7 @@ Confirmer::Question PrivacyCleanView::clearQuestion() const
     const QList<PrivacyItem> chosen = P::selectedItems(state().privacyItems(), selected());
     return {P::confirmationTitle(chosen.size()), P::confirmationMessage(chosen),
             Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "Move to Trash")),
-            Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "Cancel"))};
+            Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "Cancel")), true};
 }
 
 void PrivacyCleanView::clearSelected()

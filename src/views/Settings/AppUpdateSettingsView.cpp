@@ -3,7 +3,9 @@
 #include "models/Localizable.h"
 #include "services/UpdateService/UpdateService.h"
 #include "views/Settings/SettingsForm.h"
-#include "views/design/Icons.h"
+#include "views/design/Button.h"
+#include "views/design/SymbolView.h"
+#include "views/design/ToneLabel.h"
 #include "views/design/Tokens.h"
 
 #include <QFrame>
@@ -18,38 +20,28 @@ using namespace SettingsForm;
 
 namespace {
 
-// A symbol and a one-line text in one colour.
-QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& colour, const QString& name)
+// A symbol and a one-line text in one tone, recoloured with the appearance.
+QWidget* symbolLabel(const QString& symbol, const QString& text, Design::TextTone tone, const QString& name)
 {
     auto* widget = new QWidget;
     widget->setObjectName(name);
     auto* row = new QHBoxLayout(widget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* icon = new QLabel;
-    icon->setPixmap(Design::Icons::pixmap(symbol, 14, colour));
+    auto* icon = new Design::SymbolView(symbol, 14);
+    icon->setTone(tone);
     row->addWidget(icon);
-    auto* label = new QLabel(text);
+    auto* label = new Design::ToneLabel(text, tone);
     label->setObjectName(name + QStringLiteral(".text"));
-    label->setTextFormat(Qt::PlainText);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    label->setPalette(colours);
     row->addWidget(label);
     row->addStretch(1);
     return widget;
 }
 
-QPushButton* linkButton(const QString& text, const QString& name)
+Design::Button* linkButton(const QString& text, const QString& name)
 {
-    auto* button = new QPushButton(text);
+    auto* button = new Design::Button(text, {.style = Design::Button::Style::link});
     button->setObjectName(name);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    QPalette colours = button->palette();
-    colours.setColor(QPalette::ButtonText, Design::Tint::accent.resolve(colours));
-    button->setPalette(colours);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0; }"));
     return button;
 }
 
@@ -79,7 +71,7 @@ AppUpdateSettingsView::AppUpdateSettingsView(UpdateService& updater, std::functi
     spinner_ = spinner;
     spinner_->setObjectName(QStringLiteral("updates.spinner"));
     heading->addWidget(spinner_);
-    check_ = new QPushButton(Localizable::tr("Check for Updates"));
+    check_ = new Design::Button(Localizable::tr("Check for Updates"));
     check_->setObjectName(QStringLiteral("settings.checkForUpdates"));
     check_->setAccessibleName(QStringLiteral("settings.checkForUpdates"));
     connect(check_, &QPushButton::clicked, this, [this] { updater_.checkForUpdates(); });
@@ -123,27 +115,27 @@ void AppUpdateSettingsView::redraw()
     check_->setEnabled(!checking);
 
     clear(status_);
-    const QPalette colours = palette();
+    using Design::TextTone;
     switch (state.kind()) {
     case UpdateService::State::Kind::idle:
         break;
     case UpdateService::State::Kind::checking:
         status_->addWidget(symbolLabel(QStringLiteral("arrow.triangle.2.circlepath"),
                                        Localizable::tr("Checking for updates…"),
-                                       Design::secondaryText(Design::appearanceOf(colours)),
+                                       TextTone::secondary(),
                                        QStringLiteral("updates.status")));
         break;
     case UpdateService::State::Kind::upToDate:
         status_->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"),
                                        Localizable::tr("You're using the latest available version of Sorvane."),
-                                       Design::Tint::green.resolve(colours), QStringLiteral("updates.status")));
+                                       TextTone::of(Design::Tint::green), QStringLiteral("updates.status")));
         break;
     case UpdateService::State::Kind::available: {
         const AppRelease& release = *state.release();
         status_->addWidget(symbolLabel(QStringLiteral("arrow.down.circle.fill"),
                                        Localizable::tr("Sorvane %@ is available")
                                            .replace(QStringLiteral("%@"), release.versionString),
-                                       Design::Tint::accent.resolve(colours), QStringLiteral("updates.status")));
+                                       TextTone::of(Design::Tint::accent), QStringLiteral("updates.status")));
         auto* open = linkButton(Localizable::tr("Open release page"), QStringLiteral("updates.openReleasePage"));
         const QUrl page = release.pageUrl();
         connect(open, &QPushButton::clicked, this, [this, page] { openURL_(page); });
@@ -153,7 +145,7 @@ void AppUpdateSettingsView::redraw()
     case UpdateService::State::Kind::failed: {
         status_->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"),
                                        Localizable::tr("Couldn't check for updates"),
-                                       Design::Tint::orange.resolve(colours), QStringLiteral("updates.status")));
+                                       TextTone::of(Design::Tint::orange), QStringLiteral("updates.status")));
         auto* message = caption(state.message());
         message->setObjectName(QStringLiteral("updates.failure"));
         status_->addWidget(message);

@@ -10,15 +10,15 @@
 #include "views/Settings/SettingsForm.h"
 #include "views/StateWatch.h"
 #include "views/Settings/SettingsModel.h"
-#include "views/design/Icons.h"
+#include "views/design/Button.h"
+#include "views/design/SymbolView.h"
+#include "views/design/Toggles.h"
 #include "views/design/Tokens.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -47,9 +47,9 @@ CleaningSettingsView::CleaningSettingsView(AppState& state, const SettingsServic
     outer->addWidget(form);
 
     QVBoxLayout* discovery = form->addSection(Localizable::tr("File Discovery"));
-    skipHidden_ = new QCheckBox(Localizable::tr("Skip hidden files during scan"));
+    skipHidden_ = new Design::Switch(Localizable::tr("Skip hidden files during scan"));
     skipHidden_->setObjectName(LargeFileSettings::skipHiddenFilesKey);
-    connect(skipHidden_, &QCheckBox::toggled, this,
+    connect(skipHidden_, &QAbstractButton::toggled, this,
             [this](bool on) { state_.preferences().setBool(LargeFileSettings::skipHiddenFilesKey, on); });
     discovery->addWidget(skipHidden_);
 
@@ -76,7 +76,7 @@ CleaningSettingsView::CleaningSettingsView(AppState& state, const SettingsServic
     folderRows_->setSpacing(6);
     folders->addLayout(folderRows_);
     auto* addRow = new QHBoxLayout;
-    auto* add = new QPushButton(Localizable::tr("Add Folder…"));
+    auto* add = new Design::Button(Localizable::tr("Add Folder…"), {.symbol = QStringLiteral("folder.badge.plus")});
     add->setObjectName(QStringLiteral("excludedFolders.add"));
     connect(add, &QPushButton::clicked, this, &CleaningSettingsView::addExcludedFolder);
     addRow->addWidget(add);
@@ -96,7 +96,7 @@ CleaningSettingsView::CleaningSettingsView(AppState& state, const SettingsServic
     orphanCount_->setObjectName(QStringLiteral("orphans.count"));
     orphanRow->addWidget(orphanCount_);
     orphanRow->addStretch(1);
-    forgetIgnored_ = new QPushButton(Localizable::tr("Forget Ignored"));
+    forgetIgnored_ = new Design::Button(Localizable::tr("Forget Ignored"));
     forgetIgnored_->setObjectName(QStringLiteral("orphans.forget"));
     connect(forgetIgnored_, &QPushButton::clicked, this, [this] { state_.forgetIgnoredOrphans(); });
     orphanRow->addWidget(forgetIgnored_);
@@ -175,18 +175,14 @@ void CleaningSettingsView::redrawFolders()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        auto* icon = new QLabel;
-        icon->setPixmap(Design::Icons::pixmap(QStringLiteral("folder"), 16,
-                                              Design::secondaryText(Design::appearanceOf(palette()))));
-        line->addWidget(icon);
+        line->addWidget(new Design::SymbolView(QStringLiteral("folder"), 16));
         line->addWidget(pathLine(folder, state_.homeDirectory()), 1);
-        auto* remove = new QToolButton;
-        remove->setAutoRaise(true);
-        remove->setIcon(QIcon(Design::Icons::pixmap(QStringLiteral("minus.circle.fill"), 16,
-                                                    Design::secondaryText(Design::appearanceOf(palette())))));
+        auto* remove = new Design::Button(
+            QString(), {.style = Design::Button::Style::plain, .symbol = QStringLiteral("minus.circle.fill")});
+        remove->setAccessibleName(Localizable::tr("Remove from exclusions"));
         remove->setToolTip(Localizable::tr("Remove from exclusions"));
         remove->setObjectName(QStringLiteral("excludedFolders.remove"));
-        connect(remove, &QToolButton::clicked, this, [this, folder] { removeExcludedFolder(folder); });
+        connect(remove, &QPushButton::clicked, this, [this, folder] { removeExcludedFolder(folder); });
         line->addWidget(remove);
         folderRows_->addWidget(row);
     }
@@ -209,7 +205,7 @@ void CleaningSettingsView::redrawExclusions()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(pathLine(path, state_.homeDirectory()), 1);
-        auto* remove = new QPushButton(Localizable::tr("Remove"));
+        auto* remove = new Design::Button(Localizable::tr("Remove"), {.size = Design::Button::Size::small});
         remove->setObjectName(QStringLiteral("exclusions.remove"));
         remove->setEnabled(!busy);
         connect(remove, &QPushButton::clicked, this, [this, path] { state_.removeCleanupExclusion(path); });

@@ -6,9 +6,12 @@
 #include <QWidget>
 
 class AppState;
-class QCheckBox;
 class QLabel;
 class QPushButton;
+
+namespace Design {
+class Switch;
+}
 class QVBoxLayout;
 
 namespace SettingsForm {
@@ -47,7 +50,7 @@ private:
     QStringList excludedFolders_;
     bool shown_ = false;
 
-    QCheckBox* skipHidden_ = nullptr;
+    Design::Switch* skipHidden_ = nullptr;
     SettingsForm::Stepper* threshold_ = nullptr;
     SettingsForm::Stepper* months_ = nullptr;
     QVBoxLayout* folderRows_ = nullptr;

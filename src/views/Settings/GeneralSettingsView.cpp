@@ -12,28 +12,27 @@
 #include "views/StateWatch.h"
 #include "views/Settings/SettingsModel.h"
 #include "views/design/Components.h"
+#include "views/design/Button.h"
 #include "views/design/Icons.h"
 #include "views/design/ThemeManager.h"
+#include "views/design/Toggles.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace SettingsForm;
 
 namespace {
 
-QCheckBox* toggle(const char* text, const QString& name, bool checked)
+Design::Switch* toggle(const char* text, const QString& name, bool checked)
 {
-    auto* box = new QCheckBox(Localizable::tr(text));
+    auto* box = new Design::Switch(Localizable::tr(text));
     box->setObjectName(name);
     box->setChecked(checked);
     return box;
@@ -73,15 +72,12 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
     texts->addWidget(accessTitle_);
     texts->addWidget(accessDetail_);
     row->addLayout(texts, 1);
-    auto* check = new QPushButton(Localizable::tr("Check access"));
+    auto* check = new Design::Button(Localizable::tr("Check access"));
     check->setObjectName(QStringLiteral("access.check"));
     connect(check, &QPushButton::clicked, this, &GeneralSettingsView::refreshAccess);
     row->addWidget(check);
-    setUp_ = new QPushButton(Localizable::tr("Set up"));
+    setUp_ = new Design::Button(Localizable::tr("Set up"), {.style = Design::Button::Style::prominent});
     setUp_->setObjectName(QStringLiteral("access.setup"));
-    QPalette accent = setUp_->palette();
-    accent.setColor(QPalette::ButtonText, Design::Tint::accent.resolve(accent));
-    setUp_->setPalette(accent);
     connect(setUp_, &QPushButton::clicked, this, &GeneralSettingsView::requestAccess);
     row->addWidget(setUp_);
 
@@ -110,7 +106,7 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
     notice->setContentsMargins(0, 0, 0, 0);
     notice->addWidget(caption(Localizable::tr("Restart Sorvane to apply the selected language.")));
     auto* relaunchRow = new QHBoxLayout;
-    auto* relaunch = new QPushButton(Localizable::tr("Relaunch Now"));
+    auto* relaunch = new Design::Button(Localizable::tr("Relaunch Now"));
     relaunch->setObjectName(QStringLiteral("language.relaunch"));
     connect(relaunch, &QPushButton::clicked, this, &GeneralSettingsView::relaunchApp);
     relaunchRow->addWidget(relaunch);
@@ -121,7 +117,7 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
     QVBoxLayout* startup = form->addSection(Localizable::tr("Startup"));
     launchAtLogin_ = toggle("Launch Sorvane at login", SettingsKeys::launchAtLogin,
                             preferences.boolValue(SettingsKeys::launchAtLogin, false));
-    connect(launchAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(launchAtLogin_, &QAbstractButton::toggled, this, [this](bool on) {
         state_.preferences().setBool(SettingsKeys::launchAtLogin, on);
         toggleLaunchAtLogin(on);
     });
@@ -133,7 +129,7 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
     const SearchSensitivity stored = SearchSensitivities::stored(preferences);
     for (SearchSensitivity choice : SearchSensitivities::allCases()) {
         const QString raw = SearchSensitivities::rawValue(choice);
-        auto* option = new QRadioButton(Localizable::tr(qPrintable(raw)));
+        auto* option = new Design::RadioButton(Localizable::tr(qPrintable(raw)));
         option->setObjectName(SettingsKeys::searchSensitivity + QLatin1Char('.') + raw);
         option->setChecked(choice == stored);
         sensitivities->addButton(option);
@@ -143,14 +139,14 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
         });
         scanning->addWidget(option);
         auto* description = caption(Localizable::tr(SearchSensitivities::description(choice)));
-        description->setContentsMargins(24, 0, 0, 4);
+        description->setContentsMargins(26, 0, 0, 4);
         scanning->addWidget(description);
     }
 
     QVBoxLayout* monitor = form->addSection(Localizable::tr("System Monitor"));
     auto* menuBar = toggle("Show system monitor in menu bar", SettingsKeys::menuBarMonitor,
                            preferences.boolValue(SettingsKeys::menuBarMonitor, false));
-    connect(menuBar, &QCheckBox::toggled, this, [this](bool on) {
+    connect(menuBar, &QAbstractButton::toggled, this, [this](bool on) {
         state_.preferences().setBool(SettingsKeys::menuBarMonitor, on);
         Q_EMIT Notifier::shared().menuBarMonitorChanged();
     });
@@ -161,14 +157,14 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
     QVBoxLayout* sound = form->addSection(Localizable::tr("Sound"));
     auto* effects = toggle("Play sound effects", SettingsKeys::soundEffects,
                            preferences.boolValue(SettingsKeys::soundEffects, true));
-    connect(effects, &QCheckBox::toggled, this,
+    connect(effects, &QAbstractButton::toggled, this,
             [this](bool on) { state_.preferences().setBool(SettingsKeys::soundEffects, on); });
     sound->addWidget(effects);
 
     QVBoxLayout* safety = form->addSection(Localizable::tr("Safety"));
     auto* confirm = toggle("Confirm before deleting files", SettingsKeys::confirmBeforeDelete,
                            preferences.boolValue(SettingsKeys::confirmBeforeDelete, true));
-    connect(confirm, &QCheckBox::toggled, this,
+    connect(confirm, &QAbstractButton::toggled, this,
             [this](bool on) { state_.preferences().setBool(SettingsKeys::confirmBeforeDelete, on); });
     safety->addWidget(confirm);
     form->finish();
@@ -192,18 +188,17 @@ void GeneralSettingsView::buildAppearance()
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(Localizable::tr("Appearance")));
     row->addStretch(1);
-    appearance_ = new QButtonGroup(this);
-    appearance_->setExclusive(true);
-    const Design::AppearanceMode current = services_.theme->appearance();
+    appearance_ = new Design::SegmentedControl;
+    appearance_->setObjectName(QStringLiteral("appearance"));
+    appearance_->setAccessibleName(Localizable::tr("Appearance"));
     for (Design::AppearanceMode mode : Design::allAppearanceModes) {
-        auto* option = new SegmentButton(Design::symbolName(mode), Design::label(mode));
+        QAbstractButton* option = appearance_->addSegment(Design::label(mode), Design::symbolName(mode), int(mode));
         option->setObjectName(QStringLiteral("appearance.") + Design::rawValue(mode));
-        option->setChecked(mode == current);
-        option->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        appearance_->addButton(option);
-        connect(option, &QToolButton::clicked, this, [this, mode] { services_.theme->setAppearance(mode); });
-        row->addWidget(option);
     }
+    appearance_->setCurrent(int(services_.theme->appearance()));
+    connect(appearance_, &Design::SegmentedControl::segmentChosen, this,
+            [this](int mode) { services_.theme->setAppearance(Design::AppearanceMode(mode)); });
+    row->addWidget(appearance_);
     appearanceSection_->addLayout(row);
 }
 

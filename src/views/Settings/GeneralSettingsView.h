@@ -6,14 +6,14 @@
 #include <QWidget>
 
 class AppState;
-class QButtonGroup;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
 
 namespace Design {
 class IconTile;
+class SegmentedControl;
+class Switch;
 }
 namespace SettingsForm {
 class SecondaryLabel;
@@ -65,7 +65,7 @@ private:
     SettingsServices services_;
 
     class QVBoxLayout* appearanceSection_ = nullptr;
-    QButtonGroup* appearance_ = nullptr;
+    Design::SegmentedControl* appearance_ = nullptr;
     Design::IconTile* accessTile_ = nullptr;
     QWidget* accessTileHolder_ = nullptr;
     QLabel* accessTitle_ = nullptr;
@@ -73,5 +73,5 @@ private:
     QPushButton* setUp_ = nullptr;
     QComboBox* language_ = nullptr;
     QWidget* languageNotice_ = nullptr;
-    QCheckBox* launchAtLogin_ = nullptr;
+    Design::Switch* launchAtLogin_ = nullptr;
 };

@@ -5,8 +5,8 @@
 #include "services/SchedulerService/SchedulerService.h"
 #include "viewmodels/AppState.h"
 #include "views/Settings/SettingsForm.h"
+#include "views/design/Toggles.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,9 +37,9 @@ ScheduleSettingsView::ScheduleSettingsView(AppState& state, QWidget* parent) : Q
     QVBoxLayout* section = form->addSection(Localizable::tr("Automatic Scanning"));
     SchedulerService& scheduler = state_.scheduler();
 
-    enabled_ = new QCheckBox(Localizable::tr("Enable scheduled scanning"));
+    enabled_ = new Design::Switch(Localizable::tr("Enable scheduled scanning"));
     enabled_->setObjectName(QStringLiteral("schedule.enabled"));
-    connect(enabled_, &QCheckBox::toggled, this,
+    connect(enabled_, &QAbstractButton::toggled, this,
             [&scheduler](bool on) { change(scheduler, [on](ScheduleConfig& c) { c.isEnabled = on; }); });
     section->addWidget(enabled_);
 
@@ -63,14 +63,14 @@ ScheduleSettingsView::ScheduleSettingsView(AppState& state, QWidget* parent) : Q
     });
     intervalRow->addWidget(interval_);
     rows->addLayout(intervalRow);
-    autoClean_ = new QCheckBox(Localizable::tr("Auto-clean after scan"));
+    autoClean_ = new Design::Switch(Localizable::tr("Auto-clean after scan"));
     autoClean_->setObjectName(QStringLiteral("schedule.autoClean"));
-    connect(autoClean_, &QCheckBox::toggled, this,
+    connect(autoClean_, &QAbstractButton::toggled, this,
             [&scheduler](bool on) { change(scheduler, [on](ScheduleConfig& c) { c.autoClean = on; }); });
     rows->addWidget(autoClean_);
-    notify_ = new QCheckBox(Localizable::tr("Notify on completion"));
+    notify_ = new Design::Switch(Localizable::tr("Notify on completion"));
     notify_->setObjectName(QStringLiteral("schedule.notify"));
-    connect(notify_, &QCheckBox::toggled, this,
+    connect(notify_, &QAbstractButton::toggled, this,
             [&scheduler](bool on) { change(scheduler, [on](ScheduleConfig& c) { c.notifyOnCompletion = on; }); });
     rows->addWidget(notify_);
     auto* lastRunRow = new QHBoxLayout;

@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
+namespace Design {
+class Switch;
+}
+
 class AppState;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 
@@ -21,10 +24,10 @@ private:
     void redraw();
 
     AppState& state_;
-    QCheckBox* enabled_ = nullptr;
+    Design::Switch* enabled_ = nullptr;
     QWidget* details_ = nullptr;
     QComboBox* interval_ = nullptr;
-    QCheckBox* autoClean_ = nullptr;
-    QCheckBox* notify_ = nullptr;
+    Design::Switch* autoClean_ = nullptr;
+    Design::Switch* notify_ = nullptr;
     QLabel* lastRun_ = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "views/Settings/SettingsForm.h"
 
 #include "models/Localizable.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
+#include "views/design/SlimScrollBars.h"
 #include "views/design/Tokens.h"
 
 #include <QEvent>
@@ -10,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace SettingsForm {
@@ -48,50 +49,6 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
 }
 
-SegmentButton::SegmentButton(QString symbol, const QString& title, QWidget* parent)
-    : QToolButton(parent), symbol_(std::move(symbol))
-{
-    setText(title);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize SegmentButton::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 16 + 6 + 28, std::max(30, metrics.height() + 12)};
-}
-
-void SegmentButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Design::Appearance appearance = Design::appearanceOf(palette());
-    const QRectF shape = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    const QColor accent = Design::Tint::accent.resolve(appearance);
-    if (isChecked()) {
-        painter.setPen(QPen(Design::withAlpha(accent, 0.55), 1));
-        painter.setBrush(Design::withAlpha(accent, 0.14));
-    } else {
-        painter.setPen(QPen(Design::withAlpha(Design::secondaryText(appearance), underMouse() ? 0.45 : 0.25), 1));
-        painter.setBrush(Design::Surface::card.resolve(appearance));
-    }
-    painter.drawRoundedRect(shape, 8, 8);
-
-    const QColor ink = isChecked() ? accent : Design::primaryText(appearance);
-    QFont label = font();
-    label.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
-    const QFontMetrics metrics(label);
-    const double contentWidth = 16 + 6 + metrics.horizontalAdvance(text());
-    const double left = (width() - contentWidth) / 2;
-    Design::Icons::paint(painter, QRectF(left, (height() - 16) / 2.0, 16, 16), symbol_,
-                         isChecked() ? accent : Design::secondaryText(appearance));
-    painter.setFont(label);
-    painter.setPen(ink);
-    painter.drawText(QRectF(left + 22, 0, width() - left - 22, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
 Divider::Divider(QWidget* parent) : QWidget(parent)
 {
     setFixedHeight(1);
@@ -111,6 +68,7 @@ Form::Form(QWidget* parent) : QWidget(parent)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    Design::useSlimScrollBars(*scroll);
     auto* content = new QWidget;
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(4, 4, 4, 12);
@@ -149,18 +107,16 @@ Stepper::Stepper(const char* format, Bounds bounds, QWidget* parent)
     label_->setTextFormat(Qt::PlainText);
     row->addWidget(label_);
     row->addStretch(1);
-    minus_ = new QToolButton;
-    minus_->setText(QStringLiteral("−"));
+    minus_ = new Design::Button(QStringLiteral("−"), {.size = Design::Button::Size::small});
     minus_->setAccessibleName(Localizable::tr("Decrement"));
-    plus_ = new QToolButton;
-    plus_->setText(QStringLiteral("+"));
+    plus_ = new Design::Button(QStringLiteral("+"), {.size = Design::Button::Size::small});
     plus_->setAccessibleName(Localizable::tr("Increment"));
-    for (QToolButton* button : {minus_, plus_}) {
-        button->setFixedSize(26, 22);
+    for (QAbstractButton* button : {minus_, plus_}) {
+        button->setFixedSize(28, 24);
         row->addWidget(button);
     }
-    connect(minus_, &QToolButton::clicked, this, [this] { step(-1); });
-    connect(plus_, &QToolButton::clicked, this, [this] { step(1); });
+    connect(minus_, &QAbstractButton::clicked, this, [this] { step(-1); });
+    connect(plus_, &QAbstractButton::clicked, this, [this] { step(1); });
     redraw();
 }
 

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QList>
 #include <QObject>
-#include <QToolButton>
 #include <QWidget>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -45,22 +45,6 @@ protected:
 
 private:
     QString text_;
-};
-
-// One segment of a segmented switch: a checkable button with a symbol and a
-// title; the checked segment is tinted with the accent.
-class SegmentButton : public QToolButton {
-    Q_OBJECT
-public:
-    SegmentButton(QString symbol, const QString& title, QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString symbol_;
 };
 
 // A thin horizontal rule in the secondary colour.
@@ -107,8 +91,8 @@ public:
     // Shows `value` clamped to the bounds without announcing it.
     void setValue(qint64 value);
     QString labelText() const;
-    QToolButton* decrementButton() const { return minus_; }
-    QToolButton* incrementButton() const { return plus_; }
+    QAbstractButton* decrementButton() const { return minus_; }
+    QAbstractButton* incrementButton() const { return plus_; }
 
 Q_SIGNALS:
     void valueChanged(qint64 value);
@@ -121,8 +105,8 @@ private:
     Bounds bounds_;
     qint64 value_ = 0;
     QLabel* label_;
-    QToolButton* minus_;
-    QToolButton* plus_;
+    QAbstractButton* minus_;
+    QAbstractButton* plus_;
 };
 
 // Empties a layout: its widgets leave their parent at once and are deleted

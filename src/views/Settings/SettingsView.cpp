@@ -15,15 +15,14 @@
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/ThemeManager.h"
+#include "views/design/Toggles.h"
 
-#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace SettingsForm;
@@ -126,19 +125,17 @@ SettingsView::SettingsView(AppState& state, PermissionCoordinator& permission, b
         column->addWidget(header_);
     }
 
-    auto* switchRow = new QHBoxLayout;
-    switchRow->setSpacing(6);
-    tabButtons_ = new QButtonGroup(this);
-    tabButtons_->setExclusive(true);
+    tabButtons_ = new Design::SegmentedControl;
+    tabButtons_->setObjectName(QStringLiteral("settings.tabs"));
+    tabButtons_->setAccessibleName(Localizable::tr("Settings"));
+    tabButtons_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (SettingsTab tab : SettingsTabs::allCases()) {
-        auto* button = new SegmentButton(SettingsTabs::symbolName(tab),
-                                         Localizable::tr(qPrintable(SettingsTabs::rawValue(tab))));
+        QAbstractButton* button = tabButtons_->addSegment(Localizable::tr(qPrintable(SettingsTabs::rawValue(tab))),
+                                                          SettingsTabs::symbolName(tab), int(tab));
         button->setObjectName(QStringLiteral("settings.tab.") + SettingsTabs::rawValue(tab));
-        tabButtons_->addButton(button, int(tab));
-        switchRow->addWidget(button);
     }
-    column->addLayout(switchRow);
-    connect(tabButtons_, &QButtonGroup::idClicked, this, [this](int id) { selectTab(SettingsTab(id)); });
+    column->addWidget(tabButtons_);
+    connect(tabButtons_, &Design::SegmentedControl::segmentChosen, this, [this](int id) { selectTab(SettingsTab(id)); });
 
     pages_ = new RoundedStack;
     pages_->setObjectName(QStringLiteral("settings.pages"));
@@ -160,13 +157,13 @@ SettingsView::~SettingsView() = default;
 void SettingsView::selectTab(SettingsTab tab)
 {
     selectedTab_ = tab;
-    tabButtons_->button(int(tab))->setChecked(true);
+    tabButtons_->setCurrent(int(tab));
     pages_->setCurrentIndex(int(SettingsTabs::allCases().indexOf(tab)));
 }
 
 QAbstractButton* SettingsView::tabButton(SettingsTab tab) const
 {
-    return tabButtons_->button(int(tab));
+    return tabButtons_->segment(int(tab));
 }
 
 QWidget* SettingsView::tabContent(SettingsTab tab) const

@@ -11,8 +11,11 @@
 class AppState;
 class AutostartEntry;
 class QAbstractButton;
-class QButtonGroup;
 class QStackedWidget;
+
+namespace Design {
+class SegmentedControl;
+}
 
 // The container of every preference: a segmented switch over the General,
 // Cleaning, Schedule and Updates tabs. In its own window (`standalone`) it
@@ -51,6 +54,6 @@ private:
     SettingsServices services_;
     SettingsTab selectedTab_ = SettingsTab::general;
     QWidget* header_ = nullptr;
-    QButtonGroup* tabButtons_ = nullptr;
+    Design::SegmentedControl* tabButtons_ = nullptr;
     QStackedWidget* pages_ = nullptr;
 };

@@ -5,6 +5,8 @@
 #include "views/PermissionSheet.h"
 #include "views/Settings/SettingsView.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 SettingsWindow::SettingsWindow(AppState& state, PermissionCoordinator& permission, QWidget* parent)
@@ -25,6 +27,12 @@ SettingsWindow::SettingsWindow(AppState& state, PermissionCoordinator& permissio
     view_ = new SettingsView(state, permission, true, std::move(services));
     layout->addWidget(view_);
     followPermissionRequests();
+
+    // Closes as a settings window does: Escape or Ctrl+W.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 void SettingsWindow::followPermissionRequests()

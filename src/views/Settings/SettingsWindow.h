@@ -9,7 +9,7 @@ class PermissionCoordinator;
 class SettingsView;
 
 // The separate settings window: the settings view in its standalone form,
-// minimum 680 x 580, first shown at 760 x 700.
+// minimum 680 x 580, first shown at 760 x 700; Escape and Ctrl+W close it.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 

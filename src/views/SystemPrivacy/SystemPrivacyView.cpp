@@ -105,7 +105,7 @@ Confirmer::Question SystemPrivacyView::clearQuestion() const
 {
     const QList<SystemPrivacyItem> chosen = P::selectedItems(state().systemPrivacyItems(), selected());
     return {P::confirmationTitle(chosen.size()), P::confirmationMessage(chosen), P::clearActionLabel(chosen),
-            Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "Cancel"))};
+            Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "Cancel")), true};
 }
 
 void SystemPrivacyView::clearSelected()

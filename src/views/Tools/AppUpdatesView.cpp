@@ -8,6 +8,7 @@
 #include "views/StateWatch.h"
 #include "views/Tools/AppUpdatesPresentation.h"
 #include "views/design/ActivitySpinner.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/SymbolView.h"
@@ -148,7 +149,7 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
         new ToneLabel(localized("Apps outside Homebrew"), 13, QFont::DemiBold, TextTone::primary(), outside),
         wrapped(localized("Open the App Store updates page. Direct-download apps may provide their own updater."), 12,
                 QFont::Normal, TextTone::secondary(), outside));
-    auto* appStore = new QPushButton(localized("Open App Store Updates"), outside);
+    auto* appStore = new Design::Button(localized("Open App Store Updates"), outside);
     appStore->setObjectName(QStringLiteral("appUpdates.appStore"));
     connect(appStore, &QPushButton::clicked, this, [this] { updater_->openAppStoreUpdates(); });
     outsideRow->addWidget(appStore, 0, Qt::AlignVCenter);
@@ -303,7 +304,7 @@ QWidget* AppUpdatesView::makeContentCard()
                                new ToneLabel(localized("Couldn't check for updates"), 15, QFont::DemiBold,
                                              TextTone::primary(), surface),
                                message);
-        auto* retry = new QPushButton(localized("Try Again"), surface);
+        auto* retry = new Design::Button(localized("Try Again"), {.symbol = QStringLiteral("arrow.clockwise")}, surface);
         retry->setObjectName(QStringLiteral("appUpdates.retry"));
         retry->setEnabled(!u.isChecking() && !u.isUpgrading());
         connect(retry, &QPushButton::clicked, this, [this] { updater_->checkForUpdates(); });

@@ -8,6 +8,7 @@
 #include "views/Tools/DeviceBackupSheets.h"
 #include "views/Components/PathLabel.h"
 #include "views/design/ActivitySpinner.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/ToneLabel.h"
@@ -65,7 +66,7 @@ QWidget* AppleFeaturesView::makeBackupSection(QWidget* parent)
                                                    "to the Trash after confirmation."),
                                    12, section));
     header->addLayout(texts, 1);
-    findBackupsButton_ = new QPushButton(section);
+    findBackupsButton_ = new Design::Button(QString(), section);
     findBackupsButton_->setObjectName(QStringLiteral("appleFeatures.findBackups"));
     connect(findBackupsButton_, &QPushButton::clicked, this, [this] { scanBackups(); });
     header->addWidget(findBackupsButton_, 0, Qt::AlignTop);
@@ -79,9 +80,9 @@ QWidget* AppleFeaturesView::makeBackupSection(QWidget* parent)
     backupProgressLabel_->setObjectName(QStringLiteral("appleFeatures.backupProgress"));
     progress->addWidget(backupProgressLabel_);
     progress->addStretch(1);
-    backupStopButton_ = new QPushButton(Localizable::tr("Stop"), backupProgressRow_);
+    backupStopButton_ = new Design::Button(Localizable::tr("Stop"), {.style = Design::Button::Style::plain},
+                                           backupProgressRow_);
     backupStopButton_->setObjectName(QStringLiteral("appleFeatures.stopBackups"));
-    backupStopButton_->setFlat(true);
     connect(backupStopButton_, &QPushButton::clicked, this, [this] { stopBackupScan(); });
     progress->addWidget(backupStopButton_);
     layout->addWidget(backupProgressRow_);
@@ -185,9 +186,10 @@ void AppleFeaturesView::refreshBackups()
         auto* size = new ToneLabel(ByteCountFormatter::string(backup.allocatedSize), 12, QFont::Medium,
                                    TextTone::primary(), rowWidget);
         trailing->addWidget(size, 0, Qt::AlignRight);
-        auto* show = new QPushButton(Localizable::tr("Show in Finder"), rowWidget);
-        show->setFlat(true);
-        show->setFont(Design::font(11));
+        auto* show = new Design::Button(Localizable::tr("Show in Finder"),
+                                        {.style = Design::Button::Style::plain, .tint = Tint::accent,
+                                         .size = Design::Button::Size::small},
+                                        rowWidget);
         connect(show, &QPushButton::clicked, this, [this, path = backup.path] { reveal(path); });
         trailing->addWidget(show, 0, Qt::AlignRight);
         trailing->addStretch(1);
@@ -205,7 +207,7 @@ void AppleFeaturesView::refreshBackups()
     selected->setObjectName(QStringLiteral("appleFeatures.selectedCount"));
     barLayout->addWidget(selected);
     barLayout->addStretch(1);
-    reviewButton_ = new QPushButton(Localizable::tr("Review selected backups"), bar);
+    reviewButton_ = new Design::Button(Localizable::tr("Review selected backups"), bar);
     reviewButton_->setObjectName(QStringLiteral("appleFeatures.reviewBackups"));
     reviewButton_->setEnabled(!backupSelection_.isEmpty() && !backupsRunning_ && state_.canRemoveDeviceBackups());
     connect(reviewButton_, &QPushButton::clicked, this, [this] { reviewSelectedBackups(); });

@@ -17,20 +17,20 @@
 #include "views/Tools/DeviceBackupSheets.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
 #include "views/design/SymbolView.h"
+#include "views/design/Toggles.h"
 #include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
-#include <QButtonGroup>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Design;
@@ -107,14 +107,10 @@ ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool w
     return label;
 }
 
-QPushButton* borderless(const QString& text, double points, QWidget* parent)
+QPushButton* borderless(const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setFont(Design::font(points));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return button;
+    return new Design::Button(text, {.style = Design::Button::Style::plain, .tint = Tint::accent,
+                                     .size = Design::Button::Size::small}, parent);
 }
 
 // One feature: title, availability and summary; unfolded, the steps and the
@@ -128,11 +124,8 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
     outer->setContentsMargins(16, 16, 16, 16);
 
     auto* header = row(8);
-    auto* toggle = new QToolButton(rowWidget);
+    auto* toggle = new DisclosureButton(QString(), rowWidget);
     toggle->setObjectName(QStringLiteral("appleFeatures.toggle.") + feature.id);
-    toggle->setCheckable(true);
-    toggle->setAutoRaise(true);
-    toggle->setArrowType(Qt::RightArrow);
     toggle->setAccessibleName(feature.title);
     header->addWidget(toggle, 0, Qt::AlignTop);
     auto* label = column(5);
@@ -157,13 +150,12 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
     steps->setTextInteractionFlags(Qt::TextSelectableByMouse);
     unfolded->addWidget(steps);
     auto* buttons = row(16);
-    auto* open = new QPushButton(P::destinationButtonTitle(feature), content);
+    auto* open = new Design::Button(P::destinationButtonTitle(feature), {.size = Design::Button::Size::small}, content);
     open->setObjectName(QStringLiteral("appleFeatures.open.") + feature.id);
-    open->setFont(Design::font(12));
     open->setEnabled(feature.isAvailable(version));
     QObject::connect(open, &QPushButton::clicked, page,
                      [page, destination = feature.destination] { page->openDestination(destination); });
-    auto* guide = borderless(Localizable::tr("Apple guide"), 12, content);
+    auto* guide = borderless(Localizable::tr("Apple guide"), content);
     guide->setObjectName(QStringLiteral("appleFeatures.guide.") + feature.id);
     QObject::connect(guide, &QPushButton::clicked, page, [page, url = feature.guide] { page->openURL(url); });
     buttons->addWidget(open);
@@ -172,8 +164,7 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
     unfolded->addLayout(buttons);
     content->setVisible(false);
     outer->addWidget(content);
-    QObject::connect(toggle, &QToolButton::toggled, rowWidget, [toggle, content, page](bool on) {
-        toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    QObject::connect(toggle, &QAbstractButton::toggled, rowWidget, [content, page](bool on) {
         content->setVisible(on);
         page->setPage(page->page());
     });
@@ -207,13 +198,13 @@ QWidget* storageRow(const AppleStorageItem& item, AppleFeaturesView* page, QWidg
         layout->addWidget(label);
     }
     auto* buttons = row(16);
-    auto* show = borderless(Localizable::tr("Show in Finder"), 11, rowWidget);
+    auto* show = borderless(Localizable::tr("Show in Finder"), rowWidget);
     show->setObjectName(QStringLiteral("appleFeatures.reveal.") + name);
     show->setEnabled(item.status != Status::unavailable && item.status != Status::notPresent);
     QObject::connect(show, &QPushButton::clicked, page, [page, path = item.path] { page->reveal(path); });
     const bool wallpaper = item.kind == AppleStorageKind::screenSavers;
     auto* settings = borderless(wallpaper ? Localizable::tr("Wallpaper settings") : Localizable::tr("Storage settings"),
-                                11, rowWidget);
+                                rowWidget);
     settings->setObjectName(QStringLiteral("appleFeatures.settings.") + name);
     QObject::connect(settings, &QPushButton::clicked, page, [page, wallpaper] {
         page->openDestination(QLatin1String(wallpaper ? P::wallpaperPane : P::storagePane));
@@ -271,23 +262,15 @@ AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* 
     sections->addLayout(header);
 
     // The tab switch: one checkable segment per page.
-    auto* switcher = new QWidget(body);
+    auto* switcher = new SegmentedControl(body);
     switcher->setAccessibleName(Localizable::tr("Apple Features section"));
-    switcher->setMaximumWidth(280);
-    auto* segments = row(0, switcher);
-    auto* group = new QButtonGroup(switcher);
-    featuresTabButton_ = new QPushButton(Localizable::tr("Features"), switcher);
-    storageTabButton_ = new QPushButton(Localizable::tr("Storage"), switcher);
+    switcher->setFixedWidth(280);
+    featuresTabButton_ = switcher->addSegment(Localizable::tr("Features"), QString(), int(Page::features));
+    storageTabButton_ = switcher->addSegment(Localizable::tr("Storage"), QString(), int(Page::storage));
     featuresTabButton_->setObjectName(QStringLiteral("appleFeatures.tab.features"));
     storageTabButton_->setObjectName(QStringLiteral("appleFeatures.tab.storage"));
-    for (QPushButton* segment : {featuresTabButton_, storageTabButton_}) {
-        segment->setCheckable(true);
-        group->addButton(segment);
-        segments->addWidget(segment, 1);
-    }
-    featuresTabButton_->setChecked(true);
-    connect(featuresTabButton_, &QPushButton::clicked, this, [this] { setPage(Page::features); });
-    connect(storageTabButton_, &QPushButton::clicked, this, [this] { setPage(Page::storage); });
+    switcher->setCurrent(int(Page::features));
+    connect(switcher, &SegmentedControl::segmentChosen, this, [this](int page) { setPage(Page(page)); });
     sections->addWidget(switcher);
     tabSwitch_ = switcher;
 
@@ -368,13 +351,14 @@ QWidget* AppleFeaturesView::makeFeaturesTab()
     search_->setPlaceholderText(Localizable::tr("Find a feature"));
     search_->setFrame(false);
     searchRow->addWidget(search_, 1);
-    auto* clear = new QToolButton(searchBox);
+    auto* clear = new Design::Button(QString(),
+                                     {.style = Design::Button::Style::plain, .symbol = QStringLiteral("xmark.circle.fill"),
+                                      .size = Design::Button::Size::small},
+                                     searchBox);
     clear->setObjectName(QStringLiteral("appleFeatures.clearSearch"));
-    clear->setAutoRaise(true);
     clear->setAccessibleName(Localizable::tr("Clear search"));
-    clear->setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark.circle.fill"), 14, secondaryText(), devicePixelRatioF())));
     clear_ = clear;
-    connect(clear, &QToolButton::clicked, this, [this] { search_->clear(); });
+    connect(clear, &QPushButton::clicked, this, [this] { search_->clear(); });
     searchRow->addWidget(clear);
     searchBox->contentLayout()->addLayout(searchRow);
     layout->addWidget(searchBox);
@@ -383,10 +367,11 @@ QWidget* AppleFeaturesView::makeFeaturesTab()
     featureList_ = new QWidget(tab);
     featureRows_ = column(0, featureList_);
     layout->addWidget(featureList_);
-    layout->addWidget(secondary(Localizable::tr("Availability also depends on your Mac model, language, region, account, "
-                                              "and device management. Apple Intelligence requires a supported Mac "
-                                              "with Apple silicon. Setting names can vary between macOS versions."),
-                              11, tab));
+    layout->addWidget(secondary(Localizable::tr("Availability also depends on your Mac model, language, region, "
+                                                "account, and device management. Apple Intelligence requires a "
+                                                "supported Mac with Apple silicon. Setting names can vary between "
+                                                "macOS versions."),
+                                11, tab));
     return tab;
 }
 
@@ -428,12 +413,12 @@ QWidget* AppleFeaturesView::makeStorageTab()
     auto* texts = column(5);
     auto* heading = new ToneLabel(Localizable::tr("Apple downloads"), 16, QFont::DemiBold, TextTone::primary(), tab);
     texts->addWidget(heading);
-    texts->addWidget(secondary(Localizable::tr("Measure known locations without deleting files. These sizes are not a "
-                                             "recoverable-space estimate."),
-                             12, tab));
+    texts->addWidget(secondary(Localizable::tr("Measure known locations without deleting files. These sizes are not "
+                                               "a recoverable-space estimate."),
+                               12, tab));
     header->addLayout(texts, 1);
     header->addSpacing(8);
-    measureButton_ = new QPushButton(tab);
+    measureButton_ = new Design::Button(QString(), tab);
     measureButton_->setObjectName(QStringLiteral("appleFeatures.measureStorage"));
     connect(measureButton_, &QPushButton::clicked, this, [this] { scanInventory(); });
     header->addWidget(measureButton_, 0, Qt::AlignTop);
@@ -445,7 +430,7 @@ QWidget* AppleFeaturesView::makeStorageTab()
     measuring->addWidget(new ToneLabel(Localizable::tr("Measuring Apple storage…"), 12, QFont::Normal,
                                        TextTone::primary(), measuringRow_));
     measuring->addStretch(1);
-    auto* stop = borderless(Localizable::tr("Stop"), 12, measuringRow_);
+    auto* stop = borderless(Localizable::tr("Stop"), measuringRow_);
     stop->setObjectName(QStringLiteral("appleFeatures.stop"));
     connect(stop, &QPushButton::clicked, this, [this] { stopInventory(); });
     measuring->addWidget(stop);
@@ -460,9 +445,9 @@ QWidget* AppleFeaturesView::makeStorageTab()
     layout->addWidget(storageList_);
 
     auto* shortcuts = row(14);
-    auto* storage = borderless(Localizable::tr("Storage settings"), 12, tab);
+    auto* storage = borderless(Localizable::tr("Storage settings"), tab);
     connect(storage, &QPushButton::clicked, this, [this] { openDestination(QLatin1String(P::storagePane)); });
-    auto* wallpaper = borderless(Localizable::tr("Wallpaper settings"), 12, tab);
+    auto* wallpaper = borderless(Localizable::tr("Wallpaper settings"), tab);
     connect(wallpaper, &QPushButton::clicked, this, [this] { openDestination(QLatin1String(P::wallpaperPane)); });
     shortcuts->addWidget(storage);
     shortcuts->addWidget(wallpaper);

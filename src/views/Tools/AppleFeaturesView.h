@@ -147,8 +147,8 @@ private:
     OperatingSystemVersion version_;
     Measure measure_;
     Page page_ = Page::features;
-    QPushButton* featuresTabButton_ = nullptr;
-    QPushButton* storageTabButton_ = nullptr;
+    QAbstractButton* featuresTabButton_ = nullptr;
+    QAbstractButton* storageTabButton_ = nullptr;
     QWidget* featuresTab_ = nullptr;
     QWidget* storageTab_ = nullptr;
     QLineEdit* search_ = nullptr;

@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "views/Components/PathLabel.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/ToneLabel.h"
 
@@ -10,7 +11,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 
 using namespace Design;
 
@@ -75,22 +75,13 @@ QWidget* makeDisclosure(const QString& title, QWidget* content, QWidget* parent)
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* toggle = new QToolButton(group);
+    auto* toggle = new DisclosureButton(title, group);
     toggle->setObjectName(QStringLiteral("disclosure"));
-    toggle->setCheckable(true);
-    toggle->setAutoRaise(true);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setText(title);
-    toggle->setFont(Design::font(12));
     layout->addWidget(toggle, 0, Qt::AlignLeft);
     content->setParent(group);
     content->setVisible(false);
     layout->addWidget(content);
-    QObject::connect(toggle, &QToolButton::toggled, content, [toggle, content](bool on) {
-        toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        content->setVisible(on);
-    });
+    QObject::connect(toggle, &QAbstractButton::toggled, content, [content](bool on) { content->setVisible(on); });
     return group;
 }
 
@@ -174,18 +165,21 @@ DeviceBackupConfirmation::DeviceBackupConfirmation(const QList<DeviceBackup>& ba
     layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = new QPushButton(Localizable::tr("Cancel"), this);
+    buttons->setSpacing(8);
+    cancel_ = new Design::Button(Localizable::tr("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("deviceBackupConfirmation.cancel"));
     cancel_->setAutoDefault(false);
-    move_ = new QPushButton(Localizable::tr("Move to Trash"), this);
+    cancel_->setDefault(true);
+    move_ = new Design::Button(Localizable::tr("Move to Trash"), {.style = Design::Button::Style::destructive}, this);
     move_->setObjectName(QStringLiteral("deviceBackupConfirmation.move"));
+    move_->setAutoDefault(false);
     move_->setEnabled(canRemove);
-    move_->setDefault(canRemove);
     buttons->addWidget(cancel_);
     buttons->addWidget(move_);
     layout->addLayout(buttons);
-    // Escape answers "Cancel" (QDialog::reject); Return presses the default
-    // button, "Move to Trash", when it is enabled.
+    // Escape and Return answer "Cancel": a removal is only ever a deliberate
+    // press of "Move to Trash", which comes after "Cancel" in the Tab order.
+    QWidget::setTabOrder(cancel_, move_);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(move_, &QPushButton::clicked, this, [this, confirm = std::move(confirm)] {
         accept();
@@ -212,10 +206,8 @@ DeviceBackupRemovalReport::DeviceBackupRemovalReport(const DeviceBackupRemovalRe
     title->setObjectName(QStringLiteral("appleFeatures.backupReport.title"));
     header->addWidget(title);
     header->addStretch(1);
-    auto* close = new QPushButton(Localizable::tr("Dismiss report"), card);
+    auto* close = new Design::Button(Localizable::tr("Dismiss report"), {.style = Design::Button::Style::plain}, card);
     close->setObjectName(QStringLiteral("appleFeatures.backupReport.dismiss"));
-    close->setFlat(true);
-    close->setCursor(Qt::PointingHandCursor);
     connect(close, &QPushButton::clicked, this, [dismiss = std::move(dismiss)] {
         if (dismiss)
             dismiss();

@@ -12,6 +12,7 @@
 #include "views/Tools/DuplicateGroupList.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/TintedButton.h"
@@ -26,7 +27,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 
 namespace {
 
@@ -218,7 +218,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
         if (model_->selectedFolder())
             model_->startScan(*model_->selectedFolder());
     });
-    chooseAnother_ = new QPushButton(localized("Choose Another Folder"), failed);
+    chooseAnother_ = new Design::Button(localized("Choose Another Folder"), {.symbol = QStringLiteral("folder")}, failed);
     connect(chooseAnother_, &QPushButton::clicked, this, &DuplicateFinderView::chooseFolder);
     failedButtons->addStretch(1);
     failedButtons->addWidget(tryAgain_);
@@ -239,7 +239,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     emptyText_->setAlignment(Qt::AlignCenter);
     emptyText_->setFixedWidth(500);
     centre(empty, emptyText_);
-    scanAgain_ = new QPushButton(localized("Scan Again"), empty);
+    scanAgain_ = new Design::Button(localized("Scan Again"), {.symbol = QStringLiteral("arrow.clockwise")}, empty);
     connect(scanAgain_, &QPushButton::clicked, this, [this] {
         if (model_->result())
             model_->startScan(model_->result()->folder);
@@ -284,7 +284,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
         metricsRow->addLayout(metric);
     }
     metricsRow->addStretch(1);
-    rescan_ = new QPushButton(localized("Rescan"), summaryCard);
+    rescan_ = new Design::Button(localized("Rescan"), {.symbol = QStringLiteral("arrow.clockwise")}, summaryCard);
     connect(rescan_, &QPushButton::clicked, this, [this] {
         if (model_->result())
             model_->startScan(model_->result()->folder);
@@ -312,21 +312,14 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
         new Design::CardSurface({14, std::nullopt, Design::CardElevation::flat, Design::Tint::orange, 10}, results_);
     skippedCard->setObjectName(QStringLiteral("duplicates.skipped"));
     skippedCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    skippedToggle_ = new QToolButton(skippedCard);
+    skippedToggle_ = new Design::DisclosureButton(QString(), skippedCard);
     skippedToggle_->setObjectName(QStringLiteral("duplicates.skippedToggle"));
-    skippedToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    skippedToggle_->setCheckable(true);
-    skippedToggle_->setAutoRaise(true);
-    skippedToggle_->setArrowType(Qt::RightArrow);
     skippedList_ = new QListWidget(skippedCard);
     skippedList_->setObjectName(QStringLiteral("duplicates.skippedList"));
     skippedList_->setFrameShape(QFrame::NoFrame);
     skippedList_->setVisible(false);
     skippedList_->setMaximumHeight(180);
-    connect(skippedToggle_, &QToolButton::toggled, this, [this](bool open) {
-        skippedList_->setVisible(open);
-        skippedToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    });
+    connect(skippedToggle_, &QAbstractButton::toggled, this, [this](bool open) { skippedList_->setVisible(open); });
     connect(skippedList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         workspace_.revealInFileManager(item->data(Qt::UserRole).toString());
     });
@@ -351,9 +344,8 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     barTexts->addWidget(selectionDetail_);
     barRow->addLayout(barTexts);
     barRow->addStretch(1);
-    clearSelection_ = new QPushButton(localized("Clear Selection"), bar);
+    clearSelection_ = new Design::Button(localized("Clear Selection"), {.style = Design::Button::Style::plain}, bar);
     clearSelection_->setObjectName(QStringLiteral("duplicates.clearSelection"));
-    clearSelection_->setFlat(true);
     connect(clearSelection_, &QPushButton::clicked, model_, &DuplicateFinderModel::clearSelection);
     barRow->addWidget(clearSelection_);
     moveButton_ = new Design::TintedButton(localized("Move to Trash"), Design::Tint::red, QStringLiteral("trash"), bar);
@@ -415,6 +407,7 @@ void DuplicateFinderView::confirmMove()
             .arg(grouped(model_->selectedIDs().size()), ByteCountFormatter::string(model_->selectedSize()));
     question.confirm = localized("Move to Trash");
     question.cancel = localized("Cancel");
+    question.destructive = true;
     QPointer<DuplicateFinderModel> model(model_);
     confirmer_.ask(this, question, [model](bool confirmed) {
         if (model && confirmed)

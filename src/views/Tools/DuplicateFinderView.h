@@ -11,11 +11,11 @@ class DuplicateFinder;
 class DuplicateFinderModel;
 class PathLabel;
 class QLabel;
+class QAbstractButton;
 class QListView;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class Workspace;
 namespace Design {
 class ToneLabel;
@@ -90,7 +90,7 @@ private:
     QListView* list_;
     DuplicateGroupList::Model* groups_;
     DuplicateGroupList::Delegate* delegate_;
-    QToolButton* skippedToggle_;
+    QAbstractButton* skippedToggle_;
     QListWidget* skippedList_;
     QWidget* selectionBar_;
     Design::ToneLabel* selectionTitle_;

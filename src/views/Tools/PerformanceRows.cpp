@@ -4,6 +4,7 @@
 #include "services/PerformanceInspector/PerformanceInspector.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/ActivitySpinner.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/SymbolView.h"
@@ -14,7 +15,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPushButton>
-#include <QToolButton>
 
 #include <cmath>
 
@@ -249,15 +249,12 @@ StartupItemRow::StartupItemRow(const PerformanceStartupItem& item, std::function
     row->addLayout(column, 1);
     row->addSpacing(8);
 
-    auto* reveal = new QToolButton(this);
-    reveal->setAutoRaise(true);
-    reveal->setIcon(QIcon(Icons::pixmap(QStringLiteral("folder"), 36, TextTone::secondary().resolve(appearanceOf(palette())), 2)));
-    reveal->setIconSize(QSize(18, 18));
+    auto* reveal = new Button(QString(), {.style = Button::Style::plain, .symbol = QStringLiteral("folder")}, this);
     reveal->setFixedSize(26, 26);
     reveal->setToolTip(Localizable::tr("Reveal plist in Finder"));
     reveal->setAccessibleName(Localizable::tr("Reveal plist in Finder"));
     reveal->setObjectName(QStringLiteral("performance.revealStartupItem"));
-    connect(reveal, &QToolButton::clicked, this, [onReveal = std::move(onReveal)] {
+    connect(reveal, &QPushButton::clicked, this, [onReveal = std::move(onReveal)] {
         if (onReveal)
             onReveal();
     });
@@ -339,7 +336,7 @@ SnapshotRow::SnapshotRow(const PerformanceSnapshot& snapshot, bool isDeleting, b
     trailing->addWidget(new ToneLabel(Localizable::tr("Size unavailable"), 11, QFont::Normal, TextTone::secondary(), this),
                         0, Qt::AlignRight);
     if (PerformanceInspector::deletionTimestamp(snapshot)) {
-        auto* button = new QPushButton(this);
+        auto* button = new Button(QString(), {.tint = Tint::red, .size = Button::Size::small}, this);
         button->setObjectName(QStringLiteral("performance.deleteSnapshot"));
         if (isDeleting) {
             auto* spinner = new ActivitySpinner(button);
@@ -349,13 +346,10 @@ SnapshotRow::SnapshotRow(const PerformanceSnapshot& snapshot, bool isDeleting, b
             button->setMinimumWidth(70);
         } else {
             button->setText(Localizable::tr("Delete"));
-            button->setIcon(QIcon(Icons::pixmap(QStringLiteral("trash"), 28, Tint::red.resolve(appearanceOf(palette())), 2)));
+            button->setSymbol(QStringLiteral("trash"));
         }
         button->setAccessibleName(Localizable::tr("Delete"));
         button->setEnabled(!deletionInProgress);
-        QPalette tinted = button->palette();
-        tinted.setColor(QPalette::ButtonText, Tint::red.resolve(appearanceOf(palette())));
-        button->setPalette(tinted);
         connect(button, &QPushButton::clicked, this, [onDelete = std::move(onDelete)] {
             if (onDelete)
                 onDelete();

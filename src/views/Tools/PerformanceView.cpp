@@ -9,6 +9,7 @@
 #include "views/WindowOpener.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
@@ -121,14 +122,12 @@ PerformanceView::PerformanceView(Options options, QWidget* parent)
     subtitle->setWordWrap(true);
     heading->addWidget(subtitle);
     header->addLayout(heading, 1);
-    refresh_ = new QPushButton(Localizable::tr("Refresh"), page);
+    refresh_ = new Button(Localizable::tr("Refresh"), {.symbol = QStringLiteral("arrow.clockwise")}, page);
     refresh_->setObjectName(QStringLiteral("performance.refresh"));
-    refresh_->setIcon(QIcon(Icons::pixmap(QStringLiteral("arrow.clockwise"), 28,
-                                          TextTone::primary().resolve(appearanceOf(palette())), 2)));
     refresh_->setToolTip(Localizable::tr("Inspect startup items and local snapshots again"));
     connect(refresh_, &QPushButton::clicked, this, [this] { model_->refresh(); });
     header->addWidget(refresh_, 0, Qt::AlignVCenter);
-    auto* activity = new QPushButton(Localizable::tr("Open Activity Monitor"), page);
+    auto* activity = new Button(Localizable::tr("Open Activity Monitor"), page);
     activity->setObjectName(QStringLiteral("performance.openActivityMonitor"));
     connect(activity, &QPushButton::clicked, this, [this] { openActivityMonitor(); });
     header->addWidget(activity, 0, Qt::AlignVCenter);
@@ -273,11 +272,7 @@ QWidget* PerformanceView::makeLiveResources()
     cpuMeter_ = new ResourceMeter(Localizable::tr("CPU"), Tint::cyan, card);
     memoryMeter_ = new ResourceMeter(Localizable::tr("Memory in use"), Tint::purple, card);
     meters->addWidget(cpuMeter_, 1);
-    auto* divider = new QFrame(card);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedHeight(52);
-    divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,60);"));
-    meters->addWidget(divider);
+    meters->addWidget(Divider::vertical(52, card));
     meters->addWidget(memoryMeter_, 1);
     liveColumn_->addLayout(meters);
     return card;
@@ -439,7 +434,7 @@ QWidget* PerformanceView::makeStartupCard(const QList<PerformanceStartupItem>& i
                                    12, QFont::Normal, TextTone::secondary(), body);
     noteText->setWordWrap(true);
     note->addWidget(noteText, 1);
-    auto* settings = new QPushButton(Localizable::tr("Login Items Settings"), body);
+    auto* settings = new Button(Localizable::tr("Login Items Settings"), {.size = Button::Size::small}, body);
     settings->setObjectName(QStringLiteral("performance.loginItemsSettings"));
     connect(settings, &QPushButton::clicked, this, [this] { openLoginItemsSettings(); });
     note->addWidget(settings);
@@ -495,7 +490,7 @@ QWidget* PerformanceView::makeSnapshotsCard(const QList<PerformanceSnapshot>& sn
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     header->addWidget(new StatusChip(PerformancePresenter::foundText(snapshots.size()), std::nullopt, Tint::purple, card));
-    auto* settings = new QPushButton(Localizable::tr("Time Machine Settings"), card);
+    auto* settings = new Button(Localizable::tr("Time Machine Settings"), {.size = Button::Size::small}, card);
     settings->setObjectName(QStringLiteral("performance.timeMachineSettings"));
     connect(settings, &QPushButton::clicked, this, [this] { openTimeMachineSettings(); });
     header->addWidget(settings);

@@ -5,21 +5,21 @@
 #include "platform/ByteCountFormatter.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/ActivitySpinner.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
 #include "views/design/SymbolView.h"
+#include "views/design/Toggles.h"
 #include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
-#include <QButtonGroup>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QToolButton>
 #include <QToolTip>
 
 #include <cmath>
@@ -279,14 +279,6 @@ private:
     quint64 memoryTotal_;
 };
 
-QPushButton* segment(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setCheckable(true);
-    button->setFixedWidth(85);
-    return button;
-}
-
 quint64 systemMemory()
 {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -315,28 +307,18 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
     auto* header = new QHBoxLayout;
     header->addWidget(new ToneLabel(Localizable::tr("Apps and processes"), 13, QFont::DemiBold, TextTone::primary(), this));
     header->addStretch(1);
-    cpuSort_ = segment(Localizable::tr("CPU"), this);
-    memorySort_ = segment(Localizable::tr("Memory"), this);
+    auto* sorts = new SegmentedControl(this);
+    sorts->setAccessibleName(Localizable::tr("Sort by"));
+    sorts->setFixedWidth(170);
+    cpuSort_ = sorts->addSegment(Localizable::tr("CPU"), QString(), int(ProcessResourceSort::cpu));
+    memorySort_ = sorts->addSegment(Localizable::tr("Memory"), QString(), int(ProcessResourceSort::memory));
     cpuSort_->setObjectName(QStringLiteral("performance.processSort"));
-    cpuSort_->setAccessibleName(Localizable::tr("Sort by"));
-    auto* group = new QButtonGroup(this);
-    group->setExclusive(true);
-    group->addButton(cpuSort_);
-    group->addButton(memorySort_);
-    cpuSort_->setChecked(true);
-    connect(cpuSort_, &QPushButton::clicked, this, [this] {
-        sort_ = ProcessResourceSort::cpu;
+    sorts->setCurrent(int(ProcessResourceSort::cpu));
+    connect(sorts, &SegmentedControl::segmentChosen, this, [this](int sort) {
+        sort_ = ProcessResourceSort(sort);
         refresh();
     });
-    connect(memorySort_, &QPushButton::clicked, this, [this] {
-        sort_ = ProcessResourceSort::memory;
-        refresh();
-    });
-    auto* segments = new QHBoxLayout;
-    segments->setSpacing(0);
-    segments->addWidget(cpuSort_);
-    segments->addWidget(memorySort_);
-    header->addLayout(segments);
+    header->addWidget(sorts);
     column->addLayout(header);
 
     auto* searchRow = new QHBoxLayout;
@@ -348,14 +330,13 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
     search_->setAccessibleName(Localizable::tr("Search apps and processes"));
     search_->setFrame(false);
     searchRow->addWidget(search_, 1);
-    clear_ = new QToolButton(this);
-    clear_->setAutoRaise(true);
-    clear_->setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark.circle.fill"), 28,
-                                        TextTone::secondary().resolve(appearanceOf(palette())), 2)));
-    clear_->setIconSize(QSize(14, 14));
+    clear_ = new Button(QString(),
+                        {.style = Button::Style::plain, .symbol = QStringLiteral("xmark.circle.fill"),
+                         .size = Button::Size::small},
+                        this);
     clear_->setAccessibleName(Localizable::tr("Clear search"));
     clear_->setToolTip(Localizable::tr("Clear search"));
-    connect(clear_, &QToolButton::clicked, search_, &QLineEdit::clear);
+    connect(clear_, &QPushButton::clicked, search_, &QLineEdit::clear);
     searchRow->addWidget(clear_);
     connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
     column->addLayout(searchRow);
@@ -412,10 +393,8 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
     list_->setMouseTracking(true);
     column->addWidget(list_);
 
-    showAllButton_ = new QPushButton(this);
+    showAllButton_ = new Button(QString(), {.style = Button::Style::link, .size = Button::Size::small}, this);
     showAllButton_->setObjectName(QStringLiteral("performance.showAllProcesses"));
-    showAllButton_->setFlat(true);
-    showAllButton_->setCursor(Qt::PointingHandCursor);
     connect(showAllButton_, &QPushButton::clicked, this, [this] {
         showingAll_ = !showingAll_;
         refresh();
@@ -434,13 +413,8 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
         column->addWidget(note);
     }
 
-    auto* about = new QToolButton(this);
+    auto* about = new DisclosureButton(Localizable::tr("About these readings"), this);
     about->setObjectName(QStringLiteral("performance.aboutReadings"));
-    about->setText(Localizable::tr("About these readings"));
-    about->setCheckable(true);
-    about->setAutoRaise(true);
-    about->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    about->setArrowType(Qt::RightArrow);
     about->setFont(Design::font(11));
     column->addWidget(about, 0, Qt::AlignLeft);
     auto* explanation = new QWidget(this);
@@ -456,10 +430,7 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
         explanationColumn->addWidget(text);
     }
     explanation->setVisible(false);
-    connect(about, &QToolButton::toggled, this, [about, explanation](bool open) {
-        about->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        explanation->setVisible(open);
-    });
+    connect(about, &QAbstractButton::toggled, explanation, [explanation](bool open) { explanation->setVisible(open); });
     column->addWidget(explanation);
 
     connect(monitor_.get(), &ProcessResourceMonitor::changed, this, [this] { refresh(); });
@@ -471,7 +442,7 @@ QAbstractButton* ProcessResourcesView::clearButton() const
     return clear_;
 }
 
-QPushButton* ProcessResourcesView::sortButton(ProcessResourceSort sort) const
+QAbstractButton* ProcessResourcesView::sortButton(ProcessResourceSort sort) const
 {
     return sort == ProcessResourceSort::cpu ? cpuSort_ : memorySort_;
 }

@@ -18,7 +18,6 @@ class QAbstractButton;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QToolButton;
 
 namespace Design {
 class ToneLabel;
@@ -96,7 +95,7 @@ public:
     QListView* list() const { return list_; }
     QLineEdit* searchField() const { return search_; }
     QAbstractButton* clearButton() const;
-    QPushButton* sortButton(ProcessResourceSort sort) const;
+    QAbstractButton* sortButton(ProcessResourceSort sort) const;
     QPushButton* showAllButton() const { return showAllButton_; }
     // The status line's text; empty when none shows.
     QString statusText() const;
@@ -124,9 +123,9 @@ private:
     ProcessResourceListModel* model_;
     QListView* list_;
     QLineEdit* search_;
-    QToolButton* clear_;
-    QPushButton* cpuSort_;
-    QPushButton* memorySort_;
+    QAbstractButton* clear_;
+    QAbstractButton* cpuSort_;
+    QAbstractButton* memorySort_;
     QWidget* paused_;
     QWidget* status_;
     Design::ToneLabel* statusLabel_;

@@ -4,8 +4,10 @@
 #include "platform/Continuations.h"
 #include "platform/Workspace.h"
 #include "views/design/ActivitySpinner.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
+#include "views/design/FocusRing.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
 #include "views/design/SymbolView.h"
@@ -206,13 +208,11 @@ using namespace Design;
 // The audit button: a capsule of the accent fading to 0.82 towards the
 // bottom, white text after the shield symbol, or after a turning indicator
 // while the audit runs.
-class AuditButton : public QPushButton {
+class AuditButton : public Design::Button {
 public:
-    explicit AuditButton(QWidget* parent) : QPushButton(parent)
+    explicit AuditButton(QWidget* parent) : Design::Button(QString(), {.style = Button::Style::prominent}, parent)
     {
         setFont(Design::font(13, QFont::DemiBold));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setCursor(Qt::PointingHandCursor);
         turn_.setStartValue(0);
         turn_.setEndValue(ticks);
         turn_.setDuration(800);
@@ -276,6 +276,10 @@ protected:
         painter.setPen(Qt::white);
         painter.setFont(font());
         painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (showsFocusRing(this)) {
+            painter.setOpacity(1);
+            paintFocusRing(painter, capsule, radius, appearance);
+        }
     }
 
 private:
@@ -598,10 +602,8 @@ QWidget* ProtectionView::makeFindingRow(const ProtectionFinding& finding, QWidge
     line->addLayout(texts, 1);
     line->addSpacing(12);
 
-    auto* action = new QPushButton(ProtectionPresenter::actionTitle(finding.check), rowWidget);
+    auto* action = new Button(ProtectionPresenter::actionTitle(finding.check), {.size = Button::Size::small}, rowWidget);
     action->setObjectName(QStringLiteral("protection.action.") + name);
-    action->setFont(Design::font(11.5));
-    action->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(action, &QPushButton::clicked, this,
             [this, check = finding.check] { open(ProtectionPresenter::destination(check)); });
     line->addWidget(action, 0, Qt::AlignVCenter);
@@ -625,11 +627,9 @@ QWidget* ProtectionView::makePermissionsCard()
 
     auto* buttons = row(8);
     for (const ProtectionPresenter::SettingsShortcut& shortcut : ProtectionPresenter::permissionShortcuts()) {
-        auto* button = new QPushButton(Localizable::tr(shortcut.title), card);
+        auto* button = new Button(Localizable::tr(shortcut.title),
+                                  {.symbol = QString::fromLatin1(shortcut.icon), .size = Button::Size::small}, card);
         button->setObjectName(QStringLiteral("protection.permission.") + QString::fromLatin1(shortcut.title));
-        button->setFont(Design::font(11.5, QFont::Medium));
-        button->setIcon(QIcon(Icons::pixmap(QString::fromLatin1(shortcut.icon), 14,
-                                            palette().color(QPalette::ButtonText), devicePixelRatioF())));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, this,
                 [this, address = QString::fromLatin1(shortcut.address)] { open(address); });

@@ -5,6 +5,7 @@
 #include "views/Cleanup/CleanupFileRow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/Tools/SimilarPhotosText.h"
+#include "views/design/Button.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
 #include "views/design/ToneLabel.h"
@@ -226,12 +227,10 @@ SimilarPhotoTile::SimilarPhotoTile(SimilarPhoto photo, std::function<void()> onR
     details->addStretch(1);
     column->addLayout(details);
 
-    reveal_ = new QPushButton(Localizable::tr("Show in Finder"), this);
+    reveal_ = new Design::Button(Localizable::tr("Show in Finder"),
+                                 {.symbol = QStringLiteral("arrow.forward.square"), .size = Design::Button::Size::small},
+                                 this);
     reveal_->setObjectName(QStringLiteral("similarPhotos.tile.reveal"));
-    reveal_->setIcon(QIcon(Design::Icons::pixmap(QStringLiteral("arrow.forward.square"), 14,
-                                                 Design::primaryText(Design::appearanceOf(palette())),
-                                                 devicePixelRatioF())));
-    reveal_->setFont(Design::font(11));
     reveal_->setAccessibleName(SimilarPhotosText::revealAccessibleName(photo_));
     reveal_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(reveal_, &QPushButton::clicked, this, [this] {

@@ -5,6 +5,7 @@
 #include "views/Tools/SimilarPhotoGroupCard.h"
 #include "views/Tools/SimilarPhotosText.h"
 #include "views/design/ActivitySpinner.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/SymbolView.h"
@@ -34,19 +35,10 @@ Design::CardSurface* card(double padding, Design::CardElevation elevation, std::
     return new Design::CardSurface({padding, std::nullopt, elevation, tint, 10}, parent);
 }
 
-QIcon symbolIcon(const QString& symbol, const QWidget* widget)
-{
-    return QIcon(Design::Icons::pixmap(symbol, 16, Design::Tint::pink.resolve(widget->palette()),
-                                       widget->devicePixelRatioF()));
-}
-
 QPushButton* borderlessButton(const QString& text, const QString& symbol, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setIcon(symbolIcon(symbol, parent));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    return new Design::Button(text, {.style = Design::Button::Style::plain, .tint = Design::Tint::pink, .symbol = symbol},
+                              parent);
 }
 
 Design::ToneLabel* wrapping(const QString& text, double points, QWidget* parent)
@@ -261,7 +253,7 @@ QWidget* SimilarPhotosView::buildScanning()
     progressItem_->setFont(Design::font(12));
     texts->addWidget(progressItem_);
     top->addLayout(texts, 1);
-    auto* stop = new QPushButton(Localizable::tr("Stop"), scanning);
+    auto* stop = new Design::Button(Localizable::tr("Stop"), {.symbol = QStringLiteral("stop.circle")}, scanning);
     stop->setObjectName(QStringLiteral("similarPhotos.stop"));
     connect(stop, &QPushButton::clicked, model_, &SimilarPhotosViewModel::cancel);
     top->addWidget(stop);

@@ -7,6 +7,7 @@
 #include "views/Tools/SpaceExplorerViewModel.h"
 #include "views/Tools/StorageEntryRow.h"
 #include "views/design/ActivitySpinner.h"
+#include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/SymbolView.h"
 #include "views/design/Icons.h"
@@ -24,17 +25,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 
 namespace {
 
 using StorageEntryRow::counted;
 
-QIcon symbolIcon(const QString& symbol, const QWidget* widget)
-{
-    return QIcon(Design::Icons::pixmap(symbol, 16, Design::Tint::accent.resolve(widget->palette()),
-                                       widget->devicePixelRatioF()));
-}
 
 // A hairline standing upright between two columns.
 class VerticalRule : public QWidget {
@@ -49,17 +44,11 @@ protected:
     }
 };
 
-QToolButton* symbolButton(const QString& symbol, const QString& text, QWidget* parent)
+// A borderless button in the accent: a symbol, and a title when given.
+Design::Button* symbolButton(const QString& symbol, const QString& text, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(symbolIcon(symbol, parent));
-    if (!text.isEmpty()) {
-        button->setText(text);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    return new Design::Button(text, {.style = Design::Button::Style::plain, .tint = Design::Tint::accent, .symbol = symbol},
+                              parent);
 }
 
 Design::CardSurface* card(double padding, Design::CardElevation elevation, std::optional<Design::AdaptiveColor> tint,
@@ -116,27 +105,23 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     back_ = symbolButton(QStringLiteral("chevron.left"), QString(), bar);
     back_->setObjectName(QStringLiteral("spaceExplorer.back"));
     back_->setToolTip(Localizable::tr("Back"));
-    back_->setFixedSize(24, 24);
-    connect(back_, &QToolButton::clicked, model_, &SpaceExplorerViewModel::goBack);
+    back_->setFixedSize(26, 26);
+    connect(back_, &QPushButton::clicked, model_, &SpaceExplorerViewModel::goBack);
     barRow->addWidget(back_);
     barRow->addWidget(new Design::SymbolView(QStringLiteral("folder.fill"), Design::Tint::accent, 14, bar));
     location_ = new PathLabel(12, QFont::Medium, Design::TextTone::primary(), bar);
     location_->setObjectName(QStringLiteral("spaceExplorer.path"));
     barRow->addWidget(location_, 1);
     barRow->addSpacing(8);
-    revealFolder_ = new QPushButton(Localizable::tr("Show in Finder"), bar);
+    revealFolder_ = symbolButton(QStringLiteral("arrow.forward.square"), Localizable::tr("Show in Finder"), bar);
     revealFolder_->setObjectName(QStringLiteral("spaceExplorer.revealFolder"));
-    revealFolder_->setFlat(true);
-    revealFolder_->setIcon(symbolIcon(QStringLiteral("arrow.forward.square"), this));
     connect(revealFolder_, &QPushButton::clicked, this, [this] {
         if (const auto folder = model_->currentPath())
             reveal(*folder);
     });
     barRow->addWidget(revealFolder_);
-    rescan_ = new QPushButton(Localizable::tr("Rescan"), bar);
+    rescan_ = symbolButton(QStringLiteral("arrow.clockwise"), Localizable::tr("Rescan"), bar);
     rescan_->setObjectName(QStringLiteral("spaceExplorer.rescan"));
-    rescan_->setFlat(true);
-    rescan_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), this));
     connect(rescan_, &QPushButton::clicked, model_, &SpaceExplorerViewModel::rescan);
     barRow->addWidget(rescan_);
     bar->contentLayout()->addLayout(barRow);
@@ -215,7 +200,7 @@ QWidget* SpaceExplorerView::buildScanning()
     scanningItem_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(scanningItem_);
     top->addLayout(texts, 1);
-    auto* stop = new QPushButton(Localizable::tr("Stop"), scanningCard);
+    auto* stop = new Design::Button(Localizable::tr("Stop"), {.symbol = QStringLiteral("stop.circle")}, scanningCard);
     stop->setObjectName(QStringLiteral("spaceExplorer.stop"));
     connect(stop, &QPushButton::clicked, model_, &SpaceExplorerViewModel::cancel);
     top->addWidget(stop);

@@ -12,7 +12,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
+class QAbstractButton;
 class SpaceExplorerViewModel;
 class Workspace;
 
@@ -58,7 +58,7 @@ public:
 
     QPushButton* chooseButton() const { return choose_; }
     QWidget* locationBar() const { return locationBar_; }
-    QToolButton* backButton() const { return back_; }
+    QAbstractButton* backButton() const { return back_; }
     QPushButton* revealButton() const { return revealFolder_; }
     QPushButton* rescanButton() const { return rescan_; }
     QLabel* locationLabel() const;
@@ -82,7 +82,7 @@ private:
     Workspace& workspace_;
     QPushButton* choose_;
     QWidget* locationBar_;
-    QToolButton* back_;
+    QAbstractButton* back_;
     QLabel* location_;
     QPushButton* revealFolder_;
     QPushButton* rescan_;

@@ -6,6 +6,8 @@
 #include "services/StorageExplorer/StorageExplorer.h"
 #include "views/Components/FolderDialog.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -25,8 +27,8 @@ SpaceExplorerViewModel::SpaceExplorerViewModel(Options options, QObject* parent)
 
 SpaceExplorerViewModel::~SpaceExplorerViewModel()
 {
-    // The explorer goes with this object and waits for its scan: end it at
-    // its next item rather than measuring on.
+    // The scan stops at its next item; the explorer goes with this object
+    // without waiting for it.
     stopTask();
 }
 
@@ -75,10 +77,15 @@ void SpaceExplorerViewModel::startScan(const QString& folder)
     phase_ = Phase::scanning;
     failureText_.clear();
 
+    // The explorer calls this on its own thread, also after this object is
+    // gone (it does not wait for a stopped scan): post the report to this
+    // object's thread through its event dispatcher, which outlives the
+    // object, and look at the object only there.
     QPointer<SpaceExplorerViewModel> self(this);
-    QFuture<Outcome> scan = options_.scan(folder, [self, id](const StorageScanProgress& report) {
-        // On the explorer's thread: only post.
-        QObject* target = self.data();
+    QObject* dispatcher = QAbstractEventDispatcher::instance(thread());
+    QPointer<QObject> relay(dispatcher ? dispatcher : QCoreApplication::instance());
+    QFuture<Outcome> scan = options_.scan(folder, [self, relay, id](const StorageScanProgress& report) {
+        QObject* target = relay.data();
         if (!target)
             return;
         QMetaObject::invokeMethod(

@@ -1,6 +1,7 @@
 #include "views/design/Alert.h"
 
 #include "models/Localizable.h"
+#include "views/design/Button.h"
 #include "views/design/Tokens.h"
 
 #include <QHBoxLayout>
@@ -8,7 +9,27 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Design {
+
+namespace {
+
+Button::Style styleOf(Alert::Role role)
+{
+    switch (role) {
+    case Alert::Role::primary:
+        return Button::Style::prominent;
+    case Alert::Role::destructive:
+        return Button::Style::destructive;
+    case Alert::Role::normal:
+    case Alert::Role::cancel:
+        break;
+    }
+    return Button::Style::bordered;
+}
+
+}  // namespace
 
 Alert::Alert(const QString& title, const QString& message, QList<Button> buttons, QWidget* parent)
     : QDialog(parent)
@@ -37,14 +58,21 @@ Alert::Alert(const QString& title, const QString& message, QList<Button> buttons
     message_->setVisible(!message.isEmpty());
     column->addWidget(message_);
 
+    // A removal is never what Return does: where a destructive button is
+    // offered, the cancelling one is the default and has the focus.
+    const bool destructive = std::any_of(buttons.begin(), buttons.end(),
+                                         [](const Button& button) { return button.role == Role::destructive; });
     auto* row = new QHBoxLayout();
+    row->setSpacing(8);
     row->addStretch(1);
     for (int index = 0; index < buttons.size(); ++index) {
         const Button& button = buttons.at(index);
-        auto* push = new QPushButton(Localizable::tr(button.text.toUtf8().constData()), this);
+        auto* push = new Design::Button(Localizable::tr(button.text.toUtf8().constData()), {.style = styleOf(button.role)},
+                                        this);
         push->setAutoDefault(false);
-        if (button.role == Role::primary || (buttons.size() == 1 && button.role != Role::destructive))
-            push->setDefault(true);
+        const bool isDefault = destructive ? button.role == Role::cancel
+                                           : button.role == Role::primary || buttons.size() == 1;
+        push->setDefault(isDefault);
         if (button.role == Role::cancel)
             cancelIndex_ = index;
         connect(push, &QPushButton::clicked, this, [this, index] {
@@ -57,6 +85,12 @@ Alert::Alert(const QString& title, const QString& message, QList<Button> buttons
     }
     column->addSpacing(6);
     column->addLayout(row);
+    // The cancelling button comes first in the Tab order, so it is the one
+    // that has the focus (and shows it) when the alert opens.
+    if (destructive && cancelIndex_ >= 0)
+        for (int index = int(pushButtons_.size()) - 1; index >= 0; --index)
+            if (index != cancelIndex_)
+                QWidget::setTabOrder(pushButtons_.at(cancelIndex_), pushButtons_.at(index));
 }
 
 void Alert::reject()

@@ -1,5 +1,6 @@
 #include "views/design/Components.h"
 
+#include "views/design/FocusRing.h"
 #include "views/design/Icons.h"
 #include "views/design/ToneLabel.h"
 
@@ -309,6 +310,7 @@ GlowProminentButton::GlowProminentButton(const QString& text, Kind kind, bool la
     setFont(Design::font(glowButtonFontPoints(large_), QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    drawsOwnFocusRing(this);
 }
 
 QSize GlowProminentButton::sizeHint() const
@@ -341,6 +343,10 @@ void GlowProminentButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::white);
     painter.setFont(font());
     painter.drawText(rect() - glowButtonPadding(large_).toMargins(), Qt::AlignCenter, text());
+    if (showsFocusRing(this)) {
+        painter.setOpacity(1);
+        paintFocusRing(painter, capsule, radius, appearance);
+    }
 }
 
 // --- AnimatedCheckbox ---
@@ -349,6 +355,7 @@ AnimatedCheckbox::AnimatedCheckbox(const QString& text, AdaptiveColor tint, QWid
     : QCheckBox(text, parent), tint_(tint)
 {
     setFont(Design::font(13));
+    drawsOwnFocusRing(this);
 }
 
 QSize AnimatedCheckbox::sizeHint() const
@@ -363,28 +370,40 @@ bool AnimatedCheckbox::hitButton(const QPoint& pos) const
     return rect().contains(pos);
 }
 
-void paintCheckbox(QPainter& painter, const QRectF& box, bool on, AdaptiveColor tint, Appearance appearance)
+double checkboxOffEdgeOpacity(Appearance appearance)
+{
+    return appearance == Appearance::dark ? 0.45 : 0.50;
+}
+
+void paintCheckbox(QPainter& painter, const QRectF& box, Qt::CheckState state, AdaptiveColor tint,
+                   Appearance appearance)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor primary = primaryText(appearance);
+    const bool on = state != Qt::Unchecked;
     painter.setPen(Qt::NoPen);
     painter.setBrush(on ? tint.resolve(appearance) : withAlpha(primary, 0.04));
     painter.drawRoundedRect(box, 4, 4);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(on ? tint.resolve(appearance) : withAlpha(primary, 0.24), 1));
+    painter.setPen(QPen(on ? tint.resolve(appearance) : withAlpha(primary, checkboxOffEdgeOpacity(appearance)), 1));
     painter.drawRoundedRect(strokedInside(box, 1), 3.5, 3.5);
-    if (on) {
-        // The check mark, drawn: 9 points bold, white.
-        QPen pen(Qt::white, 1.8);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.setPen(pen);
+    // Drawn in a 15-point box and scaled to the one given.
+    const double s = box.width() / 15.0;
+    QPen pen(Qt::white, 1.8 * s);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    if (state == Qt::Checked) {
+        // The check mark: 9 points bold, white.
         QPainterPath mark;
-        mark.moveTo(box.left() + 4.0, box.top() + 7.8);
-        mark.lineTo(box.left() + 6.5, box.top() + 10.3);
-        mark.lineTo(box.left() + 11.0, box.top() + 4.8);
+        mark.moveTo(box.left() + 4.0 * s, box.top() + 7.8 * s);
+        mark.lineTo(box.left() + 6.5 * s, box.top() + 10.3 * s);
+        mark.lineTo(box.left() + 11.0 * s, box.top() + 4.8 * s);
         painter.drawPath(mark);
+    } else if (state == Qt::PartiallyChecked) {
+        const double y = box.center().y();
+        painter.drawLine(QPointF(box.left() + 4.0 * s, y), QPointF(box.right() - 4.0 * s, y));
     }
     painter.restore();
 }
@@ -394,10 +413,13 @@ void AnimatedCheckbox::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = appearanceOf(palette());
-    paintCheckbox(painter, QRectF(0, (height() - 15) / 2.0, 15, 15), isChecked(), tint_, appearance);
+    const QRectF box(0, (height() - 15) / 2.0, 15, 15);
+    paintCheckbox(painter, box, checkState(), tint_, appearance);
     painter.setPen(isEnabled() ? primaryText(appearance) : secondaryText(appearance));
     painter.setFont(font());
     painter.drawText(QRectF(15 + 8, 0, width() - 23, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (showsFocusRing(this))
+        paintFocusRing(painter, text().isEmpty() ? box.adjusted(-2, -2, 2, 2) : QRectF(rect()), 6, appearance);
 }
 
 QHBoxLayout* row(int spacing, QWidget* parent)

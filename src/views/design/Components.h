@@ -57,9 +57,19 @@ double tabularTextWidth(const QFontMetricsF& metrics, const QString& text);
 void drawTabularText(QPainter& painter, QPointF baseline, const QString& text);
 
 // The box of the item lists' checkbox (15 x 15 in `box`): filled with the
-// tint and ticked in white when on, a faint outline when off. Rows painted
-// by a delegate draw it where `AnimatedCheckbox` would.
-void paintCheckbox(QPainter& painter, const QRectF& box, bool on, AdaptiveColor tint, Appearance appearance);
+// tint and ticked in white when on, filled with a white bar when partly on (a
+// group whose items are only partly chosen), an outline when off. Rows
+// painted by a delegate draw it where `AnimatedCheckbox` would.
+void paintCheckbox(QPainter& painter, const QRectF& box, Qt::CheckState state, AdaptiveColor tint,
+                   Appearance appearance);
+inline void paintCheckbox(QPainter& painter, const QRectF& box, bool on, AdaptiveColor tint, Appearance appearance)
+{
+    paintCheckbox(painter, box, on ? Qt::Checked : Qt::Unchecked, tint, appearance);
+}
+// The outline of an unticked box, a radio circle or a switch that is off: the
+// primary colour at 0.5 in light and 0.45 in dark, at least 3:1 against the
+// card in both, where a fainter line disappears (in dark above all).
+double checkboxOffEdgeOpacity(Appearance appearance);
 
 // --- Widgets. ---
 
@@ -179,7 +189,7 @@ private:
 };
 
 // The checkbox of item lists: a 15 x 15 box, 8 apart from its label; the
-// whole row is the hit area.
+// whole row is the hit area. A tristate box shows its partial state.
 class AnimatedCheckbox : public QCheckBox {
     Q_OBJECT
 public:

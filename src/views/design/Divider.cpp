@@ -12,10 +12,23 @@ Divider::Divider(double inset, QWidget* parent) : QWidget(parent), inset_(inset)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+Divider* Divider::vertical(int height, QWidget* parent)
+{
+    auto* divider = new Divider(0, parent);
+    divider->vertical_ = true;
+    divider->setFixedSize(1, height);
+    divider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return divider;
+}
+
 void Divider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor line = withAlpha(primaryText(appearanceOf(palette())), 0.1);
+    if (vertical_) {
+        painter.fillRect(rect(), line);
+        return;
+    }
     const double start = layoutDirection() == Qt::LeftToRight ? inset_ : 0;
     painter.fillRect(QRectF(start, 0, width() - inset_, 1), line);
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <QPainterPath>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+
+#include <cmath>
 
 namespace Design::Icons {
 
@@ -69,11 +72,10 @@ constexpr Entry registry[] = {
     {"doc.on.clipboard.fill", "edit-paste-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
     {"doc.on.doc.fill", "edit-copy-symbolic"},
-    {"doc.questionmark", "dialog-question-symbolic"},
+    {"doc.questionmark", "help-faq-symbolic"},
     {"doc.questionmark.fill", "help-faq-symbolic"},
     {"doc.text.fill", "x-office-document-symbolic"},
     {"envelope.fill", "mail-unread-symbolic"},
-    {"exclamationmark", "emblem-important-symbolic"},
     {"exclamationmark.circle", "dialog-information-symbolic"},
     {"exclamationmark.circle.fill", "dialog-error-symbolic"},
     {"exclamationmark.folder", "folder-visiting-symbolic"},
@@ -134,8 +136,6 @@ constexpr Entry registry[] = {
     {"pin.fill", "view-pin-symbolic"},
     {"power", "system-shutdown-symbolic"},
     {"puzzlepiece.extension.fill", "application-x-addon-symbolic"},
-    {"questionmark", "dialog-question-symbolic"},
-    {"questionmark.circle.fill", "dialog-question-symbolic"},
     {"questionmark.diamond.fill", "dialog-question-symbolic"},
     {"safari", "web-browser-symbolic"},
     {"safari.fill", "find-location-symbolic"},
@@ -169,6 +169,66 @@ constexpr Entry registry[] = {
     {"xmark.circle.fill", "edit-clear-symbolic"},
     {"xmark.octagon.fill", "process-stop-symbolic"},
 };
+
+// Marks the theme has no fitting drawing for, drawn from the system font's
+// bold glyph: alone, or knocked out of a filled circle. (The theme's question
+// mark is a diamond with the mark cut out, which reads as a broken character.)
+struct DrawnMark {
+    const char* symbol;
+    char16_t glyph;
+    bool inCircle;
+};
+
+constexpr DrawnMark drawnMarks[] = {
+    {"exclamationmark", u'!', false},
+    {"questionmark", u'?', false},
+    {"questionmark.circle.fill", u'?', true},
+};
+
+const DrawnMark* drawnMark(const QString& symbol)
+{
+    for (const DrawnMark& mark : drawnMarks) {
+        if (symbol == QLatin1String(mark.symbol))
+            return &mark;
+    }
+    return nullptr;
+}
+
+// The glyph's outline, scaled to fill `height` and centred in `area`.
+QPainterPath glyphPath(QChar glyph, const QRectF& area, double height)
+{
+    QFont font = QGuiApplication::font();
+    font.setWeight(QFont::Bold);
+    font.setPixelSize(100);
+    QPainterPath path;
+    path.addText(0, 0, font, QString(glyph));
+    const QRectF bounds = path.boundingRect();
+    if (bounds.isEmpty())
+        return path;
+    const double scale = height / bounds.height();
+    QTransform transform;
+    transform.translate(area.center().x(), area.center().y());
+    transform.scale(scale, scale);
+    transform.translate(-bounds.center().x(), -bounds.center().y());
+    return transform.map(path);
+}
+
+void paintDrawnMark(QPainter& painter, const QRectF& area, const DrawnMark& mark, const QColor& tint)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    if (!mark.inCircle) {
+        painter.fillPath(glyphPath(mark.glyph, area, area.height() * 0.86), tint);
+    } else {
+        QPainterPath shape;
+        shape.addEllipse(area.adjusted(area.width() * 0.04, area.height() * 0.04, -area.width() * 0.04,
+                                       -area.height() * 0.04));
+        shape = shape.subtracted(glyphPath(mark.glyph, area, area.height() * 0.56));
+        painter.fillPath(shape, tint);
+    }
+    painter.restore();
+}
 
 // The folders of a theme and of the themes it inherits, as the search paths find them.
 void themeFolders(const QString& theme, QStringList& folders, int depth)
@@ -274,6 +334,14 @@ QStringList knownSymbols()
     return symbols;
 }
 
+QStringList drawnSymbols()
+{
+    QStringList symbols;
+    for (const DrawnMark& mark : drawnMarks)
+        symbols << QString::fromLatin1(mark.symbol);
+    return symbols;
+}
+
 std::optional<QString> iconFile(const QString& symbol)
 {
     const auto name = themeIconName(symbol);
@@ -284,19 +352,22 @@ std::optional<QString> iconFile(const QString& symbol)
 
 void paintPlaceholder(QPainter& painter, const QRectF& rect, const QColor& tint)
 {
+    // A dotted circle, the usual stand-in for a mark that is not there; a
+    // crossed box would read as a character the font cannot show.
     const QRectF square = squareIn(rect);
     const qreal side = square.width();
-    const QRectF box = square.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14);
+    const QRectF circle = square.adjusted(side * 0.16, side * 0.16, -side * 0.16, -side * 0.16);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(tint, std::max<qreal>(1.0, side * 0.08));
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box, side * 0.16, side * 0.16);
-    const QRectF inner = box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2);
-    painter.drawLine(inner.topLeft(), inner.bottomRight());
-    painter.drawLine(inner.topRight(), inner.bottomLeft());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    const int dots = 8;
+    const qreal dot = std::max<qreal>(1.0, side * 0.11);
+    for (int i = 0; i < dots; ++i) {
+        const qreal angle = 2 * M_PI * i / dots;
+        const QPointF centre = circle.center() + QPointF(std::cos(angle), std::sin(angle)) * (circle.width() / 2);
+        painter.drawEllipse(centre, dot / 2, dot / 2);
+    }
     painter.restore();
 }
 
@@ -323,7 +394,10 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     QPainter painter(&image);
     const QRectF area(0, 0, pixels, pixels);
     bool drawn = false;
-    if (const auto file = iconFile(symbol)) {
+    if (const DrawnMark* mark = drawnMark(symbol)) {
+        paintDrawnMark(painter, area, *mark, tint);
+        drawn = true;
+    } else if (const auto file = iconFile(symbol)) {
         QSvgRenderer renderer(*file);
         if (renderer.isValid()) {
             renderer.render(&painter, area);

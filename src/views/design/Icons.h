@@ -14,13 +14,17 @@ class QPainter;
 // The symbols the design names, drawn from the freedesktop icon theme
 // (Adwaita, set when the platform names no theme) through Qt's SVG module and
 // tinted with one colour. A name the registry does not know, or an icon the
-// theme lacks, draws a placeholder: drawing a symbol never fails.
+// theme lacks, draws a placeholder (a dotted circle): drawing a symbol never
+// fails.
 namespace Design::Icons {
 
 // The theme icon name for a design symbol name; none for an unknown name.
 std::optional<QString> themeIconName(const QString& symbol);
-// Every symbol name the registry knows.
+// Every symbol name the registry maps to a theme icon.
 QStringList knownSymbols();
+// The symbols drawn from a font glyph instead (bare marks such as the question
+// mark, for which the theme has no plain drawing).
+QStringList drawnSymbols();
 // The SVG file of the symbol in the icon theme, or none.
 std::optional<QString> iconFile(const QString& symbol);
 

@@ -29,7 +29,12 @@ QString symbolName(AppearanceMode mode);
 // the whole application. "light" and "dark" put the application palette made
 // from the tokens in force; "system" (or any other stored text) restores the
 // palette the platform gave, and the tokens follow its window lightness.
-// Setting the application palette repaints every open window at once.
+// Setting the application palette repaints every open window at once, as long
+// as every widget takes its palette from its parent: no widget of ours carries
+// a style sheet (Qt's style-sheet style gives every widget under one a fixed
+// copy of the palette it had when polished, which then never changes), and a
+// widget sets only the palette roles it owns, never a colour resolved for one
+// appearance (see setPaletteRole).
 class ThemeManager : public QObject {
     Q_OBJECT
 

@@ -1,27 +1,18 @@
 #pragma once
 
-#include "views/design/Tokens.h"
-
-#include <QPushButton>
+#include "views/design/Button.h"
 
 namespace Design {
 
-// The prominent bordered button of a page: a rounded fill of one tint with
-// white text and an optional symbol before it; faded while disabled.
-class TintedButton : public QPushButton {
+// The prominent button of a page: a rounded fill of one tint with white text
+// and an optional symbol before it.
+class TintedButton : public Button {
     Q_OBJECT
 public:
-    TintedButton(const QString& text, AdaptiveColor tint, QString systemImage = {}, QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    AdaptiveColor tint_;
-    QString systemImage_;
+    TintedButton(const QString& text, AdaptiveColor tint, QString systemImage = {}, QWidget* parent = nullptr)
+        : Button(text, {.style = Style::prominent, .tint = tint, .symbol = std::move(systemImage)}, parent)
+    {
+    }
 };
 
 }  // namespace Design

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QWidget>
 
 #include <cmath>
 
@@ -177,6 +178,21 @@ QPalette paletteFor(Appearance appearance)
     palette.setColor(QPalette::Disabled, QPalette::Text, secondary);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, secondary);
     return palette;
+}
+
+void setPaletteRole(QWidget& widget, QPalette::ColorRole role, const QColor& colour)
+{
+    // A widget's palette carries as set only the roles set on the widget
+    // itself; every other role keeps following its parent and the application.
+    QPalette own = widget.palette();
+    own.setColor(role, colour);
+    widget.setPalette(own);
+}
+
+void setClearBackground(QWidget& widget)
+{
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
+        setPaletteRole(widget, role, Qt::transparent);
 }
 
 QFont font(double points, QFont::Weight weight)

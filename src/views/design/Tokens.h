@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QRectF>
 
+class QWidget;
+
 // The colour and motion vocabulary every page draws with. Pages name a token;
 // they never write a raw colour for these roles. A token is resolved each time
 // it is drawn, against the appearance in force then (see ThemeManager), so
@@ -99,6 +101,14 @@ QLinearGradient destructive(const QRectF& rect, Appearance appearance = currentA
 
 // A palette drawn from the tokens, for the forced appearances.
 QPalette paletteFor(Appearance appearance);
+
+// Sets one role of `widget`'s palette and leaves the others following the
+// application, so the widget still follows a change of appearance. (A colour
+// resolved from the appearance must not be set this way: it would stay.)
+void setPaletteRole(QWidget& widget, QPalette::ColorRole role, const QColor& colour);
+// Lets what lies behind `widget` show through its own background (a text
+// field on a tinted box).
+void setClearBackground(QWidget& widget);
 
 // A font of the system family at a size in the design's points (one point is
 // one device-independent pixel).

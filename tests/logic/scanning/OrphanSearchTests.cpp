@@ -72,6 +72,18 @@ TEST_F(OrphanSearchTest, SkippingAndContainment)
         EXPECT_EQ(names(search(c.installed)), c.found) << c.what;
 }
 
+// An installed key hides a name wherever it stands in it, also when a longer
+// key begins the same way and breaks off, or the key starts one character
+// after a false start.
+TEST_F(OrphanSearchTest, AnInstalledKeyIsFoundAnywhereInAName)
+{
+    for (const char* name : {"xaaab", "abce", "acbd", "cdab"})
+        Fixture::makeDir(caches + QLatin1Char('/') + QString::fromUtf8(name));
+    const QList<InstalledApp> installed{app(QStringLiteral("AAB"), QStringLiteral("abcd")),
+                                        app(QStringLiteral("Bc"), QStringLiteral("x.y.z"))};
+    EXPECT_EQ(names(search(installed)), (QStringList{"acbd", "cdab"}));
+}
+
 TEST_F(OrphanSearchTest, TheIgnoreListIsExactAndTheSortKeepsFolderOrder)
 {
     Fixture::makeDir(caches + QStringLiteral("/beta"));

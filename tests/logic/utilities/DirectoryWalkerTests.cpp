@@ -2,6 +2,7 @@
 #include "logic/utilities/PathReporter.h"
 #include "platform/FileOperations.h"
 #include "support/Fixture.h"
+#include "support/PrivateMounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <atomic>
 #include <thread>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -397,53 +396,79 @@ TEST_F(DirectoryWalkerTest, VisitGoesDepthFirstAndLetsTheVisitorDecide)
     EXPECT_FALSE(visit(root() + "/missing", {}, [](const Entry&) { return Visit::proceed; }));
 }
 
-// A bind mount of an ancestor inside the tree would make a walk endless. The
-// mount lives in a private mount namespace of one thread, which needs root
-// (CI runs as root); elsewhere the test is skipped.
-TEST_F(DirectoryWalkerTest, AFolderThatIsItsOwnAncestorIsNotEntered)
+// A bind mount inside a walked folder, of an ancestor (a walk would go round
+// in circles) or of another folder of the same file system (its size would
+// be counted into the folder, and the removal refuses it), is not entered:
+// the walks stay on the mount they began in. The mounts live in a private
+// mount namespace, which needs root (CI runs as root); elsewhere the test is
+// skipped.
+TEST_F(DirectoryWalkerTest, FoldersOnAnotherMountAreNotEntered)
 {
     const QString root = scratch() + QStringLiteral("/tree");
+    const QString outside = scratch() + QStringLiteral("/outside");
     Fixture::writeFile(root + QStringLiteral("/a/file"), 4096);
     Fixture::writeFile(root + QStringLiteral("/a/b/file"), 4096);
     Fixture::makeDir(root + QStringLiteral("/a/b/loop"));
-    DirectoryWalker::Options oneThread;
+    Fixture::makeDir(root + QStringLiteral("/a/bound"));
+    Fixture::writeFile(outside + QStringLiteral("/big"), 64 * 1024);
+    Fixture::writeFile(outside + QStringLiteral("/deep/er/big"), 64 * 1024);
+    Options oneThread;
     oneThread.maxThreads = 1;
-    const DirectoryWalker::Measurement plain = DirectoryWalker::measure(root, oneThread);
+    const Measurement plain = measure(root, oneThread);
+    const Measurement outsidePlain = measure(outside, oneThread);
 
-    bool mounted = false;
-    DirectoryWalker::Measurement looped;
-    QStringList visited;
-    QStringList repeated;
-    std::thread([&] {
-        const QByteArray loop = QFile::encodeName(root + QStringLiteral("/a/b/loop"));
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(QFile::encodeName(root).constData(), loop.constData(), nullptr, MS_BIND, nullptr) != 0)
-            return;
-        mounted = true;
-        // Walk threads of the pool live in the first namespace: one thread only.
-        looped = DirectoryWalker::measure(root, oneThread);
-        DirectoryWalker::VisitOptions options;
-        options.problem = [&](const DirectoryWalker::Entry& entry, DirectoryWalker::Problem problem) {
-            if (problem == DirectoryWalker::Problem::repeatedFolder)
-                repeated.append(entry.path().value_or(QString()));
+    struct Seen {
+        Measurement measured;
+        QStringList visited;
+        QStringList refused;
+    };
+    const auto walk = [](const QString& top, const Options& options) {
+        Seen seen;
+        seen.measured = measure(top, options);
+        VisitOptions visiting;
+        visiting.problem = [&](const Entry& entry, Problem problem) {
+            if (problem == Problem::otherMount)
+                seen.refused.append(entry.path().value_or(QString()).mid(top.size()));
         };
-        DirectoryWalker::visit(root, options, [&](const DirectoryWalker::Entry& entry) {
-            visited.append(entry.path().value_or(QString()).mid(root.size()));
-            return DirectoryWalker::Visit::proceed;
+        visit(top, visiting, [&](const Entry& entry) {
+            seen.visited.append(entry.path().value_or(QString()).mid(top.size()));
+            return Visit::proceed;
         });
-        ::umount2(loop.constData(), MNT_DETACH);
-    }).join();
+        seen.visited.sort();
+        return seen;
+    };
+    Seen fromRoot;
+    Seen fromMount;
+    Seen fourThreads;
+    const bool mounted = PrivateMounts::run(
+        {{root, root + QStringLiteral("/a/b/loop")}, {outside, root + QStringLiteral("/a/bound")}}, [&] {
+            fromRoot = walk(root, oneThread);
+            // A walk that begins on the mount walks it.
+            fromMount = walk(root + QStringLiteral("/a/bound"), oneThread);
+            // The pool's walk threads live in the first namespace, where
+            // nothing is mounted; the calling thread alone sees the mounts.
+            Options four;
+            four.maxThreads = 4;
+            fourThreads.measured = measure(root, four);
+        });
     if (!mounted)
         GTEST_SKIP() << "no private mount namespace here";
 
-    EXPECT_EQ(looped.files, plain.files);
-    EXPECT_EQ(looped.bytes, plain.bytes);
-    EXPECT_EQ(looped.folders, plain.folders - 1);  // the loop is not entered
-    EXPECT_EQ(looped.repeatedFolders, 1);
-    EXPECT_EQ(repeated, QStringList{root + QStringLiteral("/a/b/loop")});
-    visited.sort();
-    EXPECT_EQ(visited, (QStringList{QStringLiteral("/a"), QStringLiteral("/a/b"), QStringLiteral("/a/b/file"),
-                                    QStringLiteral("/a/b/loop"), QStringLiteral("/a/file")}));
+    EXPECT_EQ(fromRoot.measured.files, plain.files);
+    EXPECT_EQ(fromRoot.measured.bytes, plain.bytes);
+    EXPECT_EQ(fromRoot.measured.folders, plain.folders - 2);
+    EXPECT_EQ(fromRoot.measured.otherMounts, 2);
+    EXPECT_EQ(fromRoot.measured.repeatedFolders, 0);
+    EXPECT_EQ(fromRoot.refused, (QStringList{QStringLiteral("/a/b/loop"), QStringLiteral("/a/bound")}));
+    EXPECT_EQ(fromRoot.visited, (QStringList{QStringLiteral("/a"), QStringLiteral("/a/b"), QStringLiteral("/a/b/file"),
+                                             QStringLiteral("/a/b/loop"), QStringLiteral("/a/bound"),
+                                             QStringLiteral("/a/file")}));
+    EXPECT_EQ(fourThreads.measured.bytes, plain.bytes);
+
+    EXPECT_EQ(fromMount.measured.bytes, outsidePlain.bytes);
+    EXPECT_EQ(fromMount.measured.files, 2);
+    EXPECT_EQ(fromMount.measured.otherMounts, 0);
+    EXPECT_TRUE(fromMount.refused.isEmpty());
 }
 
 TEST_F(DirectoryWalkerTest, VisitReportsWhatItCannotReadAndGivesDeviceAndInode)

@@ -1,5 +1,9 @@
 #include "services/AIAdvisor/AIAdvisorService.h"
 
+#include "logic/utilities/AppLanguage.h"
+
+#include <QCoreApplication>
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -130,12 +134,17 @@ TEST(AIAdvisorPrompt, EachContextHasItsOwnParagraph)
     }
 }
 
-TEST(AIAdvisorReplyLanguage, NamesTheInterfaceLanguageInEnglish)
+// The reasons come in the language the interface runs in, not in the
+// locale's: German chosen (or the system's German) while the program carries
+// no German translation still shows an English interface.
+TEST(AIAdvisorReplyLanguage, IsTheInterfacesLanguageNotTheLocales)
 {
     const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(AIAdvisorService::replyLanguage(), QStringLiteral("German"));
-    QLocale::setDefault(QLocale::c());
+    EXPECT_FALSE(AppLanguages::applyAtLaunch(*QCoreApplication::instance(), AppLanguage::german));
+    EXPECT_EQ(QLocale().language(), QLocale::German);
+    EXPECT_EQ(AppLanguages::interfaceLanguage(), QStringLiteral("en"));
     EXPECT_EQ(AIAdvisorService::replyLanguage(), QStringLiteral("English"));
+    EXPECT_TRUE(AIAdvisorService::prompt({}, AIAdvisorContext::cleanup, QStringLiteral("/h"))
+                    .contains(QStringLiteral(", in plain English, saying what the item is.")));
     QLocale::setDefault(saved);
 }

@@ -91,6 +91,9 @@ TEST_F(AIProviderReplyTest, CodexAnswersInTheReplyFileUpToFourMebibytes)
     EXPECT_EQ(AIProviders::reply(AIProvider::codex, QStringLiteral("stdout"), file), QStringLiteral("{\"items\":[]}"));
     Fixture::writeFile(file, AIAdvisorService::outputLimit + 1);
     EXPECT_EQ(AIProviders::reply(AIProvider::codex, QString(), file), std::nullopt);
+    // Not UTF-8: no reply, however well the rest would read.
+    Fixture::writeFile(file, QByteArray("{\"items\":[{\"n\":0,\"verdict\":\"keep\",\"reason\":\"caf\xe9\"}]}"));
+    EXPECT_EQ(AIProviders::reply(AIProvider::codex, QString(), file), std::nullopt);
 }
 
 TEST(AIAdvisorJudge, ClassifiesTheEndOfARun)

@@ -144,8 +144,11 @@ TEST_F(AIAdvisorRequestTest, TheWorkingFolderIsGoneAfterEveryOutcome)
         } else {
             Fixture::writeExecutable(claude.path(), QString::fromUtf8(c.script).arg(cwdRecord).toUtf8());
         }
-        const AIAdvisorService::Answer answer =
-            service({.timeout = 1s, .grace = {100ms, 500ms}}).advise(items, AIAdvisorContext::cleanup, AIProvider::claude);
+        // Only the tool that never ends meets the short watchdog; the others
+        // end by themselves however slow the machine is.
+        const bool neverEnds = c.expected == AIAdvisorError::timedOut();
+        const AIAdvisorService::Answer answer = service({.timeout = neverEnds ? 1s : 120s, .grace = {100ms, 500ms}})
+                                                    .advise(items, AIAdvisorContext::cleanup, AIProvider::claude);
         EXPECT_EQ(answer.error, c.expected);
         const QString cwd = c.script.isEmpty() ? claude.currentFolder()
                                                : QString::fromUtf8(Fixture::readFile(cwdRecord)).trimmed();

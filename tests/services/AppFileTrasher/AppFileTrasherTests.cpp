@@ -125,6 +125,42 @@ TEST_F(AppFileTrasherTest, EveryOtherOutcomeOfAMove)
     EXPECT_EQ(lines.filter(QStringLiteral("Trash failed for ")).size(), 2);
 }
 
+// The reviewed file's folder is swapped for a link to another folder that
+// holds a file of the same name, right before the move: nothing else moves,
+// and the refusal is no reason for an administrator pass.
+TEST_F(AppFileTrasherTest, AFolderSwappedForALinkBeforeTheMoveMovesNothingElse)
+{
+    const QString folder = home() + QStringLiteral("/Library/Application Support/Example");
+    const QString path = folder + QStringLiteral("/data.db");
+    Fixture::writeFile(path, QByteArray("reviewed"));
+    Fixture::writeFile(home() + QStringLiteral("/Documents/data.db"), QByteArray("victim"));
+    files.beforeOpeningParent = [&](const QString&) {
+        ASSERT_EQ(::rename(folder.toUtf8().constData(), (folder + QStringLiteral(" aside")).toUtf8().constData()), 0);
+        Fixture::makeLink(home() + QStringLiteral("/Documents"), folder);
+    };
+
+    const AppFileTrasher::Outcome outcome = trash({path}, true);
+
+    EXPECT_EQ(outcome.failed, QStringList{path});
+    EXPECT_TRUE(outcome.administrator.isEmpty());
+    EXPECT_EQ(Fixture::readFile(home() + QStringLiteral("/Documents/data.db")), QByteArray("victim"));
+    EXPECT_EQ(Fixture::readFile(folder + QStringLiteral(" aside/data.db")), QByteArray("reviewed"));
+}
+
+// A Trash that refuses for lack of permission is not the item's refusal.
+TEST_F(AppFileTrasherTest, APermissionFailureOfTheTrashIsNoAdministratorMatter)
+{
+    const QString path = SystemRoot::resolve(QStringLiteral("/Applications/Example.app"));
+    Fixture::makeDir(path);
+    files.failOn(Op::create, home() + QStringLiteral("/.Trash"), EACCES);
+
+    const AppFileTrasher::Outcome outcome = trash({path}, true);
+
+    EXPECT_EQ(outcome.failed, QStringList{path});
+    EXPECT_TRUE(outcome.administrator.isEmpty());
+    EXPECT_TRUE(Fixture::exists(path));
+}
+
 TEST_F(AppFileTrasherTest, ADanglingLinkIsNotGone)
 {
     const QString link = home() + QStringLiteral("/Library/Application Support/Example");

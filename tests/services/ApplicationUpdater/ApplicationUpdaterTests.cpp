@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -187,10 +190,12 @@ outdated)
   if [ -e "$D/outdated-fails" ]; then echo 'Error: outdated broke' >&2; exit 1; fi
   cat "$D/outdated.json" ;;
 info)
-  if [ -e "$D/info-hangs" ]; then touch "$D/info-started"; exec sleep 600; fi
+  if [ -e "$D/info-hangs" ]; then echo $$ > "$D/pid"; touch "$D/info-started"; exec sleep 600; fi
   [ -e "$D/info.json" ] && cat "$D/info.json"
   exit "$(cat "$D/info-status" 2>/dev/null || echo 0)" ;;
 upgrade)
+  if [ -e "$D/upgrade-chatty" ]; then head -c 6291456 /dev/zero | tr '\0' x; head -c 5242880 /dev/zero >&2; fi
+  if [ -e "$D/upgrade-hangs" ]; then echo $$ > "$D/pid"; touch "$D/upgrade-started"; exec sleep 600; fi
   [ -e "$D/after-upgrade.json" ] && mv "$D/after-upgrade.json" "$D/outdated.json"
   [ -e "$D/then-outdated-fails" ] && touch "$D/outdated-fails"
   exit "$(cat "$D/upgrade-status" 2>/dev/null || echo 0)" ;;
@@ -402,24 +407,64 @@ TEST_F(ApplicationUpdaterTest, AnUpgradeThatCannotOrDoesNotFinishSaysWhy)
     EXPECT_FALSE(updater->hasChecked());
 }
 
-TEST_F(ApplicationUpdaterTest, AnUpdaterGoneBeforeHomebrewAnswersTakesNoFurtherStep)
+// An upgrade that printed more than 4 MiB used to be killed mid-way, which
+// can leave an app half-replaced; it now runs to its end.
+TEST_F(ApplicationUpdaterTest, AnUpgradeWithALongLogRunsToItsEnd)
 {
-    const std::pair<const char*, std::function<QFuture<void>(U&)>> flows[] = {
-        {"check, before the describe run", [](U& updater) { return updater.checkForUpdates(); }},
-        {"upgrade, before the follow-up check", [](U& updater) { return updater.upgrade({update("a")}); }},
-    };
-    for (const auto& [name, start] : flows) {
-        SCOPED_TRACE(name);
-        auto updater = checkedWithSelection();
-        const qsizetype before = calls().size();
-        const QFuture<void> flow = start(*updater);
-        // The updater waits for the running step, whose answer then finds it gone.
-        updater.reset();
-        QCoreApplication::processEvents();
+    auto updater = checkedWithSelection();
+    put("upgrade-chatty", "");
+    put("after-upgrade.json", outdated({}));
+    finish(updater->upgrade({update("a")}));
+    EXPECT_EQ(updater->errorMessage(), std::nullopt);
+    EXPECT_EQ(updater->statusMessage(), QStringLiteral("Homebrew updated the selected app."));
+    EXPECT_TRUE(updater->updates().isEmpty()) << "the upgrade's last step ran";
+}
 
-        EXPECT_EQ(calls().size(), before + 1) << calls().join(" | ").toStdString();
-        EXPECT_TRUE(flow.isFinished()) << "a caller waiting for the flow is released";
-        EXPECT_TRUE(flow.isCanceled());
+// Leaving the page used to wait for the running `brew` (up to the check's and
+// the upgrade's time-outs). Going away now ends the flow at once, cancelled,
+// and the running Homebrew command is stopped in the background; no further
+// step follows.
+TEST_F(ApplicationUpdaterTest, AnUpdaterGoesAwayAtOnceWhileHomebrewRuns)
+{
+    const struct {
+        const char* name;
+        const char* hangs;    // the step that sleeps
+        const char* started;  // touched when it has started
+        std::function<QFuture<void>(U&)> start;
+    } flows[] = {
+        {"check, in the describe run", "info-hangs", "info-started",
+         [](U& updater) { return updater.checkForUpdates(); }},
+        {"upgrade", "upgrade-hangs", "upgrade-started", [](U& updater) { return updater.upgrade({update("a")}); }},
+    };
+    for (const auto& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        auto updater = checkedWithSelection();
+        put(flow.hangs, "");
+        const qsizetype before = calls().size();
+        const QFuture<void> running = flow.start(*updater);
+        const QString started = state + QStringLiteral("/") + QString::fromUtf8(flow.started);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Fixture::exists(started); }, 60000));
+        const qsizetype ran = calls().size();
+
+        // The fake sleeps for ten minutes: an updater that waited for it
+        // would still be here long after this bound.
+        QElapsedTimer clock;
+        clock.start();
+        updater.reset();
+        EXPECT_LT(clock.elapsed(), 60000);
+        EXPECT_TRUE(running.isFinished()) << "a caller waiting for the flow is released";
+        EXPECT_TRUE(running.isCanceled());
+
+        // The sleeping `brew` is stopped (it leaves no process behind) and
+        // nothing more is asked of Homebrew.
+        const pid_t brew = Fixture::readFile(state + QStringLiteral("/pid")).trimmed().toInt();
+        ASSERT_GT(brew, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(brew, 0) != 0; }, 60000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls().size(), ran);
+        EXPECT_GT(ran, before);
+        QFile::remove(state + QStringLiteral("/") + QString::fromUtf8(flow.hangs));
+        QFile::remove(started);
     }
 }
 

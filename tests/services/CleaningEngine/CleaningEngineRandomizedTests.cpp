@@ -91,11 +91,12 @@ public:
         return error;
     }
 
-    std::optional<FileError> moveItem(const QString& from, const QString& to) override
+    std::optional<FileError> moveItemAt(int folder, const QString& name, int toFolder, const QString& toName,
+                                        const QString& path) override
     {
-        if (holdsProtection(Paths::encode(from)))
-            return FileError::fromErrno(EPERM, FileError::Operation::move, from);
-        return FaultInjectingFileOperations::moveItem(from, to);
+        if (holdsProtection(Paths::encode(path)))
+            return FileError::fromErrno(EPERM, FileError::Operation::move, path);
+        return FaultInjectingFileOperations::moveItemAt(folder, name, toFolder, toName, path);
     }
 
 private:

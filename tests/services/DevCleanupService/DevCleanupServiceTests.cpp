@@ -633,6 +633,26 @@ TEST_F(DevCleanupServiceTest, AMovedPathIsInTheTrashAndALinkGoesAsItself)
     EXPECT_LT(outcome.freedBytes, 1 << 20);
 }
 
+// The project folder is swapped for a link to another folder right before
+// the move: the move fails and the other folder's entry stays.
+TEST_F(DevCleanupServiceTest, AFolderSwappedForALinkBeforeTheMoveMovesNothingElse)
+{
+    const QString project = at(QStringLiteral("p"));
+    Fixture::writeFile(project + QStringLiteral("/target/x"), 5000);
+    Fixture::writeFile(home() + QStringLiteral("/Documents/target/thesis"), 10);
+    files.beforeOpeningParent = [&](const QString&) {
+        ASSERT_EQ(::rename(project.toUtf8().constData(), (project + QStringLiteral("-aside")).toUtf8().constData()), 0);
+        Fixture::makeLink(home() + QStringLiteral("/Documents"), project);
+    };
+
+    const auto outcome = remove({pathItem({project + QStringLiteral("/target")})});
+
+    EXPECT_EQ(outcome.failedURLs, QStringList{project + QStringLiteral("/target")});
+    EXPECT_TRUE(Fixture::exists(home() + QStringLiteral("/Documents/target/thesis")));
+    EXPECT_TRUE(Fixture::exists(project + QStringLiteral("-aside/target/x")));
+    EXPECT_FALSE(Fixture::exists(home() + QStringLiteral("/.Trash/target")));
+}
+
 TEST_F(DevCleanupServiceTest, RemovalOfSimulators)
 {
     struct Case {

@@ -1,9 +1,12 @@
 #include "services/LeftoversWatcher/LeftoversWatcherService.h"
 
 #include "support/Fixture.h"
+#include "support/LayoutOverride.h"
 
 #include <QDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,33 @@ TEST_F(LeftoversWatcherTest, TheAlertLeavesOutTheTrashAndSortsByPath)
         QCoreApplication::processEvents();
     ASSERT_EQ(alerts.size(), 2);
     EXPECT_EQ(alerts.back().appName, QStringLiteral("Third"));
+}
+
+// In the desktop layout the watcher looks at the home Trash's "files", and
+// whatever lies in any Trash of the user is left out of the alert.
+TEST_F(LeftoversWatcherTest, TheDesktopLayoutWatchesTheHomeTrashsItems)
+{
+    const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    trash = home() + QStringLiteral("/.local/share/Trash/files");
+    Fixture::makeDir(trash);
+    LeftoversWatcherService::Options options;
+    options.search = [this](const QString&, const QString&, const QString& path,
+                            std::function<void(const QSet<QString>&)> done) {
+        searches.append({QString(), QString(), path});
+        done(answer);
+    };
+    watcher = std::make_unique<LeftoversWatcherService>(home(), std::move(options));
+    watcher->onAlert = [this](const LeftoverAlert& alert) { alerts.append(alert); };
+    watcher->start();
+
+    const QString app = bundle(QStringLiteral("Gone.app"));
+    const QString prefs = home() + QStringLiteral("/.config/gone/settings.ini");
+    answer = {app, prefs, QStringLiteral("/media/usb/.Trash-%1/files/gone.log").arg(::geteuid())};
+    watcher->poll();
+    EXPECT_EQ(searchedPaths(), QStringList{app});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 10000));
+    ASSERT_EQ(alerts.front().items.size(), 1);
+    EXPECT_EQ(alerts.front().items.front().path, prefs);
 }
 
 }  // namespace

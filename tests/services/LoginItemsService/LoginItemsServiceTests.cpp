@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -344,20 +346,43 @@ TEST_F(LoginItemsServiceTest, ProtectedItemsAreRefusedWithoutRunningLaunchctl)
     EXPECT_EQ(launchctlCalls(), QStringList{});
 }
 
-TEST_F(LoginItemsServiceTest, AnAgentInALinkedFolderIsListedUnprotectedButNeverChanged)
+// Both are listed unprotected, but the path test refuses every change: an
+// agent reached through a linked folder, and one named exactly ".plist",
+// which has no extension at all.
+TEST_F(LoginItemsServiceTest, AnAgentInALinkedFolderOrNamedOnlyPlistIsListedButNeverChanged)
 {
-    fakeLaunchctl({});
-    Fixture::writeFile(scratch() + QStringLiteral("/agents/linked.plist"), agent(QStringLiteral("com.v.linked")));
-    Fixture::makeLink(scratch() + QStringLiteral("/agents"), userAgents());
-    LoginItemsService service(options());
-    const QList<LoginItem> items = list(service);
-    QFile::remove(callsFile());
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        QString label;
+    };
+    const Case cases[] = {
+        {"in a linked folder",
+         [&] {
+             Fixture::writeFile(scratch() + QStringLiteral("/agents/linked.plist"), agent(QStringLiteral("com.v.linked")));
+             Fixture::makeLink(scratch() + QStringLiteral("/agents"), userAgents());
+         },
+         QStringLiteral("com.v.linked")},
+        {"named .plist",
+         [&] { Fixture::writeFile(userAgents() + QStringLiteral("/.plist"), agent(QStringLiteral("com.v.bare"))); },
+         QStringLiteral("com.v.bare")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakeLaunchctl({});
+        c.place();
+        LoginItemsService service(options());
+        const QList<LoginItem> items = list(service);
+        QFile::remove(callsFile());
 
-    const LoginItem* linked = byLabel(items, QStringLiteral("com.v.linked"));
-    ASSERT_NE(linked, nullptr);
-    EXPECT_FALSE(linked->isProtected);
-    expectRefused(service, *linked);
-    EXPECT_EQ(launchctlCalls(), QStringList{});
+        const LoginItem* item = byLabel(items, c.label);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isProtected);
+        expectRefused(service, *item);
+        EXPECT_EQ(launchctlCalls(), QStringList{});
+        QFile::remove(userAgents());  // the link, when there is one
+        Fixture::resetDir(userAgents());
+    }
 }
 
 TEST_F(LoginItemsServiceTest, ThePathTestAcceptsOnlyUnlinkedPlistsDirectlyInTheUsersAgents)
@@ -375,6 +400,7 @@ TEST_F(LoginItemsServiceTest, ThePathTestAcceptsOnlyUnlinkedPlistsDirectlyInTheU
         {u + QStringLiteral("/A.PLIST"), true},  // missing: no link along the way
         {u + QStringLiteral("/./sub/../a.plist"), true},
         {u + QStringLiteral("/a.txt"), false},
+        {u + QStringLiteral("/.plist"), false},  // no extension at all
         {u + QStringLiteral("/sub/a.plist"), false},
         {u + QStringLiteral("/link.plist"), false},
         {systemAgents() + QStringLiteral("/a.plist"), false},

@@ -5,7 +5,12 @@
 #include "support/Fixture.h"
 #include "support/LogCapture.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +357,29 @@ TEST_F(MaintenanceServiceTest, AHangingToolIsEndedAtItsTimeOutAndFailsWithWhatIt
     // The service is free again: the next run is answered.
     fakeTool(QStringLiteral("/usr/bin/atsutil"));
     EXPECT_EQ(service.run(taskWithID(QStringLiteral("clearFontCaches"))).result(), (MaintenanceResult{true, QString()}));
+}
+
+// Quitting while a task's tool ran used to wait for the tool (here it would
+// sleep ten minutes): the service now goes away at once and stops the tool
+// in the background.
+TEST_F(MaintenanceServiceTest, GoingAwayStopsARunningToolWithoutWaitingForIt)
+{
+    const QString started = scratch() + QStringLiteral("/started");
+    const QString pid = scratch() + QStringLiteral("/pid");
+    fakeTool(QStringLiteral("/usr/bin/atsutil"),
+             QStringLiteral("echo $$ > '%1'\ntouch '%2'\nexec sleep 600\n").arg(pid, started).toUtf8());
+    auto service = std::make_unique<MaintenanceService>(options());
+    const QFuture<MaintenanceResult> running = service->run(taskWithID(QStringLiteral("clearFontCaches")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Fixture::exists(started); }, 60000));
+
+    QElapsedTimer clock;
+    clock.start();
+    service.reset();
+    EXPECT_LT(clock.elapsed(), 60000);
+
+    const pid_t tool = Fixture::readFile(pid).trimmed().toInt();
+    ASSERT_GT(tool, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(tool, 0) != 0; }, 60000)) << "the tool is stopped";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "support/Fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
@@ -177,15 +179,9 @@ TEST_F(ProtectionRunnerTest, AToolThatDoesNotEndIsStoppedWithinTheBound)
         QByteArray script;
         std::optional<qint32> exitCode;
     };
-    const QString escapedPid = scratch() + QStringLiteral("/escaped.pid");
     const Case cases[] = {
         {"hangs", "printf 'assessments enabled\\n'\nexec sleep 30\n", SIGTERM},
         {"ignores SIGTERM", "trap '' TERM\nprintf 'assessments enabled\\n'\nwhile :; do sleep 1; done\n", SIGKILL},
-        // The helper leaves the tool's process group, so only giving up ends
-        // the run; the tool itself has ended.
-        {"leaves a child holding the pipe",
-         "setsid sh -c 'echo $$ > \"$1\"; exec sleep 30' helper \"$1\" &\nprintf 'assessments enabled\\n'\nexit 0\n",
-         0},
     };
     constexpr auto timeout = 1000ms;
     for (const Case& c : cases) {
@@ -193,7 +189,7 @@ TEST_F(ProtectionRunnerTest, AToolThatDoesNotEndIsStoppedWithinTheBound)
         QElapsedTimer clock;
         clock.start();
         const ProtectionCommandResult result =
-            ProtectionCommandRunner::run(tool(QStringLiteral("spctl"), c.script, {escapedPid}), timeout);
+            ProtectionCommandRunner::run(tool(QStringLiteral("spctl"), c.script), timeout);
         const qint64 elapsed = clock.elapsed();
         EXPECT_TRUE(result.timedOut);
         EXPECT_FALSE(result.cancelled);
@@ -203,10 +199,38 @@ TEST_F(ProtectionRunnerTest, AToolThatDoesNotEndIsStoppedWithinTheBound)
         EXPECT_GE(elapsed, 1000);
         EXPECT_LT(elapsed, 1000 + 1500 + 1500);
     }
-    // The escaped helper is this test's own: end it.
-    const pid_t helper = Fixture::readFile(escapedPid).trimmed().toInt();
-    ASSERT_GT(helper, 0);
-    ::kill(helper, SIGKILL);
+}
+
+// A tool that has ended is answered by what it printed, even while a helper
+// it started still holds its output; the run waits for the tool, not for the
+// helper (the long time-out would otherwise be reached and reported).
+TEST_F(ProtectionRunnerTest, AToolThatEndedIsAnsweredWhileAHelperHoldsItsOutput)
+{
+    struct Case {
+        const char* name;
+        const char* start;
+    };
+    const Case cases[] = {{"in the tool's process group", "sh"}, {"in a session of its own", "setsid sh"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString helperPid = scratch() + QStringLiteral("/helper.pid");
+        QFile::remove(helperPid);
+        const QByteArray script = QByteArray(c.start) +
+                                  " -c 'echo $$ > \"$1.part\"; mv \"$1.part\" \"$1\"; exec sleep 30' helper \"$1\" &\n"
+                                  "printf 'assessments enabled\\n'\nexit 0\n";
+        const ProtectionCommandResult result =
+            ProtectionCommandRunner::run(tool(QStringLiteral("spctl"), script, {helperPid}), 60s);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardOutput, QStringLiteral("assessments enabled"));
+        EXPECT_EQ(ProtectionAudit::parse(ProtectionCheck::gatekeeper, result).status, ProtectionStatus::enabled);
+        // The helper is this test's own: end it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Fixture::exists(helperPid); }, 10000));
+        const pid_t helper = Fixture::readFile(helperPid).trimmed().toInt();
+        ASSERT_GT(helper, 0);
+        ::kill(helper, SIGKILL);
+    }
 }
 
 TEST_F(ProtectionRunnerTest, ATimeOutOfZeroOrLessStillStartsTheTool)

@@ -1,8 +1,11 @@
 #include "services/StorageExplorer/StorageExplorer.h"
 
 #include "support/Fixture.h"
+#include "support/PrivateMounts.h"
 
 #include <QFile>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +295,86 @@ TEST_F(StorageExplorerTest, SideBySideMeasuringCountsLikeOneChildAfterTheOther)
         }
         EXPECT_EQ(result.fileCount, 12 * 32);
         EXPECT_EQ(result.skippedCount, 11);
+    }
+}
+
+// A bind mount of another folder of the same file system, as a direct child
+// or deeper down, is counted as a folder but not entered (one skipped item),
+// as another file system would be: the mounted files belong to neither
+// entry. The mounts live in a private mount namespace (root only).
+TEST_F(StorageExplorerTest, FoldersOnAnotherMountAreCountedButNotEntered)
+{
+    const QString r = root();
+    const QString outside = scratch() + QStringLiteral("/outside");
+    Fixture::writeFile(outside + QStringLiteral("/big"), 256 * 1024);
+    Fixture::writeFile(outside + QStringLiteral("/deep/big"), 256 * 1024);
+    Fixture::makeDir(r + QStringLiteral("/bound"));
+    Fixture::writeFile(r + QStringLiteral("/plain/file"), 4096);
+    Fixture::makeDir(r + QStringLiteral("/plain/inner"));
+    const qint64 plainBytes = allocated(r + QStringLiteral("/plain")) + allocated(r + QStringLiteral("/plain/file"));
+
+    StorageExplorer::Outcome outcome;
+    qint64 mountedBlocks = 0;
+    const bool mounted = PrivateMounts::run(
+        {{outside, r + QStringLiteral("/bound")}, {outside, r + QStringLiteral("/plain/inner")}}, [&] {
+            mountedBlocks = allocated(r + QStringLiteral("/bound"));
+            outcome = StorageExplorer::measure(r, {}, CancelToken());
+        });
+    if (!mounted)
+        GTEST_SKIP() << "no private mount namespace here";
+
+    const StorageScanResult result = resultOf(outcome);
+    ASSERT_EQ(result.entries.size(), 2);
+    const StorageEntry& plain = result.entries[result.entries[0].name() == QLatin1String("plain") ? 0 : 1];
+    const StorageEntry& bound = result.entries[result.entries[0].name() == QLatin1String("plain") ? 1 : 0];
+    EXPECT_EQ(plain.fileCount, 1);
+    EXPECT_EQ(plain.directoryCount, 2);
+    EXPECT_EQ(plain.skippedCount, 1);
+    EXPECT_EQ(plain.allocatedSize, plainBytes + mountedBlocks);
+    EXPECT_EQ(bound.kind, StorageEntry::Kind::directory);
+    EXPECT_EQ(bound.fileCount, 0);
+    EXPECT_EQ(bound.directoryCount, 1);
+    EXPECT_EQ(bound.skippedCount, 1);
+    EXPECT_EQ(bound.allocatedSize, mountedBlocks);
+    EXPECT_EQ(result.fileCount, 1);
+    EXPECT_EQ(result.skippedCount, 2);
+}
+
+// One child holding a deep tree: waiting threads are handed folders at every
+// depth of it, and the totals stay those of one walk (every folder and file
+// once, a file with two names once).
+TEST_F(StorageExplorerTest, FoldersHandedOverAtAnyDepthAreCountedOnce)
+{
+    const QString r = root();
+    qint64 bytes = 0;
+    qint64 folders = 0;
+    qint64 files = 0;
+    std::function<void(const QString&, int)> grow = [&](const QString& folder, int depth) {
+        Fixture::makeDir(folder);
+        ++folders;
+        for (int f = 0; f < 2; ++f) {
+            Fixture::writeFile(folder + QStringLiteral("/f%1").arg(f), 100 * (depth + 1));
+            bytes += allocated(folder + QStringLiteral("/f%1").arg(f));
+            ++files;
+        }
+        bytes += allocated(folder);
+        if (depth == 5)
+            return;
+        for (int b = 0; b < 3; ++b)
+            grow(folder + QStringLiteral("/b%1").arg(b), depth + 1);
+    };
+    grow(r + QStringLiteral("/deep"), 0);
+    // A second name of a file deep down, in another branch.
+    hardLink(r + QStringLiteral("/deep/b0/b0/b0/b0/b0/f0"), r + QStringLiteral("/deep/b2/b2/b2/alias"));
+
+    for (int run = 0; run < 5; ++run) {
+        const StorageScanResult result = resultOf(scan(r));
+        ASSERT_EQ(result.entries.size(), 1);
+        const StorageEntry& deep = result.entries.constFirst();
+        EXPECT_EQ(deep.directoryCount, folders);
+        EXPECT_EQ(deep.fileCount, files);
+        EXPECT_EQ(deep.skippedCount, 1);
+        EXPECT_EQ(deep.allocatedSize, bytes);
     }
 }
 

@@ -164,7 +164,9 @@ TEST_F(AppsViewTest, TheFilesAreGroupedWithTheSafeOnesTicked)
     EXPECT_EQ(model->fileIndex(found[8]).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked)
         << "another application's bundle";
     EXPECT_EQ(model->groupIndex(LeftoverGroup::application).data(Qt::CheckStateRole).value<Qt::CheckState>(),
-              Qt::Unchecked);
+              Qt::Unchecked)
+        << "one of its two bundles is ticked: a group shows ticked only as a whole";
+    EXPECT_EQ(model->groupIndex(LeftoverGroup::caches).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
     qint64 selected = 0;
     for (int i = 0; i < 7; ++i)
         selected += sheet->sizes.sizes.value(found[i]);
@@ -181,7 +183,9 @@ TEST_F(AppsViewTest, TheGroupCheckboxSelectsAndDeselectsItsGroupAlone)
     flushEvents();
     const QModelIndex caches = model->groupIndex(LeftoverGroup::caches);
     EXPECT_EQ(caches.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    EXPECT_EQ(model->groupIndex(LeftoverGroup::logs).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
 
+    // A click on a group with some files ticked ticks all of it.
     auto onCheckbox = [](const QRect& rect) { return AppFileRow::groupLayout(rect).checkbox.center(); };
     clickRow(caches, onCheckbox);
     EXPECT_EQ(state().selectedFiles(), (QSet<QString>{found[2], found[3], found[4]}));
@@ -206,6 +210,7 @@ TEST_F(AppsViewTest, TheBulkDialogRemovesTheSetCapturedAtThePress)
     ASSERT_EQ(sheet->confirmer.questions.size(), 1);
     EXPECT_EQ(sheet->confirmer.questions[0].title, QStringLiteral("Remove selected app files?"));
     EXPECT_EQ(sheet->confirmer.questions[0].confirm, QStringLiteral("Remove 2 files"));
+    EXPECT_TRUE(sheet->confirmer.questions[0].destructive);
     state().setSelectedFiles({found[5]});
     sheet->confirmer.answer(true);
     ASSERT_EQ(sheet->bundle().appFiles.batches.size(), 1u);
@@ -233,6 +238,7 @@ TEST_F(AppsViewTest, ASingleRemovalReplacesTheSelection)
     clickRow(row, onRemove);
     ASSERT_EQ(sheet->confirmer.questions.size(), 1);
     EXPECT_EQ(sheet->confirmer.questions[0].title, QStringLiteral("Remove notion.id.plist?"));
+    EXPECT_TRUE(sheet->confirmer.questions[0].destructive);
     EXPECT_EQ(state().selectedFiles().size(), 7) << "nothing changes before the answer";
     sheet->confirmer.answer(true);
     EXPECT_EQ(state().selectedFiles(), QSet<QString>{found[4]});

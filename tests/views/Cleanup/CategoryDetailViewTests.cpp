@@ -232,7 +232,7 @@ TEST_F(ReviewPageTest, TheReviewListsHiddenSelectedItemsClosesFirstAndRemovesExa
     EXPECT_FALSE(view.selectVisibleButton()->isEnabled());
 }
 
-TEST_F(ReviewPageTest, CancelAndEscapeCloseTheReviewWithoutRemoving)
+TEST_F(ReviewPageTest, CancelEscapeAndReturnCloseTheReviewWithoutRemoving)
 {
     scan({cacheItem("one", 3'000)});
     CategoryDetailView& view = open();
@@ -242,11 +242,15 @@ TEST_F(ReviewPageTest, CancelAndEscapeCloseTheReviewWithoutRemoving)
     flushEvents();
     EXPECT_EQ(view.review(), nullptr);
 
-    view.openReview();
-    ASSERT_TRUE(view.review());
-    QTest::keyClick(view.review(), Qt::Key_Escape);
-    flushEvents();
-    EXPECT_EQ(view.review(), nullptr);
+    // Return answers as Cancel does: the removal is never the default.
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        view.openReview();
+        ASSERT_TRUE(view.review());
+        EXPECT_FALSE(view.review()->removeButton()->isDefault());
+        QTest::keyClick(view.review(), key);
+        flushEvents();
+        EXPECT_EQ(view.review(), nullptr) << key;
+    }
     EXPECT_TRUE(bundle->cleaner->cleanCalls.empty());
 }
 

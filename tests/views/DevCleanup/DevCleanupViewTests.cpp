@@ -241,6 +241,7 @@ TEST_F(DevCleanupViewTest, TheConfirmationNamesSimulatorsAndConfirmingEmptiesThe
     ASSERT_EQ(sheet->confirmer.questions.size(), 1);
     EXPECT_EQ(sheet->confirmer.questions[0].message, QStringLiteral("Selected items will be moved to the Trash."));
     EXPECT_EQ(sheet->confirmer.questions[0].confirm, QStringLiteral("Clean Selected"));
+    EXPECT_TRUE(sheet->confirmer.questions[0].destructive);
     EXPECT_EQ(sheet->confirmer.questions[0].cancel, QStringLiteral("Cancel"));
     sheet->confirmer.answer(false);
     EXPECT_EQ(page.selected().size(), 2) << "Cancel changes nothing";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestEnvironment.h"
+#include "views/Components/FakeConfirmer.h"
 #include "views/Leftovers/LeftoversWatcherView.h"
 #include "views/design/Components.h"
 #include "views/shell/ShellTestSupport.h"
@@ -36,12 +37,14 @@ public:
     LeftoversWatcherView& page()
     {
         if (!page_) {
-            page_ = new LeftoversWatcherView(*bundle_->state, this);
+            page_ = new LeftoversWatcherView(*bundle_->state, {.confirmer = &confirmer}, this);
             layout()->addWidget(page_);
         }
         return *page_;
     }
     StateBundle& bundle() { return *bundle_; }
+    // The question before a clean, held until the test answers it.
+    FakeConfirmer confirmer;
     AppState& state() { return *bundle_->state; }
 
     // Hands an alert to the state object as the watcher does.

@@ -1,5 +1,7 @@
 #include "views/Leftovers/LeftoversPageSupport.h"
 
+#include "platform/SystemRoot.h"
+
 #include "views/Leftovers/LeftoverAlertCard.h"
 #include "views/Leftovers/LeftoversSelection.h"
 #include "views/SidebarNavigation.h"
@@ -30,11 +32,47 @@ QSet<QString> set(const QStringList& paths)
     return QSet<QString>(paths.begin(), paths.end());
 }
 
+// Only what the uninstaller would tick is ticked: the Library folders' own
+// entries. Another application, the user's documents and a tool elsewhere
+// are listed unticked; one press used to move them all.
+TEST(LeftoversSelectionRules, PreselectsOnlyTheLibraryFolders)
+{
+    const QString home = QStringLiteral("/home/u");
+    const QString library = home + QStringLiteral("/Library");
+    struct Case {
+        QString path;
+        bool ticked;
+    };
+    const Case cases[] = {
+        {library + QStringLiteral("/Application Support/Sample Editor"), true},
+        {library + QStringLiteral("/Caches/com.example.sampleeditor"), true},
+        {SystemRoot::resolve(QStringLiteral("/Library/LaunchAgents/com.example.sampleeditor.plist")), true},
+        {SystemRoot::resolve(QStringLiteral("/Applications/Sample Editor Helper.app")), false},
+        {library + QStringLiteral("/Application Support/Sample Editor Helper.app"), false},
+        {home + QStringLiteral("/Documents/SampleEditor notes.txt"), false},
+        {SystemRoot::resolve(QStringLiteral("/usr/local/bin/sampleeditor")), false},
+        {home + QStringLiteral("/LibrarySampleEditor"), false},
+    };
+    QStringList paths;
+    QSet<QString> expected;
+    for (const Case& c : cases) {
+        paths.append(c.path);
+        if (c.ticked)
+            expected.insert(c.path);
+    }
+    const LeftoverAlert alert = alertWith("Sample Editor", paths);
+    EXPECT_EQ(Selection::preselectedPaths({alert}, home), expected);
+    EXPECT_EQ(Selection::afterAlertsChanged({}, {}, {alert}, home), expected) << "a new alert ticks the same";
+}
+
 TEST(LeftoversSelectionRules, AfterTheAlertListChanged)
 {
-    const LeftoverAlert a = alertWith("A", {"/a1", "/a2", "/shared"});
-    const LeftoverAlert b = alertWith("B", {"/b1", "/b2"});
-    const LeftoverAlert c = alertWith("C", {"/c1", "/shared"});
+    const QString home = QStringLiteral("/home/u");
+    const auto at = [&](const char* name) { return home + QStringLiteral("/Library/") + QString::fromUtf8(name); };
+    const QString document = home + QStringLiteral("/Documents/c notes.txt");
+    const LeftoverAlert a = alertWith("A", {at("a1"), at("a2"), at("shared")});
+    const LeftoverAlert b = alertWith("B", {at("b1"), at("b2")});
+    const LeftoverAlert c = alertWith("C", {at("c1"), at("shared"), document});
     LeftoverAlert aPartlyCleaned = a;
     aPartlyCleaned.items.removeFirst();
 
@@ -46,16 +84,18 @@ TEST(LeftoversSelectionRules, AfterTheAlertListChanged)
         QStringList expected;
     };
     const Case cases[] = {
-        {"a new alert ticks its files and re-ticks nothing the user unticked",
-         {"/a1", "/b1"}, {a, b}, {c, a, b}, {"/a1", "/b1", "/c1", "/shared"}},
-        {"a dismissed alert's files leave", {"/a1", "/a2", "/b1", "/b2"}, {a, b}, {a}, {"/a1", "/a2"}},
-        {"a partial clean keeps every other choice", {"/a1", "/shared"}, {a, b}, {aPartlyCleaned, b}, {"/shared"}},
-        {"a file still listed by another alert stays", {"/shared", "/c1"}, {a, c}, {c}, {"/shared", "/c1"}},
-        {"the first alert", {}, {}, {b}, {"/b1", "/b2"}},
-        {"the last alert goes", {"/b1"}, {b}, {}, {}},
+        {"a new alert ticks its Library files and re-ticks nothing the user unticked",
+         {at("a1"), at("b1")}, {a, b}, {c, a, b}, {at("a1"), at("b1"), at("c1"), at("shared")}},
+        {"a dismissed alert's files leave", {at("a1"), at("a2"), at("b1"), at("b2")}, {a, b}, {a}, {at("a1"), at("a2")}},
+        {"a partial clean keeps every other choice", {at("a1"), at("shared")}, {a, b}, {aPartlyCleaned, b},
+         {at("shared")}},
+        {"a file still listed by another alert stays", {at("shared"), at("c1"), document}, {a, c}, {c},
+         {at("shared"), at("c1"), document}},
+        {"the first alert", {}, {}, {b}, {at("b1"), at("b2")}},
+        {"the last alert goes", {at("b1")}, {b}, {}, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Selection::afterAlertsChanged(set(c.selection), c.before, c.after), set(c.expected)) << c.what;
+        EXPECT_EQ(Selection::afterAlertsChanged(set(c.selection), c.before, c.after, home), set(c.expected)) << c.what;
 }
 
 TEST(LeftoversSelectionRules, CountsSizesAndTexts)
@@ -195,7 +235,10 @@ TEST_F(LeftoversWatcherViewTest, ACardShowsItsAlert)
 TEST_F(LeftoversWatcherViewTest, ZeroByteItemsStillClean)
 {
     state().setLeftoversWatcher(true);
-    sheet->deliver(makeLeftoverAlert(QStringLiteral("Empty"), QStringLiteral("com.e"), {{"/e1", 0}, {"/e2", 0}}));
+    const QString library = home() + QStringLiteral("/Library");
+    sheet->deliver(makeLeftoverAlert(QStringLiteral("Empty"), QStringLiteral("com.e"),
+                                     {{library + QStringLiteral("/Caches/com.e"), 0},
+                                      {library + QStringLiteral("/Logs/com.e"), 0}}));
     ASSERT_EQ(page().cards().size(), 1);
     EXPECT_EQ(page().cards()[0]->cleanButton()->text(), QStringLiteral("Clean Selected"));
     EXPECT_TRUE(page().cards()[0]->cleanButton()->isEnabled());
@@ -206,29 +249,30 @@ TEST_F(LeftoversWatcherViewTest, ZeroByteItemsStillClean)
 TEST_F(LeftoversWatcherViewTest, ANewAlertKeepsWhatTheUserUnticked)
 {
     state().setLeftoversWatcher(true);
-    const LeftoverAlert first = alertWith("First", {"/f1", "/f2", "/shared"});
+    const auto at = [&](const char* name) { return home() + QStringLiteral("/Library/") + QString::fromUtf8(name); };
+    const LeftoverAlert first = alertWith("First", {at("f1"), at("f2"), at("shared")});
     sheet->deliver(first);
     flushEvents();
-    click(row(first, "/f1"));
-    ASSERT_FALSE(page().selection().contains("/f1"));
+    click(row(first, at("f1")));
+    ASSERT_FALSE(page().selection().contains(at("f1")));
 
-    const LeftoverAlert second = alertWith("Second", {"/s1", "/shared"});
+    const LeftoverAlert second = alertWith("Second", {at("s1"), at("shared")});
     sheet->deliver(second);
     flushEvents();
-    EXPECT_EQ(page().selection(), set({"/f2", "/shared", "/s1"}));
-    EXPECT_FALSE(row(first, "/f1")->isChecked());
-    EXPECT_TRUE(row(second, "/s1")->isChecked());
+    EXPECT_EQ(page().selection(), set({at("f2"), at("shared"), at("s1")}));
+    EXPECT_FALSE(row(first, at("f1"))->isChecked());
+    EXPECT_TRUE(row(second, at("s1"))->isChecked());
 
     // A URL listed twice moves in both cards.
-    click(row(second, "/shared"));
-    EXPECT_FALSE(row(first, "/shared")->isChecked());
-    EXPECT_FALSE(row(second, "/shared")->isChecked());
+    click(row(second, at("shared")));
+    EXPECT_FALSE(row(first, at("shared"))->isChecked());
+    EXPECT_FALSE(row(second, at("shared"))->isChecked());
 
     // Dismissing takes the alert's files out of the selection.
     click(card(second)->dismissButton());
     flushEvents();
     EXPECT_EQ(card(second), nullptr);
-    EXPECT_EQ(page().selection(), set({"/f2"}));
+    EXPECT_EQ(page().selection(), set({at("f2")}));
 }
 
 TEST_F(LeftoversWatcherViewTest, CleanSelectedMovesOnlyTheCardsTickedItems)
@@ -252,6 +296,7 @@ TEST_F(LeftoversWatcherViewTest, CleanSelectedMovesOnlyTheCardsTickedItems)
     // A partial clean: the ticked two of A go; B's ticked file stays; the
     // card keeps its unticked item and nothing is ticked again.
     card(a)->cleanButton()->click();
+    sheet->confirmer.answer(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Fixture::exists(a1) && !Fixture::exists(a3); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state().leftoverAlerts().front().items.size() == 1; }, 10000));
     flushEvents();
@@ -264,10 +309,60 @@ TEST_F(LeftoversWatcherViewTest, CleanSelectedMovesOnlyTheCardsTickedItems)
 
     // The full clean of B: its card goes.
     card(b)->cleanButton()->click();
+    sheet->confirmer.answer(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state().leftoverAlerts().size() == 1; }, 10000));
     flushEvents();
     EXPECT_EQ(card(b), nullptr);
     EXPECT_EQ(page().cards().size(), 1);
+}
+
+// Trashing "Sample Editor.app" once offered another application, a note in
+// the user's documents and a tool elsewhere, all ticked, and one press moved
+// them. Now only the Library folders' entries are ticked, and nothing moves
+// before the user confirms.
+TEST_F(LeftoversWatcherViewTest, OnlyTheLibraryIsTickedAndNothingMovesUnconfirmed)
+{
+    state().setLeftoversWatcher(true);
+    const QString support = home() + QStringLiteral("/Library/Application Support/Sample Editor");
+    const QString caches = home() + QStringLiteral("/Library/Caches/com.example.sampleeditor");
+    const QString helper = SystemRoot::resolve(QStringLiteral("/Applications/Sample Editor Helper.app"));
+    const QString notes = home() + QStringLiteral("/Documents/SampleEditor notes.txt");
+    const QString tool = SystemRoot::resolve(QStringLiteral("/usr/local/bin/sampleeditor"));
+    for (const QString& folder : {support, caches, helper})
+        Fixture::makeDir(folder);
+    Fixture::writeFile(notes, QByteArray("mine"));
+    Fixture::writeFile(tool, 10);
+    const LeftoverAlert alert = alertWith("Sample Editor", {helper, support, caches, notes, tool});
+    sheet->deliver(alert);
+    flushEvents();
+
+    LeftoverAlertCard* shown = card(alert);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(page().selection(), set({support, caches}));
+    EXPECT_EQ(shown->footerLabel()->text(), QStringLiteral("2 of 5 selected"));
+    for (const QString& path : {helper, notes, tool})
+        EXPECT_FALSE(row(alert, path)->isChecked()) << path.toStdString();
+
+    // Cancelled: nothing moves.
+    shown->cleanButton()->click();
+    ASSERT_EQ(sheet->confirmer.asked, 1);
+    EXPECT_EQ(sheet->confirmer.last.title, QStringLiteral("Remove selected app files?"));
+    EXPECT_EQ(sheet->confirmer.last.confirm, QStringLiteral("Remove 2 files"));
+    EXPECT_TRUE(sheet->confirmer.last.destructive);
+    sheet->confirmer.answer(false);
+    flushEvents();
+    for (const QString& path : {support, caches, helper, notes, tool})
+        EXPECT_TRUE(Fixture::exists(path)) << path.toStdString();
+
+    // Confirmed: the two ticked folders go; the rest stays, listed.
+    shown->cleanButton()->click();
+    ASSERT_EQ(sheet->confirmer.asked, 2);
+    sheet->confirmer.answer(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().leftoverAlerts().front().items.size() == 3; }, 10000));
+    EXPECT_FALSE(Fixture::exists(support));
+    EXPECT_FALSE(Fixture::exists(caches));
+    for (const QString& path : {helper, notes, tool})
+        EXPECT_TRUE(Fixture::exists(path)) << path.toStdString();
 }
 
 }  // namespace

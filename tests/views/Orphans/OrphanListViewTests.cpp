@@ -291,6 +291,8 @@ TEST_F(OrphanListViewTest, WhileARemovalRunsTheToolbarIsDisabledAndAnotherRemova
 {
     const QStringList found = searchSamples();
     const QString denied = found[0];
+    if (!Fixture::giveToAnotherUser(denied))
+        GTEST_SKIP() << "cannot give an entry to another user here";
     sheet->files.failOn(Op::move, denied, EACCES);
     clickRow(denied);
     page().removeButton()->click();

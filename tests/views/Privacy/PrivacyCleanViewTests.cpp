@@ -132,6 +132,7 @@ TEST_F(PrivacyCleanViewTest, TheClearButtonAndTheConfirmationWordTheTickedListed
     EXPECT_EQ(sheet->confirmer().questions[0].title, QStringLiteral("Clear 2 item(s)?"));
     EXPECT_EQ(sheet->confirmer().questions[0].message, QStringLiteral("Selected data will be moved to the Trash."));
     EXPECT_EQ(sheet->confirmer().questions[0].confirm, QStringLiteral("Move to Trash"));
+    EXPECT_TRUE(sheet->confirmer().questions[0].destructive);
     sheet->confirmer().answer(false);  // Cancel keeps the ticks
     EXPECT_EQ(page().selected().size(), 2);
 

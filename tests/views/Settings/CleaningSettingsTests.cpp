@@ -40,7 +40,7 @@ protected:
 TEST_F(CleaningSettingsTest, FreshPreferencesShowTheDefaults)
 {
     CleaningSettingsView& tab = cleaning();
-    EXPECT_TRUE(find<QCheckBox>(tab, LargeFileSettings::skipHiddenFilesKey)->isChecked());
+    EXPECT_TRUE(find<QAbstractButton>(tab, LargeFileSettings::skipHiddenFilesKey)->isChecked());
     EXPECT_EQ(find<Stepper>(tab, LargeFileSettings::thresholdKey)->labelText(), QStringLiteral("Minimum size: 100 MB"));
     EXPECT_EQ(find<Stepper>(tab, LargeFileSettings::oldFileMonthsKey)->labelText(),
               QStringLiteral("Files older than: 12 months"));
@@ -76,7 +76,7 @@ TEST_F(CleaningSettingsTest, SteppersStopAtTheirBoundsAndStoreEachPress)
         preferences->setInteger(c.key, c.stored);
         CleaningSettingsView& tab = cleaning();
         auto* stepper = find<Stepper>(tab, c.key);
-        QToolButton* button = c.direction > 0 ? stepper->incrementButton() : stepper->decrementButton();
+        QAbstractButton* button = c.direction > 0 ? stepper->incrementButton() : stepper->decrementButton();
         for (int i = 0; i < c.presses; ++i)
             button->click();
         EXPECT_EQ(stepper->labelText(), QString::fromLatin1(c.label));
@@ -137,7 +137,7 @@ TEST_F(CleaningSettingsTest, ChosenFoldersAreAddedOnceInOrderAndRemovable)
     EXPECT_FALSE(find<QWidget>(tab, QStringLiteral("excludedFolders.explanation"))->isVisible());
 
     // Removing every folder brings the explanation back.
-    while (auto* remove = tab.findChild<QToolButton*>(QStringLiteral("excludedFolders.remove")))
+    while (auto* remove = tab.findChild<QAbstractButton*>(QStringLiteral("excludedFolders.remove")))
         click(remove);
     EXPECT_EQ(preferences->stringListValue(LargeFileSettings::excludedFoldersKey), QStringList());
     EXPECT_TRUE(find<QWidget>(tab, QStringLiteral("excludedFolders.explanation"))->isVisible());

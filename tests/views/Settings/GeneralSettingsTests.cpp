@@ -78,7 +78,7 @@ TEST_F(GeneralSettingsTest, InertChoicesAreOnlyStored)
 {
     GeneralSettingsView& tab = general();
     click(find<QRadioButton>(tab, QStringLiteral("settings.general.searchSensitivity.Deep")));
-    click(find<QCheckBox>(tab, SettingsKeys::confirmBeforeDelete));
+    click(find<QAbstractButton>(tab, SettingsKeys::confirmBeforeDelete));
     EXPECT_EQ(preferences->stringValue(SettingsKeys::searchSensitivity), QStringLiteral("Deep"));
     EXPECT_EQ(preferences->boolValue(SettingsKeys::confirmBeforeDelete), false);
 }
@@ -94,10 +94,10 @@ TEST_F(GeneralSettingsTest, SearchSensitivityReadsOnlyItsThreeRawValues)
 TEST_F(GeneralSettingsTest, AppearanceChoiceIsAppliedAndStored)
 {
     GeneralSettingsView& tab = general();
-    click(find<QToolButton>(tab, QStringLiteral("appearance.dark")));
+    click(find<QAbstractButton>(tab, QStringLiteral("appearance.dark")));
     EXPECT_EQ(preferences->stringValue(QStringLiteral("Sorvane.Appearance")), QStringLiteral("dark"));
     EXPECT_EQ(Design::currentAppearance(), Design::Appearance::dark);
-    click(find<QToolButton>(tab, QStringLiteral("appearance.system")));
+    click(find<QAbstractButton>(tab, QStringLiteral("appearance.system")));
     EXPECT_EQ(preferences->stringValue(QStringLiteral("Sorvane.Appearance")), QStringLiteral("system"));
 }
 
@@ -221,7 +221,7 @@ TEST_F(GeneralSettingsTest, RelaunchQuitsOnlyAfterTheNewStartStarted)
 TEST_F(GeneralSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
 {
     GeneralSettingsView& tab = general();
-    auto* login = find<QCheckBox>(tab, SettingsKeys::launchAtLogin);
+    auto* login = find<QAbstractButton>(tab, SettingsKeys::launchAtLogin);
     click(login);
     EXPECT_EQ(preferences->boolValue(SettingsKeys::launchAtLogin), true);
     EXPECT_TRUE(Fixture::readFile(autostart->filePath()).contains("\nExec=/opt/sorvane/bin/sorvane\n"));
@@ -234,7 +234,7 @@ TEST_F(GeneralSettingsTest, AFailedLoginItemWriteRevertsTheSwitch)
 {
     Fixture::writeFile(configFolder() + QStringLiteral("/autostart"), QByteArray("in the way"));
     GeneralSettingsView& tab = general();
-    auto* login = find<QCheckBox>(tab, SettingsKeys::launchAtLogin);
+    auto* login = find<QAbstractButton>(tab, SettingsKeys::launchAtLogin);
     click(login);
     EXPECT_FALSE(login->isChecked());
     EXPECT_EQ(preferences->boolValue(SettingsKeys::launchAtLogin), false);
@@ -250,7 +250,7 @@ TEST_F(GeneralSettingsTest, EachMenuBarMonitorChangeNotifiesOnce)
         QObject::connect(&Notifier::shared(), &Notifier::menuBarMonitorChanged, [&] { ++notices; });
     GeneralSettingsView& tab = general();
     EXPECT_EQ(notices, 0);
-    auto* monitor = find<QCheckBox>(tab, SettingsKeys::menuBarMonitor);
+    auto* monitor = find<QAbstractButton>(tab, SettingsKeys::menuBarMonitor);
     click(monitor);
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(preferences->boolValue(SettingsKeys::menuBarMonitor), true);

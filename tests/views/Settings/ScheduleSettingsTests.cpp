@@ -29,15 +29,15 @@ protected:
 TEST_F(ScheduleSettingsTest, OnlyTheSwitchShowsWhileSchedulingIsOff)
 {
     ScheduleSettingsView& tab = schedule();
-    auto* enabled = find<QCheckBox>(tab, QStringLiteral("schedule.enabled"));
+    auto* enabled = find<QAbstractButton>(tab, QStringLiteral("schedule.enabled"));
     QWidget* details = find<QWidget>(tab, QStringLiteral("schedule.details"));
     EXPECT_FALSE(enabled->isChecked());
     EXPECT_FALSE(details->isVisible());
 
     click(enabled);
     EXPECT_TRUE(details->isVisible());
-    EXPECT_TRUE(find<QCheckBox>(tab, QStringLiteral("schedule.notify"))->isChecked());
-    EXPECT_FALSE(find<QCheckBox>(tab, QStringLiteral("schedule.autoClean"))->isChecked());
+    EXPECT_TRUE(find<QAbstractButton>(tab, QStringLiteral("schedule.notify"))->isChecked());
+    EXPECT_FALSE(find<QAbstractButton>(tab, QStringLiteral("schedule.autoClean"))->isChecked());
     EXPECT_EQ(textOf(tab, QStringLiteral("schedule.lastRun")), QStringLiteral("Never"));
     EXPECT_EQ(find<QComboBox>(tab, QStringLiteral("schedule.interval"))->currentText(), QStringLiteral("Daily"));
 }
@@ -65,9 +65,9 @@ TEST_F(ScheduleSettingsTest, EveryChangeStoresTheWholeScheduleAndLeavesTheSchedu
     preferences->setData(SchedulerService::configKey, custom.toJson());
     makeState();
     ScheduleSettingsView& tab = schedule();
-    click(find<QCheckBox>(tab, QStringLiteral("schedule.enabled")));
-    click(find<QCheckBox>(tab, QStringLiteral("schedule.autoClean")));
-    click(find<QCheckBox>(tab, QStringLiteral("schedule.notify")));
+    click(find<QAbstractButton>(tab, QStringLiteral("schedule.enabled")));
+    click(find<QAbstractButton>(tab, QStringLiteral("schedule.autoClean")));
+    click(find<QAbstractButton>(tab, QStringLiteral("schedule.notify")));
 
     const std::optional<ScheduleConfig> stored =
         ScheduleConfig::fromJson(*preferences->dataValue(SchedulerService::configKey));

@@ -4,6 +4,9 @@
 #include "views/PermissionSheet.h"
 #include "views/Settings/SettingsWindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeySequence>
 #include <QTest>
 
 namespace {
@@ -91,6 +94,21 @@ TEST_F(SettingsViewTest, TheWindowHostsTheStandaloneViewAtItsSizes)
     EXPECT_EQ(window.minimumSize(), QSize(680, 580));
     EXPECT_EQ(window.size(), QSize(760, 700));
     EXPECT_TRUE(window.isWindow());
+}
+
+TEST_F(SettingsViewTest, EscapeAndControlWCloseTheWindow)
+{
+    makeState();
+    SettingsWindow window(*state, *coordinator, services());
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // Wherever the focus is in the window: here on a button of the General tab.
+        window.view().tabContent(SettingsTab::general)->findChild<QAbstractButton*>()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(window.isVisible()) << QKeySequence(keys).toString().toStdString();
+    }
 }
 
 TEST_F(SettingsViewTest, TheWindowShowsTheAccessSheetOnlyForItsOwnRequests)

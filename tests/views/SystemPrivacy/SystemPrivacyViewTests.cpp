@@ -80,6 +80,7 @@ TEST_F(SystemPrivacyViewTest, TheDestructiveButtonReadsClearOnlyForTheClipboardA
         sheet->confirmer().answer(false);
         EXPECT_EQ(question.title, QStringLiteral("Clear %1 item(s)?").arg(c.ticked.size())) << c.name;
         EXPECT_EQ(question.confirm, c.action) << c.name;
+        EXPECT_TRUE(question.destructive) << c.name;
         EXPECT_EQ(question.message,
                   c.longMessage ? QStringLiteral("Selected traces will be cleared (file-backed items move to the "
                                                  "Trash). Some choices reset recently-used lists, close restored "

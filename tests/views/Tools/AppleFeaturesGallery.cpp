@@ -26,7 +26,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("apple-features"), [] {
                                                                .version = OperatingSystemVersion{15, 1, 0},
                                                                .measure = {},
                                                                .backupService = {}});
-    if (auto* toggle = sheet->findChild<QToolButton*>(QStringLiteral("appleFeatures.toggle.intelligence")))
+    if (auto* toggle = sheet->findChild<QAbstractButton*>(QStringLiteral("appleFeatures.toggle.intelligence")))
         toggle->setChecked(true);
     QCoreApplication::processEvents();
     return sheet;
@@ -92,7 +92,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("apple-features-backups"), [] {
         page.setBackupSelected(page.backups()[i].path, true);
     flushEvents();
     if (auto* issues = page.findChild<QWidget*>(QStringLiteral("appleFeatures.backupIssues")))
-        if (auto* toggle = issues->findChild<QToolButton*>(QStringLiteral("disclosure")))
+        if (auto* toggle = issues->findChild<QAbstractButton*>(QStringLiteral("disclosure")))
             toggle->setChecked(true);
     // The section is at the end of the tab.
     if (auto* scroll = page.findChild<QScrollArea*>())
@@ -108,7 +108,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("apple-features-backup-report"), [] {
         {QStringLiteral("00008030-000C1D2E3F405162: The backup changed. Scan again after the backup finishes")}});
     flushEvents();
     if (auto* paths = sheet->page().findChild<QWidget*>(QStringLiteral("appleFeatures.backupReport.paths")))
-        if (auto* toggle = paths->findChild<QToolButton*>(QStringLiteral("disclosure")))
+        if (auto* toggle = paths->findChild<QAbstractButton*>(QStringLiteral("disclosure")))
             toggle->setChecked(true);
     return sheet;
 });

@@ -110,7 +110,7 @@ TEST_F(AppleFeaturesViewTest, RowsNameTheirButtonAndAvailability)
         EXPECT_TRUE(guide->isEnabled());
         EXPECT_FALSE(openButton->isVisibleTo(page.get())) << "rows start folded";
     }
-    auto* toggle = page->findChild<QToolButton*>(QStringLiteral("appleFeatures.toggle.intelligence"));
+    auto* toggle = page->findChild<QAbstractButton*>(QStringLiteral("appleFeatures.toggle.intelligence"));
     QTest::mouseClick(toggle, Qt::LeftButton);
     settle();
     EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("appleFeatures.open.intelligence"))->isVisibleTo(page.get()));

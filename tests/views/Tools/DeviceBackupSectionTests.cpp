@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <atomic>
@@ -153,9 +155,12 @@ TEST_F(DeviceBackupSectionTest, TwoQuickPressesScanOnceAndStopDropsTheAnswer)
     EXPECT_EQ(rows(), QStringList{QStringLiteral("one")});
     EXPECT_EQ(page->findBackupsButton()->text(), QStringLiteral("Scan again"));
 
-    // Stopped at once: even an answer that came back is dropped.
+    // Stopped at once: the answer that comes back afterwards is dropped. The
+    // scan is held so that it cannot answer inside the call that starts it.
+    scanGate->hold();
     page->scanBackups();
     page->stopBackupScan();
+    scanGate->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isScanningBackups(); }, 20000));
     settle();
     EXPECT_TRUE(page->backups().isEmpty());
@@ -177,7 +182,7 @@ TEST_F(DeviceBackupSectionTest, EmptyScansSayWhetherIssuesHideBackups)
     scan();
     auto* issues = page->findChild<QWidget*>(QStringLiteral("appleFeatures.backupIssues"));
     ASSERT_TRUE(issues);
-    auto* toggle = issues->findChild<QToolButton*>(QStringLiteral("disclosure"));
+    auto* toggle = issues->findChild<QAbstractButton*>(QStringLiteral("disclosure"));
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->text(), QStringLiteral("1 backup locations could not be included"));
     EXPECT_FALSE(toggle->isChecked());
@@ -206,6 +211,17 @@ TEST_F(DeviceBackupSectionTest, ConfirmingMovesTheSelectionAndPrunesOnlyMovedRow
     ASSERT_TRUE(page->reviewButton()->isEnabled());
     // "b" changes after the review: only "a" moves.
     Fixture::writeFile(root() + QStringLiteral("/b/ab/new"), 1);
+    // Return answers "Cancel": the removal is never the default.
+    page->reviewButton()->click();
+    QPointer<DeviceBackupConfirmation> first = page->confirmation();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->moveButton()->isDefault());
+    EXPECT_TRUE(first->cancelButton()->isDefault());
+    QTest::keyClick(first, Qt::Key_Return);
+    flushEvents();
+    EXPECT_FALSE(first && first->isVisible());
+    EXPECT_FALSE(bundle->state->deviceBackupRemovalInProgress());
+
     page->reviewButton()->click();
     DeviceBackupConfirmation* sheet = page->confirmation();
     ASSERT_TRUE(sheet);
@@ -215,7 +231,6 @@ TEST_F(DeviceBackupSectionTest, ConfirmingMovesTheSelectionAndPrunesOnlyMovedRow
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("deviceBackupConfirmation.title"))->text(),
               QStringLiteral("Move 2 backups to the Trash?"));
     EXPECT_LE(sheet->findChild<QWidget*>(QStringLiteral("deviceBackupConfirmation.list"))->height(), 220);
-    EXPECT_TRUE(sheet->moveButton()->isDefault());
     sheet->moveButton()->click();
     EXPECT_TRUE(bundle->state->deviceBackupRemovalInProgress());
     waitForRemoval();

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,7 +114,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("duplicates-results"), [] {
     const DuplicateGroup& first = model.result()->groups[0];
     model.setSelected(first.files[1].url, true);
     model.setSelected(model.result()->groups[1].files[2].url, true);
-    if (auto* toggle = sheet->findChild<QToolButton*>(QStringLiteral("duplicates.skippedToggle")))
+    if (auto* toggle = sheet->findChild<QAbstractButton*>(QStringLiteral("duplicates.skippedToggle")))
         toggle->setChecked(true);
     flushEvents();
     return sheet;

@@ -101,6 +101,7 @@ TEST_F(DuplicateFinderViewTest, ChoosesScansAndShowsTheResult)
     QTest::mouseClick(child<QPushButton>(*page, "duplicates.moveToTrash"), Qt::LeftButton);
     ASSERT_EQ(confirmer.asked.size(), 1);
     EXPECT_EQ(confirmer.asked[0].title, QStringLiteral("Move selected duplicates to Trash?"));
+    EXPECT_TRUE(confirmer.asked[0].destructive);
     ASSERT_TRUE(settles(*page));
     EXPECT_EQ(QDir(home() + "/.Trash").entryList(QDir::Files).size(), 2);
     EXPECT_EQ(page->model().result()->groups.size(), 1);

@@ -243,6 +243,7 @@ TEST_F(PerformancePageTest, DeletesASnapshotAfterConfirmation)
     ASSERT_EQ(confirmer.asked, 1);
     EXPECT_EQ(confirmer.last.title, QStringLiteral("Delete local snapshot?"));
     EXPECT_EQ(confirmer.last.confirm, QStringLiteral("Delete Snapshot"));
+    EXPECT_TRUE(confirmer.last.destructive);
     EXPECT_TRUE(confirmer.last.message.contains(QStringLiteral("com.apple.TimeMachine.2024-06-01-080000.local")));
     confirmer.answer(false);
     EXPECT_FALSE(view->model().snapshotPendingDeletion().has_value());

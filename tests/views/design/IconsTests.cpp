@@ -94,3 +94,47 @@ TEST(IconsTest, ASymbolIsDrawnInItsTintOnly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IconsTest, BareMarksAreDrawnAsTheirGlyphNotAsABrokenCharacter)
+{
+    // The "Unknown" chip's question mark: a narrow mark, not a box or a
+    // diamond filled around a cut-out mark (which reads as a character the
+    // font cannot show), and not the placeholder.
+    const auto inkOf = [](const QImage& image) {
+        int painted = 0;
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > 128) {
+                    ++painted;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::pair{painted, right - left + 1};
+    };
+    for (const char* symbol : {"questionmark", "exclamationmark"}) {
+        SCOPED_TRACE(symbol);
+        EXPECT_TRUE(Icons::drawnSymbols().contains(QLatin1String(symbol)));
+        const QImage image = draw(QLatin1String(symbol), Qt::black);
+        EXPECT_NE(image, placeholder(Qt::black));
+        const auto [painted, width] = inkOf(image);
+        EXPECT_GT(painted, 20);
+        EXPECT_LT(painted, 32 * 32 / 4) << "a filled shape, not a mark";
+        EXPECT_LT(width, 32 * 2 / 3) << "as wide as a box";
+    }
+    // The unknown status row's mark: a disc with the question mark cut out.
+    const QImage disc = draw(QStringLiteral("questionmark.circle.fill"), Qt::black);
+    const auto [painted, width] = inkOf(disc);
+    EXPECT_GT(painted, 32 * 32 / 3);
+    EXPECT_GT(width, 32 * 3 / 4);
+    int cut = 0;
+    for (int y = 6; y <= 26; ++y)
+        for (int x = 12; x <= 20; ++x)
+            cut += disc.pixelColor(x, y).alpha() < 128 ? 1 : 0;
+    EXPECT_GE(cut, 10) << "the mark is cut out of the disc";
+}
+
+}  // namespace

@@ -174,6 +174,12 @@ TEST_F(DesktopShellTest, TheIntroductionShowsUntilItIsDoneThenTheMainWindow)
     EXPECT_EQ(host->mainWindow(), nullptr);
     EXPECT_EQ(host->onboarding()->frame()->size(), QSize(OnboardingView::fixedWidth, OnboardingView::fixedHeight));
 
+    // The launch's probe found no access; the user grants it during the
+    // introduction. The main window's first appearance asks again, so its
+    // banner does not claim that access is off.
+    bundle->withoutFullDiskAccess();
+    bundle->access->granted = true;
+
     QTest::mouseClick(host->onboarding()->findChild<QPushButton*>(QStringLiteral("onboarding.left")), Qt::LeftButton);
     flushEvents();
     EXPECT_TRUE(bundle->preferences.boolValue(AppState::onboardingCompleteKey, false));
@@ -181,6 +187,8 @@ TEST_F(DesktopShellTest, TheIntroductionShowsUntilItIsDoneThenTheMainWindow)
     ASSERT_NE(host->mainWindow(), nullptr);
     EXPECT_EQ(host->centralWidget(), host->mainWindow());
     EXPECT_EQ(shell.mainWindow(), host);
+    EXPECT_TRUE(bundle->state->hasFullDiskAccess());
+    EXPECT_EQ(host->mainWindow()->accessBanner(), nullptr);
     host->close();
 }
 

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -238,7 +239,7 @@ TEST_F(MainWindowTest, TheAccessBannerShowsWhileAccessIsMissingExceptOnSettings)
     flushEvents();
     ASSERT_NE(window->accessBanner(), nullptr);
 
-    QTest::mouseClick(window->accessBanner()->findChild<QToolButton*>(QStringLiteral("accessBanner.dismiss")),
+    QTest::mouseClick(window->accessBanner()->findChild<QAbstractButton*>(QStringLiteral("accessBanner.dismiss")),
                       Qt::LeftButton);
     flushEvents();
     EXPECT_TRUE(bundle->state->fdaBannerDismissed());

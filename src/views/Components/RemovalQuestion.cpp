@@ -1,0 +1,14 @@
+#include "views/Components/RemovalQuestion.h"
+
+#include "models/Localizable.h"
+
+namespace RemovalQuestion {
+
+Confirmer::Question appFiles(qsizetype count, const QString& message)
+{
+    const QString confirm =
+        Localizable::tr("Remove %lld files").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+    return {Localizable::tr("Remove selected app files?"), message, confirm, Localizable::tr("Cancel"), true};
+}
+
+}  // namespace RemovalQuestion

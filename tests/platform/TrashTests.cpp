@@ -1,0 +1,388 @@
+#include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
+#include "platform/Trash.h"
+#include "platform/UniqueFd.h"
+#include "support/FaultInjectingFileOperations.h"
+#include "support/Fixture.h"
+#include "support/LayoutOverride.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = PlatformLayout::Kind;
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st;
+    if (::lstat(Paths::encode(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+QStringList entries(const QString& folder)
+{
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+class TrashMoveTest : public FixtureTest {
+protected:
+    QString desktopTrash() const { return home() + QStringLiteral("/.local/share/Trash"); }
+};
+
+// The reviewed item's folder is swapped for a link to another folder that
+// holds an entry of the same name: before the move reaches the folder, and
+// after it holds the folder's descriptor.
+TEST_F(TrashMoveTest, AFolderSwappedForALinkOnTheWayMovesNothingElse)
+{
+    struct Case {
+        const char* what;
+        Kind layout;
+        bool beforeTheWalk;
+    };
+    const Case cases[] = {
+        {"macOS layout, swapped before the way is walked", Kind::macOS, true},
+        {"macOS layout, swapped once the folder is held", Kind::macOS, false},
+        {"desktop layout, swapped before the way is walked", Kind::desktop, true},
+        {"desktop layout, swapped once the folder is held", Kind::desktop, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LayoutOverride layout(c.layout);
+        Fixture::resetDir(scratch());
+        const QString reviewed = scratch() + QStringLiteral("/cache/reviewed");
+        const QString victim = scratch() + QStringLiteral("/documents");
+        Fixture::writeFile(reviewed + QStringLiteral("/item"), QByteArray("reviewed"));
+        Fixture::writeFile(victim + QStringLiteral("/item"), QByteArray("victim"));
+        const auto swap = [&](const QString&) {
+            ASSERT_EQ(::rename(Paths::encode(reviewed).constData(),
+                               Paths::encode(scratch() + QStringLiteral("/cache/aside")).constData()),
+                      0);
+            Fixture::makeLink(victim, reviewed);
+        };
+        FaultInjectingFileOperations files;
+        (c.beforeTheWalk ? files.beforeOpeningParent : files.beforeMove) = swap;
+
+        const Trash trash(home(), files);
+        const Trash::MoveResult moved = trash.moveToTrash(reviewed + QStringLiteral("/item"));
+
+        EXPECT_EQ(Fixture::readFile(victim + QStringLiteral("/item")), QByteArray("victim"));
+        if (c.beforeTheWalk) {
+            ASSERT_FALSE(moved.ok());
+            EXPECT_EQ(moved.error->posixErrno, ELOOP);
+            EXPECT_TRUE(Fixture::exists(scratch() + QStringLiteral("/cache/aside/item")));
+            EXPECT_TRUE(entries(trash.folder()).isEmpty());
+        } else {
+            ASSERT_TRUE(moved.ok()) << moved.error->description.toStdString();
+            EXPECT_EQ(Fixture::readFile(moved.trashedPath), QByteArray("reviewed"));
+            EXPECT_FALSE(Fixture::exists(scratch() + QStringLiteral("/cache/aside/item")));
+        }
+        Fixture::resetDir(home());
+    }
+}
+
+// Links on the way to the home folder and the system's own links are
+// followed; any other link on the way is refused.
+TEST_F(TrashMoveTest, LinksThatLegitimatelyLieOnTheWay)
+{
+    const QString realHome = scratch() + QStringLiteral("/usr/home/user");
+    const QString linkedHome = scratch() + QStringLiteral("/home");
+    Fixture::makeDir(realHome);
+    Fixture::makeLink(scratch() + QStringLiteral("/usr/home"), linkedHome);
+    Fixture::writeFile(realHome + QStringLiteral("/notes.txt"), QByteArray("n"));
+    Fixture::writeFile(systemRoot() + QStringLiteral("/private/var/log/old.log"), QByteArray("l"));
+    Fixture::makeLink(systemRoot() + QStringLiteral("/private/var"), systemRoot() + QStringLiteral("/var"));
+    Fixture::makeLink(realHome, scratch() + QStringLiteral("/elsewhere"));
+
+    for (const Kind kind : {Kind::macOS, Kind::desktop}) {
+        SCOPED_TRACE(kind == Kind::macOS ? "macOS layout" : "desktop layout");
+        const LayoutOverride layout(kind);
+        const Trash trash(linkedHome + QStringLiteral("/user"));
+        EXPECT_TRUE(trash.permittedLinks().contains(linkedHome));
+
+        const auto throughHome = trash.moveToTrash(linkedHome + QStringLiteral("/user/notes.txt"));
+        ASSERT_TRUE(throughHome.ok()) << throughHome.error->description.toStdString();
+        const auto throughSystem = trash.moveToTrash(systemRoot() + QStringLiteral("/var/log/old.log"));
+        EXPECT_TRUE(throughSystem.ok());
+
+        Fixture::writeFile(realHome + QStringLiteral("/notes.txt"), QByteArray("n"));
+        const auto elsewhere = trash.moveToTrash(scratch() + QStringLiteral("/elsewhere/notes.txt"));
+        ASSERT_FALSE(elsewhere.ok());
+        EXPECT_EQ(elsewhere.error->posixErrno, ELOOP);
+        EXPECT_TRUE(Fixture::exists(realHome + QStringLiteral("/notes.txt")));
+        Fixture::writeFile(systemRoot() + QStringLiteral("/private/var/log/old.log"), QByteArray("l"));
+        FileOperations::standard().removeItem(realHome + QStringLiteral("/.Trash"));
+        FileOperations::standard().removeItem(realHome + QStringLiteral("/.local"));
+    }
+}
+
+TEST_F(TrashMoveTest, TheDesktopTrashRecordsWhereEachItemCameFrom)
+{
+    const LayoutOverride layout(Kind::desktop);
+    const Trash trash(home());
+    EXPECT_EQ(trash.folder(), desktopTrash() + QStringLiteral("/files"));
+    const QString name = QStringLiteral("Résumé 100%#.txt");
+    Fixture::writeFile(scratch() + QStringLiteral("/one/") + name, QByteArray("1"));
+    Fixture::writeFile(scratch() + QStringLiteral("/two/") + name, QByteArray("2"));
+
+    const auto first = trash.moveToTrash(scratch() + QStringLiteral("/one/") + name);
+    ASSERT_TRUE(first.ok()) << first.error->description.toStdString();
+    EXPECT_EQ(first.trashedPath, trash.folder() + QLatin1Char('/') + name);
+    for (const QString& folder : {desktopTrash(), desktopTrash() + QStringLiteral("/files"),
+                                  desktopTrash() + QStringLiteral("/info")})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+    const QString record = QString::fromUtf8(Fixture::readFile(desktopTrash() + QStringLiteral("/info/") + name +
+                                                               QStringLiteral(".trashinfo")));
+    const QString encoded = QString::fromUtf8(Paths::encode(scratch() + QStringLiteral("/one/")).toPercentEncoding("/")) +
+                            QStringLiteral("R%C3%A9sum%C3%A9%20100%25%23.txt");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[Trash Info\\]\nPath=") + QRegularExpression::escape(encoded) +
+                                   QStringLiteral("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$"))
+                    .match(record)
+                    .hasMatch())
+        << record.toStdString();
+
+    // A taken name, a record left without its item and an item left without
+    // its record are each skipped, never replaced.
+    Fixture::writeFile(desktopTrash() + QStringLiteral("/info/Résumé 100%# 2.txt.trashinfo"), QByteArray("stale"));
+    Fixture::writeFile(trash.folder() + QStringLiteral("/Résumé 100%# 3.txt"), QByteArray("stray"));
+    const auto second = trash.moveToTrash(scratch() + QStringLiteral("/two/") + name);
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.trashedPath, trash.folder() + QStringLiteral("/Résumé 100%# 4.txt"));
+    EXPECT_EQ(Fixture::readFile(desktopTrash() + QStringLiteral("/info/Résumé 100%# 2.txt.trashinfo")), "stale");
+    EXPECT_EQ(Fixture::readFile(trash.folder() + QStringLiteral("/Résumé 100%# 3.txt")), "stray");
+    QStringList records{name + QStringLiteral(".trashinfo"), QStringLiteral("Résumé 100%# 2.txt.trashinfo"),
+                        QStringLiteral("Résumé 100%# 4.txt.trashinfo")};
+    records.sort();
+    EXPECT_EQ(entries(desktopTrash() + QStringLiteral("/info")), records);
+
+    // The data folder named by XDG_DATA_HOME holds the home Trash.
+    qputenv("XDG_DATA_HOME", (scratch() + QStringLiteral("/data")).toUtf8());
+    Fixture::writeFile(scratch() + QStringLiteral("/three"), 1);
+    const auto third = Trash(home()).moveToTrash(scratch() + QStringLiteral("/three"));
+    qunsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(third.ok());
+    EXPECT_EQ(third.trashedPath, scratch() + QStringLiteral("/data/Trash/files/three"));
+    EXPECT_TRUE(Fixture::exists(scratch() + QStringLiteral("/data/Trash/info/three.trashinfo")));
+}
+
+TEST_F(TrashMoveTest, AFailedMoveLeavesNoRecordAndABrokenTrashMovesNothing)
+{
+    const LayoutOverride layout(Kind::desktop);
+    const QString item = scratch() + QStringLiteral("/busy");
+    Fixture::writeFile(item, 1);
+    FaultInjectingFileOperations files;
+    files.failOn(FaultInjectingFileOperations::Op::move, item, EBUSY);
+    const auto busy = Trash(home(), files).moveToTrash(item);
+    ASSERT_FALSE(busy.ok());
+    EXPECT_EQ(busy.error->posixErrno, EBUSY);
+    EXPECT_TRUE(busy.itemMoveFailed);
+    EXPECT_TRUE(entries(desktopTrash() + QStringLiteral("/info")).isEmpty());
+    EXPECT_TRUE(Fixture::exists(item));
+
+    // A link or a file in place of one of the Trash's folders.
+    for (const QString& folder : {desktopTrash() + QStringLiteral("/files"), desktopTrash()}) {
+        SCOPED_TRACE(folder.toStdString());
+        Fixture::resetDir(home());
+        Fixture::makeDir(scratch() + QStringLiteral("/elsewhere"));
+        Fixture::makeDir(Paths::deletingLastComponent(folder));
+        Fixture::makeLink(scratch() + QStringLiteral("/elsewhere"), folder);
+        const auto refused = Trash(home()).moveToTrash(item);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error->posixErrno, ENOTDIR);
+        EXPECT_FALSE(refused.itemMoveFailed);
+        EXPECT_TRUE(Fixture::exists(item));
+        EXPECT_TRUE(entries(scratch() + QStringLiteral("/elsewhere")).isEmpty());
+    }
+}
+
+TEST(TrashNames, CandidatesFitTheLimitByShorteningTheStem)
+{
+    const QString e = QStringLiteral("é");  // two bytes
+    struct Case {
+        QString name;
+        int n;
+        qsizetype maxBytes;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("report.pdf"), 1, 255, QStringLiteral("report.pdf")},
+        {QStringLiteral("report.pdf"), 2, 255, QStringLiteral("report 2.pdf")},
+        {QStringLiteral("a-long-report-name.pdf"), 2, 16, QStringLiteral("a-long-rep 2.pdf")},
+        {QStringLiteral("a-long-report-name.pdf"), 1, 16, QStringLiteral("a-long-repor.pdf")},
+        {QStringLiteral("folder-with-long-name"), 12, 12, QStringLiteral("folder-wi 12")},
+        // A character is never cut in half.
+        {e.repeated(5) + QStringLiteral(".txt"), 2, 13, e.repeated(3) + QStringLiteral(" 2.txt")},
+        // An extension too long to keep goes with the stem.
+        {QStringLiteral("a.") + QString(20, QLatin1Char('x')), 3, 10, QStringLiteral("a.xxxxxx 3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + std::to_string(c.n));
+        EXPECT_EQ(Trash::candidateName(c.name, c.n, c.maxBytes), c.expected);
+    }
+}
+
+// A 255-byte name already taken in the Trash is shortened to a free one; in
+// the desktop layout the record's name must fit too.
+TEST_F(TrashMoveTest, LongNamesAreShortenedToAFreeOne)
+{
+    const QString longName = QString(251, QLatin1Char('n')) + QStringLiteral(".txt");
+    ASSERT_EQ(Paths::encode(longName).size(), 255);
+    for (const Kind kind : {Kind::macOS, Kind::desktop}) {
+        SCOPED_TRACE(kind == Kind::macOS ? "macOS layout" : "desktop layout");
+        const LayoutOverride layout(kind);
+        Fixture::resetDir(home());
+        const Trash trash(home());
+        Fixture::writeFile(scratch() + QStringLiteral("/a/") + longName, QByteArray("a"));
+        Fixture::writeFile(scratch() + QStringLiteral("/b/") + longName, QByteArray("b"));
+        const auto first = trash.moveToTrash(scratch() + QStringLiteral("/a/") + longName);
+        const auto second = trash.moveToTrash(scratch() + QStringLiteral("/b/") + longName);
+        ASSERT_TRUE(first.ok()) << first.error->description.toStdString();
+        ASSERT_TRUE(second.ok()) << second.error->description.toStdString();
+        EXPECT_NE(first.trashedPath, second.trashedPath);
+        EXPECT_TRUE(Paths::lastComponent(second.trashedPath).endsWith(QStringLiteral(" 2.txt")));
+        EXPECT_EQ(Fixture::readFile(second.trashedPath), QByteArray("b"));
+        if (kind == Kind::macOS)
+            EXPECT_EQ(Paths::lastComponent(first.trashedPath), longName);
+        else
+            EXPECT_TRUE(Fixture::exists(desktopTrash() + QStringLiteral("/info/") +
+                                        Paths::lastComponent(first.trashedPath) + QStringLiteral(".trashinfo")));
+    }
+}
+
+// File operations that refuse to move a folder its owner cannot write, as
+// the kernel does for a user who is not root.
+class FolderWritePermission : public FaultInjectingFileOperations {
+public:
+    std::optional<FileError> moveItemAt(int folder, const QString& name, int toFolder, const QString& toName,
+                                        const QString& path) override
+    {
+        struct stat st;
+        if (::fstatat(folder, Paths::encode(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            !(st.st_mode & S_IWUSR))
+            return FileError::fromErrno(EACCES, FileError::Operation::move, path);
+        return FaultInjectingFileOperations::moveItemAt(folder, name, toFolder, toName, path);
+    }
+};
+
+TEST_F(TrashMoveTest, AReadOnlyFolderOfTheUserMovesAndKeepsItsMode)
+{
+    const QString folder = scratch() + QStringLiteral("/Read Only");
+    Fixture::writeFile(folder + QStringLiteral("/inside"), 1);
+    ASSERT_EQ(::chmod(Paths::encode(folder).constData(), 0555), 0);
+    FolderWritePermission files;
+    const auto moved = Trash(home(), files).moveToTrash(folder);
+    ASSERT_TRUE(moved.ok()) << moved.error->description.toStdString();
+    EXPECT_EQ(modeOf(moved.trashedPath), 0555u);
+    EXPECT_FALSE(moved.deniedForAnotherOwner());
+
+    // A refusal that making the folder writable does not lift stays a
+    // refusal, and the folder keeps its mode.
+    Fixture::writeFile(folder + QStringLiteral("/inside"), 1);
+    ASSERT_EQ(::chmod(Paths::encode(folder).constData(), 0555), 0);
+    files.failOn(FaultInjectingFileOperations::Op::move, folder, EACCES);
+    const auto refused = Trash(home(), files).moveToTrash(folder);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(modeOf(folder), 0555u);
+    EXPECT_FALSE(refused.deniedForAnotherOwner()) << "the user's own item";
+    ::chmod(Paths::encode(folder).constData(), 0755);
+}
+
+TEST_F(TrashMoveTest, OnlyTheItemsOwnRefusalOnAnotherOwnersItemIsForAnAdministrator)
+{
+    const QString item = scratch() + QStringLiteral("/theirs");
+    Fixture::writeFile(item, 1);
+    if (!Fixture::giveToAnotherUser(item))
+        GTEST_SKIP() << "cannot give a file to another user here";
+    FaultInjectingFileOperations files;
+    files.failOn(FaultInjectingFileOperations::Op::move, item, EPERM);
+    const auto denied = Trash(home(), files).moveToTrash(item);
+    EXPECT_TRUE(denied.deniedForAnotherOwner());
+
+    files.clear();
+    FileOperations::standard().removeItem(home() + QStringLiteral("/.Trash"));
+    files.failOn(FaultInjectingFileOperations::Op::create, home() + QStringLiteral("/.Trash"), EACCES);
+    const auto trashRefused = Trash(home(), files).moveToTrash(item);
+    ASSERT_FALSE(trashRefused.ok());
+    EXPECT_TRUE(trashRefused.error->isPermissionFailure());
+    EXPECT_FALSE(trashRefused.deniedForAnotherOwner()) << "the Trash refused, not the item";
+}
+
+// A file on another mounted file system goes to that volume's Trash. The
+// tmpfs lives in a private mount namespace of one thread, which needs root
+// (CI runs as root); elsewhere the test is skipped.
+TEST_F(TrashMoveTest, AnItemOnAnotherVolumeGoesToThatVolumesTrash)
+{
+    const LayoutOverride layout(Kind::desktop);
+    const QString volume = scratch() + QStringLiteral("/volume");
+    Fixture::makeDir(volume);
+    const QString uid = QString::number(::geteuid());
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QString trash;
+    };
+    const Case cases[] = {
+        {"no shared Trash", [] {}, volume + QStringLiteral("/.Trash-") + uid},
+        {"a shared sticky Trash",
+         [&] {
+             Fixture::makeDir(volume + QStringLiteral("/.Trash"));
+             ::chmod(Paths::encode(volume + QStringLiteral("/.Trash")).constData(), 01777);
+         },
+         volume + QStringLiteral("/.Trash/") + uid},
+        {"a shared Trash without the sticky bit", [&] { Fixture::makeDir(volume + QStringLiteral("/.Trash")); },
+         volume + QStringLiteral("/.Trash-") + uid},
+        {"a link in the shared Trash's place",
+         [&] {
+             Fixture::makeDir(volume + QStringLiteral("/target"));
+             ::chmod(Paths::encode(volume + QStringLiteral("/target")).constData(), 01777);
+             Fixture::makeLink(volume + QStringLiteral("/target"), volume + QStringLiteral("/.Trash"));
+         },
+         volume + QStringLiteral("/.Trash-") + uid},
+    };
+
+    // Where the kernel reports the volume, links on the way resolved.
+    const QString top = QFileInfo(volume).canonicalFilePath();
+    bool mounted = false;
+    std::thread([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("sorvane-test", Paths::encode(volume).constData(), "tmpfs", 0, "size=4m") != 0)
+            return;
+        mounted = true;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.prepare();
+            Fixture::writeFile(volume + QStringLiteral("/Projects/build.log"), QByteArray("log"));
+            const auto moved = Trash(home()).moveToTrash(volume + QStringLiteral("/Projects/build.log"));
+            ASSERT_TRUE(moved.ok()) << moved.error->description.toStdString();
+            EXPECT_EQ(moved.trashedPath, top + c.trash.mid(volume.size()) + QStringLiteral("/files/build.log"));
+            EXPECT_EQ(Fixture::readFile(moved.trashedPath), QByteArray("log"));
+            EXPECT_EQ(modeOf(c.trash), 0700u);
+            const QByteArray record = Fixture::readFile(c.trash + QStringLiteral("/info/build.log.trashinfo"));
+            EXPECT_TRUE(record.startsWith("[Trash Info]\nPath=Projects/build.log\nDeletionDate=")) << record.constData();
+            EXPECT_FALSE(Fixture::exists(desktopTrash() + QStringLiteral("/files/build.log")));
+            for (const QString& name : entries(volume))
+                FileOperations::standard().removeItem(volume + QLatin1Char('/') + name);
+        }
+        ::umount2(Paths::encode(volume).constData(), MNT_DETACH);
+    }).join();
+    if (!mounted)
+        GTEST_SKIP() << "no private mount namespace here";
+}
+
+}  // namespace
