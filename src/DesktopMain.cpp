@@ -6,6 +6,7 @@
 #include "viewmodels/AppState.h"
 #include "views/DesktopShell.h"
 #include "views/design/FocusRing.h"
+#include "views/design/Icons.h"
 #include "views/design/ThemeManager.h"
 
 #include <QApplication>
@@ -54,6 +55,10 @@ int sorvane_desktop_main(int argc, char* argv[])
     QApplication::setOrganizationDomain(QStringLiteral("sorvane.com"));
     QApplication::setApplicationVersion(
         AppBundle::main().infoValue(QStringLiteral("CFBundleShortVersionString")).toString());
+    // Every window carries the program's icon; the desktop entry of the same
+    // name ties the windows to the installed entry and its icon.
+    QApplication::setWindowIcon(Design::Icons::program());
+    QGuiApplication::setDesktopFileName(AppBundle::main().bundleIdentifier());
 
     // The interface language chosen in the settings, before any text is
     // shown; the appearance likewise.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // User-visible texts: the English text is the key, looked up in the one
 // translation context "Localizable". Texts in static tables are marked with
@@ -14,5 +15,9 @@ QString tr(const char* text);
 // A text with "%n" replaced by `n`; a loaded translation picks the plural
 // form. English plurals are chosen by the caller (see docs/ARCHITECTURE.md).
 QString tr(const char* text, int n);
+
+// Fills the placeholders of a translated format ("%@", "%d", "%lld") with
+// `values` in order, in one pass, so a value holding a placeholder stays as it is.
+QString filled(const QString& format, const QStringList& values);
 
 }  // namespace Localizable

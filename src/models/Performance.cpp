@@ -2,36 +2,6 @@
 
 #include "models/Localizable.h"
 
-namespace {
-
-// Fills the placeholders of a translated format ("%@", "%d", "%lld") with
-// `values` in order, in one pass, so a value holding a placeholder stays as it is.
-QString filled(const QString& format, const QStringList& values)
-{
-    static const QLatin1String marks[] = {QLatin1String("%@"), QLatin1String("%lld"), QLatin1String("%d")};
-    QString text;
-    qsizetype next = 0;
-    qsizetype i = 0;
-    while (i < format.size()) {
-        qsizetype matched = 0;
-        if (format.at(i) == u'%' && next < values.size())
-            for (const QLatin1String mark : marks)
-                if (QStringView(format).mid(i).startsWith(mark)) {
-                    matched = mark.size();
-                    break;
-                }
-        if (matched > 0) {
-            text += values.at(next++);
-            i += matched;
-        } else {
-            text += format.at(i++);
-        }
-    }
-    return text;
-}
-
-}  // namespace
-
 namespace PerformanceStartupDomains {
 
 QString rawValue(PerformanceStartupDomain domain)
@@ -96,9 +66,9 @@ QString PerformanceInspectorError::description() const
 {
     switch (kind_) {
     case Kind::timedOut:
-        return filled(Localizable::tr("%@ did not finish within the allowed time."), {subject_});
+        return Localizable::filled(Localizable::tr("%@ did not finish within the allowed time."), {subject_});
     case Kind::commandFailed:
-        return filled(Localizable::tr("%@ exited with status %d%@"),
+        return Localizable::filled(Localizable::tr("%@ exited with status %d%@"),
                       {subject_, QString::number(status_),
                        detail_.isEmpty() ? QString() : QStringLiteral(": ") + detail_});
     case Kind::invalidPropertyList:

@@ -90,6 +90,7 @@ MainWindow::MainWindow(AppState& state, Options options, QWidget* parent)
       state_(state),
       permission_(options.permission ? *options.permission : PermissionCoordinator::shared()),
       advisor_(options.advisor),
+      makePage_(std::move(options.makePage)),
       pageAnimation_(new QVariantAnimation(this)),
       bannerAnimation_(new QVariantAnimation(this))
 {
@@ -194,7 +195,7 @@ std::optional<AppSection> MainWindow::selectedSection() const
 
 AccessBanner* MainWindow::accessBanner() const
 {
-    return bannerHolder_->isVisible() ? banner_ : nullptr;
+    return bannerHolder_->isHidden() ? nullptr : banner_;
 }
 
 void MainWindow::navigate(const AppSection& section)
@@ -240,8 +241,10 @@ void MainWindow::showPage(const AppSection& section)
         detailLayout_->removeWidget(page_);
         page_->deleteLater();
     }
-    QWidget* page = DetailPages::make(
-        section, state_, permission_, [this](const AppSection& target) { navigate(target); }, detail_, advisor_);
+    QWidget* page = makePage_ ? makePage_(section, detail_) : nullptr;
+    if (!page)
+        page = DetailPages::make(
+            section, state_, permission_, [this](const AppSection& target) { navigate(target); }, detail_, advisor_);
     page_ = page;
     detailLayout_->addWidget(page, 1);
     auto* effect = new QGraphicsOpacityEffect(page);
@@ -258,7 +261,7 @@ void MainWindow::updateBanner()
                         !state_.hasFullDiskAccess() && !state_.fdaBannerDismissed();
     const bool shown = bannerAnimation_->state() == QAbstractAnimation::Running
                            ? bannerAnimation_->endValue().toDouble() > 0.5
-                           : bannerHolder_->isVisible();
+                           : !bannerHolder_->isHidden();  // also before the window is shown
     if (wanted == shown)
         return;
     bannerAnimation_->stop();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AIAdvisor;
@@ -53,6 +54,9 @@ public:
         PermissionCoordinator* permission = nullptr;
         // The AI advisor of the review pages; AIAdvisor::shared() when null.
         AIAdvisor* advisor = nullptr;
+        // Makes the page of a destination. DetailPages::make when empty, and
+        // for every destination it answers null.
+        std::function<QWidget*(const AppSection&, QWidget* parent)> makePage{};
     };
 
     explicit MainWindow(AppState& state, QWidget* parent = nullptr);
@@ -88,6 +92,7 @@ private:
     AppState& state_;
     PermissionCoordinator& permission_;
     AIAdvisor* advisor_ = nullptr;
+    std::function<QWidget*(const AppSection&, QWidget*)> makePage_;
     Sidebar* sidebar_;
     QWidget* detail_;
     QVBoxLayout* detailLayout_;

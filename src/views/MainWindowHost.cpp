@@ -4,12 +4,12 @@
 #include "models/Localizable.h"
 #include "platform/Preferences.h"
 #include "viewmodels/AppState.h"
-#include "views/design/Components.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QVBoxLayout>
+#include <QScreen>
+#include <QScrollArea>
 
 MainWindowHost::MainWindowHost(AppState& state, Preferences& preferences, ApplicationCommands commands)
     : MainWindowHost(state, preferences, std::move(commands), Options())
@@ -23,8 +23,41 @@ MainWindowHost::MainWindowHost(AppState& state, Preferences& preferences, Applic
     setObjectName(QStringLiteral("main"));
     setWindowTitle(AppIdentity::name());
     installMenus(commands);
-    resize(defaultWidth, defaultHeight);
     showContent();
+    resize(firstSize(availableArea()));
+}
+
+QSize MainWindowHost::firstSize(const QSize& available)
+{
+    const QSize wanted(defaultWidth, defaultHeight);
+    return available.isEmpty() ? wanted : wanted.boundedTo(available);
+}
+
+QSize MainWindowHost::availableArea() const
+{
+    const QScreen* shown = screen();
+    return shown ? shown->availableGeometry().size() : QSize();
+}
+
+void MainWindowHost::setContent(QWidget* content)
+{
+    // Content that needs more room than the screen has (a small screen, a
+    // large scale factor) scrolls inside the window instead of pushing the
+    // window past the screen's edges or being squeezed.
+    const QSize needed = content->minimumSize().expandedTo(content->minimumSizeHint())
+                         + QSize(0, menuBar()->sizeHint().height());
+    const QSize available = availableArea();
+    if (available.isEmpty() || (needed.width() <= available.width() && needed.height() <= available.height())) {
+        setCentralWidget(content);
+        return;
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("main.scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    setCentralWidget(scroll);
+    setMinimumSize(needed.boundedTo(available));
 }
 
 void MainWindowHost::installMenus(const ApplicationCommands& commands)
@@ -62,17 +95,13 @@ void MainWindowHost::showContent()
         showMainWindowContent();
         return;
     }
-    // The introduction at its fixed size, centred on the window colour; the
-    // window is no smaller than it.
+    // The introduction fills the window with its backdrop, its pages in
+    // their fixed frame in the middle; the window is no smaller than it.
     OnboardingView::Options onboarding = options_.onboarding;
     if (!onboarding.preferences)
         onboarding.preferences = &preferences_;
-    auto* backdrop = new Design::AmbientBackdrop(this);
-    auto* centre = new QVBoxLayout(backdrop);
-    centre->setContentsMargins(0, 0, 0, 0);
-    onboarding_ = new OnboardingView(onboarding, backdrop);
-    centre->addWidget(onboarding_, 0, Qt::AlignCenter);
-    setCentralWidget(backdrop);
+    onboarding_ = new OnboardingView(onboarding, this);
+    setContent(onboarding_);
     // Finishing swaps in the main window. The introduction goes later, as
     // the signal comes from inside one of its buttons.
     connect(onboarding_, &OnboardingView::completed, this, [this] {
@@ -87,5 +116,5 @@ void MainWindowHost::showContent()
 void MainWindowHost::showMainWindowContent()
 {
     mainWindow_ = new MainWindow(state_, options_.mainWindow, this);
-    setCentralWidget(mainWindow_);
+    setContent(mainWindow_);
 }

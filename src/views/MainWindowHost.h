@@ -23,7 +23,9 @@ struct ApplicationCommands {
 
 // The main window (identifier "main"): the first-run introduction until it
 // is done, then the main window's content; and the program's menus. It opens
-// at 1120 x 740 and cannot be made smaller than its content needs.
+// at 1120 x 740, or at the screen's available area where that is smaller, and
+// cannot be made smaller than its content needs; content that needs more
+// than the screen has scrolls.
 class MainWindowHost : public QMainWindow {
     Q_OBJECT
 
@@ -53,7 +55,13 @@ public:
     QMenu* updatesMenu() const { return updatesMenu_; }
     QAction* checkForUpdatesAction() const { return checkForUpdatesAction_; }
 
+    // The size the window opens at on a screen whose available area is
+    // `available` (empty: no screen known).
+    static QSize firstSize(const QSize& available);
+
 private:
+    QSize availableArea() const;
+    void setContent(QWidget* content);
     void installMenus(const ApplicationCommands& commands);
     void showContent();
     void showMainWindowContent();

@@ -9,6 +9,7 @@
 #include "views/design/SlimScrollBars.h"
 #include "views/design/ToneLabel.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +18,8 @@
 #include <QTransform>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 using namespace Design;
 using namespace SidebarNavigation;
@@ -124,6 +127,7 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     outer->setSpacing(0);
 
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -173,6 +177,8 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
                 } else {
                     g.content->setVisible(false);
                 }
+                // A row of the group may have been selected as it opened.
+                revealSelectionLater();
             });
         }
     }
@@ -263,8 +269,34 @@ void Sidebar::select(const AppSection& section)
         current->setSelected(true);
         current->setFocus(Qt::OtherFocusReason);
     }
+    revealSelectionLater();
     if (changed)
         Q_EMIT selectionChanged(section);
+}
+
+void Sidebar::revealSelectionLater()
+{
+    if (std::exchange(revealPending_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            revealPending_ = false;
+            SidebarNavRow* current = selected_ ? row(*selected_) : nullptr;
+            if (!current || !current->isVisibleTo(this))
+                return;
+            // The list follows its layout (a group that opened) through
+            // posted requests; they are taken first.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            scroll_->ensureWidgetVisible(current, 0, rowGap + 6);
+        },
+        Qt::QueuedConnection);
+}
+
+void Sidebar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    revealSelectionLater();
 }
 
 QList<AppSection> Sidebar::visibleSections() const

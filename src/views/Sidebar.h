@@ -10,6 +10,7 @@
 #include <optional>
 
 class AppState;
+class QScrollArea;
 class QVariantAnimation;
 class SidebarNavRow;
 
@@ -86,8 +87,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Scrolls the list so that the selected row shows whole above the
+    // Settings footer, on a later turn of the event loop, once the list has
+    // taken its new shape.
+    void revealSelectionLater();
     SidebarNavRow* addRow(const SidebarNavigation::Row& description, QWidget* parent);
 
     struct GroupParts {
@@ -100,6 +106,8 @@ private:
     const GroupParts& parts(SidebarNavigation::Group group) const { return groups_[size_t(group)]; }
 
     AppState& state_;
+    QScrollArea* scroll_ = nullptr;
+    bool revealPending_ = false;
     std::optional<AppSection> selected_;
     std::optional<AppSection> focused_;
     QHash<AppSection, SidebarNavRow*> rows_;

@@ -3,6 +3,7 @@
 #include "platform/FileOperations.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -49,6 +50,17 @@ QString home() { return g_processFolder + QStringLiteral("/home"); }
 QString systemRoot() { return g_processFolder + QStringLiteral("/system"); }
 QString configFolder() { return g_processFolder + QStringLiteral("/config"); }
 QString runtimeFolder() { return g_processFolder + QStringLiteral("/runtime"); }
+
+QString desktopScreenConfig()
+{
+    const QString path = g_processFolder + QStringLiteral("/offscreen-screen.json");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(R"({"windowFrameMargins": false,
+                      "screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1200,
+                                   "logicalDpi": 96, "logicalBpp": 32, "dpr": 1}]})");
+    return path;
+}
 
 void resetRuntimeFolder()
 {

@@ -19,6 +19,10 @@ QString home();
 QString systemRoot();
 QString configFolder();
 QString runtimeFolder();
+// The offscreen platform's configuration of one desktop-sized screen
+// (1920 x 1200 rather than the plug-in's 800 x 600), written into the
+// process folder.
+QString desktopScreenConfig();
 // Empties the runtime folder (or creates it), mode 0700.
 void resetRuntimeFolder();
 // The session bus address every test program starts with: nothing listens there.

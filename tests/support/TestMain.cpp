@@ -12,9 +12,11 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     TestEnvironment::setUp(argv[0]);
     TestHarness::setActive(true);
-    // Tests never need a display, also when run by hand or by test discovery.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests never need a display, also when run by hand or by test discovery;
+    // the screen is a desktop's, so that windows open at their own size.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + TestEnvironment::desktopScreenConfig().toLocal8Bit());
     int result;
     {
         QApplication app(argc, argv);

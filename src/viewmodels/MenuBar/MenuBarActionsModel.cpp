@@ -9,6 +9,10 @@
 #include "services/ScanEngine/ScanEngine.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
 
 std::shared_ptr<MenuBarActionsModel> MenuBarActionsModel::make()
 {
@@ -58,6 +62,7 @@ void MenuBarActionsModel::finish(bool& flag, QString message)
 {
     flag = false;
     statusMessage_ = std::move(message);
+    progress_.reset();
     Q_EMIT changed();
     // Let go of the action's hold on a later turn, on this thread: the
     // model may be released with it.
@@ -95,16 +100,19 @@ void MenuBarActionsModel::quickClean()
         return;
     isQuickCleaning_ = true;
     statusMessage_.reset();
+    ++cleanRun_;
     running_ = weakSelf_.lock();
-    Q_EMIT changed();
     scanNext(0, {});
 }
 
 void MenuBarActionsModel::scanNext(int index, QList<CleanableItem> collected)
 {
     if (index < quickCleanCategories().size()) {
+        const CleaningCategory category = quickCleanCategories().at(index);
+        progress_ = QuickCleanProgress{QuickCleanProgress::Step::scanning, category, index, 0, 0};
+        Q_EMIT changed();
         Continuations::whenFinished(
-            scanService_->scanCategory(quickCleanCategories().at(index), {}, {}), this,
+            scanService_->scanCategory(category, {}, {}), this,
             [this, index, collected = std::move(collected)](std::optional<CategoryResult> result) mutable {
                 if (result) {
                     for (const CleanableItem& item : result->items) {
@@ -120,21 +128,39 @@ void MenuBarActionsModel::scanNext(int index, QList<CleanableItem> collected)
         finish(isQuickCleaning_, Localizable::tr("Already clean — nothing to remove."));
         return;
     }
-    Continuations::whenFinished(
-        cleaningService_->cleanItems(std::move(collected), [](double) {}), this,
-        [this](std::optional<CleaningService::CleaningResult> first) {
-            const qint64 freed = first ? first->freedSpace : 0;
-            const int cleaned = first ? first->itemsCleaned : 0;
-            if (!first || first->requiresAdmin.isEmpty()) {
-                finishClean(freed, cleaned);
-                return;
-            }
-            Continuations::whenFinished(cleaningService_->cleanWithAdminPrivileges(first->requiresAdmin), this,
-                                        [this, freed, cleaned](std::optional<CleaningService::CleaningResult> admin) {
-                                            finishClean(freed + (admin ? admin->freedSpace : 0),
-                                                        cleaned + (admin ? admin->itemsCleaned : 0));
-                                        });
-        });
+    progress_ = QuickCleanProgress{QuickCleanProgress::Step::removing, CleaningCategory::systemJunk,
+                                   int(quickCleanCategories().size()), collected.size(), 0};
+    Q_EMIT changed();
+    // The engine reports after every item, on its own thread; the share is
+    // taken here, on this one, while this clean is still the one running.
+    QPointer<MenuBarActionsModel> self(this);
+    const quint64 run = cleanRun_;
+    const auto report = [self, run](double fraction) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, run, fraction] {
+                if (self)
+                    self->setRemovalShare(run, fraction);
+            },
+            Qt::QueuedConnection);
+    };
+    Continuations::whenFinished(cleaningService_->clean(std::move(collected), report, this), this,
+                                [this](std::optional<CleaningService::CleaningResult> result) {
+                                    finishClean(result ? result->freedSpace : 0, result ? result->itemsCleaned : 0);
+                                });
+}
+
+void MenuBarActionsModel::setRemovalShare(quint64 run, double fraction)
+{
+    if (run != cleanRun_ || !progress_ || progress_->step != QuickCleanProgress::Step::removing)
+        return;
+    // Whole percents: a report after every one of thousands of items would
+    // redraw the panel for nothing.
+    const double shown = std::floor(std::clamp(fraction, 0.0, 1.0) * 100) / 100;
+    if (shown == progress_->fraction)
+        return;
+    progress_->fraction = shown;
+    Q_EMIT changed();
 }
 
 void MenuBarActionsModel::finishClean(qint64 freed, int cleaned)

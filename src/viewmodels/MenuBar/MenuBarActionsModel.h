@@ -50,11 +50,28 @@ public:
     // systemJunk, userCache and trashBins, in this order.
     static const QList<CleaningCategory>& quickCleanCategories();
 
+    // Where a running Quick Clean is: scanning the quick categories one after
+    // the other, then removing what they preselected.
+    struct QuickCleanProgress {
+        enum class Step { scanning, removing };
+        Step step = Step::scanning;
+        // Scanning: the category being scanned and how many came before it.
+        CleaningCategory category = CleaningCategory::systemJunk;
+        int categoriesDone = 0;
+        // Removing: how many items, and the share of them handled (0 to 1).
+        qsizetype itemCount = 0;
+        double fraction = 0;
+
+        friend bool operator==(const QuickCleanProgress&, const QuickCleanProgress&) = default;
+    };
+
     bool isFreeingRAM() const { return isFreeingRAM_; }
     bool isQuickCleaning() const { return isQuickCleaning_; }
     bool isBusy() const { return isFreeingRAM_ || isQuickCleaning_; }
     // The outcome line of the last action; absent while one runs.
     const std::optional<QString>& statusMessage() const { return statusMessage_; }
+    // Absent unless a Quick Clean runs.
+    const std::optional<QuickCleanProgress>& quickCleanProgress() const { return progress_; }
 
     // Both return at once and do nothing while either action runs.
     void freeRAM();
@@ -64,12 +81,13 @@ public:
     void quickClean();
 
 Q_SIGNALS:
-    // After the flags or the message changed.
+    // After the flags, the message or the progress changed.
     void changed();
 
 private:
     explicit MenuBarActionsModel(Options options);
     void scanNext(int index, QList<CleanableItem> collected);
+    void setRemovalShare(quint64 run, double fraction);
     void finishClean(qint64 freed, int cleaned);
     void finish(bool& flag, QString message);
 
@@ -79,6 +97,9 @@ private:
     bool isFreeingRAM_ = false;
     bool isQuickCleaning_ = false;
     std::optional<QString> statusMessage_;
+    std::optional<QuickCleanProgress> progress_;
+    // Tells a late progress report of an earlier Quick Clean from the current one's.
+    quint64 cleanRun_ = 0;
     PurgeMemory purgeMemory_;
     std::unique_ptr<CleaningService> cleaningService_;
     std::unique_ptr<ScanService> scanService_;

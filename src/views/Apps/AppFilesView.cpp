@@ -156,7 +156,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     listColumn->addWidget(list_, 1);
     listColumn->addWidget(new Design::Divider(0, listPane_));
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 10, 16, 12);
+    bar->setContentsMargins(12, 10, 12, 12);
     bar->setSpacing(8);
     selectAll_ = new Design::Button(Localizable::tr("Select All"), {.size = Design::Button::Size::small}, listPane_);
     selectAll_->setObjectName(QStringLiteral("appFiles.selectAll"));

@@ -140,18 +140,15 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
 {
     setObjectName(QStringLiteral("page.apps"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 24, 28, 12);
+    // The list and the files need all but 20 points at each side of the
+    // narrowest window.
+    column->setContentsMargins(20, 24, 20, 12);
     column->setSpacing(14);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     title_ = new Design::ToneLabel(QString(), 26, QFont::DemiBold, Design::TextTone::primary(), this);
     title_->setObjectName(QStringLiteral("apps.title"));
-    search_ = new QLineEdit(this);
-    search_->setObjectName(QStringLiteral("apps.search"));
-    search_->setPlaceholderText(Localizable::tr("Search apps"));
-    search_->setClearButtonEnabled(true);
-    search_->setFixedWidth(220);
     refresh_ = new Design::TintedButton(Localizable::tr("Refresh"), Design::Tint::purple, QStringLiteral("arrow.clockwise"),
                                         this);
     refresh_->setObjectName(QStringLiteral("apps.refresh"));
@@ -162,7 +159,6 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     connect(uninstall_, &QPushButton::clicked, this, [this] { state_.removeSelectedFiles(); });
     header->addWidget(title_);
     header->addStretch(1);
-    header->addWidget(search_);
     header->addWidget(refresh_);
     header->addWidget(uninstall_);
     column->addLayout(header);
@@ -171,9 +167,20 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     split->setChildrenCollapsible(false);
     column->addWidget(split, 1);
 
-    tablePane_ = new QStackedWidget(split);
-    tablePane_->setMinimumWidth(300);
-    tablePane_->setMaximumWidth(600);
+    // The list with its search field above it; the files of the chosen app
+    // beside it take what room is left.
+    auto* listColumn = new QWidget(split);
+    listColumn->setMaximumWidth(600);
+    auto* listLayout = new QVBoxLayout(listColumn);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(8);
+    search_ = new QLineEdit(listColumn);
+    search_->setObjectName(QStringLiteral("apps.search"));
+    search_->setPlaceholderText(Localizable::tr("Search apps"));
+    search_->setClearButtonEnabled(true);
+    listLayout->addWidget(search_);
+    tablePane_ = new QStackedWidget(listColumn);
+    listLayout->addWidget(tablePane_, 1);
     loading_ = new QWidget(tablePane_);
     loading_->setObjectName(QStringLiteral("apps.loading"));
     auto* loadingColumn = new QVBoxLayout(loading_);
@@ -232,7 +239,6 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     tablePane_->addWidget(table_);
 
     detailPane_ = new QStackedWidget(split);
-    detailPane_->setMinimumWidth(300);
     selectApp_ = new Design::EmptyStateView(
         {QStringLiteral("Select an App"), QStringLiteral("cursorarrow.click.2"),
          QStringLiteral("Select an app from the list to see all its related files across your system."), {},
@@ -240,11 +246,11 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
         detailPane_);
     selectApp_->setObjectName(QStringLiteral("apps.selectApp"));
     detailPane_->addWidget(selectApp_);
-    split->addWidget(tablePane_);
+    split->addWidget(listColumn);
     split->addWidget(detailPane_);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({380, 700});
+    split->setSizes({300, 700});
 
     using F = AppState::Field;
     new StateWatch(state_, {F::installedApps, F::isLoadingApps, F::selectedApp, F::selectedFiles},

@@ -340,6 +340,9 @@ QWidget* CategoryDetailView::buildItems()
                                      [this] { setFilter({}); }, QT_TRANSLATE_NOOP("Localizable", "Clear filters"),
                                      Tint::teal},
                                     listHolder);
+    // Shown instead of the list: while hidden its height does not make the
+    // list taller than the narrowest window leaves it.
+    noMatches_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     listStack_->addWidget(noMatches_);
     column->addWidget(listFrame, 1);
 
@@ -357,10 +360,14 @@ QWidget* CategoryDetailView::buildItems()
     selection_ = new ToneLabel(QString(), 13, QFont::DemiBold, TextTone::primary(), bar);
     selection_->setObjectName(QStringLiteral("category.selected"));
     barText->addWidget(selection_);
-    barText->addWidget(new ToneLabel(Localizable::tr("Cleanup permanently removes files unless marked Move to Trash."),
-                                     11, QFont::Normal, TextTone::secondary(), bar));
+    // The notes wrap where the bar is narrow, beside the buttons.
+    auto* note = new ToneLabel(Localizable::tr("Cleanup permanently removes files unless marked Move to Trash."), 11,
+                               QFont::Normal, TextTone::secondary(), bar);
+    note->setWordWrap(true);
+    barText->addWidget(note);
     hidden_ = new ToneLabel(QString(), 11, QFont::Normal, TextTone::secondary(), bar);
     hidden_->setObjectName(QStringLiteral("category.hiddenSelected"));
+    hidden_->setWordWrap(true);
     barText->addWidget(hidden_);
     barRow->addLayout(barText, 1);
     barRow->addSpacing(8);

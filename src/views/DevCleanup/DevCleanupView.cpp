@@ -11,6 +11,7 @@
 #include "views/Components/AIAdvisorBanner.h"
 #include "views/Components/AskAIButton.h"
 #include "views/Components/Confirmer.h"
+#include "views/Components/FolderDialog.h"
 #include "views/DevCleanup/DevCleanupRow.h"
 #include "views/StateWatch.h"
 #include "views/design/Alert.h"
@@ -21,7 +22,6 @@
 #include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
 
-#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QTreeView>
 
 using namespace Design;
 
@@ -42,31 +41,21 @@ QString counted(const char* format, qint64 count)
     return Localizable::tr(format).replace(QStringLiteral("%lld"), QString::number(count));
 }
 
-// Qt's own dialog, the only one that lets several folders be chosen at once.
+// Several folders at once, from the first default project folder.
 void chooseFoldersWithDialog(QWidget* parent, const QString& startFolder,
                              std::function<void(const QStringList&)> chosen)
 {
-    auto* dialog = new QFileDialog(parent, Localizable::tr(
-                                               "Choose one or more developer folders to scan for node_modules and "
-                                               "build output."));
+    QFileDialog* dialog = FolderDialog::make(
+        parent,
+        {.title = Localizable::tr("Choose one or more developer folders to scan for node_modules and build output."),
+         .acceptLabel = Localizable::tr("Scan"),
+         .note = {},
+         .startFolder = startFolder,
+         .multiple = true,
+         .readOnly = false,
+         .keepLinks = false},
+        std::move(chosen));
     dialog->setObjectName(QStringLiteral("devJunk.folderChooser"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setLabelText(QFileDialog::Accept, Localizable::tr("Scan"));
-    if (!startFolder.isEmpty())
-        dialog->setDirectory(startFolder);
-    if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")))
-        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
-        tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
-                     [chosen = std::move(chosen)](const QStringList& folders) {
-                         if (!folders.isEmpty())
-                             chosen(folders);
-                     });
     dialog->open();
 }
 
@@ -91,17 +80,13 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Toolbar: the title, then Scan Projects, Rescan, Ask AI and the clean button.
+    // Toolbar: Rescan, Ask AI and the clean button. The page's title with
+    // its count is the window title; the header card names the page and
+    // holds the one Scan Projects button.
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(20, 14, 20, 0);
     toolbar->setSpacing(8);
-    title_ = new ToneLabel(QString(), 15, QFont::DemiBold, TextTone::primary(), this);
-    title_->setObjectName(QStringLiteral("devJunk.title"));
-    toolbar->addWidget(title_);
     toolbar->addStretch(1);
-    scanProjects_ = toolbarButton(Localizable::tr("Scan Projects"), QStringLiteral("folder.badge.plus"), this);
-    scanProjects_->setObjectName(QStringLiteral("devJunk.toolbar.scanProjects"));
-    connect(scanProjects_, &QPushButton::clicked, this, [this] { chooseProjectFolder(); });
     rescan_ = toolbarButton(Localizable::tr("Rescan"), QStringLiteral("arrow.clockwise"), this);
     rescan_->setObjectName(QStringLiteral("devJunk.toolbar.rescan"));
     connect(rescan_, &QPushButton::clicked, this, [this] { state_.devCleanup().scanDevCleanup(); });
@@ -112,7 +97,6 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     clean_ = new TintedButton(QString(), Tint::red, QStringLiteral("trash"), this);
     clean_->setObjectName(QStringLiteral("devJunk.toolbar.clean"));
     connect(clean_, &QPushButton::clicked, this, [this] { confirmClean(); });
-    toolbar->addWidget(scanProjects_);
     toolbar->addWidget(rescan_);
     toolbar->addWidget(askAI_);
     toolbar->addWidget(clean_);
@@ -138,12 +122,12 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     reclaimable_->setContentsMargins(0, 2, 0, 0);
     texts->addWidget(reclaimable_);
     cardRow->addLayout(texts, 1);
-    headerScan_ = toolbarButton(Localizable::tr("Scan Projects"), QStringLiteral("folder.badge.plus"), card);
-    headerScan_->setObjectName(QStringLiteral("devJunk.header.scanProjects"));
-    headerScan_->setFont(Design::font(12.5, QFont::DemiBold));
-    headerScan_->setMinimumHeight(32);
-    connect(headerScan_, &QPushButton::clicked, this, [this] { chooseProjectFolder(); });
-    cardRow->addWidget(headerScan_, 0, Qt::AlignVCenter);
+    scanProjects_ = toolbarButton(Localizable::tr("Scan Projects"), QStringLiteral("folder.badge.plus"), card);
+    scanProjects_->setObjectName(QStringLiteral("devJunk.scanProjects"));
+    scanProjects_->setFont(Design::font(12.5, QFont::DemiBold));
+    scanProjects_->setMinimumHeight(32);
+    connect(scanProjects_, &QPushButton::clicked, this, [this] { chooseProjectFolder(); });
+    cardRow->addWidget(scanProjects_, 0, Qt::AlignVCenter);
     card->contentLayout()->addLayout(cardRow);
     auto* cardMargins = new QVBoxLayout;
     cardMargins->setContentsMargins(20, 16, 20, 12);
@@ -398,7 +382,7 @@ void DevCleanupView::refresh()
         autoSelectCaches();
     }
 
-    title_->setText(title(items.size()));
+    setWindowTitle(title(items.size()));
     qint64 total = 0;
     for (const DevCleanupItem& item : items)
         total += item.size;
@@ -406,7 +390,6 @@ void DevCleanupView::refresh()
     reclaimable_->setVisible(total > 0);
 
     const bool scanning = dev.isScanningDevCleanup();
-    headerScan_->setEnabled(!scanning);
     scanProjects_->setEnabled(!scanning);
     rescan_->setEnabled(!scanning);
     askAI_->setVisible(!items.isEmpty());

@@ -86,9 +86,7 @@ public:
     std::unique_ptr<QMenu> menuFor(int row);
 
     // ---- parts, for tests and the gallery ----
-    QLabel* titleLabel() const { return title_; }
     QLabel* reclaimableLabel() const { return reclaimable_; }
-    QPushButton* headerScanButton() const { return headerScan_; }
     QPushButton* scanProjectsButton() const { return scanProjects_; }
     QPushButton* rescanButton() const { return rescan_; }
     AskAIButton* askAIButton() const { return askAI_; }
@@ -122,9 +120,7 @@ private:
     bool didAutoScan_ = false;
     qsizetype shownCount_ = 0;
 
-    QLabel* title_;
     QLabel* reclaimable_;
-    QPushButton* headerScan_;
     QPushButton* scanProjects_;
     QPushButton* rescan_;
     AskAIButton* askAI_;

@@ -13,9 +13,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QTransform>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 MenuBarController::MenuBarController() : MenuBarController(Options{}) {}
 
@@ -36,6 +41,9 @@ MenuBarController::MenuBarController(Options options)
     }
     monitor_.start(owner_, 2.0);
     updateTitle();
+    // A change of appearance (the setting, or the desktop's palette under
+    // "System") redraws the icon at once.
+    qApp->installEventFilter(this);
 
     connections_ << connect(&monitor_, &SystemMonitor::changed, this, [this] {
         // A sample assigns every figure: one title for all of them.
@@ -67,6 +75,7 @@ void MenuBarController::teardown()
     for (const QMetaObject::Connection& connection : std::as_const(connections_))
         disconnect(connection);
     connections_.clear();
+    qApp->removeEventFilter(this);
     if (popover_) {
         popover_->close();
         delete popover_;
@@ -85,7 +94,10 @@ void MenuBarController::updateTitle()
     title_ = MenuBarMetrics::title(MenuBarMetrics::current(preferences_), figures);
     if (!tray_)
         return;
-    tray_->setIcon(drawIcon(title_));
+    QIcon icon;
+    for (const int pixels : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(drawIcon(title_, Design::currentAppearance(), pixels)));
+    tray_->setIcon(icon);
     const QString name = Localizable::tr("System Monitor");
     tray_->setToolTip(title_.isEmpty() ? name : title_);
 }
@@ -130,30 +142,90 @@ void MenuBarController::togglePopover()
     popover_->activateWindow();
 }
 
-QIcon MenuBarController::drawIcon(const QString& title)
+bool MenuBarController::eventFilter(QObject* watched, QEvent* event)
 {
-    // A tray icon is square at most sizes; the figure is drawn under the
-    // gauge, small, so that it stays legible.
-    const int side = 64;
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = Design::primaryText(Design::currentAppearance());
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !tornDown_)
+        updateTitle();
+    return QObject::eventFilter(watched, event);
+}
+
+QStringList MenuBarController::figureLines(const QString& title)
+{
+    // " 37%" is one line; " ↓1.2 MB/s" two, the number over its unit.
     const QString figure = title.trimmed();
-    const QRectF gaugeRect = figure.isEmpty() ? QRectF(4, 4, 56, 56) : QRectF(14, 0, 36, 36);
-    Design::Icons::paint(painter, gaugeRect, QStringLiteral("gauge.with.dots.needle.67percent"), ink);
-    if (!figure.isEmpty()) {
-        QFont font = Design::font(20, QFont::Bold);
-        painter.setFont(font);
-        const QFontMetricsF metrics(font);
-        if (metrics.horizontalAdvance(figure) > side) {
-            font.setPointSizeF(font.pointSizeF() * side / metrics.horizontalAdvance(figure));
-            painter.setFont(font);
-        }
-        painter.setPen(ink);
-        painter.drawText(QRectF(0, 36, side, 28), Qt::AlignCenter, figure);
+    if (figure.isEmpty())
+        return {};
+    const qsizetype space = figure.lastIndexOf(QLatin1Char(' '));
+    if (space < 0)
+        return {figure};
+    return {figure.left(space).trimmed(), figure.mid(space + 1)};
+}
+
+namespace {
+
+// `line` as a path that fills `box`: capitals two thirds of its height,
+// narrowed (to no less than 70 %) rather than made smaller where the line is
+// wide, as a tray shows the icon at 22 to 32 pixels.
+QPainterPath figurePath(const QString& line, const QRectF& box)
+{
+    QFont font = Design::font(12, QFont::Bold);
+    font.setPixelSize(std::max(6, int(box.height() * 0.67 / 0.72)));
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, line);
+    const QRectF bounds = path.boundingRect();
+    if (bounds.isEmpty())
+        return path;
+    constexpr double narrowest = 0.7;
+    const double across = std::min(1.0, (box.width() - 4) / bounds.width());
+    const double down = std::min({1.0, (box.height() - 2) / bounds.height(), across / narrowest});
+    QTransform place;
+    place.translate(box.center().x(), box.center().y());
+    place.scale(across, down);
+    place.translate(-bounds.center().x(), -bounds.center().y());
+    return place.map(path);
+}
+
+}  // namespace
+
+QImage MenuBarController::drawIcon(const QString& title, Design::Appearance appearance, int pixels)
+{
+    // A tray icon is square and small (22 to 32 pixels): the figure takes
+    // the whole width and most of the height. Drawn in units of a 64-pixel
+    // square, scaled to the size asked, so each size is sharp.
+    const int side = 64;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels / double(side), pixels / double(side));
+    const bool dark = appearance == Design::Appearance::dark;
+    const QColor ink = Design::primaryText(appearance);
+    const QColor outline = dark ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 170);
+    const QStringList lines = figureLines(title);
+
+    // The gauge, its outline drawn first around it.
+    const auto gauge = [&](const QRectF& rect) {
+        const QString symbol = QStringLiteral("gauge.with.dots.needle.67percent");
+        for (const QPointF offset : {QPointF(-2, 0), QPointF(2, 0), QPointF(0, -2), QPointF(0, 2)})
+            Design::Icons::paint(painter, rect.translated(offset), symbol, outline);
+        Design::Icons::paint(painter, rect, symbol, ink);
+    };
+    // A line of text filling `box`, inside its outline.
+    const auto text = [&](const QString& line, const QRectF& box) {
+        const QPainterPath path = figurePath(line, box);
+        painter.strokePath(path, QPen(outline, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.fillPath(path, ink);
+    };
+
+    if (lines.isEmpty()) {
+        gauge(QRectF(4, 4, 56, 56));
+    } else if (lines.size() == 1) {
+        gauge(QRectF(21, 1, 22, 22));
+        text(lines[0], QRectF(0, 22, side, side - 22));
+    } else {
+        text(lines[0], QRectF(0, 0, side, side / 2.0));
+        text(lines[1], QRectF(0, side / 2.0, side, side / 2.0));
     }
     painter.end();
-    return QIcon(pixmap);
+    return image;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "views/MenuBarMonitor.h"
+#include "views/design/Tokens.h"
 
 #include <QWidget>
 
 #include <QIcon>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -57,8 +59,16 @@ public:
     QWidget* popover() const { return popover_; }
     MenuBarMonitorView* panel() const { return panel_; }
 
-    // The tray's picture: the gauge, then the title's figure.
-    static QIcon drawIcon(const QString& title);
+    // The tray's picture for a panel of `appearance`: the gauge above the
+    // title's figure, or a two-line figure ("↓1.2" over "MB/s"), or the gauge
+    // alone; ink of the appearance inside a faint outline of the other one,
+    // so that it also reads on a panel of the other kind.
+    static QImage drawIcon(const QString& title, Design::Appearance appearance, int pixels = 64);
+    // The lines of the figure of a title ("" for icon only).
+    static QStringList figureLines(const QString& title);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Options options_;

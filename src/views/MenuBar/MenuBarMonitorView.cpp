@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Notifier.h"
+#include "platform/PercentFormatter.h"
 #include "platform/Preferences.h"
 #include "services/SystemMonitor/SystemMonitor.h"
 #include "viewmodels/MenuBar/MenuBarActionsModel.h"
@@ -50,6 +51,20 @@ QString temperatureDetail(std::optional<double> celsius)
 QString fanDetail(std::optional<int> rpm)
 {
     return rpm ? QString::number(*rpm) + QStringLiteral(" RPM") : QStringLiteral("—");
+}
+
+QString quickCleanProgressText(const MenuBarActionsModel::QuickCleanProgress& progress)
+{
+    using Step = MenuBarActionsModel::QuickCleanProgress::Step;
+    if (progress.step == Step::scanning) {
+        const QByteArray category = CleaningCategories::rawValue(progress.category).toUtf8();
+        return Localizable::filled(Localizable::tr("Scanning %@ (%lld of %lld)…"),
+                                   {Localizable::tr(category.constData()), QString::number(progress.categoriesDone + 1),
+                                    QString::number(MenuBarActionsModel::quickCleanCategories().size())});
+    }
+    return Localizable::filled(progress.itemCount == 1 ? Localizable::tr("Removing %lld item… %@")
+                                                       : Localizable::tr("Removing %lld items… %@"),
+                               {QString::number(progress.itemCount), PercentFormatter::string(progress.fraction)});
 }
 
 }  // namespace MenuBarPanel
@@ -165,6 +180,12 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(7);
+    if (const QIcon program = Design::Icons::program(); !program.isNull()) {
+        auto* icon = new QLabel(this);
+        icon->setObjectName(QStringLiteral("menubar.programIcon"));
+        icon->setPixmap(program.pixmap(QSize(18, 18), devicePixelRatioF()));
+        header->addWidget(icon);
+    }
     header->addWidget(new ToneLabel(localized("System Monitor"), 13, QFont::DemiBold, TextTone::primary(), this));
     header->addStretch(1);
     column->addLayout(header);
@@ -305,6 +326,9 @@ void MenuBarMonitorView::refreshActions()
     static_cast<ActionButton*>(quickClean_)->setBusy(actions_->isQuickCleaning());
     freeRam_->setEnabled(!actions_->isBusy());
     quickClean_->setEnabled(!actions_->isBusy());
-    status_->setText(actions_->statusMessage().value_or(QString()));
-    status_->setVisible(actions_->statusMessage().has_value());
+    // While a Quick Clean runs the line says where it is; afterwards, how it ended.
+    const std::optional<MenuBarActionsModel::QuickCleanProgress>& progress = actions_->quickCleanProgress();
+    status_->setText(progress ? MenuBarPanel::quickCleanProgressText(*progress)
+                              : actions_->statusMessage().value_or(QString()));
+    status_->setVisible(progress || actions_->statusMessage());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewmodels/MenuBar/MenuBarActionsModel.h"
+
 #include <QHash>
 #include <QWidget>
 
@@ -8,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class MenuBarActionsModel;
 class Preferences;
 class QComboBox;
 class QLabel;
@@ -26,6 +27,9 @@ QString networkDetail(qint64 down, qint64 up);
 QString temperatureDetail(std::optional<double> celsius);
 // "1234 RPM", or "—".
 QString fanDetail(std::optional<int> rpm);
+// Where a running Quick Clean is: "Scanning User Cache (2 of 3)…" or
+// "Removing 120 items… 45%".
+QString quickCleanProgressText(const MenuBarActionsModel::QuickCleanProgress& progress);
 
 }  // namespace MenuBarPanel
 

@@ -28,6 +28,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Design;
 
@@ -57,6 +58,54 @@ ToneLabel* textLabel(const QString& text, double points, QFont::Weight weight, T
     return label;
 }
 
+// The program's icon, 120 points, over a soft shadow; it drifts 4 points up
+// and down, 2.4 s each way, unless motion is reduced.
+class ProgramIconView : public QWidget {
+public:
+    explicit ProgramIconView(QWidget* parent) : QWidget(parent), icon_(Icons::program())
+    {
+        setObjectName(QStringLiteral("onboarding.programIcon"));
+        setAccessibleName(AppIdentity::name());
+        const QMarginsF room = shadowMargins(shadow) + QMarginsF(0, drift, 0, drift);
+        setFixedSize(int(std::ceil(side + room.left() + room.right())), int(std::ceil(side + room.top() + room.bottom())));
+        if (Motion::reduced())
+            return;
+        auto* bob = new QVariantAnimation(this);
+        bob->setStartValue(drift);
+        bob->setEndValue(-drift);
+        bob->setDuration(2400);
+        bob->setEasingCurve(QEasingCurve::InOutSine);
+        connect(bob, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            offset_ = value.toDouble();
+            update();
+        });
+        connect(bob, &QVariantAnimation::finished, bob, [bob] {
+            bob->setDirection(bob->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
+                                                                               : QAbstractAnimation::Forward);
+            bob->start();
+        });
+        bob->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF icon(QPointF((width() - side) / 2.0, (height() - side) / 2.0 + offset_), QSizeF(side, side));
+        // The shadow falls from the icon's tile, inset in its square.
+        paintShadow(painter, icon.adjusted(side * 0.06, side * 0.06, -side * 0.06, -side * 0.06), side * 0.2, shadow);
+        painter.drawPixmap(icon, icon_.pixmap(QSize(side, side), devicePixelRatioF()), QRectF());
+    }
+
+private:
+    static constexpr double side = 120;
+    static constexpr double drift = 4;
+    static constexpr CardShadow shadow{0.15, 18, QPointF(0, 8)};
+    QIcon icon_;
+    double offset_ = 0;
+};
+
 // A link-style button: its text in the link colour, no frame.
 QPushButton* linkButton(const QString& text, QWidget* parent)
 {
@@ -74,8 +123,10 @@ WelcomeScene::WelcomeScene(QWidget* parent) : QWidget(parent)
     stack->setSpacing(26);
     stack->addStretch();
 
-    // The program carries no icon image of its own, so the symbol stands in.
-    auto* icon = new SymbolView(QStringLiteral("sparkles"), Tint::blue, 88, this);
+    // The program's icon; the symbol stands in should it be missing.
+    QWidget* icon = Icons::program().isNull()
+                        ? static_cast<QWidget*>(new SymbolView(QStringLiteral("sparkles"), Tint::blue, 88, this))
+                        : new ProgramIconView(this);
     stack->addWidget(icon, 0, Qt::AlignHCenter);
     staggered(icon, 0, revealDelay);
 
@@ -149,7 +200,13 @@ MissionScene::MissionScene(QWidget* parent) : QWidget(parent)
         rowStack->addWidget(row);
         staggered(row, index++, revealDelay);
     }
-    stack->addWidget(rows, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment: an aligned item is given
+    // no height for its width, and the descriptions wrap.
+    auto* centre = new QHBoxLayout;
+    centre->addStretch();
+    centre->addWidget(rows);
+    centre->addStretch();
+    stack->addLayout(centre);
     stack->addStretch();
 }
 
@@ -187,7 +244,9 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(18);
+    // Closer than the design's 18 points, so that the demonstration with its
+    // caption and the drag handle fit the frame with this system's fonts.
+    stack->setSpacing(8);
     stack->addStretch();
 
     auto* titles = new QWidget(this);
@@ -303,6 +362,8 @@ void PermissionScene::update(bool hasFda, bool hasOpenedSettings)
     settingsButton_->setText((hasOpenedSettings ? Localizable::tr("Reopen Settings")
                                                 : Localizable::tr("Open Settings & reveal Sorvane"))
                                  .replace(QLatin1Char('&'), QLatin1String("&&")));
+    // The column is at most 260 points wide, unless the button's text needs more.
+    settingsButton_->parentWidget()->setMaximumWidth(std::max(260, settingsButton_->sizeHint().width()));
     hint_->setVisible(!hasOpenedSettings);
     links_->setVisible(hasOpenedSettings);
 }

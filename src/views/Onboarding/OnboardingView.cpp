@@ -14,6 +14,7 @@
 #include "views/design/Tokens.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -247,7 +248,14 @@ OnboardingView::OnboardingView(Options options, QWidget* parent)
       timing_(options.timing)
 {
     setObjectName(QStringLiteral("onboarding"));
-    setFixedSize(fixedWidth, fixedHeight);
+    // The pages and the bar keep their fixed frame, centred; the backdrop
+    // fills whatever room the view is given.
+    frame_ = new QWidget(this);
+    frame_->setObjectName(QStringLiteral("onboarding.frame"));
+    frame_->setFixedSize(fixedWidth, fixedHeight);
+    auto* centre = new QGridLayout(this);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(frame_, 0, 0, Qt::AlignCenter);
 
     poll_.setInterval(timing_.pollInterval);
     poll_.setTimerType(Qt::CoarseTimer);
@@ -273,13 +281,15 @@ OnboardingView::OnboardingView(Options options, QWidget* parent)
         update();
     });
 
-    auto* column = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(frame_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     auto* stageHolder = new QVBoxLayout;
-    stageHolder->setContentsMargins(36, 44, 36, 12);
-    auto* stage = new Stage(this);
+    // Less room above the pages than the 44 points of the design: with
+    // this system's fonts the permission page needs it.
+    stageHolder->setContentsMargins(36, 24, 36, 12);
+    auto* stage = new Stage(frame_);
     stage_ = stage;
     stageHolder->addWidget(stage_);
     column->addLayout(stageHolder, 1);
@@ -289,7 +299,7 @@ OnboardingView::OnboardingView(Options options, QWidget* parent)
             pageWidget_->setGeometry(stage_->rect());
     };
 
-    auto* bar = new BottomBar(this);
+    auto* bar = new BottomBar(frame_);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(28, 16, 28, 16);
     leftButton_ = new Button(QString(), {.style = Button::Style::plain}, bar);
@@ -339,7 +349,9 @@ void OnboardingView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const Appearance appearance = appearanceOf(palette());
     painter.fillRect(rect(), Surface::window.resolve(appearance));
-    const QPointF centre(width() + backdropShift_, 0);
+    // The glow sits on the frame's top-trailing corner and fades out in
+    // the room around it: no edge of the frame shows.
+    const QPointF centre(frame_->geometry().right() + 1 + backdropShift_, frame_->geometry().top());
     QRadialGradient glow(centre, 520, centre);
     const AdaptiveColor tint = backdropTint(page_);
     glow.setColorAt(60.0 / 520.0, tint.withOpacity(0.18, appearance));

@@ -53,7 +53,8 @@ struct Timing {
 
 // The first-run onboarding: four pages (welcome, what the program does, the
 // Full Disk Access permission, ready) with a page-dot bar and Back, Skip,
-// Next, Continue and Start. It lays itself out at a fixed 680 x 560.
+// Next, Continue and Start. The pages and the bar lie in a frame of a fixed
+// 680 x 560, centred; the backdrop fills the whole view.
 //
 // While the permission page shows, and only then, it probes access once a
 // second; a grant seen there moves on to the ready page by itself after the
@@ -100,6 +101,8 @@ public:
     bool isPolling() const { return poll_.isActive(); }
     // The page widget on screen.
     QWidget* currentPage() const { return pageWidget_; }
+    // The fixed frame of the pages and the bar.
+    QWidget* frame() const { return frame_; }
 
 Q_SIGNALS:
     // The onboarding is over; "Sorvane.OnboardingComplete" is already true.
@@ -128,6 +131,7 @@ private:
     SystemFeedback& feedback_;
     const Onboarding::Timing timing_;
 
+    QWidget* frame_ = nullptr;
     Page page_ = Page::welcome;
     bool hasFda_ = false;
     bool hasOpenedSettings_ = false;

@@ -52,7 +52,8 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
     column->setContentsMargins(28, 28, 28, 16);
     column->setSpacing(16);
 
-    // The title and the toolbar.
+    // The title, and the toolbar below it, so that both fit the narrowest
+    // window.
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     title_ = new Design::ToneLabel(QString(), 26, QFont::DemiBold, Design::TextTone::primary(), this);
@@ -69,9 +70,9 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
     remove_ = new Design::TintedButton(QString(), Design::Tint::red, QString(), this);
     remove_->setObjectName(QStringLiteral("orphans.removeSelected"));
     connect(remove_, &QPushButton::clicked, this, [this] { requestRemoval(selection_); });
-    header->addWidget(title_);
-    header->addStretch(1);
+    column->addWidget(title_);
     header->addWidget(selectAll_);
+    header->addStretch(1);
     header->addWidget(scan_);
     header->addWidget(ignore_);
     header->addWidget(remove_);

@@ -5,6 +5,7 @@
 #include "services/UpdateService/UpdateService.h"
 #include "views/Settings/AppUpdateSettingsView.h"
 #include "views/Settings/SettingsForm.h"
+#include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 
 #include <QHBoxLayout>
@@ -63,5 +64,5 @@ AboutSettingsView::AboutSettingsView(UpdateService& updater, std::function<bool(
 
 QPixmap AboutSettingsView::appIcon()
 {
-    return QPixmap(QStringLiteral(":/AppIcon.png"));
+    return Design::Icons::program().pixmap(64, 64);
 }

@@ -101,8 +101,8 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(new ToneLabel(localized("App Updates"), 26, QFont::Bold, TextTone::primary(), columnBox));
-    titles->addWidget(new ToneLabel(localized("Review and update apps installed as Homebrew casks."), 13, QFont::Normal,
-                                    TextTone::secondary(), columnBox));
+    titles->addWidget(wrapped(localized("Review and update apps installed as Homebrew casks."), 13, QFont::Normal,
+                              TextTone::secondary(), columnBox));
     header->addLayout(titles, 1);
     lastCheckedBox_ = new QWidget(columnBox);
     auto* lastColumn = new QVBoxLayout(lastCheckedBox_);

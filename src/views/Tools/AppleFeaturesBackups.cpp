@@ -7,6 +7,7 @@
 #include "services/DeviceBackupService/DeviceBackupService.h"
 #include "viewmodels/AppState.h"
 #include "views/Tools/DeviceBackupSheets.h"
+#include "views/Components/PathLabel.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
@@ -27,10 +28,10 @@ namespace {
 
 namespace P = DeviceBackupPresenter;
 
-ToneLabel* secondaryLine(const QString& text, double points, QWidget* parent, int width = 860)
+ToneLabel* secondaryLine(const QString& text, double points, QWidget* parent)
 {
     auto* label = new ToneLabel(text, points, QFont::Normal, TextTone::secondary(), parent);
-    label->setWrapWidth(width);
+    label->setWordWrap(true);
     return label;
 }
 
@@ -64,7 +65,7 @@ QWidget* AppleFeaturesView::makeBackupSection(QWidget* parent)
     texts->addWidget(title);
     texts->addWidget(secondaryLine(Localizable::tr("Review complete local backups individually. Selected backups move "
                                                    "to the Trash after confirmation."),
-                                   12, section, 700));
+                                   12, section));
     header->addLayout(texts, 1);
     findBackupsButton_ = new Design::Button(QString(), section);
     findBackupsButton_->setObjectName(QStringLiteral("appleFeatures.findBackups"));
@@ -129,7 +130,7 @@ void AppleFeaturesView::refreshBackups()
     backupProgressLabel_->setText(P::progressText(removing));
     backupStopButton_->setVisible(backupsRunning_);
     if (removalNotice_)
-        static_cast<ToneLabel*>(removalNoticeLabel_)->setLabelText(*removalNotice_);
+        removalNoticeLabel_->setText(*removalNotice_);
     removalNoticeLabel_->setVisible(removalNotice_.has_value());
     busyLine_->setVisible(state_.isScanningOrCleaning());
 
@@ -141,7 +142,7 @@ void AppleFeaturesView::refreshBackups()
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(4);
         for (const QString& issue : backupIssues_)
-            list->addWidget(makePlainLine(issue, 11, false, 860, lines));
+            list->addWidget(makePlainLine(issue, 11, lines));
         QWidget* group = makeDisclosure(P::issuesTitle(backupIssues_.size()), lines, this);
         group->setObjectName(QStringLiteral("appleFeatures.backupIssues"));
         backupContent_->addWidget(group);
@@ -177,7 +178,7 @@ void AppleFeaturesView::refreshBackups()
         auto* name = new ToneLabel(backup.name(), 13, QFont::Medium, TextTone::primary(), rowWidget);
         name->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(name);
-        texts->addWidget(makePlainLine(backup.path, 10.5, true, 640, rowWidget));
+        texts->addWidget(makePathLine(backup.path, 10.5, rowWidget));
         texts->addWidget(new ToneLabel(P::modifiedText(backup.modifiedAt), 11, QFont::Normal, TextTone::secondary(),
                                        rowWidget));
         line->addLayout(texts, 1);

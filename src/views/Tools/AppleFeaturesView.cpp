@@ -14,6 +14,7 @@
 #include "services/DeviceBackupService/DeviceBackupService.h"
 #include "viewmodels/AppState.h"
 #include "views/StateWatch.h"
+#include "views/Components/PathLabel.h"
 #include "views/Tools/DeviceBackupSheets.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
@@ -27,12 +28,10 @@
 
 #include <QBoxLayout>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Design;
@@ -99,19 +98,13 @@ namespace {
 
 namespace P = AppleFeaturesPresenter;
 
-ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool wraps = true)
-{
-    auto* label = new ToneLabel(text, points, QFont::Normal, TextTone::secondary(), parent);
-    label->setWordWrap(wraps);
-    return label;
-}
-
-// A wrapped label that keeps the height of its lines at `width`, so the
-// scrolling column sees how tall it is.
-ToneLabel* wrapped(const QString& text, double points, QWidget* parent, int width, TextTone tone = TextTone::secondary())
+// A label in the secondary tone (or `tone`) that wraps at the width the
+// column gives it, unless it is one short line.
+ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool wraps = true,
+                     TextTone tone = TextTone::secondary())
 {
     auto* label = new ToneLabel(text, points, QFont::Normal, tone, parent);
-    label->setWrapWidth(width);
+    label->setWordWrap(wraps);
     return label;
 }
 
@@ -146,7 +139,7 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
         titleLine->addWidget(note);
     }
     label->addLayout(titleLine);
-    label->addWidget(secondary(feature.summary, 12, rowWidget, false));
+    label->addWidget(secondary(feature.summary, 12, rowWidget));
     header->addLayout(label, 1);
     outer->addLayout(header);
 
@@ -154,7 +147,7 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
     content->setObjectName(QStringLiteral("appleFeatures.content.") + feature.id);
     auto* unfolded = column(12, content);
     unfolded->setContentsMargins(2 + 30, 10, 0, 0);
-    auto* steps = wrapped(feature.steps, 12, content, 760);
+    auto* steps = secondary(feature.steps, 12, content);
     steps->setTextInteractionFlags(Qt::TextSelectableByMouse);
     unfolded->addWidget(steps);
     auto* buttons = row(16);
@@ -172,8 +165,6 @@ QWidget* featureRow(const AppleFeature& feature, const OperatingSystemVersion& v
     unfolded->addLayout(buttons);
     content->setVisible(false);
     outer->addWidget(content);
-    // A row keeps the height its lines need, folded or not.
-    outer->setSizeConstraint(QLayout::SetMinimumSize);
     QObject::connect(toggle, &QAbstractButton::toggled, rowWidget, [content, page](bool on) {
         content->setVisible(on);
         page->setPage(page->page());
@@ -196,17 +187,14 @@ QWidget* storageRow(const AppleStorageItem& item, AppleFeaturesView* page, QWidg
     size->setObjectName(QStringLiteral("appleFeatures.size.") + name);
     top->addWidget(size);
     layout->addLayout(top);
-    layout->addWidget(wrapped(AppleStorageKinds::detail(item.kind), 12, rowWidget, 860));
-    auto* path = secondary(item.path, 10.5, rowWidget, false);
-    QFont mono = Design::font(10.5);
-    mono.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    path->setFont(mono);
-    path->setWrapWidth(860);
-    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(secondary(AppleStorageKinds::detail(item.kind), 12, rowWidget));
+    auto* path = new PathLabel(10.5, QFont::Normal, TextTone::secondary(), rowWidget);
+    path->setObjectName(QStringLiteral("appleFeatures.path.") + name);
+    path->setPath(item.path);
     layout->addWidget(path);
     if (const std::optional<QString> note = P::statusNote(item)) {
-        auto* label = wrapped(*note, 11, rowWidget, 860,
-                              item.status == Status::partial ? TextTone::of(Tint::orange) : TextTone::secondary());
+        auto* label = secondary(*note, 11, rowWidget, true,
+                                item.status == Status::partial ? TextTone::of(Tint::orange) : TextTone::secondary());
         label->setObjectName(QStringLiteral("appleFeatures.note.") + name);
         layout->addWidget(label);
     }
@@ -226,7 +214,6 @@ QWidget* storageRow(const AppleStorageItem& item, AppleFeaturesView* page, QWidg
     buttons->addWidget(settings);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    rowWidget->setMinimumHeight(layout->sizeHint().height());
     return rowWidget;
 }
 
@@ -259,9 +246,6 @@ AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* 
     outer->addWidget(scroll);
     auto* canvas = new QWidget(scroll);
     auto* leading = row(0, canvas);
-    // The column is never shorter than its layout needs: the scroll area
-    // scrolls instead of squeezing unfolded rows into their neighbours.
-    leading->setSizeConstraint(QLayout::SetMinimumSize);
     auto* body = new QWidget(canvas);
     body->setMaximumWidth(960 + 2 * 24);
     leading->addWidget(body, 1);
@@ -296,17 +280,18 @@ AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* 
     removalLine_->setObjectName(QStringLiteral("appleFeatures.removalLine"));
     auto* finishing = row(10, removalLine_);
     finishing->addWidget(new ActivitySpinner(removalLine_));
-    finishing->addWidget(secondary(Localizable::tr(DeviceBackupPresenter::finishingLine), 12, removalLine_, false));
-    finishing->addStretch(1);
+    finishing->addWidget(secondary(Localizable::tr(DeviceBackupPresenter::finishingLine), 12, removalLine_), 1);
     sections->addWidget(removalLine_);
     // The last removal's report, until it is dismissed.
     reportHolder_ = column(0);
     sections->addLayout(reportHolder_);
 
-    tabs_ = new QStackedWidget(body);
-    tabs_->addWidget(makeFeaturesTab());
-    tabs_->addWidget(makeStorageTab());
-    sections->addWidget(tabs_);
+    // Only the tab on show takes room: the column is as tall as it.
+    featuresTab_ = makeFeaturesTab();
+    storageTab_ = makeStorageTab();
+    sections->addWidget(featuresTab_);
+    sections->addWidget(storageTab_);
+    storageTab_->setVisible(false);
     sections->addStretch(1);
     refreshFeatures();
     refreshStorage();
@@ -346,7 +331,8 @@ void AppleFeaturesView::setPage(Page page)
     page_ = page;
     featuresTabButton_->setChecked(page == Page::features);
     storageTabButton_->setChecked(page == Page::storage);
-    tabs_->setCurrentIndex(page == Page::features ? 0 : 1);
+    featuresTab_->setVisible(page == Page::features);
+    storageTab_->setVisible(page == Page::storage);
 }
 
 QWidget* AppleFeaturesView::makeFeaturesTab()
@@ -382,10 +368,11 @@ QWidget* AppleFeaturesView::makeFeaturesTab()
     featureList_ = new QWidget(tab);
     featureRows_ = column(0, featureList_);
     layout->addWidget(featureList_);
-    layout->addWidget(wrapped(Localizable::tr("Availability also depends on your Mac model, language, region, account, "
-                                              "and device management. Apple Intelligence requires a supported Mac "
-                                              "with Apple silicon. Setting names can vary between macOS versions."),
-                              11, tab, 900));
+    layout->addWidget(secondary(Localizable::tr("Availability also depends on your Mac model, language, region, "
+                                                "account, and device management. Apple Intelligence requires a "
+                                                "supported Mac with Apple silicon. Setting names can vary between "
+                                                "macOS versions."),
+                                11, tab));
     return tab;
 }
 
@@ -427,9 +414,9 @@ QWidget* AppleFeaturesView::makeStorageTab()
     auto* texts = column(5);
     auto* heading = new ToneLabel(Localizable::tr("Apple downloads"), 16, QFont::DemiBold, TextTone::primary(), tab);
     texts->addWidget(heading);
-    texts->addWidget(wrapped(Localizable::tr("Measure known locations without deleting files. These sizes are not a "
-                                             "recoverable-space estimate."),
-                             12, tab, 700));
+    texts->addWidget(secondary(Localizable::tr("Measure known locations without deleting files. These sizes are not "
+                                               "a recoverable-space estimate."),
+                               12, tab));
     header->addLayout(texts, 1);
     header->addSpacing(8);
     measureButton_ = new Design::Button(QString(), tab);

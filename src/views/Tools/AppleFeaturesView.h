@@ -22,7 +22,6 @@ class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class AppState;
 class DeviceBackupService;
@@ -150,7 +149,8 @@ private:
     Page page_ = Page::features;
     QAbstractButton* featuresTabButton_ = nullptr;
     QAbstractButton* storageTabButton_ = nullptr;
-    QStackedWidget* tabs_ = nullptr;
+    QWidget* featuresTab_ = nullptr;
+    QWidget* storageTab_ = nullptr;
     QLineEdit* search_ = nullptr;
     QAbstractButton* clear_ = nullptr;
     QVBoxLayout* featureRows_ = nullptr;

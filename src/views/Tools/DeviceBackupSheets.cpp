@@ -2,12 +2,12 @@
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "views/Components/PathLabel.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
@@ -85,16 +85,18 @@ QWidget* makeDisclosure(const QString& title, QWidget* content, QWidget* parent)
     return group;
 }
 
-QWidget* makePlainLine(const QString& text, double points, bool monospaced, int width, QWidget* parent)
+QWidget* makePlainLine(const QString& text, double points, QWidget* parent)
 {
     auto* label = new ToneLabel(text, points, QFont::Normal, TextTone::secondary(), parent);
-    if (monospaced) {
-        QFont mono = Design::font(points);
-        mono.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-        label->setFont(mono);
-    }
-    label->setWrapWidth(width);
+    label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+PathLabel* makePathLine(const QString& path, double points, QWidget* parent)
+{
+    auto* label = new PathLabel(points, QFont::Normal, TextTone::secondary(), parent);
+    label->setPath(path);
     return label;
 }
 
@@ -134,8 +136,8 @@ DeviceBackupConfirmation::DeviceBackupConfirmation(const QList<DeviceBackup>& ba
     for (const DeviceBackup& backup : backups) {
         auto* row = new QVBoxLayout;
         row->setSpacing(2);
-        auto* path = makePlainLine(backup.path, 11, true, textWidth - 20, list);
-        static_cast<ToneLabel*>(path)->setTone(TextTone::primary());
+        PathLabel* path = makePathLine(backup.path, 11, list);
+        path->setTone(TextTone::primary());
         row->addWidget(path);
         row->addWidget(new ToneLabel(ByteCountFormatter::string(backup.allocatedSize), 11, QFont::Normal,
                                      TextTone::secondary(), list));
@@ -215,10 +217,10 @@ DeviceBackupRemovalReport::DeviceBackupRemovalReport(const DeviceBackupRemovalRe
     auto* note = new ToneLabel(Localizable::tr("Moving backups to the Trash does not free disk space. Emptying the "
                                                "Trash is a separate action."),
                                12, QFont::Normal, TextTone::secondary(), card);
-    note->setWrapWidth(860);
+    note->setWordWrap(true);
     layout->addWidget(note);
     for (const QString& error : result.errors) {
-        QWidget* line = makePlainLine(error, 12, false, 860, card);
+        QWidget* line = makePlainLine(error, 12, card);
         line->setObjectName(QStringLiteral("appleFeatures.backupReport.error"));
         layout->addWidget(line);
     }
@@ -228,7 +230,7 @@ DeviceBackupRemovalReport::DeviceBackupRemovalReport(const DeviceBackupRemovalRe
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(4);
         for (const QString& path : result.removedPaths)
-            list->addWidget(makePlainLine(path, 10.5, true, 860, paths));
+            list->addWidget(makePathLine(path, 10.5, paths));
         QWidget* group = makeDisclosure(Localizable::tr("Moved paths"), paths, card);
         group->setObjectName(QStringLiteral("appleFeatures.backupReport.paths"));
         layout->addWidget(group);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class PathLabel;
 class QPushButton;
 
 // The texts of the device-backup section, free of widgets.
@@ -61,6 +62,8 @@ public:
 
 // A folded group: a toggle with `title` that shows or hides `content`.
 QWidget* makeDisclosure(const QString& title, QWidget* content, QWidget* parent);
-// A line of outside text (a path, an issue) in the secondary tone,
-// selectable, wrapped at `width`; `monospaced` for paths.
-QWidget* makePlainLine(const QString& text, double points, bool monospaced, int width, QWidget* parent);
+// A line of outside text (an issue, an error) in the secondary tone,
+// selectable, wrapped at the width it is given.
+QWidget* makePlainLine(const QString& text, double points, QWidget* parent);
+// A path in the secondary tone, shortened in its middle where it does not fit.
+PathLabel* makePathLine(const QString& path, double points, QWidget* parent);

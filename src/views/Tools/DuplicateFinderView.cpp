@@ -6,6 +6,8 @@
 #include "platform/Workspace.h"
 #include "services/DuplicateFinder/DuplicateFinder.h"
 #include "views/Components/Confirmer.h"
+#include "views/Components/FolderDialog.h"
+#include "views/Components/PathLabel.h"
 #include "views/Tools/DuplicateFinderModel.h"
 #include "views/Tools/DuplicateGroupList.h"
 #include "views/design/ActivitySpinner.h"
@@ -17,7 +19,6 @@
 #include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
-#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -130,7 +131,8 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     auto* headerText = new QVBoxLayout;
     headerText->setSpacing(4);
     headerText->addWidget(label(localized("Duplicate Finder"), 22, QFont::Bold, Design::TextTone::primary(), header));
-    subtitle_ = label(QString(), 13, QFont::Normal, Design::TextTone::secondary(), header);
+    // Mostly the folder: shortened in its middle rather than widening the page.
+    subtitle_ = new PathLabel(13, QFont::Normal, Design::TextTone::secondary(), header, false);
     subtitle_->setObjectName(QStringLiteral("duplicates.subtitle"));
     headerText->addWidget(subtitle_);
     headerRow->addLayout(headerText, 1);
@@ -370,20 +372,17 @@ DuplicateFinderView::~DuplicateFinderView()
 
 void DuplicateFinderView::chooseWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
 {
-    auto* dialog = new QFileDialog(parent, localized("Choose a folder to check for duplicate files"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setOption(QFileDialog::DontResolveSymlinks, true);
-    dialog->setLabelText(QFileDialog::Accept, localized("Scan Folder"));
-    // The dialog has no message line of its own: the message is its tooltip.
-    dialog->setToolTip(localized("Sorvane reads the selected folder and does not change anything during a scan."));
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& folder) {
-        if (!folder.isEmpty())
-            chosen(folder);
-    });
-    dialog->open();
+    FolderDialog::make(parent,
+                       {.title = localized("Choose a folder to check for duplicate files"),
+                        .acceptLabel = localized("Scan Folder"),
+                        .note = localized("Sorvane reads the selected folder and does not change anything during a "
+                                          "scan."),
+                        .startFolder = {},
+                        .multiple = false,
+                        .readOnly = false,
+                        .keepLinks = true},
+                       [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); })
+        ->open();
 }
 
 void DuplicateFinderView::chooseFolder()
@@ -425,7 +424,7 @@ void DuplicateFinderView::refreshProgress()
     currentPath_->setText(progress.currentURL ? *progress.currentURL : QString());
     currentPath_->setVisible(progress.currentURL.has_value());
     static_cast<ProgressRing*>(ring_)->sync();
-    subtitle_->setText(model_->headerSubtitle());
+    subtitle_->setPath(model_->headerSubtitle());
 }
 
 void DuplicateFinderView::refresh()
@@ -434,7 +433,7 @@ void DuplicateFinderView::refresh()
     const State state = model_->state();
     const bool moving = model_->isMovingToTrash();
     const auto& result = model_->result();
-    subtitle_->setText(model_->headerSubtitle());
+    subtitle_->setPath(model_->headerSubtitle());
 
     if (state == State::scanning) {
         headerButton_->setText(localized("Cancel"));

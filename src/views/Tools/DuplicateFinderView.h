@@ -9,6 +9,7 @@
 class Confirmer;
 class DuplicateFinder;
 class DuplicateFinderModel;
+class PathLabel;
 class QLabel;
 class QAbstractButton;
 class QListView;
@@ -66,7 +67,7 @@ private:
     Confirmer& confirmer_;
     Workspace& workspace_;
 
-    Design::ToneLabel* subtitle_;
+    PathLabel* subtitle_;
     QPushButton* headerButton_;
     QStackedWidget* content_;
     QWidget* idle_;

@@ -430,9 +430,10 @@ QWidget* PerformanceView::makeStartupCard(const QList<PerformanceStartupItem>& i
     auto* lines = column(0, body);
     lines->setContentsMargins(0, 10, 0, 0);
     auto* note = row(10);
-    note->addWidget(new ToneLabel(Localizable::tr("Launch agents and daemons installed outside macOS system folders"), 12,
-                                  QFont::Normal, TextTone::secondary(), body),
-                    1);
+    auto* noteText = new ToneLabel(Localizable::tr("Launch agents and daemons installed outside macOS system folders"),
+                                   12, QFont::Normal, TextTone::secondary(), body);
+    noteText->setWordWrap(true);
+    note->addWidget(noteText, 1);
     auto* settings = new Button(Localizable::tr("Login Items Settings"), {.size = Button::Size::small}, body);
     settings->setObjectName(QStringLiteral("performance.loginItemsSettings"));
     connect(settings, &QPushButton::clicked, this, [this] { openLoginItemsSettings(); });
@@ -483,8 +484,10 @@ QWidget* PerformanceView::makeSnapshotsCard(const QList<PerformanceSnapshot>& sn
                                    card));
     auto* titles = column(2);
     titles->addWidget(new ToneLabel(Localizable::tr("Local snapshots"), 14, QFont::DemiBold, TextTone::primary(), card));
-    titles->addWidget(new ToneLabel(Localizable::tr("Time Machine snapshots can be reviewed and removed individually"),
-                                    12, QFont::Normal, TextTone::secondary(), card));
+    auto* subtitle = new ToneLabel(Localizable::tr("Time Machine snapshots can be reviewed and removed individually"), 12,
+                                   QFont::Normal, TextTone::secondary(), card);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     header->addWidget(new StatusChip(PerformancePresenter::foundText(snapshots.size()), std::nullopt, Tint::purple, card));
     auto* settings = new Button(Localizable::tr("Time Machine Settings"), {.size = Button::Size::small}, card);
@@ -516,9 +519,10 @@ QWidget* PerformanceView::makeSnapshotsCard(const QList<PerformanceSnapshot>& sn
     auto* footLine = row(6, footnote);
     footLine->setContentsMargins(16, 10, 16, 10);
     footLine->addWidget(new SymbolView(QStringLiteral("info.circle"), 11, footnote));
-    footLine->addWidget(new ToneLabel(Localizable::tr("macOS does not report reliable per-snapshot sizes in this listing."),
-                                      11, QFont::Normal, TextTone::secondary(), footnote),
-                        1);
+    auto* footText = new ToneLabel(Localizable::tr("macOS does not report reliable per-snapshot sizes in this listing."),
+                                   11, QFont::Normal, TextTone::secondary(), footnote);
+    footText->setWordWrap(true);
+    footLine->addWidget(footText, 1);
     lines->addWidget(footnote);
     return card;
 }

@@ -178,11 +178,12 @@ QWidget* SimilarPhotosView::buildHeader()
     titles->setSpacing(4);
     titles->addWidget(new Design::ToneLabel(Localizable::tr("Similar Photos"), 25, QFont::Bold,
                                             Design::TextTone::primary(), header));
-    titles->addWidget(new Design::ToneLabel(
+    auto* subtitle = new Design::ToneLabel(
         Localizable::tr("Find visually related shots in a folder and review them side by side."), 12.5,
-        QFont::Normal, Design::TextTone::secondary(), header));
-    row->addLayout(titles);
-    row->addStretch(1);
+        QFont::Normal, Design::TextTone::secondary(), header);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    row->addLayout(titles, 1);
     choose_ = new Design::TintedButton(SimilarPhotosText::chooseLabel(false), Design::Tint::pink,
                                        QStringLiteral("folder.badge.plus"), header);
     choose_->setObjectName(QStringLiteral("similarPhotos.choose"));

@@ -5,13 +5,12 @@
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
+#include "views/Components/FolderDialog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QGridLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QSortFilterProxyModel>
 
@@ -167,23 +166,16 @@ void SimilarPhotosViewModel::reveal(const QString& path)
 
 void SimilarPhotosViewModel::pickFolder(QWidget* parent, std::function<void(const QString&)> chosen)
 {
-    auto* dialog = new QFileDialog(parent, Localizable::tr("Choose a photo folder"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setOption(QFileDialog::ReadOnly, true);  // no new folders from here
+    QFileDialog* dialog = FolderDialog::make(
+        parent,
+        {.title = Localizable::tr("Choose a photo folder"),
+         .acceptLabel = Localizable::tr("Scan Photos"),
+         .note = Localizable::tr("Sorvane compares local image thumbnails without changing your photos."),
+         .startFolder = {},
+         .multiple = false,
+         .readOnly = true,
+         .keepLinks = false},
+        [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); });
     dialog->setProxyModel(new WithoutPackages(dialog));
-    dialog->setLabelText(QFileDialog::Accept, Localizable::tr("Scan Photos"));
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
-        auto* message =
-            new QLabel(Localizable::tr("Sorvane compares local image thumbnails without changing your photos."));
-        message->setTextFormat(Qt::PlainText);
-        message->setWordWrap(true);
-        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
-    }
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [chosen = std::move(chosen)](const QString& folder) { chosen(folder); });
     dialog->open();
 }

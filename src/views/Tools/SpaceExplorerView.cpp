@@ -4,7 +4,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/SystemWords.h"
 #include "platform/Workspace.h"
-#include "views/Components/PlainToolTip.h"
+#include "views/Components/PathLabel.h"
 #include "views/Tools/SpaceExplorerViewModel.h"
 #include "views/Tools/StorageEntryRow.h"
 #include "views/design/ActivitySpinner.h"
@@ -16,11 +16,7 @@
 #include "views/design/ToneLabel.h"
 #include "views/design/Tokens.h"
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
@@ -29,61 +25,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QStackedWidget>
 
 namespace {
 
 using StorageEntryRow::counted;
 
-// A path on one line, shortened in its middle when too long; the whole path
-// is its tooltip and what "Copy" takes.
-class PathLabel : public QLabel {
-public:
-    explicit PathLabel(QWidget* parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        QFont mono = font();
-        mono.setPointSizeF(Design::font(12).pointSizeF());
-        mono.setWeight(QFont::Medium);
-        setFont(mono);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
-
-    void setPath(const QString& path)
-    {
-        path_ = path;
-        setToolTip(plainToolTip(path));
-        setAccessibleName(path);
-        elide();
-    }
-    QString path() const { return path_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
-        QMenu menu(this);
-        QAction* copy = menu.addAction(Localizable::tr("Copy"));
-        connect(copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(path_); });
-        menu.exec(event->globalPos());
-    }
-
-private:
-    void elide()
-    {
-        // Shown whole when it fits, so that a selection takes the whole path.
-        setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, std::max(0, width())));
-    }
-
-    QString path_;
-};
 
 // A hairline standing upright between two columns.
 class VerticalRule : public QWidget {
@@ -137,11 +84,12 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     titles->setSpacing(3);
     titles->addWidget(new Design::ToneLabel(Localizable::tr("Space Explorer"), 24, QFont::Bold,
                                             Design::TextTone::primary(), this));
-    titles->addWidget(new Design::ToneLabel(
+    auto* subtitle = new Design::ToneLabel(
         Localizable::tr("Inspect a folder by allocated disk space. Your files are never changed."), 12.5,
-        QFont::Normal, Design::TextTone::secondary(), this));
-    header->addLayout(titles);
-    header->addStretch(1);
+        QFont::Normal, Design::TextTone::secondary(), this);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
     choose_ = new Design::TintedButton(chooseLabel(false), Design::Tint::accent, QStringLiteral("folder.badge.plus"),
                                        this);
     choose_->setObjectName(QStringLiteral("spaceExplorer.choose"));
@@ -162,7 +110,7 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     connect(back_, &QPushButton::clicked, model_, &SpaceExplorerViewModel::goBack);
     barRow->addWidget(back_);
     barRow->addWidget(new Design::SymbolView(QStringLiteral("folder.fill"), Design::Tint::accent, 14, bar));
-    location_ = new PathLabel(bar);
+    location_ = new PathLabel(12, QFont::Medium, Design::TextTone::primary(), bar);
     location_->setObjectName(QStringLiteral("spaceExplorer.path"));
     barRow->addWidget(location_, 1);
     barRow->addSpacing(8);
@@ -216,7 +164,7 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     stopped_ = buildMessage(QStringLiteral("spaceExplorer.stopped"), QStringLiteral("stop.circle"), false,
                             &stoppedTitle, &stoppedMessage);
     stoppedTitle->setText(Localizable::tr("Scan stopped"));
-    stoppedMessage->setText(Localizable::tr("No files were changed. Rescan this folder when you are ready."));
+    stoppedMessage->setLabelText(Localizable::tr("No files were changed. Rescan this folder when you are ready."));
     content_->addWidget(stopped_);
     Design::ToneLabel* failedTitle = nullptr;
     failed_ = buildMessage(QStringLiteral("spaceExplorer.failed"), QStringLiteral("exclamationmark.folder"), true,
@@ -374,6 +322,9 @@ QWidget* SpaceExplorerView::buildResult()
         menu->popup(list_->viewport()->mapToGlobal(pos));
     });
     column->addWidget(list_, 1);
+    // Without the list (an empty folder) the cards keep their heights at the
+    // top, as above a list.
+    column->addStretch(0);
     return holder;
 }
 
@@ -477,8 +428,6 @@ void SpaceExplorerView::refresh()
         listHeader_->setVisible(!empty);
         list_->setVisible(!empty);
         rows_->setEntries(r.entries, r.totalAllocatedSize);
-        // Keeps the summary and an empty-folder card at the top.
-        static_cast<QVBoxLayout*>(result_->layout())->setStretchFactor(emptyCard_, 0);
         content_->setCurrentWidget(result_);
         break;
     }
@@ -486,7 +435,7 @@ void SpaceExplorerView::refresh()
         content_->setCurrentWidget(stopped_);
         break;
     case Phase::failed:
-        failedMessage_->setText(m.failureText());
+        failedMessage_->setLabelText(m.failureText());
         content_->setCurrentWidget(failed_);
         break;
     }

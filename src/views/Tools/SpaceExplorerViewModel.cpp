@@ -4,12 +4,11 @@
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "services/StorageExplorer/StorageExplorer.h"
+#include "views/Components/FolderDialog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
 #include <QPointer>
 
 SpaceExplorerViewModel::SpaceExplorerViewModel(QObject* parent) : SpaceExplorerViewModel(Options{}, parent) {}
@@ -161,21 +160,14 @@ void SpaceExplorerViewModel::rescan()
 
 void SpaceExplorerViewModel::pickFolder(QWidget* parent, std::function<void(const QString&)> chosen)
 {
-    auto* dialog = new QFileDialog(parent, Localizable::tr("Choose a folder to inspect"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setOption(QFileDialog::ReadOnly, true);  // no new folders from here
-    dialog->setLabelText(QFileDialog::Accept, Localizable::tr("Inspect"));
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
-        auto* message = new QLabel(Localizable::tr("Sorvane measures allocated disk space without changing files."));
-        message->setTextFormat(Qt::PlainText);
-        message->setWordWrap(true);
-        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
-    }
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [chosen = std::move(chosen)](const QString& folder) { chosen(folder); });
-    dialog->open();
+    FolderDialog::make(parent,
+                       {.title = Localizable::tr("Choose a folder to inspect"),
+                        .acceptLabel = Localizable::tr("Inspect"),
+                        .note = Localizable::tr("Sorvane measures allocated disk space without changing files."),
+                        .startFolder = {},
+                        .multiple = false,
+                        .readOnly = true,
+                        .keepLinks = false},
+                       [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); })
+        ->open();
 }

@@ -12,8 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -76,7 +74,8 @@ AppBundleDragHandle::AppBundleDragHandle(QString path, QWidget* parent)
     if (path_.isEmpty())
         path_ = appBundleDragPath(QCoreApplication::applicationFilePath(), qEnvironmentVariable("APPIMAGE"),
                                   QDir::homePath());
-    setIconLookup([](const QString& file) { return QFileIconProvider().icon(QFileInfo(file)); });
+    // The file the handle carries is the program: its picture is the program's icon.
+    setIconLookup([](const QString&) { return Icons::program(); });
     hoverAnimation_->setDuration(180);
     hoverAnimation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

@@ -415,4 +415,22 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     return result;
 }
 
+QIcon program()
+{
+    // Drawn by the SVG module itself, so it needs no icon-engine plug-in.
+    QSvgRenderer renderer(QStringLiteral(":/icons/com.sorvane.app.svg"));
+    QIcon icon;
+    if (!renderer.isValid())
+        return icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 }  // namespace Design::Icons

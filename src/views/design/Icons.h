@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -36,5 +37,9 @@ void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const Q
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio = 1.0);
 // The drawn stand-in for a symbol that has no icon.
 void paintPlaceholder(QPainter& painter, const QRectF& rect, const QColor& tint);
+
+// The program's own icon (the window's, the About row's, the drag handle's),
+// carried in the program's resources.
+QIcon program();
 
 }  // namespace Design::Icons

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace Design {
 
 QColor TextTone::resolve(Appearance appearance) const
@@ -60,8 +62,9 @@ void ToneLabel::setLabelText(const QString& text)
 
 void ToneLabel::fitHeight()
 {
+    // A label that has never held text answers no height for a width.
     if (wrapWidth_ > 0)
-        setFixedHeight(heightForWidth(wrapWidth_));
+        setFixedHeight(std::max(0, heightForWidth(wrapWidth_)));
 }
 
 void ToneLabel::changeEvent(QEvent* event)

@@ -76,7 +76,7 @@ private:
 };
 
 SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-files"),
-                     [] { return std::make_unique<FilesSheet>(QStringLiteral("files")); });
+                     [] { return std::make_unique<FilesSheet>(QStringLiteral("files")); }, AppSection::Kind::apps);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-confirm"), [] { return std::make_unique<ConfirmSheet>(); });
 

@@ -96,7 +96,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("review-user-cache"), [] {
     page.setFilter({QStringLiteral("com.example"), CleanupSizeFilter::any, CleanupAgeFilter::month,
                     CleanupSortOrder::largest});
     return sheet;
-});
+}, AppSection::cleaning(CleaningCategory::userCache));
 
 SORVANE_GALLERY_PAGE(QStringLiteral("review-xcode-junk"), [] {
     auto sheet = std::make_unique<ReviewSheet>(QStringLiteral("xcode-junk"), CleaningCategory::xcodeJunk, xcodeJunk());

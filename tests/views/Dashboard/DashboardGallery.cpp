@@ -67,7 +67,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("overview-idle"), [] {
     auto sheet = std::make_unique<OverviewSheet>(QStringLiteral("idle"));
     sheet->openPage();
     return sheet;
-});
+}, AppSection::overview());
 
 SORVANE_GALLERY_PAGE(QStringLiteral("overview-scanning"), [] {
     auto sheet = std::make_unique<OverviewSheet>(QStringLiteral("scanning"));
@@ -91,7 +91,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("overview-results"), [] {
     sheet->bundle().scanWith(galleryJunk(Home::path()));
     sheet->openPage();
     return sheet;
-});
+}, AppSection::overview());
 
 SORVANE_GALLERY_PAGE(QStringLiteral("overview-cleaning"), [] {
     auto sheet = std::make_unique<OverviewSheet>(QStringLiteral("cleaning"));

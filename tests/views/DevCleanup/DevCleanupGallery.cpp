@@ -64,7 +64,7 @@ private:
     Design::Alert* alert_;
 };
 
-SORVANE_GALLERY_PAGE(QStringLiteral("dev-junk-list"), [] { return listSheet(QStringLiteral("list")); });
+SORVANE_GALLERY_PAGE(QStringLiteral("dev-junk-list"), [] { return listSheet(QStringLiteral("list")); }, AppSection::Kind::devCleanup);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("dev-junk-scanning"), [] {
     auto sheet = listSheet(QStringLiteral("scanning"));

@@ -8,6 +8,7 @@
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -106,12 +107,29 @@ TEST_F(DevCleanupViewTest, TheEmptyStateScansAgainAndTheScanHidesTheList)
     EXPECT_EQ(page.content()->currentWidget(), page.scanningView());
     EXPECT_FALSE(page.rescanButton()->isEnabled());
     EXPECT_FALSE(page.scanProjectsButton()->isEnabled());
-    EXPECT_FALSE(page.headerScanButton()->isEnabled());
 
     service().scans.back().finish(sampleDevJunk(home()));
     flushEvents();
     EXPECT_EQ(page.content()->currentWidget(), page.list());
-    EXPECT_EQ(page.titleLabel()->text(), QStringLiteral("Developer Junk (5)"));
+    EXPECT_EQ(page.windowTitle(), QStringLiteral("Developer Junk (5)"));
+}
+
+// The title with its count goes to the window title; the page shows its
+// name once, in the header card, beside the one "Scan Projects" button.
+TEST_F(DevCleanupViewTest, ShowsItsNameAndScanProjectsOnce)
+{
+    DevCleanupView& page = scanned(sampleDevJunk(home()));
+    const auto shown = [&](const QString& text) {
+        int count = 0;
+        for (const QLabel* label : page.findChildren<QLabel*>())
+            count += label->isVisibleTo(&page) && label->text().startsWith(text);
+        for (const QAbstractButton* button : page.findChildren<QAbstractButton*>())
+            count += button->isVisibleTo(&page) && button->text().startsWith(text);
+        return count;
+    };
+    EXPECT_EQ(shown(QStringLiteral("Developer Junk")), 1);
+    EXPECT_EQ(shown(QStringLiteral("Scan Projects")), 1);
+    EXPECT_EQ(page.windowTitle(), QStringLiteral("Developer Junk (5)"));
 }
 
 // ---- preselection --------------------------------------------------------------------
@@ -203,7 +221,7 @@ TEST_F(DevCleanupViewTest, TheFolderChooserStartsInTheFirstDefaultFolderAndSearc
     Fixture::makeDir(home() + QStringLiteral("/Documents"));
     Fixture::makeDir(home() + QStringLiteral("/Projects"));
     DevCleanupView& page = scanned(sampleDevJunk(home()));
-    page.headerScanButton()->click();
+    page.scanProjectsButton()->click();
     EXPECT_TRUE(service().searches.empty()) << "a cancelled chooser starts nothing";
     sheet->chosenFolders = {home() + QStringLiteral("/Projects/b"), home() + QStringLiteral("/Projects/a")};
     page.scanProjectsButton()->click();

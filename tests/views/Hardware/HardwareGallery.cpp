@@ -39,7 +39,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("hardware"), [] {
     }
     flushEvents();
     return sheet;
-}, QSize(1000, 1000));
+}, QSize(1000, 1000), AppSection::Kind::hardware);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("hardware-no-battery"), [] {
     auto sheet = std::make_unique<HardwareSheet>(QStringLiteral("gallery-no-battery"),

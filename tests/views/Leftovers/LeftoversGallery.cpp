@@ -43,6 +43,6 @@ SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-alerts"), [] {
     sheet->page().setSelected(notes.items[2].path, false);
     flushEvents();
     return sheet;
-});
+}, AppSection::Kind::leftoversWatcher);
 
 }  // namespace

@@ -7,7 +7,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("login-items-list"), [] {
     sheet->page().show();
     flushEvents();
     return sheet;
-});
+}, AppSection::Kind::loginItems);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("login-items-loading"), [] {
     auto sheet = std::make_unique<LoginItemsSheet>(QStringLiteral("loading"));

@@ -29,4 +29,4 @@ SORVANE_GALLERY_PAGE(QStringLiteral("maintenance-tasks"), [] {
     sheet->page().show();
     flushEvents();
     return sheet;
-});
+}, AppSection::Kind::maintenance);

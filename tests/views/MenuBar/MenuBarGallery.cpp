@@ -1,4 +1,5 @@
 #include "views/MenuBar/MenuBarMonitorView.h"
+#include "views/MenuBar/MenuBarController.h"
 #include "views/gallery/Gallery.h"
 
 #include "platform/Preferences.h"
@@ -12,6 +13,7 @@
 
 #include <QBoxLayout>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QThread>
 
 namespace {
@@ -81,6 +83,34 @@ private:
     const QUuid owner_ = QUuid::createUuid();
 };
 
+// The tray icon as panels show it: on a light and on a dark panel, drawn
+// for the appearance in force, at 22, 32 and 64 pixels, for each kind of title.
+class TrayIconSheet : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const Design::Appearance appearance = Design::appearanceOf(palette());
+        const QString titles[] = {QString(), QStringLiteral(" 37%"), QStringLiteral(" 100%"),
+                                  QStringLiteral(" ↓1.2 MB/s"), QStringLiteral(" ↓Zero KB/s")};
+        const QColor panels[] = {QColor(0xEC, 0xEC, 0xEC), QColor(0x24, 0x24, 0x26)};
+        for (int p = 0; p < 2; ++p) {
+            const QRect strip(0, p * height() / 2, width(), height() / 2);
+            painter.fillRect(strip, panels[p]);
+            int x = 16;
+            for (const QString& title : titles) {
+                for (const int side : {22, 32, 64}) {
+                    painter.drawImage(QPoint(x, strip.center().y() - side / 2),
+                                      MenuBarController::drawIcon(title, appearance, side));
+                    x += side + 12;
+                }
+                x += 16;
+            }
+        }
+    }
+};
+
 }  // namespace
 
 SORVANE_GALLERY_PAGE(QStringLiteral("menubar-popover"), [] { return std::make_unique<PopoverSheet>(); }, QSize(248, 476));
+SORVANE_GALLERY_PAGE(QStringLiteral("menubar-tray-icons"), [] { return std::make_unique<TrayIconSheet>(); }, QSize(880, 160));

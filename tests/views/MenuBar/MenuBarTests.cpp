@@ -9,6 +9,7 @@
 #include "support/Fixture.h"
 #include "viewmodels/AppStateTestSupport.h"
 #include "viewmodels/MenuBar/MenuBarActionsModel.h"
+#include "views/design/ThemeManager.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -178,4 +179,140 @@ TEST_F(MenuBarTest, ButtonsFollowTheActions)
     EXPECT_TRUE(panel.quickCleanButton()->isEnabled());
     EXPECT_TRUE(panel.statusLabel()->isVisible());
     EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Already clean — nothing to remove."));
+}
+
+namespace {
+
+// How many rows from `top` to before `bottom` hold pixels drawn in `ink`
+// (nearly opaque and close to it), first to last.
+int inkHeight(const QImage& image, const QColor& ink, int top, int bottom)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() >= 230 && std::abs(pixel.lightness() - ink.lightness()) < 40) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+}  // namespace
+
+TEST(MenuBarIconTest, FiguresSplitIntoANumberAndItsUnit)
+{
+    EXPECT_EQ(MenuBarController::figureLines(QString()), QStringList());
+    EXPECT_EQ(MenuBarController::figureLines(QStringLiteral(" 37%")), QStringList{QStringLiteral("37%")});
+    EXPECT_EQ(MenuBarController::figureLines(QStringLiteral(" ↓1.2 MB/s")),
+              (QStringList{QStringLiteral("↓1.2"), QStringLiteral("MB/s")}));
+}
+
+// Dark ink for a light panel and light ink for a dark one, outlined in the
+// other colour; at the 32 pixels of a tray the figure is at least 10
+// pixels high.
+TEST(MenuBarIconTest, DrawnForThePanelAndReadableAtTraySize)
+{
+    for (const Design::Appearance appearance : {Design::Appearance::light, Design::Appearance::dark}) {
+        const bool dark = appearance == Design::Appearance::dark;
+        const QColor ink = Design::primaryText(appearance);
+        const QColor other = dark ? QColor(Qt::black) : QColor(Qt::white);
+        for (const QString& title : {QStringLiteral(" 37%"), QStringLiteral(" ↓1.2 MB/s"), QString()}) {
+            SCOPED_TRACE((dark ? "dark " : "light ") + title.toStdString());
+            const QImage icon = MenuBarController::drawIcon(title, appearance);
+            ASSERT_EQ(icon.size(), QSize(64, 64));
+            int inkPixels = 0;
+            int outlinePixels = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    const QColor pixel = icon.pixelColor(x, y);
+                    if (pixel.alpha() < 60)
+                        continue;
+                    if (std::abs(pixel.lightness() - ink.lightness()) < 40)
+                        ++inkPixels;
+                    else if (std::abs(pixel.lightness() - other.lightness()) < 40)
+                        ++outlinePixels;
+                }
+            }
+            EXPECT_GT(inkPixels, 150);
+            EXPECT_GT(outlinePixels, 50);
+            if (title.isEmpty())
+                continue;
+            // The figure lies below the gauge, or fills the icon in two
+            // lines; halved, the rows are those of a 32-pixel tray.
+            if (MenuBarController::figureLines(title).size() == 1) {
+                EXPECT_GE(inkHeight(icon, ink, 24, 64) / 2, 10);
+            } else {
+                EXPECT_GE(inkHeight(icon, ink, 0, 32) / 2, 9);
+                EXPECT_GE(inkHeight(icon, ink, 32, 64) / 2, 9);
+            }
+        }
+    }
+}
+
+TEST_F(MenuBarTest, TheTrayIconFollowsTheAppearance)
+{
+    std::unique_ptr<MenuBarController> bar = controller(true);
+    Preferences store(scratch() + QStringLiteral("/appearance.json"));
+    Design::ThemeManager theme(store);
+    for (const Design::AppearanceMode mode : {Design::AppearanceMode::dark, Design::AppearanceMode::light}) {
+        theme.setAppearance(mode);
+        flushEvents();
+        const Design::Appearance appearance =
+            mode == Design::AppearanceMode::dark ? Design::Appearance::dark : Design::Appearance::light;
+        EXPECT_EQ(bar->trayIcon()->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  MenuBarController::drawIcon(bar->title(), appearance));
+    }
+    theme.setAppearance(Design::AppearanceMode::system);
+}
+
+// A long Quick Clean says where it is, as the model reports it: the category
+// being scanned, then the share of the items removed.
+TEST_F(MenuBarTest, QuickCleanSaysWhereItIs)
+{
+    auto scanFake = std::make_unique<FakeScanService>();
+    auto cleanFake = std::make_unique<FakeCleaningService>();
+    FakeScanService* scanner = scanFake.get();
+    FakeCleaningService* cleaner = cleanFake.get();
+    MenuBarActionsModel::Options actions;
+    actions.scanService = std::move(scanFake);
+    actions.cleaningService = std::move(cleanFake);
+    actions.homeDirectory = home();
+    MenuBarMonitorView panel({.monitor = &monitor, .actions = MenuBarActionsModel::make(std::move(actions)),
+                              .preferences = preferences.get(), .openMainWindow = [] {}, .quit = [] {}});
+    panel.show();
+    QTest::mouseClick(panel.quickCleanButton(), Qt::LeftButton);
+
+    const QList<QList<CleanableItem>> found = {
+        {makeItem(home() + QStringLiteral("/Library/Logs/a.log"), 1000, CleaningCategory::systemJunk)},
+        {makeItem(home() + QStringLiteral("/Library/Caches/b"), 2000, CleaningCategory::userCache)},
+        {}};
+    const QStringList scanning = {QStringLiteral("Scanning System Junk (1 of 3)…"),
+                                  QStringLiteral("Scanning User Cache (2 of 3)…"),
+                                  QStringLiteral("Scanning Trash Bins (3 of 3)…")};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(scanner->calls.size(), size_t(i + 1));
+        EXPECT_TRUE(panel.statusLabel()->isVisible());
+        EXPECT_EQ(panel.statusLabel()->text(), scanning[i]);
+        auto& call = scanner->calls[size_t(i)];
+        call.promise->addResult(CategoryResult::summing(call.category, found[i]));
+        call.promise->finish();
+        flushEvents();
+    }
+    ASSERT_EQ(cleaner->cleanCalls.size(), 1u);
+    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Removing 2 items… 0%"));
+    cleaner->cleanCalls[0].progress(0.5);
+    flushEvents();
+    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Removing 2 items… 50%"));
+    CleaningResult result;
+    result.freedSpace = 3000;
+    result.itemsCleaned = 2;
+    FakeCleaningService::complete(cleaner->cleanCalls[0].promise, result);
+    flushEvents();
+    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Freed 3 KB."));
+    EXPECT_TRUE(panel.quickCleanButton()->isEnabled());
 }

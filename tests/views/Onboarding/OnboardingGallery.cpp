@@ -74,4 +74,10 @@ SORVANE_GALLERY_PAGE(QStringLiteral("onboarding-3-granted"),
 SORVANE_GALLERY_PAGE(QStringLiteral("onboarding-4"), [] { return std::make_unique<OnboardingPicture>(3, false); },
                      onboardingSize);
 
+// The introduction as the main window shows it on a first start.
+SORVANE_GALLERY_WINDOW(QStringLiteral("onboarding-1"), [] { return Gallery::onboardingWindow(0); });
+SORVANE_GALLERY_WINDOW(QStringLiteral("onboarding-2"), [] { return Gallery::onboardingWindow(1); });
+SORVANE_GALLERY_WINDOW(QStringLiteral("onboarding-3"), [] { return Gallery::onboardingWindow(2); });
+SORVANE_GALLERY_WINDOW(QStringLiteral("onboarding-4"), [] { return Gallery::onboardingWindow(3); });
+
 }  // namespace

@@ -398,11 +398,17 @@ TEST_F(OnboardingViewTest, ConfettiIsMarkedSeenOnlyWhenTheReadyPageStays)
     EXPECT_FALSE(readyScene()->isConfettiPending());
 }
 
-TEST_F(OnboardingViewTest, LaysItselfOutAtItsFixedSize)
+TEST_F(OnboardingViewTest, KeepsItsFrameAtTheFixedSizeCentredInAnyRoom)
 {
     make();
     EXPECT_EQ(view->size(), QSize(680, 560));
-    EXPECT_EQ(view->minimumSize(), view->maximumSize());
+    EXPECT_EQ(view->frame()->geometry(), QRect(0, 0, 680, 560));
+
+    // In a larger window the backdrop fills it and the frame stays in the middle.
+    view->resize(1120, 720);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->frame()->geometry(), QRect(220, 80, 680, 560));
+    EXPECT_EQ(view->minimumSizeHint(), QSize(680, 560));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("orphans-list"), [] {
     sheet->page().setSelected(made[2], true);
     flushEvents();
     return sheet;
-});
+}, AppSection::Kind::orphans);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("orphans-searching"), [] {
     auto sheet = std::make_unique<OrphansSheet>(QStringLiteral("searching"));

@@ -32,7 +32,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("browser-privacy-list"), [] {
     advise(sheet->advisor(), QList<PrivacyItem>{items[4], items[3], items[0]}, {"keep", "remove", "review"},
            AIAdvisorContext::browserPrivacy);
     return laidOut(std::move(sheet));
-});
+}, AppSection::Kind::privacy);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("browser-privacy-empty"), [] {
     auto sheet = std::make_unique<BrowserSheet>(QStringLiteral("browser-empty"));
@@ -51,7 +51,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("system-privacy-list"), [] {
     sheet->page().setSelected(items[5].id, true);  // the clipboard
     sheet->page().setSelected(items[3].id, true);  // shell history
     return laidOut(std::move(sheet));
-});
+}, AppSection::Kind::systemPrivacy);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("system-privacy-scanning"), [] {
     auto sheet = std::make_unique<TracesSheet>(QStringLiteral("system-scanning"));

@@ -94,10 +94,10 @@ private:
 }  // namespace
 
 SORVANE_GALLERY_PAGE(QStringLiteral("settings-general"),
-                     [] { return std::make_unique<SettingsSheet>(SettingsTab::general, false); });
+                     [] { return std::make_unique<SettingsSheet>(SettingsTab::general, false); }, AppSection::Kind::settings);
 SORVANE_GALLERY_PAGE(QStringLiteral("settings-cleaning"),
                      [] { return std::make_unique<SettingsSheet>(SettingsTab::cleaning, true); }, QSize(760, 700));
 SORVANE_GALLERY_PAGE(QStringLiteral("settings-schedule"),
                      [] { return std::make_unique<SettingsSheet>(SettingsTab::schedule, true); }, QSize(760, 700));
 SORVANE_GALLERY_PAGE(QStringLiteral("settings-updates"),
-                     [] { return std::make_unique<SettingsSheet>(SettingsTab::about, false); });
+                     [] { return std::make_unique<SettingsSheet>(SettingsTab::about, false); }, AppSection::Kind::settings);

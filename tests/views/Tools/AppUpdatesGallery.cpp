@@ -38,7 +38,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("app-updates"), [] {
     sheet->updater().setSelected(true, QStringLiteral("visual-studio-code"));
     flushEvents();
     return sheet;
-});
+}, AppSection::Kind::appUpdates);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("app-updates-no-homebrew"), [] {
     QFile::remove(SystemRoot::resolve(QStringLiteral("/opt/homebrew/bin/brew")));

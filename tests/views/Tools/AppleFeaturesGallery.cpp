@@ -30,7 +30,17 @@ SORVANE_GALLERY_PAGE(QStringLiteral("apple-features"), [] {
         toggle->setChecked(true);
     QCoreApplication::processEvents();
     return sheet;
-});
+}, AppSection::Kind::appleFeatures);
+
+SORVANE_GALLERY_PAGE(QStringLiteral("apple-features-storage-unmeasured"), [] {
+    auto sheet = std::make_unique<AppleFeaturesSheet>(
+        QStringLiteral("unmeasured"), AppleFeaturesView::Options{.workspace = &galleryWorkspace(),
+                                                                 .version = OperatingSystemVersion{26, 0, 0},
+                                                                 .measure = {},
+                                                                 .backupService = {}});
+    sheet->page().setPage(AppleFeaturesView::Page::storage);
+    return sheet;
+}, AppSection::Kind::appleFeatures);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("apple-features-storage"), [] {
     GatedMeasure measure;
@@ -46,7 +56,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("apple-features-storage"), [] {
     page->scanInventory();
     [[maybe_unused]] const bool measured = QTest::qWaitFor([&] { return !page->isMeasuring(); }, 20000);
     return sheet;
-});
+}, AppSection::Kind::appleFeatures);
 
 namespace {
 
@@ -88,7 +98,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("apple-features-backups"), [] {
     if (auto* scroll = page.findChild<QScrollArea*>())
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     return sheet;
-});
+}, AppSection::Kind::appleFeatures);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("apple-features-backup-report"), [] {
     auto sheet = backupsSheet(QStringLiteral("report"));

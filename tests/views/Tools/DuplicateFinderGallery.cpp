@@ -118,6 +118,6 @@ SORVANE_GALLERY_PAGE(QStringLiteral("duplicates-results"), [] {
         toggle->setChecked(true);
     flushEvents();
     return sheet;
-});
+}, AppSection::Kind::duplicates);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "views/gallery/Gallery.h"
 
 #include <QAbstractButton>
+#include <QUuid>
 
 namespace {
 
@@ -44,6 +45,27 @@ MemoryProcessTable& galleryTable()
         return t;
     }();
     return *table;
+}
+
+// A sampler on the fixture's kernel files: 42 % of the processor busy and
+// 60 % of the memory used. The gallery keeps it running, so that the pages
+// that come and go restart nothing and the figures stay.
+SystemMonitor& busySampler()
+{
+    static SystemMonitor* monitor = [] {
+        const auto write = [](const char* path, const QByteArray& content) {
+            Fixture::writeFile(SystemRoot::resolve(QString::fromLatin1(path)), content);
+        };
+        write("/proc/stat", "cpu  100 0 100 800 0 0 0 0 0 0\n");
+        write("/proc/meminfo", "MemTotal:       16384000 kB\nMemAvailable:    6553600 kB\n");
+        auto* sampler = new SystemMonitor(SystemMonitor::Options{});
+        static const QUuid gallery = QUuid::createUuid();
+        sampler->start(gallery, 3600);
+        write("/proc/stat", "cpu  142 0 100 858 0 0 0 0 0 0\n");
+        sampler->sample();
+        return sampler;
+    }();
+    return *monitor;
 }
 
 QString galleryHome()
@@ -86,7 +108,7 @@ std::unique_ptr<PerformanceView> makePage(bool holdListing)
     writeJobs();
     PerformanceView::Options options;
     options.inspector = PerformanceInspector({.homeDirectory = galleryHome(), .files = nullptr});
-    options.monitor = &quietSampler();
+    options.monitor = &busySampler();
     options.workspace = &galleryWorkspace();
     options.confirmer = &galleryConfirmer();
     options.isApplicationActive = [] { return true; };
@@ -116,6 +138,6 @@ SORVANE_GALLERY_PAGE(
                 toggle->setChecked(true);
         return page;
     },
-    QSize(1200, 1500));
+    QSize(1200, 1500), AppSection::Kind::performance);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("performance-inspecting"), [] { return makePage(true); });

@@ -28,4 +28,4 @@ SORVANE_GALLERY_PAGE(QStringLiteral("protection-complete"), [] {
     page->runAudit();
     waitForPhase(*page, ProtectionView::Phase::complete);
     return page;
-});
+}, AppSection::Kind::protection);

@@ -155,7 +155,7 @@ std::unique_ptr<QWidget> failed()
 SORVANE_GALLERY_PAGE(QStringLiteral("similar-photos-idle"), [] { return std::make_unique<SimilarPhotosSheet>(); });
 SORVANE_GALLERY_PAGE(QStringLiteral("similar-photos-scanning"), scanning);
 // Tall enough to show the second group, whose copy has no picture.
-SORVANE_GALLERY_PAGE(QStringLiteral("similar-photos-results"), results, QSize(1200, 1080));
+SORVANE_GALLERY_PAGE(QStringLiteral("similar-photos-results"), results, QSize(1200, 1080), AppSection::Kind::similarPhotos);
 SORVANE_GALLERY_PAGE(QStringLiteral("similar-photos-no-groups"), noGroups);
 SORVANE_GALLERY_PAGE(QStringLiteral("similar-photos-stopped"), stopped);
 SORVANE_GALLERY_PAGE(QStringLiteral("similar-photos-failed"), failed);

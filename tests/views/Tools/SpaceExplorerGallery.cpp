@@ -58,7 +58,7 @@ QString galleryFolder(const QString& name)
 
 SORVANE_GALLERY_PAGE(QStringLiteral("space-explorer-idle"), [] {
     return std::make_unique<SpaceExplorerSheet>(QString(), true);
-});
+}, AppSection::Kind::spaceExplorer);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("space-explorer-scanning"), [] {
     const QString folder = QStringLiteral("/home/robin/Projects");
@@ -85,13 +85,13 @@ SORVANE_GALLERY_PAGE(QStringLiteral("space-explorer-results"), [] {
     auto sheet = std::make_unique<SpaceExplorerSheet>(root, false);
     sheet->chooseAndWait();
     return sheet;
-});
+}, AppSection::Kind::spaceExplorer);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("space-explorer-empty"), [] {
     auto sheet = std::make_unique<SpaceExplorerSheet>(galleryFolder(QStringLiteral("Empty")), false);
     sheet->chooseAndWait();
     return sheet;
-});
+}, AppSection::Kind::spaceExplorer);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("space-explorer-failed"), [] {
     const QString base = galleryFolder(QStringLiteral("Failed"));
@@ -100,4 +100,4 @@ SORVANE_GALLERY_PAGE(QStringLiteral("space-explorer-failed"), [] {
     auto sheet = std::make_unique<SpaceExplorerSheet>(base + QStringLiteral("/Shortcut to Real"), false);
     sheet->chooseAndWait();
     return sheet;
-});
+}, AppSection::Kind::spaceExplorer);

@@ -210,6 +210,13 @@ TEST_F(SpaceExplorerViewTest, EmptyFailedAndStoppedFolders)
     EXPECT_EQ(text("spaceExplorer.counts"), QStringLiteral("0 files    0 folders"));
     EXPECT_EQ(text("spaceExplorer.caption"), QStringLiteral("0 skipped \u00B7 0 inaccessible"));
     EXPECT_FALSE(child<QWidget>("spaceExplorer.partial")->isVisible());
+    // As above a list: the summary keeps its own height at the top, the
+    // empty-folder card right under it, the room below stays free.
+    const QWidget* summary = child<QWidget>("spaceExplorer.summary");
+    const QWidget* emptyCard = child<QWidget>("spaceExplorer.emptyFolder");
+    EXPECT_EQ(summary->height(), summary->sizeHint().height());
+    EXPECT_EQ(emptyCard->height(), emptyCard->sizeHint().height());
+    EXPECT_LE(emptyCard->y() - summary->geometry().bottom(), 20);
 
     // The folder turns into a link: the failed card, in the page's words.
     Fixture::resetDir(scratch() + QStringLiteral("/elsewhere"));
@@ -220,6 +227,11 @@ TEST_F(SpaceExplorerViewTest, EmptyFailedAndStoppedFolders)
     EXPECT_EQ(page->content()->currentWidget()->objectName(), QStringLiteral("spaceExplorer.failed"));
     EXPECT_EQ(text("spaceExplorer.failed.title"), QStringLiteral("Folder could not be inspected"));
     EXPECT_EQ(text("spaceExplorer.failed.message"), QStringLiteral("Symbolic links cannot be scanned: ") + root);
+    // The reason is on screen, whole.
+    const QLabel* reason = child<QLabel>("spaceExplorer.failed.message");
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+    EXPECT_GT(reason->height(), reason->fontMetrics().height() / 2);
 }
 
 class SpaceExplorerManualViewTest : public SpaceExplorerViewTest {

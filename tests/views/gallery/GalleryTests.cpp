@@ -1,12 +1,15 @@
 #include "views/gallery/Gallery.h"
 
 #include "platform/Preferences.h"
+#include "views/MainWindow.h"
+#include "views/MainWindowHost.h"
+#include "views/design/MotionSetting.h"
 #include "views/design/ThemeManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QVBoxLayout>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -22,44 +25,72 @@ std::vector<Page>& pages()
     return registered;
 }
 
+std::vector<Window>& windows()
+{
+    static std::vector<Window> registered;
+    return registered;
+}
+
 QString galleryFolder()
 {
     return QStringLiteral(SORVANE_GALLERY_DIR);
 }
 
-class GalleryTest : public ::testing::TestWithParam<Page> {};
+// Pictures show every page at rest (entrances, reveals and springs at their
+// final state) in the appearance asked; both are put back afterwards.
+class PictureSetting {
+public:
+    explicit PictureSetting(Design::AppearanceMode mode)
+        : store_(QDir(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))).filePath(QStringLiteral("gallery.json"))),
+          theme_(store_)
+    {
+        theme_.setAppearance(mode);
+    }
+    ~PictureSetting() { theme_.setAppearance(Design::AppearanceMode::system); }
 
-QImage render(const Page& page, Design::AppearanceMode mode, Preferences& store)
+private:
+    MotionSetting motion_{true};
+    Preferences store_;
+    Design::ThemeManager theme_;
+};
+
+// Lets cascades of layout requests (a layout that changes posts one to its
+// parent) come to rest, as they do on screen before a person looks.
+void settle()
 {
-    // Pictures show every page at rest: entrances, reveals and springs at
-    // their final state.
-    const QByteArray motion = qgetenv("SORVANE_REDUCE_MOTION");
-    qputenv("SORVANE_REDUCE_MOTION", "1");
-    Design::ThemeManager theme(store);
-    theme.setAppearance(mode);
+    for (int turn = 0; turn < 10; ++turn)
+        QApplication::processEvents();
+}
+
+QImage render(const Page& page, Design::AppearanceMode mode)
+{
+    const PictureSetting setting(mode);
     std::unique_ptr<QWidget> widget = page.make();
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(page.size);
     widget->show();
     QApplication::processEvents();
-    QImage image = widget->grab().toImage();
-    widget.reset();
-    theme.setAppearance(Design::AppearanceMode::system);
-    if (motion.isNull())
-        qunsetenv("SORVANE_REDUCE_MOTION");
-    else
-        qputenv("SORVANE_REDUCE_MOTION", motion);
-    return image;
+    return widget->grab().toImage();
 }
+
+std::string testName(const QString& name)
+{
+    std::string text = name.toStdString();
+    for (char& c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return text;
+}
+
+class GalleryTest : public ::testing::TestWithParam<Page> {};
 
 TEST_P(GalleryTest, RendersInLightAndDarkAndSavesBoth)
 {
     const Page& page = GetParam();
-    Preferences store(QDir(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))).filePath(QStringLiteral("gallery.json")));
     ASSERT_TRUE(QDir().mkpath(galleryFolder()));
 
-    const QImage light = render(page, Design::AppearanceMode::light, store);
-    const QImage dark = render(page, Design::AppearanceMode::dark, store);
+    const QImage light = render(page, Design::AppearanceMode::light);
+    const QImage dark = render(page, Design::AppearanceMode::dark);
 
     ASSERT_EQ(light.size(), page.size);
     ASSERT_EQ(dark.size(), page.size);
@@ -68,22 +99,75 @@ TEST_P(GalleryTest, RendersInLightAndDarkAndSavesBoth)
     EXPECT_TRUE(dark.save(galleryFolder() + QLatin1Char('/') + page.name + QStringLiteral("-dark.png")));
 }
 
-std::string pageName(const ::testing::TestParamInfo<Page>& info)
+INSTANTIATE_TEST_SUITE_P(Pages, GalleryTest, ::testing::ValuesIn(pages()),
+                         [](const ::testing::TestParamInfo<Page>& info) { return testName(info.param.name); });
+
+// The main window at its default size and at the smallest it can be made:
+// nothing in it is cut, squeezed or on top of something else, and it is no
+// larger than asked (no page pushes the window's minimum up).
+class WindowGalleryTest : public ::testing::TestWithParam<Window> {};
+
+TEST_P(WindowGalleryTest, ShowsEveryPageWholeAtTheDefaultAndTheMinimumSize)
 {
-    std::string name = info.param.name.toStdString();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
+    const Window& entry = GetParam();
+    const QString folder = galleryFolder() + QStringLiteral("/window");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    for (const bool minimum : {false, true}) {
+        for (const Design::AppearanceMode mode : {Design::AppearanceMode::light, Design::AppearanceMode::dark}) {
+            const QString picture = entry.name + (minimum ? QStringLiteral("-minimum") : QStringLiteral("-default"))
+                                    + (mode == Design::AppearanceMode::light ? QStringLiteral("-light")
+                                                                             : QStringLiteral("-dark"));
+            SCOPED_TRACE(picture.toStdString());
+            const PictureSetting setting(mode);
+            std::unique_ptr<QWidget> window = entry.make();
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+            window->resize(MainWindowHost::defaultWidth, MainWindowHost::defaultHeight);
+            window->show();
+            settle();
+            // The minimum is that of the content, below the menu bar.
+            const int menuHeight = static_cast<QMainWindow*>(window.get())->menuBar()->height();
+            const QSize wanted = minimum ? QSize(MainWindow::minimumFrameWidth, MainWindow::minimumFrameHeight + menuHeight)
+                                         : QSize(MainWindowHost::defaultWidth, MainWindowHost::defaultHeight);
+            window->resize(wanted);
+            settle();
+
+            EXPECT_EQ(window->size(), wanted) << "the window cannot be made " << wanted.width() << "x"
+                                              << wanted.height() << "; its minimum is "
+                                              << window->minimumSize().width() << "x"
+                                              << window->minimumSize().height();
+            const QStringList faults = layoutFaults(*window);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(window->grab().toImage().save(folder + QLatin1Char('/') + picture + QStringLiteral(".png")));
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, GalleryTest, ::testing::ValuesIn(pages()), pageName);
+INSTANTIATE_TEST_SUITE_P(Windows, WindowGalleryTest, ::testing::ValuesIn(windows()),
+                         [](const ::testing::TestParamInfo<Window>& info) { return testName(info.param.name); });
 
 }  // namespace
 
 bool add(const QString& name, Factory make, QSize size)
 {
     pages().push_back({name, std::move(make), size});
+    return true;
+}
+
+bool add(const QString& name, Factory make, const AppSection& section)
+{
+    return add(name, std::move(make), QSize(1200, 800), section);
+}
+
+bool add(const QString& name, Factory make, QSize size, const AppSection& section)
+{
+    addWindow(name, [section, make] { return mainWindow(section, make); });
+    return add(name, std::move(make), size);
+}
+
+bool addWindow(const QString& name, std::function<std::unique_ptr<QWidget>()> make)
+{
+    windows().push_back({name, std::move(make)});
     return true;
 }
 

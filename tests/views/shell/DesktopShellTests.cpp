@@ -172,7 +172,7 @@ TEST_F(DesktopShellTest, TheIntroductionShowsUntilItIsDoneThenTheMainWindow)
     ASSERT_NE(host, nullptr);
     ASSERT_NE(host->onboarding(), nullptr);
     EXPECT_EQ(host->mainWindow(), nullptr);
-    EXPECT_EQ(host->onboarding()->size(), QSize(OnboardingView::fixedWidth, OnboardingView::fixedHeight));
+    EXPECT_EQ(host->onboarding()->frame()->size(), QSize(OnboardingView::fixedWidth, OnboardingView::fixedHeight));
 
     // The launch's probe found no access; the user grants it during the
     // introduction. The main window's first appearance asks again, so its

@@ -364,6 +364,43 @@ TEST_F(MainWindowTest, OnlyTheMacOSLayoutHasAnAccessGateAndItsBanner)
     }
 }
 
+// In a short window the selected row scrolls into view, whole and above the
+// Settings footer, wherever the selection comes from.
+TEST_F(MainWindowTest, TheSelectedRowShowsWholeAboveTheFooter)
+{
+    const MotionSetting motion(true);
+    window->resize(MainWindow::minimumFrameWidth, MainWindow::minimumFrameHeight);
+    flushEvents();
+    const QWidget* footer = sidebar().findChild<QWidget*>(QStringLiteral("sidebar.footer"));
+    ASSERT_NE(footer, nullptr);
+    for (const AppSection& section : {AppSection(Kind::leftoversWatcher), AppSection::cleaning(CleaningCategory::dockerCache),
+                                      AppSection::overview(), AppSection(Kind::malwareScan)}) {
+        window->navigate(section);
+        flushEvents();
+        const SidebarNavRow* selected = sidebar().row(section);
+        const QRect shown(selected->mapTo(&sidebar(), QPoint(0, 0)), selected->size());
+        EXPECT_GE(shown.top(), 0) << selected->objectName().toStdString();
+        EXPECT_LE(shown.bottom(), footer->geometry().top()) << selected->objectName().toStdString();
+    }
+}
+
+// A destination chosen before the window is on screen (a hand-over, the
+// update settings) decides the banner all the same.
+TEST_F(MainWindowTest, SettingsChosenBeforeTheWindowShowsHasNoBanner)
+{
+    const MotionSetting motion(true);
+    bundle->withoutFullDiskAccess();
+    MainWindow early(*bundle->state, {.permission = &bundle->coordinator, .advisor = &advisor->advisor(), .makePage = {}});
+    early.navigate(Kind::settings);
+    early.resize(1120, 740);
+    early.show();
+    flushEvents();
+    EXPECT_EQ(early.accessBanner(), nullptr);
+    early.navigate(Kind::apps);
+    flushEvents();
+    EXPECT_NE(early.accessBanner(), nullptr);
+}
+
 TEST_F(MainWindowTest, SetUpAsksForAccessInTheMainWindowAndActivationProbesAgain)
 {
     bundle->withoutFullDiskAccess();

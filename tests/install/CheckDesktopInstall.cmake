@@ -1,0 +1,27 @@
+# Installs the build into PREFIX (a folder under the build tree) and checks
+# that the desktop entry and the program's icon lie where the desktop looks
+# for them, the entry naming the icon.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+set(entry "${PREFIX}/share/applications/com.sorvane.app.desktop")
+set(icon "${PREFIX}/share/icons/hicolor/scalable/apps/com.sorvane.app.svg")
+foreach(file IN ITEMS "${entry}" "${icon}")
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+file(STRINGS "${entry}" lines)
+foreach(expected IN ITEMS "[Desktop Entry]" "Type=Application" "Name=Sorvane" "Exec=sorvane" "Icon=com.sorvane.app")
+  list(FIND lines "${expected}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "the desktop entry lacks \"${expected}\"")
+  endif()
+endforeach()
+file(READ "${icon}" svg LIMIT 200)
+if(NOT svg MATCHES "<svg")
+  message(FATAL_ERROR "the installed icon is no SVG")
+endif()
