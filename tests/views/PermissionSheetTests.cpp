@@ -199,8 +199,9 @@ TEST_F(PermissionSheetTest, AGrantShowsTheGrantedFaceThenClosesAndRetriesOnceAft
     ASSERT_TRUE(QTest::qWaitFor([&] { return retries > 0; }, 10000));
     EXPECT_TRUE(grantedFaceShown);
     EXPECT_EQ(retriesAtGrant, 0);
-    // Coarse timers may fire up to 5 % early.
-    EXPECT_GE(waited, 950) << "the hand-over waited its second";
+    // Coarse timers may fire up to 5 % early, and the clock here starts
+    // after the sheet's own.
+    EXPECT_GE(waited, 900) << "the hand-over waited its second";
     EXPECT_FALSE(coordinator->isRequesting());
     EXPECT_EQ(sheet(), nullptr);
 

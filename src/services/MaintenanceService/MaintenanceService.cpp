@@ -4,6 +4,7 @@
 #include "models/Localizable.h"
 #include "platform/AdministratorScriptRunner.h"
 #include "platform/Paths.h"
+#include "platform/SystemRoot.h"
 
 #include <QtGlobal>
 
@@ -15,12 +16,12 @@ namespace {
 const QString runSource = QStringLiteral("run(_:)");
 const QString runProcessSource = QStringLiteral("runProcess(_:)");
 
-// What the user reads when `tool` could not be started with `code`: that a
-// tool which is not there at all is not on this system, else the system's
-// own text.
-QString launchFailureText(const QString& tool, int code)
+// What the user reads when `tool`, looked for at `path`, could not be started
+// with `code`: that a tool which is not there at all is not on this system,
+// else the system's own text.
+QString launchFailureText(const QString& tool, const QString& path, int code)
 {
-    if (code == ENOENT && !Paths::entryExists(SystemRoot::resolve(tool)))
+    if (code == ENOENT && !Paths::entryExists(path))
         return Localizable::tr("The %@ tool is not on this system.")
             .replace(QStringLiteral("%@"), Paths::lastComponent(tool));
     return ProcessLaunchError{code}.description();
@@ -188,7 +189,7 @@ MaintenanceResult MaintenanceService::Runner::runWithAdmin(const QList<Command>&
             continue;
         const int code = Paths::exists(resolved) ? EACCES : ENOENT;
         logLaunchFailure(command.tool, ProcessLaunchError{code}.description());
-        return {false, tail(launchFailureText(command.tool, code) + QLatin1Char('\n'), outputLines)};
+        return {false, tail(launchFailureText(command.tool, resolved, code) + QLatin1Char('\n'), outputLines)};
     }
 
     const AdministratorScriptRunner::Outcome outcome = administratorRunner.runShellCommand(commandLine(commands, administratorToolRoot), cancel);
@@ -232,7 +233,7 @@ MaintenanceService::ProcessResult MaintenanceService::Runner::runProcess(const C
                                          .run();
     if (run.launchError != 0) {
         logLaunchFailure(command.tool, ProcessLaunchError{run.launchError}.description());
-        return {-1, launchFailureText(command.tool, run.launchError)};
+        return {-1, launchFailureText(command.tool, SystemRoot::resolve(command.tool), run.launchError)};
     }
     // Each stream counts as empty when it is not valid UTF-8.
     const QString output = run.standardOutputText() + run.standardErrorText();

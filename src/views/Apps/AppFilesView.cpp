@@ -23,6 +23,8 @@
 #include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QGridLayout>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -155,9 +157,10 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
             [this](const QString& path) { requestSingleRemoval(path); });
     listColumn->addWidget(list_, 1);
     listColumn->addWidget(new Design::Divider(0, listPane_));
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 10, 12, 12);
-    bar->setSpacing(8);
+    bar_ = new QGridLayout;
+    bar_->setContentsMargins(12, 10, 12, 12);
+    bar_->setSpacing(8);
+    bar_->setColumnStretch(2, 1);
     selectAll_ = new Design::Button(Localizable::tr("Select All"), {.size = Design::Button::Size::small}, listPane_);
     selectAll_->setObjectName(QStringLiteral("appFiles.selectAll"));
     deselectAll_ = new Design::Button(Localizable::tr("Deselect All"), {.size = Design::Button::Size::small}, listPane_);
@@ -171,11 +174,11 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     });
     connect(deselectAll_, &QPushButton::clicked, this, [this] { state_.setSelectedFiles({}); });
     connect(remove_, &QPushButton::clicked, this, [this] { requestBulkRemoval(); });
-    bar->addWidget(selectAll_);
-    bar->addWidget(deselectAll_);
-    bar->addStretch(1);
-    bar->addWidget(remove_);
-    listColumn->addLayout(bar);
+    bar_->addWidget(selectAll_, 0, 0);
+    bar_->addWidget(deselectAll_, 0, 1);
+    bar_->addWidget(remove_, 0, 3);
+    listColumn->addLayout(bar_);
+    listPane_->installEventFilter(this);
     content_->addWidget(listPane_);
 
     empty_ = new Design::EmptyStateView({QStringLiteral("No Related Files"), QStringLiteral("checkmark.circle"),
@@ -233,6 +236,34 @@ QString AppFilesView::removeFilesLabel(qsizetype count, qint64 bytes)
         .replace(QStringLiteral("%@"), ByteCountFormatter::string(bytes));
 }
 
+// The removal button stays beside the selection buttons while the pane is
+// wide enough for the three, and goes to a line of its own below them when
+// it is not, so that its label (whose length follows the count and the size)
+// is never cut.
+void AppFilesView::arrangeBar()
+{
+    const QMargins margins = bar_->contentsMargins();
+    const int spacing = bar_->horizontalSpacing();
+    const int wide = margins.left() + selectAll_->sizeHint().width() + spacing + deselectAll_->sizeHint().width()
+                     + spacing + remove_->sizeHint().width() + margins.right();
+    const bool stacked = listPane_->width() < wide;
+    if (stacked == barStacked_)
+        return;
+    barStacked_ = stacked;
+    bar_->removeWidget(remove_);
+    if (stacked)
+        bar_->addWidget(remove_, 1, 0, 1, 4, Qt::AlignRight);
+    else
+        bar_->addWidget(remove_, 0, 3);
+}
+
+bool AppFilesView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == listPane_ && event->type() == QEvent::Resize)
+        arrangeBar();
+    return QWidget::eventFilter(watched, event);
+}
+
 void AppFilesView::setGroupExpanded(LeftoverGroup group, bool expanded)
 {
     if (expanded)
@@ -285,6 +316,7 @@ void AppFilesView::refreshHeader()
     fileCount_->setText(filled("%lld files", QStringLiteral("%lld"), QString::number(state_.discoveredFiles().size())));
     remove_->setVisible(!state_.selectedFiles().isEmpty());
     remove_->setText(removeFilesLabel(state_.selectedFiles().size(), totalSelectedSize()));
+    arrangeBar();
 }
 
 void AppFilesView::measureSizes()

@@ -17,6 +17,7 @@
 
 class AppState;
 class Confirmer;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -99,6 +100,8 @@ private:
     void showFailure();
     void handOffToFullDiskAccess();
     void applyExpansion();
+    void arrangeBar();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     AppState& state_;
     InstalledApp app_;
@@ -132,6 +135,8 @@ private:
     QPushButton* selectAll_;
     QPushButton* deselectAll_;
     Design::GlowProminentButton* remove_;
+    QGridLayout* bar_;
+    bool barStacked_ = false;
     Design::EmptyStateView* empty_;
     QPointer<Design::Alert> alert_;
 };

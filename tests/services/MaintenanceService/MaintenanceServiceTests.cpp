@@ -284,7 +284,7 @@ TEST_F(MaintenanceServiceTest, AMissingAdministratorToolFailsWithoutAPrompt)
     Fixture::resetDir(systemRoot());
     EXPECT_EQ(run(QStringLiteral("purgeMemory")),
               (MaintenanceResult{false, QStringLiteral("The purge tool is not on this system.")}));
-    EXPECT_TRUE(runner.commands().isEmpty());
+    EXPECT_TRUE(runner.runs().isEmpty());
 }
 
 // ---- the direct road -------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 // The page gallery: every registered page or sheet is built twice, in the
 // light and in the dark appearance, rendered offscreen and saved as
@@ -36,6 +37,16 @@ struct Window {
     QString name;
     std::function<std::unique_ptr<QWidget>()> make;
 };
+
+// Test names show the picture's name, not the entry's bytes.
+inline void PrintTo(const Page& page, std::ostream* out)
+{
+    *out << page.name.toStdString();
+}
+inline void PrintTo(const Window& window, std::ostream* out)
+{
+    *out << window.name.toStdString();
+}
 
 // Registers a page; returns true so it can initialise a static.
 bool add(const QString& name, Factory make, QSize size = QSize(1200, 800));
