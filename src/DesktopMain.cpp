@@ -4,7 +4,7 @@
 #include "logic/utilities/AppLanguage.h"
 #include "platform/AppBundle.h"
 #include "viewmodels/AppState.h"
-#include "views/DesktopShell.h"
+#include "views/Shell/DesktopShell.h"
 #include "views/design/FocusRing.h"
 #include "views/design/Icons.h"
 #include "views/design/ThemeManager.h"

@@ -12,7 +12,7 @@
 #include "views/Components/Confirmer.h"
 #include "views/Components/RemovalQuestion.h"
 #include "views/Components/PathSizes.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
 #include "views/design/Button.h"

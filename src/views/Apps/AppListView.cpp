@@ -6,7 +6,7 @@
 #include "viewmodels/AppState.h"
 #include "views/Apps/AppIcon.h"
 #include "views/Components/PlainToolTip.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/RowDelegate.h"
 #include "views/design/ToneLabel.h"

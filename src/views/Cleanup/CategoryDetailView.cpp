@@ -11,7 +11,7 @@
 #include "views/Cleanup/CleanupReviewDialog.h"
 #include "views/Components/AIAdvisorBanner.h"
 #include "views/Components/AskAIButton.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/Button.h"
 #include "views/design/Divider.h"
 #include "views/design/ActivitySpinner.h"

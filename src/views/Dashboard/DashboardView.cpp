@@ -3,7 +3,7 @@
 #include "models/Localizable.h"
 #include "views/Dashboard/DashboardContents.h"
 #include "views/Dashboard/DashboardPresenter.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/Alert.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"

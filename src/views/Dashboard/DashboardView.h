@@ -3,7 +3,7 @@
 #include "models/CleanableItem.h"
 #include "models/ScanState.h"
 #include "viewmodels/AppState.h"
-#include "views/DetailPages.h"
+#include "views/Shell/DetailPages.h"
 
 #include <QDateTime>
 #include <QList>

@@ -13,7 +13,7 @@
 #include "views/Components/Confirmer.h"
 #include "views/Components/FolderDialog.h"
 #include "views/DevCleanup/DevCleanupRow.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/Alert.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"

@@ -5,7 +5,7 @@
 #include "services/SystemMonitor/SystemMonitor.h"
 #include "viewmodels/AppState.h"
 #include "views/Hardware/HardwareInfoText.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/Components.h"
 #include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"

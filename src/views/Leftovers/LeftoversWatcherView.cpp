@@ -6,7 +6,7 @@
 #include "views/Components/RemovalQuestion.h"
 #include "views/Leftovers/LeftoverAlertCard.h"
 #include "views/Leftovers/LeftoversSelection.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/Toggles.h"

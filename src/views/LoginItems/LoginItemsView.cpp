@@ -4,7 +4,7 @@
 #include "platform/Workspace.h"
 #include "viewmodels/AppState.h"
 #include "views/LoginItems/LoginItemRow.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/Components.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"

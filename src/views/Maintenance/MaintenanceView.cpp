@@ -5,7 +5,7 @@
 #include "views/Components/Confirmer.h"
 #include "views/Maintenance/MaintenancePresentation.h"
 #include "views/Maintenance/MaintenanceTaskRow.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Components.h"
 #include "views/design/SymbolView.h"

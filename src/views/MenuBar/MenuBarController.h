@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/MenuBarMonitor.h"
+#include "views/MenuBar/MenuBarMonitor.h"
 #include "views/design/Tokens.h"
 
 #include <QWidget>

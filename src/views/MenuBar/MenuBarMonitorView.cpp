@@ -8,7 +8,7 @@
 #include "services/SystemMonitor/SystemMonitor.h"
 #include "viewmodels/MenuBar/MenuBarActionsModel.h"
 #include "views/MenuBar/MenuBarMetric.h"
-#include "views/WindowOpener.h"
+#include "views/Shell/WindowOpener.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
 #include "views/design/Divider.h"

@@ -8,7 +8,7 @@
 #include "viewmodels/AppState.h"
 #include "views/Components/Confirmer.h"
 #include "views/Orphans/OrphanRow.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/Components/PathSizes.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"

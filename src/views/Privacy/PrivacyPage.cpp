@@ -4,7 +4,7 @@
 #include "viewmodels/AIAdvisor/AIAdvisor.h"
 #include "views/Components/AIAdvisorBanner.h"
 #include "views/Components/AskAIButton.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/TintedButton.h"

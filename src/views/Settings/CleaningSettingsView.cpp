@@ -8,7 +8,7 @@
 #include "viewmodels/AppState.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/Settings/SettingsForm.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/Settings/SettingsModel.h"
 #include "views/design/Button.h"
 #include "views/design/SymbolView.h"

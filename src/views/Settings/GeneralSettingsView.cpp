@@ -9,7 +9,7 @@
 #include "platform/Preferences.h"
 #include "viewmodels/AppState.h"
 #include "views/Settings/SettingsForm.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/Settings/SettingsModel.h"
 #include "views/design/Components.h"
 #include "views/design/Button.h"

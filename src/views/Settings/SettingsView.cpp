@@ -11,7 +11,7 @@
 #include "views/Settings/GeneralSettingsView.h"
 #include "views/Settings/ScheduleSettingsView.h"
 #include "views/Settings/SettingsForm.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/ThemeManager.h"

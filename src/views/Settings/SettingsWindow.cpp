@@ -2,7 +2,7 @@
 
 #include "models/Localizable.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
-#include "views/PermissionSheet.h"
+#include "views/Shell/PermissionSheet.h"
 #include "views/Settings/SettingsView.h"
 
 #include <QKeySequence>

@@ -6,7 +6,7 @@
 #include "views/Apps/AppListView.h"
 #include "views/Components/Confirmer.h"
 #include "views/design/Components.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QMutex>
 #include <QSemaphore>

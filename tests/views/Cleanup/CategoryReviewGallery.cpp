@@ -4,7 +4,7 @@
 #include "views/Components/AdvisorFixture.h"
 #include "views/design/Components.h"
 #include "views/gallery/Gallery.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -4,7 +4,7 @@
 #include "support/Fixture.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Components/AdvisorFixture.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #include "support/Fixture.h"
 #include "views/Components/FolderDialog.h"
 #include "views/Settings/SettingsServices.h"
-#include "views/Tools/DuplicateFinderView.h"
-#include "views/Tools/SimilarPhotosViewModel.h"
-#include "views/Tools/SpaceExplorerViewModel.h"
+#include "views/DuplicateFinder/DuplicateFinderView.h"
+#include "views/SimilarPhotos/SimilarPhotosViewModel.h"
+#include "views/SpaceExplorer/SpaceExplorerViewModel.h"
 
 #include <QAbstractItemView>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "views/Dashboard/DashboardView.h"
 #include "views/design/Components.h"
 #include "views/gallery/Gallery.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QVBoxLayout>
 

@@ -4,7 +4,7 @@
 #include "views/Dashboard/DashboardView.h"
 #include "views/design/Components.h"
 #include "views/design/MotionSetting.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "DashboardTestSupport.h"
 
 #include "viewmodels/ScanProgressTicker.h"
-#include "views/StateWatch.h"
+#include "views/Components/StateWatch.h"
 #include "views/design/Alert.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"

@@ -6,7 +6,7 @@
 #include "views/Components/Confirmer.h"
 #include "views/DevCleanup/DevCleanupView.h"
 #include "views/design/Components.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QVBoxLayout>
 

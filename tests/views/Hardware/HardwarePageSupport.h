@@ -4,7 +4,7 @@
 #include "support/TestEnvironment.h"
 #include "views/Hardware/HardwareInfoView.h"
 #include "views/design/Components.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QVBoxLayout>
 

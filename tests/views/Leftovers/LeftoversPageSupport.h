@@ -4,7 +4,7 @@
 #include "views/Components/FakeConfirmer.h"
 #include "views/Leftovers/LeftoversWatcherView.h"
 #include "views/design/Components.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QVBoxLayout>
 

@@ -4,7 +4,7 @@
 
 #include "views/Leftovers/LeftoverAlertCard.h"
 #include "views/Leftovers/LeftoversSelection.h"
-#include "views/SidebarNavigation.h"
+#include "views/Shell/SidebarNavigation.h"
 #include "views/design/EmptyStateView.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "support/TestEnvironment.h"
 #include "views/LoginItems/LoginItemsView.h"
 #include "views/design/Components.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "views/Orphans/OrphansPageSupport.h"
 
 #include "views/Orphans/OrphanRow.h"
-#include "views/SidebarNavigation.h"
+#include "views/Shell/SidebarNavigation.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
 

@@ -5,7 +5,7 @@
 #include "views/Components/FakeConfirmer.h"
 #include "views/Orphans/OrphanListView.h"
 #include "views/design/Components.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QMutex>
 #include <QSemaphore>

@@ -9,7 +9,7 @@
 #include "views/Privacy/PrivacyPageParts.h"
 #include "views/SystemPrivacy/SystemPrivacyView.h"
 #include "views/design/Components.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QStackedWidget>
 #include <QTest>

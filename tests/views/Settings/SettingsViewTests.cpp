@@ -1,7 +1,7 @@
 #include "views/Settings/SettingsTestSupport.h"
 
 #include "views/Settings/SettingsModel.h"
-#include "views/PermissionSheet.h"
+#include "views/Shell/PermissionSheet.h"
 #include "views/Settings/SettingsWindow.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #include "views/gallery/Gallery.h"
 
 #include "platform/Preferences.h"
-#include "views/MainWindow.h"
-#include "views/MainWindowHost.h"
+#include "views/Shell/MainWindow.h"
+#include "views/Shell/MainWindowHost.h"
 #include "views/design/MotionSetting.h"
 #include "views/design/ThemeManager.h"
 

@@ -4,8 +4,8 @@
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "support/TestEnvironment.h"
 #include "views/Components/AdvisorFixture.h"
-#include "views/MainWindowHost.h"
-#include "views/shell/ShellTestSupport.h"
+#include "views/Shell/MainWindowHost.h"
+#include "views/Shell/ShellTestSupport.h"
 
 #include <QPushButton>
 #include <QTest>

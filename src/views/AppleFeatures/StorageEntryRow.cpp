@@ -1,0 +1,334 @@
+#include "views/AppleFeatures/StorageEntryRow.h"
+
+#include "models/Localizable.h"
+#include "views/Cleanup/CleanupFileRow.h"
+#include "platform/ByteCountFormatter.h"
+#include "views/Components/PlainToolTip.h"
+#include "views/design/Components.h"
+#include "views/design/Icons.h"
+#include "views/design/Tokens.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace StorageEntryRow {
+
+namespace {
+
+QFont nameFont() { return Design::font(13.5, QFont::DemiBold); }
+QFont detailFont() { return Design::font(11.5); }
+QFont sizeFont() { return Design::font(13, QFont::DemiBold); }
+
+constexpr int cardPadding = 12;
+constexpr int rowGap = 8;
+const QString separator = QStringLiteral(" \u00B7 ");
+
+}  // namespace
+
+QString counted(const char* key, qint64 count)
+{
+    return Localizable::tr(key).replace(QStringLiteral("%lld"), QString::number(count));
+}
+
+QString fileCountLabel(qint64 count)
+{
+    return count == 1 ? Localizable::tr("1 file") : counted(QT_TRANSLATE_NOOP("Localizable", "%lld files"), count);
+}
+
+QString folderCountLabel(qint64 count)
+{
+    return count == 1 ? Localizable::tr("1 folder") : counted(QT_TRANSLATE_NOOP("Localizable", "%lld folders"), count);
+}
+
+QString detailText(const StorageEntry& entry)
+{
+    switch (entry.kind) {
+    case StorageEntry::Kind::directory:
+        return fileCountLabel(entry.fileCount) + separator +
+               folderCountLabel(std::max<qint64>(entry.directoryCount - 1, 0));
+    case StorageEntry::Kind::package:
+        return Localizable::tr("Package · %@").replace(QStringLiteral("%@"), fileCountLabel(entry.fileCount));
+    case StorageEntry::Kind::file:
+        break;
+    }
+    return Localizable::tr("File");
+}
+
+double fraction(qint64 value, qint64 total)
+{
+    if (total <= 0)
+        return 0;
+    return std::clamp(double(value) / double(total), 0.0, 1.0);
+}
+
+int percentage(qint64 value, qint64 total)
+{
+    return int(std::round(fraction(value, total) * 100));
+}
+
+Presentation present(const StorageEntry& entry, qint64 totalSize)
+{
+    Presentation p;
+    switch (entry.kind) {
+    case StorageEntry::Kind::directory:
+        p.icon = QStringLiteral("folder.fill");
+        p.accessibleHint = Localizable::tr("Open folder");
+        break;
+    case StorageEntry::Kind::package:
+        p.icon = QStringLiteral("shippingbox.fill");
+        p.accessibleHint = Localizable::tr("Package");
+        break;
+    case StorageEntry::Kind::file:
+        p.icon = QStringLiteral("doc.fill");
+        p.accessibleHint = Localizable::tr("File");
+        break;
+    }
+    p.name = CleanupFileRow::singleLine(entry.name());
+    p.detail = detailText(entry);
+    if (entry.skippedCount >= 1)
+        p.skipped = counted(QT_TRANSLATE_NOOP("Localizable", "%lld skipped"), entry.skippedCount);
+    if (entry.inaccessibleCount >= 1)
+        p.inaccessible = counted(QT_TRANSLATE_NOOP("Localizable", "%lld inaccessible"), entry.inaccessibleCount);
+    p.warning = entry.skippedCount > 0 || entry.inaccessibleCount > 0;
+    p.size = ByteCountFormatter::string(entry.allocatedSize);
+    p.fraction = fraction(entry.allocatedSize, totalSize);
+    p.opens = entry.kind == StorageEntry::Kind::directory;
+    p.accessibleText = p.name + QStringLiteral(", ") + p.size;
+    return p;
+}
+
+Geometry layout(const QRect& row, const Presentation& p)
+{
+    Geometry g;
+    g.card = QRect(row.left(), row.top(), row.width(), row.height() - rowGap);
+    const QRect inner = g.card.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
+    const int midY = inner.center().y();
+    g.reveal = QRect(inner.right() - 24 + 1, midY - 12 + 1, 24, 24);
+    const int areaRight = g.reveal.left() - 12;
+    g.tile = QRect(inner.left(), midY - 17 + 1, 34, 34);
+    int right = areaRight;
+    if (p.opens) {
+        g.chevron = QRect(right - 11 + 1, midY - 5, 11, 11);
+        right = g.chevron.left() - 12;
+    }
+    const QFontMetrics sizeMetrics(sizeFont());
+    const int sizeWidth = std::max(76, sizeMetrics.horizontalAdvance(p.size) + 2);
+    g.size = QRect(right - sizeWidth + 1, midY - sizeMetrics.height() / 2, sizeWidth, sizeMetrics.height());
+    const int textLeft = g.tile.right() + 1 + 12;
+    const int textRight = g.size.left() - 12;
+    const int textWidth = std::max(0, textRight - textLeft);
+    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics detailMetrics(detailFont());
+    const int column = nameMetrics.height() + 6 + detailMetrics.height() + 6 + 5;
+    const int top = midY - column / 2 + 1;
+    const int warningSpace = p.warning ? 7 + 10 : 0;
+    const int nameWidth = std::min(nameMetrics.horizontalAdvance(p.name) + 2, std::max(0, textWidth - warningSpace));
+    g.name = QRect(textLeft, top, nameWidth, nameMetrics.height());
+    if (p.warning)
+        g.warning = QRect(g.name.right() + 1 + 7, top + (nameMetrics.height() - 10) / 2, 10, 10);
+    const int detailTop = top + nameMetrics.height() + 6;
+    int x = textLeft;
+    const auto place = [&](const QString& text) {
+        const int width = std::min(detailMetrics.horizontalAdvance(text) + 2, std::max(0, textLeft + textWidth - x));
+        const QRect rect(x, detailTop, width, detailMetrics.height());
+        x += width + 8;
+        return rect;
+    };
+    g.detail = place(p.detail);
+    if (!p.skipped.isEmpty())
+        g.skipped = place(p.skipped);
+    if (!p.inaccessible.isEmpty())
+        g.inaccessible = place(p.inaccessible);
+    g.bar = QRect(textLeft, detailTop + detailMetrics.height() + 6, textWidth, 5);
+    return g;
+}
+
+void fillMenu(QMenu& menu, const StorageEntry& entry, std::function<void()> open, std::function<void()> reveal)
+{
+    if (entry.kind == StorageEntry::Kind::directory) {
+        QAction* action = menu.addAction(Localizable::tr("Open Folder"));
+        action->setObjectName(QStringLiteral("spaceExplorer.open"));
+        QObject::connect(action, &QAction::triggered, &menu, [open] { open(); });
+    }
+    QAction* action = menu.addAction(Localizable::tr(revealHelp));
+    action->setObjectName(QStringLiteral("spaceExplorer.reveal"));
+    QObject::connect(action, &QAction::triggered, &menu, [reveal] { reveal(); });
+}
+
+int Model::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant Model::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= entries_.size())
+        return {};
+    const StorageEntry& entry = entries_.at(index.row());
+    switch (role) {
+    case EntryRole:
+        return QVariant::fromValue(entry);
+    case TotalRole:
+        return totalSize_;
+    case Qt::DisplayRole:
+        return entry.name();
+    case Qt::AccessibleTextRole:
+        return present(entry, totalSize_).accessibleText;
+    case Qt::AccessibleDescriptionRole:
+        return present(entry, totalSize_).accessibleHint;
+    default:
+        return {};
+    }
+}
+
+void Model::setEntries(QList<StorageEntry> entries, qint64 totalSize)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    totalSize_ = totalSize;
+    endResetModel();
+}
+
+void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const StorageEntry entry = index.data(Model::EntryRole).value<StorageEntry>();
+    const Presentation p = present(entry, index.data(Model::TotalRole).toLongLong());
+    const Geometry g = layout(option.rect, p);
+    const Design::Appearance appearance = Design::appearanceOf(option.palette);
+    const QColor primary = Design::primaryText(appearance);
+    const QColor secondary = Design::secondaryText(appearance);
+    const QColor tertiary = Design::withAlpha(primary, 0.45);
+    const QColor accent = Design::Tint::accent.resolve(appearance);
+    const QColor orange = Design::Tint::orange.resolve(appearance);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // The flat card.
+    const QRectF card(g.card);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Design::Surface::card.resolve(appearance));
+    painter->drawRoundedRect(card, 10, 10);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(Design::withAlpha(primary, 0.075), 0.5));
+    painter->drawRoundedRect(card.adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
+
+    const Design::TileLook look = Design::iconTileLook(false, false);
+    painter->setPen(QPen(Design::withAlpha(accent, look.edgeOpacity), 0.5));
+    painter->setBrush(Design::withAlpha(accent, look.fillOpacity));
+    painter->drawRoundedRect(QRectF(g.tile).adjusted(0.25, 0.25, -0.25, -0.25), 9, 9);
+    const double symbol = Design::iconTileSymbolPoints(34);
+    const QRectF symbolRect(QRectF(g.tile).center() - QPointF(symbol / 2, symbol / 2), QSizeF(symbol, symbol));
+    Design::Icons::paint(*painter, symbolRect, p.icon, look.whiteSymbol ? QColor(Qt::white) : accent);
+
+    painter->setFont(nameFont());
+    painter->setPen(primary);
+    painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(p.name, Qt::ElideMiddle, g.name.width()));
+    if (p.warning)
+        Design::Icons::paint(*painter, QRectF(g.warning), QStringLiteral("exclamationmark.triangle.fill"), orange);
+
+    painter->setFont(detailFont());
+    painter->setPen(secondary);
+    painter->drawText(g.detail, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(p.detail, Qt::ElideRight, g.detail.width()));
+    painter->setPen(orange);
+    if (!p.skipped.isEmpty())
+        painter->drawText(g.skipped, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(p.skipped, Qt::ElideRight, g.skipped.width()));
+    if (!p.inaccessible.isEmpty())
+        painter->drawText(g.inaccessible, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(p.inaccessible, Qt::ElideRight, g.inaccessible.width()));
+
+    // The usage bar: a faint track and the share in the accent colour.
+    const QRectF track(g.bar);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Design::withAlpha(secondary, 0.12));
+    painter->drawRoundedRect(track, 2.5, 2.5);
+    if (p.fraction > 0) {
+        painter->setBrush(accent);
+        painter->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * p.fraction, track.height()), 2.5,
+                                 2.5);
+    }
+
+    painter->setFont(sizeFont());
+    painter->setPen(secondary);
+    const QFontMetricsF sizeMetrics(sizeFont());
+    const double sizeWidth = Design::tabularTextWidth(sizeMetrics, p.size);
+    Design::drawTabularText(*painter,
+                            QPointF(g.size.right() + 1 - sizeWidth, g.size.top() + sizeMetrics.ascent()), p.size);
+    if (p.opens)
+        Design::Icons::paint(*painter, QRectF(g.chevron), QStringLiteral("chevron.right"), tertiary);
+    Design::Icons::paint(*painter, QRectF(g.reveal).adjusted(4, 4, -4, -4), QStringLiteral("arrow.forward.square"),
+                         (option.state & QStyle::State_MouseOver) ? accent : secondary);
+    painter->restore();
+}
+
+QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width(), rowHeight};
+}
+
+bool Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                           const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const StorageEntry entry = index.data(Model::EntryRole).value<StorageEntry>();
+    const Presentation p = present(entry, index.data(Model::TotalRole).toLongLong());
+    const Geometry g = layout(option.rect, p);
+    const QPoint at = mouse->position().toPoint();
+    if (!g.card.contains(at))
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        pressed_ = QPersistentModelIndex(index);
+        return true;
+    }
+    const bool same = pressed_ == index;
+    pressed_ = QPersistentModelIndex();
+    if (!same)
+        return true;
+    if (g.reveal.contains(at))
+        Q_EMIT reveal(entry);
+    else if (p.opens)
+        Q_EMIT open(entry);
+    return true;
+}
+
+QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoint& pos)
+{
+    const Geometry g = layout(row, p);
+    if (g.reveal.contains(pos))
+        return Localizable::tr(revealHelp);
+    if (p.warning && g.warning.adjusted(-3, -3, 3, 3).contains(pos))
+        return Localizable::tr(warningHelp);
+    return {};
+}
+
+bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                         const QModelIndex& index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const Presentation p =
+        present(index.data(Model::EntryRole).value<StorageEntry>(), index.data(Model::TotalRole).toLongLong());
+    const QString text = toolTipAt(p, option.rect, event->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), plainToolTip(text), view);
+    return true;
+}
+
+}  // namespace StorageEntryRow

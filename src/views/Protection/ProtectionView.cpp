@@ -1,0 +1,680 @@
+#include "views/Protection/ProtectionView.h"
+
+#include "models/Localizable.h"
+#include "platform/Continuations.h"
+#include "platform/Workspace.h"
+#include "views/design/ActivitySpinner.h"
+#include "views/design/Button.h"
+#include "views/design/Components.h"
+#include "views/design/Divider.h"
+#include "views/design/FocusRing.h"
+#include "views/design/Icons.h"
+#include "views/design/Motion.h"
+#include "views/design/SymbolView.h"
+#include "views/design/ToneLabel.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVariantAnimation>
+
+namespace ProtectionPresenter {
+
+QString title(ProtectionCheck check)
+{
+    switch (check) {
+    case ProtectionCheck::gatekeeper:
+        return Localizable::tr("Gatekeeper");
+    case ProtectionCheck::fileVault:
+        return Localizable::tr("FileVault");
+    case ProtectionCheck::firewall:
+        return Localizable::tr("Application Firewall");
+    case ProtectionCheck::systemIntegrityProtection:
+        return Localizable::tr("System Integrity Protection");
+    case ProtectionCheck::xProtect:
+        return Localizable::tr("XProtect");
+    }
+    return {};
+}
+
+QString actionTitle(ProtectionCheck check)
+{
+    switch (check) {
+    case ProtectionCheck::gatekeeper:
+        return Localizable::tr("Security Settings");
+    case ProtectionCheck::fileVault:
+        return Localizable::tr("FileVault Settings");
+    case ProtectionCheck::firewall:
+        return Localizable::tr("Firewall Settings");
+    case ProtectionCheck::systemIntegrityProtection:
+        return Localizable::tr("Apple Guide");
+    case ProtectionCheck::xProtect:
+        return Localizable::tr("Software Update");
+    }
+    return {};
+}
+
+QString destination(ProtectionCheck check)
+{
+    switch (check) {
+    case ProtectionCheck::gatekeeper:
+        return QStringLiteral("x-apple.systempreferences:com.apple.preference.security");
+    case ProtectionCheck::fileVault:
+        return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?FileVault");
+    case ProtectionCheck::firewall:
+        return QStringLiteral("x-apple.systempreferences:com.apple.Network-Settings.extension?Firewall");
+    case ProtectionCheck::systemIntegrityProtection:
+        return QLatin1String(systemSupportSite) + QStringLiteral("/guide/security/secb7ea06b49/web");
+    case ProtectionCheck::xProtect:
+        return QStringLiteral("x-apple.systempreferences:com.apple.Software-Update-Settings.extension");
+    }
+    return {};
+}
+
+QString label(ProtectionStatus status, ProtectionCheck check)
+{
+    switch (status) {
+    case ProtectionStatus::enabled:
+        return check == ProtectionCheck::xProtect ? Localizable::tr("Installed") : Localizable::tr("On");
+    case ProtectionStatus::disabled:
+        return Localizable::tr("Off");
+    case ProtectionStatus::unknown:
+        return Localizable::tr("Unknown");
+    }
+    return {};
+}
+
+QString rowIcon(ProtectionStatus status)
+{
+    switch (status) {
+    case ProtectionStatus::enabled:
+        return QStringLiteral("checkmark.circle.fill");
+    case ProtectionStatus::disabled:
+        return QStringLiteral("exclamationmark.circle.fill");
+    case ProtectionStatus::unknown:
+        return QStringLiteral("questionmark.circle.fill");
+    }
+    return {};
+}
+
+QString chipIcon(ProtectionStatus status)
+{
+    switch (status) {
+    case ProtectionStatus::enabled:
+        return QStringLiteral("checkmark");
+    case ProtectionStatus::disabled:
+        return QStringLiteral("exclamationmark");
+    case ProtectionStatus::unknown:
+        return QStringLiteral("questionmark");
+    }
+    return {};
+}
+
+std::optional<Design::AdaptiveColor> tint(ProtectionStatus status)
+{
+    switch (status) {
+    case ProtectionStatus::enabled:
+        return Design::Tint::green;
+    case ProtectionStatus::disabled:
+        return Design::Tint::orange;
+    case ProtectionStatus::unknown:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString auditButtonTitle(Phase phase)
+{
+    switch (phase) {
+    case Phase::idle:
+        return Localizable::tr("Run audit");
+    case Phase::running:
+        return Localizable::tr("Checking");
+    case Phase::complete:
+        return Localizable::tr("Check again");
+    }
+    return {};
+}
+
+namespace {
+
+// The locale's long date without the weekday, its month names abbreviated:
+// "MMM d, yyyy", "d. MMM yyyy", …
+QString abbreviatedDateFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*|\\s*[,]?\\s*d{4}"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
+}
+
+// The locale's short time without seconds: "h:mm AP", "HH:mm", …
+QString shortTimeFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    format.remove(seconds);
+    return format;
+}
+
+}  // namespace
+
+QString footnote(const QDateTime& checkedAt, const QLocale& locale)
+{
+    const QDateTime local = checkedAt.toLocalTime();
+    const QString when = locale.toString(local.date(), abbreviatedDateFormat(locale)) + QLatin1Char(' ')
+                         + locale.toString(local.time(), shortTimeFormat(locale));
+    return Localizable::tr("Checked %@. Unknown means the setting could not be confirmed.")
+        .replace(QStringLiteral("%@"), when);
+}
+
+QString safariGuide()
+{
+    return QLatin1String(systemSupportSite) + QStringLiteral("/guide/safari/sfri35610/mac");
+}
+
+QString chromeGuide()
+{
+    return QLatin1String(browserHelpSite) + QStringLiteral("/chrome/answer/17561599?hl=en");
+}
+
+QList<SettingsShortcut> permissionShortcuts()
+{
+    return {
+        {QT_TRANSLATE_NOOP("Localizable", "Full Disk Access"), "externaldrive.badge.person.crop",
+         "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"},
+        {QT_TRANSLATE_NOOP("Localizable", "Location"), "location",
+         "x-apple.systempreferences:com.apple.preference.security?Privacy_LocationServices"},
+        {QT_TRANSLATE_NOOP("Localizable", "Camera"), "video",
+         "x-apple.systempreferences:com.apple.preference.security?Privacy_Camera"},
+        {QT_TRANSLATE_NOOP("Localizable", "Microphone"), "mic",
+         "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"},
+    };
+}
+
+}  // namespace ProtectionPresenter
+
+namespace {
+
+using namespace Design;
+
+// The audit button: a capsule of the accent fading to 0.82 towards the
+// bottom, white text after the shield symbol, or after a turning indicator
+// while the audit runs.
+class AuditButton : public Design::Button {
+public:
+    explicit AuditButton(QWidget* parent) : Design::Button(QString(), {.style = Button::Style::prominent}, parent)
+    {
+        setFont(Design::font(13, QFont::DemiBold));
+        turn_.setStartValue(0);
+        turn_.setEndValue(ticks);
+        turn_.setDuration(800);
+        turn_.setLoopCount(-1);
+        connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            if (value.toInt() % ticks != step_) {
+                step_ = value.toInt() % ticks;
+                update();
+            }
+        });
+    }
+
+    void setBusy(bool busy)
+    {
+        busy_ = busy;
+        if (busy_)
+            Motion::start(turn_);
+        else
+            turn_.stop();
+        updateGeometry();
+        update();
+    }
+    bool isBusy() const { return busy_; }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        const QMarginsF padding = glowButtonPadding(false);
+        return QSizeF(padding.left() + symbolSize + 8 + metrics.horizontalAdvance(text()) + padding.right(),
+                      padding.top() + std::max(metrics.height(), double(symbolSize)) + padding.bottom())
+            .toSize()
+            .grownBy(QMargins(0, 0, 1, 0));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isEnabled() ? glowButtonOpacity(isDown()) : 0.55);
+        const Appearance appearance = appearanceOf(palette());
+        const QRectF capsule(rect());
+        const double radius = capsule.height() / 2;
+        QLinearGradient gradient(capsule.topLeft(), capsule.bottomLeft());
+        gradient.setColorAt(0, Tint::accent.resolve(appearance));
+        gradient.setColorAt(1, Tint::accent.withOpacity(0.82, appearance));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawRoundedRect(capsule, radius, radius);
+
+        const QFontMetricsF metrics(font());
+        const double content = symbolSize + 8 + metrics.horizontalAdvance(text());
+        double x = (width() - content) / 2;
+        const QRectF symbol(x, (height() - symbolSize) / 2.0, symbolSize, symbolSize);
+        if (busy_)
+            paintIndicator(painter, symbol);
+        else
+            Icons::paint(painter, symbol, QStringLiteral("checkmark.shield"), Qt::white);
+        x += symbolSize + 8;
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (showsFocusRing(this)) {
+            painter.setOpacity(1);
+            paintFocusRing(painter, capsule, radius, appearance);
+        }
+    }
+
+private:
+    static constexpr int symbolSize = 14;
+    static constexpr int ticks = 8;
+
+    void paintIndicator(QPainter& painter, const QRectF& box) const
+    {
+        painter.save();
+        painter.translate(box.center());
+        for (int i = 0; i < ticks; ++i) {
+            const int age = (step_ - i + ticks) % ticks;
+            painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(1.0 - age * 0.11)), 1.6, Qt::SolidLine, Qt::RoundCap));
+            painter.save();
+            painter.rotate(i * 360.0 / ticks);
+            painter.drawLine(QPointF(0, -3.2), QPointF(0, -6.2));
+            painter.restore();
+        }
+        painter.restore();
+    }
+
+    QVariantAnimation turn_;
+    int step_ = 0;
+    bool busy_ = false;
+};
+
+// A borderless button in the link colour with a symbol after its text.
+class LinkButton : public QAbstractButton {
+public:
+    LinkButton(const QString& text, QString symbol, QWidget* parent) : QAbstractButton(parent), symbol_(std::move(symbol))
+    {
+        setText(text);
+        setFont(Design::font(12));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return QSizeF(metrics.horizontalAdvance(text()) + 4 + 12 + 1, std::max(metrics.height(), 12.0) + 4).toSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor colour = Tint::blue.resolve(appearanceOf(palette()));
+        if (isDown())
+            colour = withAlpha(colour, 0.7);
+        const QFontMetricsF metrics(font());
+        const double textWidth = metrics.horizontalAdvance(text());
+        painter.setPen(colour);
+        painter.setFont(font());
+        painter.drawText(QRectF(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        Icons::paint(painter, QRectF(textWidth + 4, (height() - 12) / 2.0, 12, 12), symbol_, colour);
+    }
+
+private:
+    QString symbol_;
+};
+
+ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool wraps = false)
+{
+    auto* label = new ToneLabel(text, points, QFont::Normal, TextTone::secondary(), parent);
+    label->setWordWrap(wraps);
+    return label;
+}
+
+}  // namespace
+
+ProtectionView::ProtectionView(ProtectionAudit audit, QWidget* parent)
+    : ProtectionView(std::move(audit), Options{}, parent)
+{
+}
+
+ProtectionView::ProtectionView(ProtectionAudit audit, Options options, QWidget* parent)
+    : QWidget(parent), audit_(std::move(audit)),
+      workspace_(options.workspace ? *options.workspace : Workspace::standard())
+{
+    setObjectName(QStringLiteral("page.protection"));
+    setWindowTitle(Localizable::tr("Protection"));
+    auto* outer = column(0, this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+
+    auto* canvas = new QWidget(scroll);
+    canvas->setAutoFillBackground(false);
+    auto* centring = row(0, canvas);
+    auto* page = new QWidget(canvas);
+    page->setMaximumWidth(920 + 2 * 24);
+    centring->addStretch(1);
+    centring->addWidget(page, 100);
+    centring->addStretch(1);
+    scroll->setWidget(canvas);
+
+    auto* sections = column(14, page);
+    sections->setContentsMargins(24, 24, 24, 24);
+
+    // Header.
+    auto* header = row(24);
+    auto* heading = column(7);
+    auto* title = new ToneLabel(Localizable::tr("Protection"), 28, QFont::Bold, TextTone::primary(), page);
+    title->setObjectName(QStringLiteral("protection.title"));
+    heading->addWidget(title);
+    heading->addWidget(secondary(
+        Localizable::tr("Review the macOS safeguards that protect apps, disks, network access, and system files."), 13,
+        page, true));
+    header->addLayout(heading, 1);
+    header->addSpacing(20);
+    auto* button = new AuditButton(page);
+    auditButton_ = button;
+    auditButton_->setObjectName(QStringLiteral("protection.audit"));
+    connect(auditButton_, &QPushButton::clicked, this, [this] { runAudit(); });
+    header->addWidget(auditButton_, 0, Qt::AlignTop);
+    sections->addLayout(header);
+
+    contentSlot_ = column(0);
+    sections->addLayout(contentSlot_);
+    sections->addWidget(makePermissionsCard());
+    sections->addWidget(makeBrowserCard());
+    sections->addStretch(1);
+
+    showPhase();
+}
+
+ProtectionView::~ProtectionView()
+{
+    // Leaving the page stops the audit and its tools; its snapshot is dropped.
+    if (auditStop_)
+        auditStop_->request_stop();
+}
+
+void ProtectionView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Surface::window.resolve(palette()));
+}
+
+void ProtectionView::runAudit()
+{
+    if (phase_ == Phase::running)
+        return;
+    if (auditStop_)
+        auditStop_->request_stop();
+    auditStop_.emplace();
+    const quint64 generation = ++generation_;
+    phase_ = Phase::running;
+    showPhase();
+    Continuations::whenFinished(audit_.start(auditStop_->get_token()), this,
+                                [this, generation](std::optional<ProtectionSnapshot> snapshot) {
+                                    if (generation != generation_ || !snapshot)
+                                        return;
+                                    auditStop_.reset();
+                                    snapshot_ = std::move(*snapshot);
+                                    phase_ = Phase::complete;
+                                    showPhase();
+                                });
+}
+
+void ProtectionView::showPhase()
+{
+    auto* button = static_cast<AuditButton*>(auditButton_);
+    const QString buttonTitle = ProtectionPresenter::auditButtonTitle(phase_);
+    button->setText(buttonTitle);
+    button->setAccessibleName(buttonTitle);
+    button->setBusy(phase_ == Phase::running);
+    button->setEnabled(phase_ != Phase::running);
+
+    if (content_) {
+        contentSlot_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+        content_ = nullptr;
+    }
+    switch (phase_) {
+    case Phase::idle:
+        content_ = makeIdleCard();
+        break;
+    case Phase::running:
+        content_ = makeRunningCard();
+        break;
+    case Phase::complete:
+        content_ = makeFindings(*snapshot_);
+        break;
+    }
+    contentSlot_->addWidget(content_);
+    if (phase_ == Phase::complete) {
+        // The results fade in with the gentle spring; at once under Reduce Motion.
+        auto* effect = new QGraphicsOpacityEffect(content_);
+        effect->setOpacity(0);
+        content_->setGraphicsEffect(effect);
+        auto* fade = new QPropertyAnimation(effect, "opacity", content_);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->setDuration(MotionTokens::gentle.durationMs());
+        fade->setEasingCurve(MotionTokens::gentle.easingCurve());
+        QWidget* shown = content_;
+        connect(fade, &QAbstractAnimation::finished, shown, [shown] { shown->setGraphicsEffect(nullptr); });
+        Motion::start(*fade);
+        if (fade->state() == QAbstractAnimation::Stopped)
+            shown->setGraphicsEffect(nullptr);
+    }
+}
+
+QWidget* ProtectionView::makeIdleCard()
+{
+    auto* card = new CardSurface({.padding = 22, .elevation = CardElevation::standard, .tint = Tint::accent,
+                                  .cornerRadius = 10});
+    card->setObjectName(QStringLiteral("protection.idle"));
+    auto* line = row(18);
+    line->addWidget(new IconTile(QStringLiteral("shield.checkered"), {.tint = Tint::accent, .size = 44, .corner = 12},
+                                 card),
+                    0, Qt::AlignVCenter);
+    auto* texts = column(6);
+    texts->addWidget(new ToneLabel(Localizable::tr("Check built-in safeguards"), 17, QFont::DemiBold,
+                                   TextTone::primary(), card));
+    texts->addWidget(secondary(Localizable::tr("The audit reads current settings and does not change your Mac. It is a "
+                                               "configuration review, not a malware scan."),
+                               12.5, card, true));
+    line->addLayout(texts, 1);
+    card->contentLayout()->addLayout(line);
+    return card;
+}
+
+QWidget* ProtectionView::makeRunningCard()
+{
+    auto* card = new CardSurface({.padding = 0, .elevation = CardElevation::standard, .tint = Tint::accent,
+                                  .cornerRadius = 10});
+    card->setObjectName(QStringLiteral("protection.running"));
+    card->contentLayout()->setSpacing(0);
+    for (const ProtectionCheck check : ProtectionChecks::all) {
+        auto* placeholder = new QWidget(card);
+        placeholder->setObjectName(QStringLiteral("protection.placeholder.") + ProtectionChecks::rawValue(check));
+        auto* line = row(12, placeholder);
+        line->setContentsMargins(18, 13, 18, 13);
+        auto* frame = new QWidget(placeholder);
+        frame->setFixedWidth(24);
+        auto* frameLayout = row(0, frame);
+        frameLayout->addWidget(new ActivitySpinner(frame), 0, Qt::AlignCenter);
+        line->addWidget(frame);
+        line->addWidget(new ToneLabel(ProtectionPresenter::title(check), 13, QFont::Medium, TextTone::primary(),
+                                      placeholder));
+        line->addStretch(1);
+        line->addWidget(secondary(Localizable::tr("Checking"), 11.5, placeholder));
+        card->contentLayout()->addWidget(placeholder);
+        if (check != ProtectionChecks::all.back())
+            card->contentLayout()->addWidget(new Divider(54, card));
+    }
+    return card;
+}
+
+QWidget* ProtectionView::makeFindings(const ProtectionSnapshot& snapshot)
+{
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("protection.findings"));
+    auto* layout = column(8, holder);
+    auto* card = new CardSurface({.padding = 0, .elevation = CardElevation::standard, .cornerRadius = 10}, holder);
+    card->contentLayout()->setSpacing(0);
+    for (qsizetype i = 0; i < snapshot.findings.size(); ++i) {
+        card->contentLayout()->addWidget(makeFindingRow(snapshot.findings[i], card));
+        if (i + 1 < snapshot.findings.size())
+            card->contentLayout()->addWidget(new Divider(58, card));
+    }
+    layout->addWidget(card);
+    auto* note = secondary(ProtectionPresenter::footnote(snapshot.checkedAt), 11.5, holder, true);
+    note->setObjectName(QStringLiteral("protection.footnote"));
+    note->setContentsMargins(4, 0, 4, 0);
+    layout->addWidget(note);
+    return holder;
+}
+
+QWidget* ProtectionView::makeFindingRow(const ProtectionFinding& finding, QWidget* parent)
+{
+    const QString name = ProtectionChecks::rawValue(finding.check);
+    const std::optional<AdaptiveColor> colour = ProtectionPresenter::tint(finding.status);
+    auto* rowWidget = new QWidget(parent);
+    rowWidget->setObjectName(QStringLiteral("protection.row.") + name);
+    auto* line = row(12, rowWidget);
+    line->setContentsMargins(18, 13, 18, 13);
+
+    auto* icon = new SymbolView(ProtectionPresenter::rowIcon(finding.status), 19, rowWidget);
+    if (colour)
+        icon->setTint(*colour);
+    else
+        icon->setTone(TextTone::secondary());
+    icon->setBoxWidth(28);
+    icon->setObjectName(QStringLiteral("protection.icon.") + name);
+    line->addWidget(icon, 0, Qt::AlignVCenter);
+
+    auto* texts = column(3);
+    auto* titleLine = row(7);
+    titleLine->addWidget(new ToneLabel(ProtectionPresenter::title(finding.check), 13, QFont::DemiBold,
+                                       TextTone::primary(), rowWidget));
+    auto* chip = new StatusChip(ProtectionPresenter::label(finding.status, finding.check),
+                                ProtectionPresenter::chipIcon(finding.status), colour.value_or(Tint::neutral),
+                                rowWidget);
+    chip->setObjectName(QStringLiteral("protection.chip.") + name);
+    titleLine->addWidget(chip, 0, Qt::AlignVCenter);
+    if (finding.version) {
+        auto* version = secondary(*finding.version, 10.5, rowWidget);
+        QFont mono = Design::font(10.5);
+        mono.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+        mono.setStyleHint(QFont::Monospace);
+        version->setFont(mono);
+        version->setObjectName(QStringLiteral("protection.version.") + name);
+        titleLine->addWidget(version, 0, Qt::AlignVCenter);
+    }
+    titleLine->addStretch(1);
+    texts->addLayout(titleLine);
+    auto* detail = secondary(finding.detail, 11.5, rowWidget, true);
+    detail->setObjectName(QStringLiteral("protection.detail.") + name);
+    texts->addWidget(detail);
+    line->addLayout(texts, 1);
+    line->addSpacing(12);
+
+    auto* action = new Button(ProtectionPresenter::actionTitle(finding.check), {.size = Button::Size::small}, rowWidget);
+    action->setObjectName(QStringLiteral("protection.action.") + name);
+    connect(action, &QPushButton::clicked, this,
+            [this, check = finding.check] { open(ProtectionPresenter::destination(check)); });
+    line->addWidget(action, 0, Qt::AlignVCenter);
+    return rowWidget;
+}
+
+QWidget* ProtectionView::makePermissionsCard()
+{
+    auto* card = new CardSurface({.padding = 18, .elevation = CardElevation::flat, .cornerRadius = 10});
+    card->setObjectName(QStringLiteral("protection.permissions"));
+    card->contentLayout()->setSpacing(14);
+    auto* top = row(10);
+    top->addWidget(new IconTile(QStringLiteral("hand.raised.fill"), {.tint = Tint::purple, .size = 31, .corner = 8},
+                                card),
+                   0, Qt::AlignVCenter);
+    auto* texts = column(2);
+    texts->addWidget(new ToneLabel(Localizable::tr("App permissions"), 15, QFont::DemiBold, TextTone::primary(), card));
+    texts->addWidget(secondary(Localizable::tr("Review which apps can access private data and hardware."), 11.5, card));
+    top->addLayout(texts, 1);
+    card->contentLayout()->addLayout(top);
+
+    auto* buttons = row(8);
+    for (const ProtectionPresenter::SettingsShortcut& shortcut : ProtectionPresenter::permissionShortcuts()) {
+        auto* button = new Button(Localizable::tr(shortcut.title),
+                                  {.symbol = QString::fromLatin1(shortcut.icon), .size = Button::Size::small}, card);
+        button->setObjectName(QStringLiteral("protection.permission.") + QString::fromLatin1(shortcut.title));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(button, &QPushButton::clicked, this,
+                [this, address = QString::fromLatin1(shortcut.address)] { open(address); });
+        buttons->addWidget(button, 1);
+    }
+    card->contentLayout()->addLayout(buttons);
+    return card;
+}
+
+QWidget* ProtectionView::makeBrowserCard()
+{
+    auto* card = new CardSurface({.padding = 18, .elevation = CardElevation::flat, .cornerRadius = 10});
+    card->setObjectName(QStringLiteral("protection.browser"));
+    card->contentLayout()->setSpacing(14);
+    auto* top = row(10);
+    top->addWidget(new IconTile(QStringLiteral("safari"), {.tint = Tint::blue, .size = 31, .corner = 8}, card), 0,
+                   Qt::AlignTop);
+    auto* texts = column(3);
+    texts->addWidget(new ToneLabel(Localizable::tr("Browser privacy"), 15, QFont::DemiBold, TextTone::primary(), card));
+    texts->addWidget(secondary(Localizable::tr("Browser controls must be reviewed inside each browser. Sorvane does not "
+                                               "change cookies, history, site permissions, or extensions."),
+                               11.5, card, true));
+    top->addLayout(texts, 1);
+    card->contentLayout()->addLayout(top);
+
+    auto* links = row(10);
+    auto* safari = new LinkButton(Localizable::tr("Safari privacy guide"), QStringLiteral("arrow.up.right.square"), card);
+    safari->setObjectName(QStringLiteral("protection.link.safari"));
+    connect(safari, &QAbstractButton::clicked, this, [this] { open(ProtectionPresenter::safariGuide()); });
+    auto* chrome = new LinkButton(Localizable::tr("Chrome privacy guide"), QStringLiteral("arrow.up.right.square"), card);
+    chrome->setObjectName(QStringLiteral("protection.link.chrome"));
+    connect(chrome, &QAbstractButton::clicked, this, [this] { open(ProtectionPresenter::chromeGuide()); });
+    links->addWidget(safari);
+    links->addWidget(chrome);
+    links->addStretch(1);
+    links->addWidget(secondary(Localizable::tr("Safari: Settings > Privacy"), 11.5, card));
+    card->contentLayout()->addLayout(links);
+    return card;
+}
+
+void ProtectionView::open(const QString& address)
+{
+    // A text that makes no address opens nothing; the answer is not looked at.
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return;
+    workspace_.openAddress(url);
+}

@@ -1,0 +1,143 @@
+#include "views/Performance/PerformancePageSupport.h"
+
+#include "support/BundleFixture.h"
+#include "views/Shell/WindowOpener.h"
+#include "views/gallery/Gallery.h"
+
+#include <QAbstractButton>
+#include <QUuid>
+
+namespace {
+
+FakeWorkspace& galleryWorkspace()
+{
+    static FakeWorkspace workspace;
+    return workspace;
+}
+
+FakeConfirmer& galleryConfirmer()
+{
+    static FakeConfirmer confirmer;
+    return confirmer;
+}
+
+// Apps, helpers and tools of a small machine; Safari's helper is new on
+// every pass, so its row's share is partial; one process is protected.
+MemoryProcessTable& galleryTable()
+{
+    static MemoryProcessTable* table = [] {
+        auto* t = new MemoryProcessTable;
+        const auto add = [t](int pid, const char* comm, const QString& exe, quint64 ticks, quint64 pages,
+                             bool restarts = false, bool refused = false) {
+            t->processes.insert(pid, {QByteArray(comm), exe, ticks, pages, refused, restarts});
+        };
+        add(501, "Safari", QStringLiteral("/Applications/Safari.app/Contents/MacOS/Safari"), 18, 180000);
+        add(502, "WebContent", QStringLiteral("/Applications/Safari.app/Contents/Helpers/WebContent"), 7, 90000, true);
+        add(610, "Xcode", QStringLiteral("/Applications/Xcode.app/Contents/MacOS/Xcode"), 31, 420000);
+        add(611, "Simulator",
+            QStringLiteral("/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app/Contents/MacOS/Simulator"),
+            4, 120000);
+        add(700, "zsh", QStringLiteral("/bin/zsh"), 0, 1500);
+        add(701, "zsh", QStringLiteral("/bin/zsh"), 1, 1400);
+        add(720, "node", QStringLiteral("/usr/local/bin/node"), 12, 64000);
+        add(731, "", QString(), 2, 900);
+        add(1, "init", QString(), 0, 0, false, true);
+        return t;
+    }();
+    return *table;
+}
+
+// A sampler on the fixture's kernel files: 42 % of the processor busy and
+// 60 % of the memory used. The gallery keeps it running, so that the pages
+// that come and go restart nothing and the figures stay.
+SystemMonitor& busySampler()
+{
+    static SystemMonitor* monitor = [] {
+        const auto write = [](const char* path, const QByteArray& content) {
+            Fixture::writeFile(SystemRoot::resolve(QString::fromLatin1(path)), content);
+        };
+        write("/proc/stat", "cpu  100 0 100 800 0 0 0 0 0 0\n");
+        write("/proc/meminfo", "MemTotal:       16384000 kB\nMemAvailable:    6553600 kB\n");
+        auto* sampler = new SystemMonitor(SystemMonitor::Options{});
+        static const QUuid gallery = QUuid::createUuid();
+        sampler->start(gallery, 3600);
+        write("/proc/stat", "cpu  142 0 100 858 0 0 0 0 0 0\n");
+        sampler->sample();
+        return sampler;
+    }();
+    return *monitor;
+}
+
+QString galleryHome()
+{
+    return TestEnvironment::processFolder() + QStringLiteral("/performance-gallery");
+}
+
+void writeJobs()
+{
+    const QString agents = galleryHome() + QStringLiteral("/Library/LaunchAgents");
+    Fixture::resetDir(agents);
+    const auto job = [&](const char* file, QVariantMap values) {
+        Fixture::writeFile(agents + u'/' + QLatin1String(file),
+                           BundleFixture::propertyList(values, BundleFixture::PlistFormat::xml));
+    };
+    job("com.example.sync.plist",
+        {{QStringLiteral("Label"), QStringLiteral("com.example.sync")},
+         {QStringLiteral("ProgramArguments"),
+          QVariantList{QStringLiteral("/Applications/Sync.app/Contents/MacOS/sync-agent"), QStringLiteral("--background")}},
+         {QStringLiteral("RunAtLoad"), true},
+         {QStringLiteral("KeepAlive"), true},
+         {QStringLiteral("StartInterval"), 3600}});
+    job("org.example.backup.plist",
+        {{QStringLiteral("Label"), QStringLiteral("org.example.backup")},
+         {QStringLiteral("Program"), QStringLiteral("/usr/local/bin/backup")},
+         {QStringLiteral("StartCalendarInterval"), QVariantMap{{QStringLiteral("Hour"), 3}}},
+         {QStringLiteral("Disabled"), true}});
+    job("net.example.updater.plist", {{QStringLiteral("Label"), QStringLiteral("net.example.updater")}});
+    Fixture::writeFile(agents + QStringLiteral("/broken.plist"), QByteArray("not a property list"));
+}
+
+std::unique_ptr<PerformanceView> makePage(bool holdListing)
+{
+    writePageTmutil();
+    const QString hold = SystemRoot::path() + QStringLiteral("/hold-listing");
+    if (holdListing)
+        Fixture::writeFile(hold, QByteArray());
+    else
+        QFile::remove(hold);
+    writeJobs();
+    PerformanceView::Options options;
+    options.inspector = PerformanceInspector({.homeDirectory = galleryHome(), .files = nullptr});
+    options.monitor = &busySampler();
+    options.workspace = &galleryWorkspace();
+    options.confirmer = &galleryConfirmer();
+    options.isApplicationActive = [] { return true; };
+    options.makeProcessMonitor = [] { return galleryTable().monitor(0ms); };
+    auto page = std::make_unique<PerformanceView>(std::move(options));
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->resize(1200, 1500);
+    WindowOpener::shared().setMainWindow(page.get());
+    page->show();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(page.get(), &activate);
+    return page;
+}
+
+}  // namespace
+
+SORVANE_GALLERY_PAGE(
+    QStringLiteral("performance"),
+    [] {
+        auto page = makePage(false);
+        waitUntil([&] { return page->model().loadState() == PerformanceInspectionModel::LoadState::loaded; });
+        page->setStartupExpanded(true);
+        page->setResourcesExpanded(true);
+        waitUntil([&] { return page->processList()->monitor().appliedPasses() >= 2; });
+        if (auto* issues = page->findChild<QWidget*>(QStringLiteral("performance.issues")))
+            if (auto* toggle = issues->findChild<QAbstractButton*>())
+                toggle->setChecked(true);
+        return page;
+    },
+    QSize(1200, 1500), AppSection::Kind::performance);
+
+SORVANE_GALLERY_PAGE(QStringLiteral("performance-inspecting"), [] { return makePage(true); });
