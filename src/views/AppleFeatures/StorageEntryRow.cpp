@@ -8,13 +8,9 @@
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 
-#include <QAbstractItemView>
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -220,32 +216,16 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->setPen(QPen(Design::withAlpha(primary, 0.075), 0.5));
     painter->drawRoundedRect(card.adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
 
-    const Design::TileLook look = Design::iconTileLook(false, false);
-    painter->setPen(QPen(Design::withAlpha(accent, look.edgeOpacity), 0.5));
-    painter->setBrush(Design::withAlpha(accent, look.fillOpacity));
-    painter->drawRoundedRect(QRectF(g.tile).adjusted(0.25, 0.25, -0.25, -0.25), 9, 9);
-    const double symbol = Design::iconTileSymbolPoints(34);
-    const QRectF symbolRect(QRectF(g.tile).center() - QPointF(symbol / 2, symbol / 2), QSizeF(symbol, symbol));
-    Design::Icons::paint(*painter, symbolRect, p.icon, look.whiteSymbol ? QColor(Qt::white) : accent);
-
-    painter->setFont(nameFont());
-    painter->setPen(primary);
-    painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(p.name, Qt::ElideMiddle, g.name.width()));
+    Design::ListRow::paintIconTile(*painter, QRectF(g.tile), p.icon, accent, 9);
+    Design::ListRow::paintLine(*painter, g.name, p.name, nameFont(), primary, Qt::ElideMiddle);
     if (p.warning)
         Design::Icons::paint(*painter, QRectF(g.warning), QStringLiteral("exclamationmark.triangle.fill"), orange);
 
-    painter->setFont(detailFont());
-    painter->setPen(secondary);
-    painter->drawText(g.detail, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(p.detail, Qt::ElideRight, g.detail.width()));
-    painter->setPen(orange);
+    Design::ListRow::paintLine(*painter, g.detail, p.detail, detailFont(), secondary, Qt::ElideRight);
     if (!p.skipped.isEmpty())
-        painter->drawText(g.skipped, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(p.skipped, Qt::ElideRight, g.skipped.width()));
+        Design::ListRow::paintLine(*painter, g.skipped, p.skipped, detailFont(), orange, Qt::ElideRight);
     if (!p.inaccessible.isEmpty())
-        painter->drawText(g.inaccessible, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(p.inaccessible, Qt::ElideRight, g.inaccessible.width()));
+        Design::ListRow::paintLine(*painter, g.inaccessible, p.inaccessible, detailFont(), orange, Qt::ElideRight);
 
     // The usage bar: a faint track and the share in the accent colour.
     const QRectF track(g.bar);
@@ -271,38 +251,33 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->restore();
 }
 
-QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+namespace {
+
+enum Part { cardPart = 1, revealPart };
+
+Presentation presentationOf(const QModelIndex& index)
 {
-    return {option.rect.width(), rowHeight};
+    return present(index.data(Model::EntryRole).value<StorageEntry>(), index.data(Model::TotalRole).toLongLong());
 }
 
-bool Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                           const QModelIndex& index)
+}  // namespace
+
+int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const
 {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
+    const Geometry g = layout(option.rect, presentationOf(index));
+    if (!g.card.contains(pos))
+        return noPart;
+    return g.reveal.contains(pos) ? revealPart : cardPart;
+}
+
+void Delegate::clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int,
+                       int releasedPart)
+{
     const StorageEntry entry = index.data(Model::EntryRole).value<StorageEntry>();
-    const Presentation p = present(entry, index.data(Model::TotalRole).toLongLong());
-    const Geometry g = layout(option.rect, p);
-    const QPoint at = mouse->position().toPoint();
-    if (!g.card.contains(at))
-        return false;
-    if (event->type() == QEvent::MouseButtonPress) {
-        pressed_ = QPersistentModelIndex(index);
-        return true;
-    }
-    const bool same = pressed_ == index;
-    pressed_ = QPersistentModelIndex();
-    if (!same)
-        return true;
-    if (g.reveal.contains(at))
+    if (releasedPart == revealPart)
         Q_EMIT reveal(entry);
-    else if (p.opens)
+    else if (presentationOf(index).opens)
         Q_EMIT open(entry);
-    return true;
 }
 
 QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoint& pos)
@@ -315,20 +290,10 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
     return {};
 }
 
-bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                         const QModelIndex& index)
+std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                           const QPoint& pos) const
 {
-    if (!event || !view || event->type() != QEvent::ToolTip)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const Presentation p =
-        present(index.data(Model::EntryRole).value<StorageEntry>(), index.data(Model::TotalRole).toLongLong());
-    const QString text = toolTipAt(p, option.rect, event->pos());
-    if (text.isEmpty()) {
-        QToolTip::hideText();
-        return true;
-    }
-    QToolTip::showText(event->globalPos(), plainToolTip(text), view);
-    return true;
+    return plainToolTip(toolTipAt(presentationOf(index), option.rect, pos));
 }
 
 }  // namespace StorageEntryRow

@@ -3,9 +3,8 @@
 #include "models/StorageScan.h"
 
 #include <QAbstractListModel>
-#include <QPersistentModelIndex>
 #include <QRect>
-#include <QStyledItemDelegate>
+#include "views/design/ListRow.h"
 
 #include <functional>
 
@@ -89,17 +88,15 @@ private:
     qint64 totalSize_ = 0;
 };
 
-class Delegate : public QStyledItemDelegate {
+class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit Delegate(QObject* parent = nullptr)
+        : ListRowDelegate({.rowHeight = rowHeight, .doubleClickPresses = false}, parent)
+    {
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // The tooltip at `pos` of a row (empty for none).
     static QString toolTipAt(const Presentation& presentation, const QRect& row, const QPoint& pos);
@@ -108,8 +105,12 @@ Q_SIGNALS:
     void open(const StorageEntry& entry);
     void reveal(const StorageEntry& entry);
 
-private:
-    QPersistentModelIndex pressed_;
+protected:
+    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
+    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                 int pressedPart, int releasedPart) override;
+    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                     const QPoint& pos) const override;
 };
 
 }  // namespace StorageEntryRow

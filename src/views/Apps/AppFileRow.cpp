@@ -11,10 +11,7 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace AppFileRow {
 
@@ -266,15 +263,8 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
                              expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), secondary);
         Design::paintCheckbox(*painter, QRectF(g.checkbox), index.data(Qt::CheckStateRole).value<Qt::CheckState>(),
                               Design::Tint::accent, appearance);
-        const QColor tint = LeftoverGroups::tint(group).resolve(appearance);
-        const Design::TileLook look = Design::iconTileLook(false, false);
-        painter->setPen(QPen(Design::withAlpha(tint, look.edgeOpacity), 0.5));
-        painter->setBrush(Design::withAlpha(tint, look.fillOpacity));
-        painter->drawRoundedRect(QRectF(g.tile).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
-        const double symbol = Design::iconTileSymbolPoints(22);
-        Design::Icons::paint(*painter,
-                             QRectF(QRectF(g.tile).center() - QPointF(symbol / 2, symbol / 2), QSizeF(symbol, symbol)),
-                             LeftoverGroups::icon(group), look.whiteSymbol ? QColor(Qt::white) : tint);
+        Design::ListRow::paintIconTile(*painter, QRectF(g.tile), LeftoverGroups::icon(group),
+                                       LeftoverGroups::tint(group).resolve(appearance), 6);
 
         QFont title = Design::font(13, QFont::DemiBold);
         painter->setFont(title);
@@ -287,11 +277,8 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         painter->setFont(Design::font(11, QFont::DemiBold));
         const int countWidth = painter->fontMetrics().horizontalAdvance(count) + 16;
         const QRect capsule(g.title.left() + titleWidth + 6, g.count.top(), countWidth, g.count.height());
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(Design::withAlpha(primary, 0.06));
-        painter->drawRoundedRect(QRectF(capsule), capsule.height() / 2.0, capsule.height() / 2.0);
-        painter->setPen(secondary);
-        painter->drawText(capsule, Qt::AlignCenter, count);
+        Design::ListRow::paintCapsule(*painter, capsule, count, Design::font(11, QFont::DemiBold),
+                                      Design::withAlpha(primary, 0.06), secondary);
         painter->setFont(Design::font(12, QFont::DemiBold));
         painter->drawText(g.size, Qt::AlignRight | Qt::AlignVCenter, ByteCountFormatter::string(size.toLongLong()));
         painter->restore();
@@ -300,11 +287,8 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
 
     const FileGeometry g = fileLayout(option.rect);
     const QString path = index.data(Model::PathRole).toString();
-    if (hovered) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(Design::withAlpha(primary, 0.06));
-        painter->drawRoundedRect(QRectF(option.rect).adjusted(40, 2, -4, -2), 6, 6);
-    }
+    if (hovered)
+        Design::ListRow::paintHover(*painter, QRectF(option.rect).adjusted(40, 2, -4, -2), appearance);
     Design::paintCheckbox(*painter, QRectF(g.checkbox), index.data(Qt::CheckStateRole).value<Qt::CheckState>(),
                           Design::Tint::accent, appearance);
     const QIcon icon = fileIcon(path);
@@ -312,16 +296,10 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         Design::Icons::paint(*painter, QRectF(g.icon), QStringLiteral("doc"), secondary);
     else
         icon.paint(painter, g.icon);
-    painter->setFont(Design::font(13));
-    painter->setPen(primary);
-    painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(drawable(index.data(Qt::DisplayRole).toString()),
-                                                        Qt::ElideRight, g.name.width()));
-    painter->setFont(Design::font(11));
-    painter->setPen(tertiary);
-    painter->drawText(g.path, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(drawable(Paths::abbreviatingHome(path)), Qt::ElideMiddle,
-                                                        g.path.width()));
+    Design::ListRow::paintLine(*painter, g.name, drawable(index.data(Qt::DisplayRole).toString()), Design::font(13),
+                               primary, Qt::ElideRight);
+    Design::ListRow::paintLine(*painter, g.path, drawable(Paths::abbreviatingHome(path)), Design::font(11), tertiary,
+                               Qt::ElideMiddle);
     if (hovered) {
         Design::Icons::paint(*painter, QRectF(g.reveal).adjusted(4, 4, -4, -4), QStringLiteral("folder"), secondary);
         Design::Icons::paint(*painter, QRectF(g.remove).adjusted(4, 4, -4, -4), QStringLiteral("trash"),
@@ -335,67 +313,64 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->restore();
 }
 
-QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+int Delegate::rowHeightOf(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    return {option.rect.width(), index.data(Model::IsGroupRole).toBool() ? groupHeight : fileHeight};
+    return index.data(Model::IsGroupRole).toBool() ? groupHeight : fileHeight;
 }
 
-bool Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                           const QModelIndex& index)
+namespace {
+
+enum Part { rowPart = 1, checkboxPart, revealPart, removePart };
+
+}  // namespace
+
+int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const
 {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        pressedIndex_ = index;
-        pressedAt_ = mouse->position().toPoint();
-        return true;
-    }
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton || pressedIndex_ != index)
-        return false;
-    pressedIndex_ = QPersistentModelIndex();
-    const QPoint at = mouse->position().toPoint();
+    if (index.data(Model::IsGroupRole).toBool())
+        return groupLayout(option.rect).checkbox.adjusted(-4, -4, 4, 4).contains(pos) ? checkboxPart : rowPart;
+    const FileGeometry g = fileLayout(option.rect);
+    if (g.reveal.contains(pos))
+        return revealPart;
+    if (g.remove.contains(pos))
+        return removePart;
+    return rowPart;
+}
+
+void Delegate::clicked(QAbstractItemModel* model, const QStyleOptionViewItem&, const QModelIndex& index,
+                       int pressedPart, int releasedPart)
+{
+    const int part = pressedPart == releasedPart ? releasedPart : rowPart;
     const auto flip = [&] {
         const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
         model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     };
     if (index.data(Model::IsGroupRole).toBool()) {
-        const GroupGeometry g = groupLayout(option.rect);
-        if (g.checkbox.adjusted(-4, -4, 4, 4).contains(at) && g.checkbox.adjusted(-4, -4, 4, 4).contains(pressedAt_))
+        if (part == checkboxPart)
             flip();
         else
             Q_EMIT toggleGroup(LeftoverGroup(index.data(Model::GroupRole).toInt()));
-        return true;
+        return;
     }
-    const FileGeometry g = fileLayout(option.rect);
     const QString path = index.data(Model::PathRole).toString();
-    if (g.reveal.contains(at) && g.reveal.contains(pressedAt_))
+    if (part == revealPart)
         Q_EMIT reveal(path);
-    else if (g.remove.contains(at) && g.remove.contains(pressedAt_))
+    else if (part == removePart)
         Q_EMIT remove(path);
     else
         flip();
-    return true;
 }
 
-bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                         const QModelIndex& index)
+std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                           const QPoint& pos) const
 {
-    if (!index.isValid() || index.data(Model::IsGroupRole).toBool())
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (index.data(Model::IsGroupRole).toBool())
+        return std::nullopt;
     const FileGeometry g = fileLayout(option.rect);
-    QString tip;
-    if (g.reveal.contains(event->pos()))
-        tip = SystemWords::tr("Reveal in Finder");
-    else if (g.remove.contains(event->pos()))
-        tip = Localizable::tr("Remove this file");
-    else
-        tip = plainToolTip(index.data(Model::PathRole).toString());
-    QToolTip::showText(event->globalPos(), tip, view);
-    return true;
+    if (g.reveal.contains(pos))
+        return SystemWords::tr("Reveal in Finder");
+    if (g.remove.contains(pos))
+        return Localizable::tr("Remove this file");
+    return plainToolTip(index.data(Model::PathRole).toString());
 }
 
 }  // namespace AppFileRow

@@ -8,7 +8,7 @@
 #include <QIcon>
 #include <QRect>
 #include <QSet>
-#include <QStyledItemDelegate>
+#include "views/design/ListRow.h"
 
 // The grouped list of the related files page: a tree of group rows (the
 // kinds of `LeftoverGroup` that hold files) with one row per found file
@@ -88,31 +88,31 @@ private:
     QSet<LeftoverGroup> collapsed_;
 };
 
-class Delegate : public QStyledItemDelegate {
+class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit Delegate(QObject* parent = nullptr) : ListRowDelegate({.rowHeight = fileHeight}, parent) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
 Q_SIGNALS:
     void toggleGroup(LeftoverGroup group);
     void reveal(const QString& path);
     void remove(const QString& path);
 
+protected:
+    int rowHeightOf(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
+    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                 int pressedPart, int releasedPart) override;
+    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                     const QPoint& pos) const override;
+
 private:
     QIcon fileIcon(const QString& path) const;
 
     QFileIconProvider icons_;
     mutable QHash<QString, QIcon> iconCache_;
-    // Where the last press began, so that one click is one action.
-    QPersistentModelIndex pressedIndex_;
-    QPoint pressedAt_;
 };
 
 }  // namespace AppFileRow

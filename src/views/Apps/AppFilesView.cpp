@@ -20,6 +20,7 @@
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/ListPage.h"
 #include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTreeView>
 
 namespace {
@@ -100,7 +100,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     headerMargin->addWidget(header);
     column->addLayout(headerMargin);
 
-    content_ = new QStackedWidget(this);
+    content_ = new Design::ListPage(this);
     column->addWidget(content_, 1);
 
     // Scanning.
@@ -118,7 +118,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     scanningDetail_->setObjectName(QStringLiteral("appFiles.locations"));
     scanningColumn->addWidget(scanningDetail_, 0, Qt::AlignHCenter);
     scanningColumn->addStretch(1);
-    content_->addWidget(scanning_);
+    content_->setBusyPane(scanning_);
 
     // The grouped list and its action bar.
     listPane_ = new QWidget(content_);
@@ -127,21 +127,13 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     listColumn->setSpacing(0);
     list_ = new QTreeView(listPane_);
     list_->setObjectName(QStringLiteral("appFiles.list"));
-    list_->setFrameShape(QFrame::NoFrame);
     list_->setHeaderHidden(true);
     list_->setRootIsDecorated(false);
     list_->setIndentation(0);
     list_->setItemsExpandable(false);
     list_->setExpandsOnDoubleClick(false);
     list_->setUniformRowHeights(false);
-    list_->setMouseTracking(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->viewport()->setAutoFillBackground(false);
-    QPalette clear = list_->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    list_->setPalette(clear);
+    Design::ListPage::styleList(*list_, {.takesFocus = false, .clearBase = true});
     model_ = new AppFileRow::Model(list_);
     delegate_ = new AppFileRow::Delegate(list_);
     list_->setModel(model_);
@@ -179,13 +171,10 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     bar_->addWidget(remove_, 0, 3);
     listColumn->addLayout(bar_);
     listPane_->installEventFilter(this);
-    content_->addWidget(listPane_);
-
-    empty_ = new Design::EmptyStateView({QStringLiteral("No Related Files"), QStringLiteral("checkmark.circle"),
-                                         noFilesText(app_), {}, std::nullopt, Design::Tint::green},
-                                        content_);
-    empty_->setObjectName(QStringLiteral("appFiles.empty"));
-    content_->addWidget(empty_);
+    content_->setListPane(listPane_);
+    empty_ = content_->addEmptyState({QStringLiteral("No Related Files"), QStringLiteral("checkmark.circle"),
+                                      noFilesText(app_), {}, std::nullopt, Design::Tint::green},
+                                     QStringLiteral("appFiles.empty"));
 
     using F = AppState::Field;
     new StateWatch(state_,
@@ -196,11 +185,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     refresh();
 }
 
-AppFilesView::~AppFilesView()
-{
-    if (sizeCancel_)
-        sizeCancel_->store(true);
-}
+AppFilesView::~AppFilesView() = default;
 
 void AppFilesView::setApp(const InstalledApp& app)
 {
@@ -289,15 +274,11 @@ void AppFilesView::refresh()
     model_->setSelection(state_.selectedFiles());
     measureSizes();
 
-    if (state_.isScanningAppFiles()) {
-        content_->setCurrentWidget(scanning_);
+    content_->showState(
+        Design::ListPage::stateOf(state_.isScanningAppFiles(), state_.discoveredFiles().isEmpty()));
+    if (state_.isScanningAppFiles())
         scanningDetail_->setText(filled("Checking %lld locations...", QStringLiteral("%lld"),
                                         QString::number(state_.currentAppFileSearchLocationCount())));
-    } else if (!state_.discoveredFiles().isEmpty()) {
-        content_->setCurrentWidget(listPane_);
-    } else {
-        content_->setCurrentWidget(empty_);
-    }
     refreshHeader();
 
     // The hand-off runs when the flag turns on, and when the page finds it on.
@@ -321,27 +302,11 @@ void AppFilesView::refreshHeader()
 
 void AppFilesView::measureSizes()
 {
-    const QStringList files = state_.discoveredFiles();
-    if (measuredFiles_ == files)
-        return;
-    measuredFiles_ = files;
-    if (sizeCancel_)
-        sizeCancel_->store(true);
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    sizeCancel_ = cancel;
-    const quint64 job = ++sizeJob_;
-    Continuations::whenFinished(
-        PathSizes::measure(files, sizeOf_, cancel), this,
-        [this, job, cancel](std::optional<QHash<QString, qint64>> sizesResult) {
-            if (!sizesResult)
-                return;
-            const QHash<QString, qint64>& sizes = *sizesResult;
-            if (job != sizeJob_ || cancel->load())
-                return;
-            sizeCache_ = sizes;
-            model_->setSizes(sizeCache_);
-            refreshHeader();
-        });
+    sizes_.measure(state_.discoveredFiles(), sizeOf_, this, [this](QHash<QString, qint64> sizes) {
+        sizeCache_ = std::move(sizes);
+        model_->setSizes(sizeCache_);
+        refreshHeader();
+    });
 }
 
 void AppFilesView::requestBulkRemoval()

@@ -3,6 +3,8 @@
 #include "models/InstalledApp.h"
 #include "platform/CancelToken.h"
 #include "views/Apps/LeftoverGroup.h"
+#include "views/Components/PathSizes.h"
+#include "views/design/ListPage.h"
 
 #include <QHash>
 #include <QPointer>
@@ -20,7 +22,6 @@ class Confirmer;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTreeView;
 class Workspace;
 
@@ -32,7 +33,6 @@ class Model;
 namespace Design {
 class Alert;
 class CountUpBytes;
-class EmptyStateView;
 class GlowProminentButton;
 class ToneLabel;
 }  // namespace Design
@@ -115,9 +115,7 @@ private:
     bool neededAccess_ = false;
 
     // The list the running or last measurement is for, and how to stop it.
-    std::optional<QStringList> measuredFiles_;
-    std::shared_ptr<std::atomic<bool>> sizeCancel_;
-    quint64 sizeJob_ = 0;
+    PathSizes::Measurer sizes_;
 
     QLabel* icon_;
     Design::ToneLabel* name_;
@@ -125,7 +123,7 @@ private:
     QWidget* totals_;
     Design::CountUpBytes* selectedSize_;
     Design::ToneLabel* fileCount_;
-    QStackedWidget* content_;
+    Design::ListPage* content_;
     QWidget* scanning_;
     Design::ToneLabel* scanningDetail_;
     QWidget* listPane_;

@@ -8,6 +8,7 @@
 #include "views/Components/PlainToolTip.h"
 #include "views/Components/StateWatch.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/ListPage.h"
 #include "views/design/RowDelegate.h"
 #include "views/design/ToneLabel.h"
 #include "views/design/TintedButton.h"
@@ -179,7 +180,7 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     search_->setPlaceholderText(Localizable::tr("Search apps"));
     search_->setClearButtonEnabled(true);
     listLayout->addWidget(search_);
-    tablePane_ = new QStackedWidget(listColumn);
+    tablePane_ = new Design::ListPage(listColumn);
     listLayout->addWidget(tablePane_, 1);
     loading_ = new QWidget(tablePane_);
     loading_->setObjectName(QStringLiteral("apps.loading"));
@@ -195,14 +196,11 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
                                                    Design::TextTone::secondary(), loading_),
                              0, Qt::AlignHCenter);
     loadingColumn->addStretch(1);
-    tablePane_->addWidget(loading_);
-
-    noApps_ = new Design::EmptyStateView({QStringLiteral("No Apps Found"), QStringLiteral("square.grid.2x2"),
-                                          QStringLiteral("Could not find any installed applications."),
-                                          [this] { state_.loadInstalledApps(); }, QStringLiteral("Retry")},
-                                         tablePane_);
-    noApps_->setObjectName(QStringLiteral("apps.empty"));
-    tablePane_->addWidget(noApps_);
+    tablePane_->setBusyPane(loading_);
+    noApps_ = tablePane_->addEmptyState({QStringLiteral("No Apps Found"), QStringLiteral("square.grid.2x2"),
+                                         QStringLiteral("Could not find any installed applications."),
+                                         [this] { state_.loadInstalledApps(); }, QStringLiteral("Retry")},
+                                        QStringLiteral("apps.empty"));
 
     table_ = new QTableView(tablePane_);
     table_->setObjectName(QStringLiteral("apps.table"));
@@ -236,7 +234,7 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
         proxy_->setSearchText(text);
         followSelectedApp();
     });
-    tablePane_->addWidget(table_);
+    tablePane_->setListPane(table_);
 
     detailPane_ = new QStackedWidget(split);
     selectApp_ = new Design::EmptyStateView(
@@ -277,12 +275,7 @@ void AppListView::refresh()
     uninstall_->setText(uninstallLabel(state_.selectedFiles().size()));
 
     model_->setApps(state_.installedApps());
-    if (state_.isLoadingApps())
-        tablePane_->setCurrentWidget(loading_);
-    else if (state_.installedApps().isEmpty())
-        tablePane_->setCurrentWidget(noApps_);
-    else
-        tablePane_->setCurrentWidget(table_);
+    tablePane_->showState(Design::ListPage::stateOf(state_.isLoadingApps(), state_.installedApps().isEmpty()));
 
     const std::optional<InstalledApp>& chosen = state_.selectedApp();
     if (!chosen) {

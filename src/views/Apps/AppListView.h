@@ -2,6 +2,7 @@
 
 #include "models/InstalledApp.h"
 #include "views/Apps/AppFilesView.h"
+#include "views/design/ListPage.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -103,7 +104,7 @@ private:
     QLineEdit* search_;
     QPushButton* refresh_;
     QPushButton* uninstall_;
-    QStackedWidget* tablePane_;
+    Design::ListPage* tablePane_;
     QWidget* loading_;
     Design::EmptyStateView* noApps_;
     QTableView* table_;

@@ -17,6 +17,7 @@
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/ListPage.h"
 #include "views/design/Icons.h"
 #include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
@@ -309,14 +310,10 @@ QWidget* CategoryDetailView::buildItems()
     listStack_ = new QStackedLayout(listHolder);
     list_ = new QListView(listHolder);
     list_->setObjectName(QStringLiteral("category.list"));
-    list_->setFrameShape(QFrame::NoFrame);
+    ListPage::styleList(*list_, {});
     list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setMouseTracking(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->viewport()->setAutoFillBackground(false);
     list_->setAutoFillBackground(false);
     model_ = new CleanupFileRow::Model(state_, home_, list_);
     delegate_ = new CleanupFileRow::Delegate(list_);

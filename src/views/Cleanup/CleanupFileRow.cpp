@@ -12,13 +12,10 @@
 #include "views/design/Tokens.h"
 
 #include <QAbstractItemView>
-#include <QHelpEvent>
 #include <QLocale>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 using namespace Design;
 
@@ -284,12 +281,11 @@ void Model::touchAll(const QList<int>& roles)
 
 // ---- Delegate ----
 
-Delegate::Delegate(QObject* parent) : QStyledItemDelegate(parent) {}
+Delegate::Delegate(QObject* parent) : ListRowDelegate({.rowHeight = rowHeight, .fallbackWidth = 600}, parent) {}
 
-QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+int Delegate::rowHeightOf(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 600,
-                 rowHeight + (tall_ ? lineHeight : 0) + (detail_ ? lineHeight : 0));
+    return rowHeight + (tall_ ? lineHeight : 0) + (detail_ ? lineHeight : 0);
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -362,11 +358,8 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         const int width = badgeWidth(badge.text);
         const QRect capsule(badgeLeft, c.top + (nameMetrics.height() - tagHeight) / 2, width, tagHeight);
         const QColor ink = badge.tint ? badge.tint->resolve(appearance) : secondary;
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(badge.tint ? withAlpha(ink, 0.12) : withAlpha(primary, 0.06));
-        painter->drawRoundedRect(QRectF(capsule), tagHeight / 2.0, tagHeight / 2.0);
-        painter->setPen(ink);
-        painter->drawText(capsule, Qt::AlignCenter, badge.text);
+        ListRow::paintCapsule(*painter, capsule, badge.text, tagFont(),
+                              badge.tint ? withAlpha(ink, 0.12) : withAlpha(primary, 0.06), ink);
         badgeLeft += width + 6;
     }
     painter->setFont(detailFont());
@@ -394,14 +387,8 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     }
 
     // "Review" tag.
-    if (p.reviewTag) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(withAlpha(primary, 0.05));
-        painter->drawRoundedRect(QRectF(g.tag), g.tag.height() / 2.0, g.tag.height() / 2.0);
-        painter->setFont(tagFont());
-        painter->setPen(secondary);
-        painter->drawText(g.tag, Qt::AlignCenter, Localizable::tr("Review"));
-    }
+    if (p.reviewTag)
+        ListRow::paintCapsule(*painter, g.tag, Localizable::tr("Review"), tagFont(), withAlpha(primary, 0.05), secondary);
 
     // Date and size.
     if (p.date) {
@@ -421,38 +408,31 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->restore();
 }
 
-bool Delegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                           const QModelIndex& index)
+namespace {
+
+enum Part { checkboxPart = 1, revealPart };
+
+}  // namespace
+
+int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const
 {
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
-        return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
     const Presentation p = index.data(Model::PresentationRole).value<Presentation>();
     const Geometry g = layout(option.rect, p);
-    const QPoint pos = mouse->position().toPoint();
-    const Part part = g.checkboxHit.contains(pos)            ? Part::checkbox
-                      : p.isFile && g.reveal.adjusted(-4, -4, 4, 4).contains(pos) ? Part::reveal
-                                                                                  : Part::none;
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        // A double click is a second press: it acts on its own release.
-        pressed_ = index;
-        pressedPart_ = part;
-        return part != Part::none;
-    }
-    const bool acts = part != Part::none && part == pressedPart_ && pressed_ == index;
-    pressed_ = QPersistentModelIndex();
-    pressedPart_ = Part::none;
-    if (!acts)
-        return part != Part::none;
+    if (g.checkboxHit.contains(pos))
+        return checkboxPart;
+    return p.isFile && g.reveal.adjusted(-4, -4, 4, 4).contains(pos) ? revealPart : noPart;
+}
+
+void Delegate::clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int pressedPart,
+                       int releasedPart)
+{
+    if (pressedPart != releasedPart)
+        return;
     const CleanableItem item = index.data(Model::ItemRole).value<CleanableItem>();
-    if (part == Part::checkbox)
+    if (releasedPart == checkboxPart)
         Q_EMIT toggle(item);
     else
         Q_EMIT reveal(item);
-    return true;
 }
 
 QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoint& pos)
@@ -474,18 +454,10 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
     return {};
 }
 
-bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                         const QModelIndex& index)
+std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                           const QPoint& pos) const
 {
-    if (event->type() != QEvent::ToolTip || !index.isValid())
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const Presentation p = index.data(Model::PresentationRole).value<Presentation>();
-    const QString text = toolTipAt(p, option.rect, event->pos());
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(event->globalPos(), plainToolTip(text), view);
-    return true;
+    return plainToolTip(toolTipAt(index.data(Model::PresentationRole).value<Presentation>(), option.rect, pos));
 }
 
 }  // namespace CleanupFileRow

@@ -2,12 +2,12 @@
 
 #include "models/AIAdvice.h"
 #include "models/CleanableItem.h"
+#include "views/design/ListRow.h"
 #include "views/design/Tokens.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QRect>
-#include <QStyledItemDelegate>
 
 #include <functional>
 #include <optional>
@@ -141,17 +141,12 @@ private:
 // Paints the rows of a Model and turns clicks on the check box and the reveal
 // button into `toggle` and `reveal`. Every row has the same height, taller
 // while any row shows a reason.
-class Delegate : public QStyledItemDelegate {
+class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
     explicit Delegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     void setTallRows(bool tall) { tall_ = tall; }
     // Rows carry a detail line (every row the same height).
@@ -165,12 +160,17 @@ Q_SIGNALS:
     void toggle(const CleanableItem& item);
     void reveal(const CleanableItem& item);
 
+protected:
+    int rowHeightOf(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
+    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                 int pressedPart, int releasedPart) override;
+    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                     const QPoint& pos) const override;
+
 private:
     bool tall_ = false;
     bool detail_ = false;
-    // The row and part that a press started on; the release there acts.
-    QPersistentModelIndex pressed_;
-    enum class Part { none, checkbox, reveal } pressedPart_ = Part::none;
 };
 
 }  // namespace CleanupFileRow

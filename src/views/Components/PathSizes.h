@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CancelToken.h"
+#include "platform/Continuations.h"
 
 #include <QFuture>
 #include <QHash>
@@ -33,5 +34,51 @@ inline QFuture<QHash<QString, qint64>> measure(QStringList paths, SizeOf sizeOf,
         return sizes;
     });
 }
+
+// The sizes of a page's list of paths, one job at a time: a new list
+// cancels the job of the last one, and only the newest job's sizes arrive,
+// on the thread of the page that asked and while it lives.
+class Measurer {
+public:
+    // `measured`: the list taken as measured already (none: the first list
+    // is measured, even an empty one).
+    explicit Measurer(std::optional<QStringList> measured = std::nullopt) : measured_(std::move(measured)) {}
+    ~Measurer() { cancel(); }
+    Measurer(const Measurer&) = delete;
+    Measurer& operator=(const Measurer&) = delete;
+
+    // Measures `paths` unless they are the list measured last; `done` gets
+    // their sizes.
+    void measure(const QStringList& paths, const SizeOf& sizeOf, QObject* context,
+                 std::function<void(QHash<QString, qint64>)> done)
+    {
+        if (measured_ == paths)
+            return;
+        measured_ = paths;
+        cancel();
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        cancel_ = cancelled;
+        const quint64 job = ++job_;
+        Continuations::whenFinished(
+            PathSizes::measure(paths, sizeOf, cancelled), context,
+            [this, job, cancelled, done = std::move(done)](std::optional<QHash<QString, qint64>> sizes) {
+                if (!sizes || job != job_ || cancelled->load())
+                    return;
+                done(std::move(*sizes));
+            });
+    }
+
+    // Stops the running job; its sizes never arrive.
+    void cancel()
+    {
+        if (cancel_)
+            cancel_->store(true);
+    }
+
+private:
+    std::optional<QStringList> measured_;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    quint64 job_ = 0;
+};
 
 }  // namespace PathSizes

@@ -10,12 +10,7 @@
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 
-#include <QAbstractItemView>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -238,12 +233,11 @@ bool Model::anyReason() const
 
 // ---- Delegate ----
 
-QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+int Delegate::rowHeightOf(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
     if (Model::Kind(index.data(Model::KindRole).toInt()) == Model::Kind::header)
-        return QSize(width, headerHeight);
-    return QSize(width, tall_ ? itemHeightWithReason : itemHeight);
+        return headerHeight;
+    return tall_ ? itemHeightWithReason : itemHeight;
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -272,55 +266,16 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
 
     const Presentation p = index.data(Model::PresentationRole).value<Presentation>();
     const Geometry g = layout(option.rect, p);
-    if (option.state.testFlag(QStyle::State_MouseOver)) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(withAlpha(primary, 0.06));
-        painter->drawRoundedRect(QRectF(option.rect.adjusted(padding, 1, -padding, -1)), 6, 6);
-    }
-
-    // Check box, as the design system's checkbox draws it.
-    const QRectF box = QRectF(g.checkbox);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(p.checked ? cyan : withAlpha(primary, 0.04));
-    painter->drawRoundedRect(box, 4, 4);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(p.checked ? cyan : withAlpha(primary, 0.24), 1));
-    painter->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
-    if (p.checked) {
-        QPainterPath mark;
-        mark.moveTo(box.left() + 4.0, box.top() + 7.8);
-        mark.lineTo(box.left() + 6.5, box.top() + 10.3);
-        mark.lineTo(box.left() + 11.0, box.top() + 4.8);
-        painter->setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter->drawPath(mark);
-    }
-
-    // Tile: the symbol on the tint at 12%, bordered at 16%.
-    const QRectF tile(g.tile);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(withAlpha(cyan, 0.12));
-    painter->drawRoundedRect(tile, 8, 8);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(withAlpha(cyan, 0.16), 0.5));
-    painter->drawRoundedRect(tile.adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
-    const double symbol = iconTileSymbolPoints(tileSize);
-    Icons::paint(*painter,
-                 QRectF(tile.center().x() - symbol / 2, tile.center().y() - symbol / 2, symbol, symbol), p.symbol,
-                 cyan);
+    if (option.state.testFlag(QStyle::State_MouseOver))
+        ListRow::paintHover(*painter, QRectF(option.rect.adjusted(padding, 1, -padding, -1)), appearance);
+    paintCheckbox(*painter, QRectF(g.checkbox), p.checked, Tint::cyan, appearance);
+    ListRow::paintIconTile(*painter, QRectF(g.tile), p.symbol, cyan, 8);
 
     // Name, badge, detail, reason.
-    painter->setFont(nameFont());
-    painter->setPen(primary);
-    painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(nameFont()).elidedText(p.name, Qt::ElideMiddle, g.name.width()));
+    ListRow::paintLine(*painter, g.name, p.name, nameFont(), primary, Qt::ElideMiddle);
     if (p.keepBadge) {
         const QColor orange = Tint::orange.resolve(appearance);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(withAlpha(orange, 0.12));
-        painter->drawRoundedRect(QRectF(g.badge), g.badge.height() / 2.0, g.badge.height() / 2.0);
-        painter->setFont(badgeFont());
-        painter->setPen(orange);
-        painter->drawText(g.badge, Qt::AlignCenter, keepBadgeText());
+        ListRow::paintCapsule(*painter, g.badge, keepBadgeText(), badgeFont(), withAlpha(orange, 0.12), orange);
     }
     const QFontMetrics caption(captionFont());
     painter->setFont(captionFont());
@@ -350,24 +305,14 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->restore();
 }
 
-bool Delegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index)
+int Delegate::partAt(const QStyleOptionViewItem&, const QModelIndex& index, const QPoint&) const
 {
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
-        return false;
-    if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        return false;
-    if (Model::Kind(index.data(Model::KindRole).toInt()) != Model::Kind::item)
-        return false;
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        pressed_ = index;
-        return true;
-    }
-    const bool same = pressed_.isValid() && pressed_ == index;
-    pressed_ = QPersistentModelIndex();
-    if (same)
-        Q_EMIT toggle(index.data(Model::ItemRole).value<DevCleanupItem>().id);
-    return true;
+    return Model::Kind(index.data(Model::KindRole).toInt()) == Model::Kind::item ? 1 : noPart;
+}
+
+void Delegate::clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int, int)
+{
+    Q_EMIT toggle(index.data(Model::ItemRole).value<DevCleanupItem>().id);
 }
 
 QString Delegate::toolTipAt(const DevCleanupItem& item, const Presentation& p, const QRect& row, const QPoint& pos)
@@ -382,19 +327,13 @@ QString Delegate::toolTipAt(const DevCleanupItem& item, const Presentation& p, c
     return {};
 }
 
-bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                         const QModelIndex& index)
+std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                           const QPoint& pos) const
 {
-    if (event->type() != QEvent::ToolTip || !index.isValid() ||
-        Model::Kind(index.data(Model::KindRole).toInt()) != Model::Kind::item)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = toolTipAt(index.data(Model::ItemRole).value<DevCleanupItem>(),
-                                  index.data(Model::PresentationRole).value<Presentation>(), option.rect, event->pos());
-    if (tip.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(event->globalPos(), tip, view);
-    return true;
+    if (Model::Kind(index.data(Model::KindRole).toInt()) != Model::Kind::item)
+        return std::nullopt;
+    return toolTipAt(index.data(Model::ItemRole).value<DevCleanupItem>(),
+                     index.data(Model::PresentationRole).value<Presentation>(), option.rect, pos);
 }
 
 }  // namespace DevCleanupRow

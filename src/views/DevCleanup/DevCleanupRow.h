@@ -2,13 +2,12 @@
 
 #include "models/AIAdvice.h"
 #include "models/DevCleanupItem.h"
+#include "views/design/ListRow.h"
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QPersistentModelIndex>
 #include <QRect>
 #include <QSet>
-#include <QStyledItemDelegate>
 
 #include <optional>
 
@@ -96,17 +95,12 @@ private:
 
 // Paints the rows and turns a click on an item row (press and release on the
 // same row) into `toggle`. Tooltips are plain text.
-class Delegate : public QStyledItemDelegate {
+class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit Delegate(QObject* parent = nullptr) : ListRowDelegate({.rowHeight = itemHeight, .fallbackWidth = 600}, parent) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     void setTallRows(bool tall) { tall_ = tall; }
 
@@ -117,9 +111,16 @@ public:
 Q_SIGNALS:
     void toggle(const QUuid& id);
 
+protected:
+    int rowHeightOf(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
+    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                 int pressedPart, int releasedPart) override;
+    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                     const QPoint& pos) const override;
+
 private:
     bool tall_ = false;
-    QPersistentModelIndex pressed_;
 };
 
 }  // namespace DevCleanupRow

@@ -18,6 +18,7 @@
 #include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/ListPage.h"
 #include "views/design/Icons.h"
 #include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
@@ -29,17 +30,11 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 
 using namespace Design;
 
 namespace {
-
-QString counted(const char* format, qint64 count)
-{
-    return Localizable::tr(format).replace(QStringLiteral("%lld"), QString::number(count));
-}
 
 // Several folders at once, from the first default project folder.
 void chooseFoldersWithDialog(QWidget* parent, const QString& startFolder,
@@ -83,10 +78,6 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     // Toolbar: Rescan, Ask AI and the clean button. The page's title with
     // its count is the window title; the header card names the page and
     // holds the one Scan Projects button.
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(20, 14, 20, 0);
-    toolbar->setSpacing(8);
-    toolbar->addStretch(1);
     rescan_ = toolbarButton(Localizable::tr("Rescan"), QStringLiteral("arrow.clockwise"), this);
     rescan_->setObjectName(QStringLiteral("devJunk.toolbar.rescan"));
     connect(rescan_, &QPushButton::clicked, this, [this] { state_.devCleanup().scanDevCleanup(); });
@@ -97,10 +88,7 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     clean_ = new TintedButton(QString(), Tint::red, QStringLiteral("trash"), this);
     clean_->setObjectName(QStringLiteral("devJunk.toolbar.clean"));
     connect(clean_, &QPushButton::clicked, this, [this] { confirmClean(); });
-    toolbar->addWidget(rescan_);
-    toolbar->addWidget(askAI_);
-    toolbar->addWidget(clean_);
-    column->addLayout(toolbar);
+    ListPage::addToolbar(*column, {rescan_, askAI_, clean_});
 
     // Header card.
     auto* card = new CardSurface({.padding = 18, .elevation = CardElevation::standard, .cornerRadius = 10}, this);
@@ -135,7 +123,7 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     column->addLayout(cardMargins);
 
     // Content: scanning, list or empty.
-    content_ = new QStackedWidget(this);
+    content_ = new ListPage(this);
     content_->setContentsMargins(16, 0, 16, 8);
     column->addWidget(content_, 1);
 
@@ -155,42 +143,20 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     scanningColumn->addSpacing(16);
     scanningColumn->addWidget(scanningLabel, 0, Qt::AlignHCenter);
     scanningColumn->addStretch(1);
-    content_->addWidget(scanning_);
-
-    empty_ = new EmptyStateView({QStringLiteral("No Developer Junk Found"), QStringLiteral("hammer"),
-                                 QStringLiteral("No reclaimable Xcode, package-manager or project caches were found."),
-                                 [this] { state_.devCleanup().scanDevCleanup(); }, QStringLiteral("Scan Again"),
-                                 Tint::green},
-                                content_);
-    empty_->setObjectName(QStringLiteral("devJunk.empty"));
-    content_->addWidget(empty_);
-
-    list_ = new QListView(content_);
-    list_->setObjectName(QStringLiteral("devJunk.list"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    content_->setBusyPane(scanning_);
+    empty_ = content_->addEmptyState(
+        {QStringLiteral("No Developer Junk Found"), QStringLiteral("hammer"),
+         QStringLiteral("No reclaimable Xcode, package-manager or project caches were found."),
+         [this] { state_.devCleanup().scanDevCleanup(); }, QStringLiteral("Scan Again"), Tint::green},
+        QStringLiteral("devJunk.empty"));
+    list_ = content_->addList(QStringLiteral("devJunk.list"), {.uniformRows = false});
     model_ = new DevCleanupRow::Model(list_);
     delegate_ = new DevCleanupRow::Delegate(list_);
     list_->setModel(model_);
     list_->setItemDelegate(delegate_);
     connect(delegate_, &DevCleanupRow::Delegate::toggle, this,
             [this](const QUuid& id) { setItemSelected(id, !selected_.contains(id)); });
-    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = list_->indexAt(pos);
-        if (!index.isValid())
-            return;
-        std::unique_ptr<QMenu> menu = menuFor(index.row());
-        if (!menu)
-            return;
-        QMenu* shown = menu.release();
-        shown->setAttribute(Qt::WA_DeleteOnClose);
-        shown->popup(list_->viewport()->mapToGlobal(pos));
-    });
-    content_->addWidget(list_);
+    ListPage::openMenus(*list_, [this](int row) { return menuFor(row); });
 
     banner_ = new AIAdvisorBanner(
         advisor_,
@@ -222,17 +188,17 @@ DevCleanupView::~DevCleanupView() = default;
 
 QString DevCleanupView::title(qsizetype count)
 {
-    return counted("Developer Junk (%lld)", count);
+    return ListPage::counted("Developer Junk (%lld)", count);
 }
 
 QString DevCleanupView::cleanLabel(qsizetype count)
 {
-    return counted("Clean Selected (%lld)", count);
+    return ListPage::counted("Clean Selected (%lld)", count);
 }
 
 QString DevCleanupView::confirmationTitle(qsizetype count)
 {
-    return counted("Clean %lld item(s)?", count);
+    return ListPage::counted("Clean %lld item(s)?", count);
 }
 
 QString DevCleanupView::confirmationMessage(const QList<DevCleanupItem>& items)
@@ -396,12 +362,7 @@ void DevCleanupView::refresh()
     progress_->setValue(int(std::clamp(dev.devCleanupScanProgress(), 0.0, 1.0) * 1000));
 
     model_->setItems(items);
-    if (scanning)
-        content_->setCurrentWidget(scanning_);
-    else if (!items.isEmpty())
-        content_->setCurrentWidget(list_);
-    else
-        content_->setCurrentWidget(empty_);
+    content_->showState(ListPage::stateOf(scanning, items.isEmpty()));
     refreshSelection();
     showError();
 }

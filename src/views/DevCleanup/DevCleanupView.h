@@ -2,6 +2,7 @@
 
 #include "models/AIAdvice.h"
 #include "models/DevCleanupItem.h"
+#include "views/design/ListPage.h"
 
 #include <QPointer>
 #include <QSet>
@@ -21,12 +22,10 @@ class QListView;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class Workspace;
 
 namespace Design {
 class Alert;
-class EmptyStateView;
 }  // namespace Design
 
 namespace DevCleanupRow {
@@ -125,7 +124,7 @@ private:
     QPushButton* rescan_;
     AskAIButton* askAI_;
     QPushButton* clean_;
-    QStackedWidget* content_;
+    Design::ListPage* content_;
     QWidget* scanning_;
     QProgressBar* progress_;
     Design::EmptyStateView* empty_;

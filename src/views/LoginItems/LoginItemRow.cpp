@@ -8,14 +8,9 @@
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 
-#include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace LoginItemRow {
 
@@ -138,48 +133,26 @@ void Model::setItems(QList<LoginItem> items)
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    using namespace Design::ListRow;
     const LoginItem item = index.data(Model::ItemRole).value<LoginItem>();
     const Presentation p = present(item);
     const Geometry g = layout(option.rect, p);
     const Design::Appearance appearance = Design::appearanceOf(option.palette);
     const QColor primary = Design::primaryText(appearance);
-    const QColor secondary = Design::secondaryText(appearance);
     const QColor tertiary = Design::withAlpha(primary, 0.45);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (option.state & QStyle::State_MouseOver) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(Design::withAlpha(primary, 0.06));
-        painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 2, -4, -2), 6, 6);
-    }
-
-    const QColor tint = (p.purpleTile ? Design::Tint::purple : Design::Tint::orange).resolve(appearance);
-    const Design::TileLook look = Design::iconTileLook(false, false);
-    painter->setPen(QPen(Design::withAlpha(tint, look.edgeOpacity), 0.5));
-    painter->setBrush(Design::withAlpha(tint, look.fillOpacity));
-    painter->drawRoundedRect(QRectF(g.tile).adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
-    const double symbol = Design::iconTileSymbolPoints(28);
-    const QRectF symbolRect(QRectF(g.tile).center() - QPointF(symbol / 2, symbol / 2), QSizeF(symbol, symbol));
-    Design::Icons::paint(*painter, symbolRect, p.icon, look.whiteSymbol ? QColor(Qt::white) : tint);
-
-    painter->setFont(nameFont());
-    painter->setPen(primary);
-    painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(p.name, Qt::ElideRight, g.name.width()));
+    if (option.state & QStyle::State_MouseOver)
+        paintHover(*painter, QRectF(option.rect).adjusted(4, 2, -4, -2), appearance);
+    paintIconTile(*painter, QRectF(g.tile), p.icon,
+                  (p.purpleTile ? Design::Tint::purple : Design::Tint::orange).resolve(appearance), 8);
+    paintLine(*painter, g.name, p.name, nameFont(), primary, Qt::ElideRight);
     if (p.showsLock)
         Design::Icons::paint(*painter, QRectF(g.lock), QStringLiteral("lock.fill"), tertiary);
-    painter->setFont(detailFont());
-    painter->setPen(tertiary);
-    painter->drawText(g.detail, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(p.detail, Qt::ElideMiddle, g.detail.width()));
-
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(Design::withAlpha(primary, 0.06));
-    painter->drawRoundedRect(QRectF(g.badge), g.badge.height() / 2.0, g.badge.height() / 2.0);
-    painter->setFont(badgeFont());
-    painter->setPen(secondary);
-    painter->drawText(g.badge, Qt::AlignCenter, p.badge);
+    paintLine(*painter, g.detail, p.detail, detailFont(), tertiary, Qt::ElideMiddle);
+    paintCapsule(*painter, g.badge, p.badge, badgeFont(), Design::withAlpha(primary, 0.06),
+                 Design::secondaryText(appearance));
 
     // The switch: a capsule track with a round knob, dimmed when disabled.
     painter->setOpacity(p.switchEnabled ? 1.0 : 0.45);
@@ -194,32 +167,23 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->restore();
 }
 
-QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+namespace {
+
+constexpr int switchPart = 1;
+
+}  // namespace
+
+int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const
 {
-    return {option.rect.width(), rowHeight};
+    const Presentation p = present(index.data(Model::ItemRole).value<LoginItem>());
+    return layout(option.rect, p).toggle.adjusted(-4, -6, 4, 6).contains(pos) ? switchPart : noPart;
 }
 
-bool Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                           const QModelIndex& index)
+void Delegate::clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int, int)
 {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
     const LoginItem item = index.data(Model::ItemRole).value<LoginItem>();
-    const Presentation p = present(item);
-    const QRect hit = layout(option.rect, p).toggle.adjusted(-4, -6, 4, 6);
-    const bool onSwitch = hit.contains(mouse->position().toPoint());
-    if (event->type() == QEvent::MouseButtonPress) {
-        pressed_ = onSwitch ? QPersistentModelIndex(index) : QPersistentModelIndex();
-        return onSwitch;
-    }
-    const bool acts = onSwitch && pressed_ == index && p.switchEnabled;
-    pressed_ = QPersistentModelIndex();
-    if (acts)
+    if (present(item).switchEnabled)
         Q_EMIT toggle(item);
-    return onSwitch;
 }
 
 QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoint& pos)
@@ -234,18 +198,10 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
     return {};
 }
 
-bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                         const QModelIndex& index)
+std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                           const QPoint& pos) const
 {
-    if (!event || !view || event->type() != QEvent::ToolTip)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString text = toolTipAt(present(index.data(Model::ItemRole).value<LoginItem>()), option.rect, event->pos());
-    if (text.isEmpty()) {
-        QToolTip::hideText();
-        return true;
-    }
-    QToolTip::showText(event->globalPos(), plainToolTip(text), view);
-    return true;
+    return plainToolTip(toolTipAt(present(index.data(Model::ItemRole).value<LoginItem>()), option.rect, pos));
 }
 
 }  // namespace LoginItemRow

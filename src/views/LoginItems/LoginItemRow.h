@@ -1,11 +1,10 @@
 #pragma once
 
 #include "models/LoginItem.h"
+#include "views/design/ListRow.h"
 
 #include <QAbstractListModel>
-#include <QPersistentModelIndex>
 #include <QRect>
-#include <QStyledItemDelegate>
 
 #include <functional>
 
@@ -71,17 +70,15 @@ private:
     QList<LoginItem> items_;
 };
 
-class Delegate : public QStyledItemDelegate {
+class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit Delegate(QObject* parent = nullptr)
+        : ListRowDelegate({.rowHeight = rowHeight, .doubleClickPresses = false}, parent)
+    {
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // The tooltip at `pos` of a row, as plain text (empty for none).
     static QString toolTipAt(const Presentation& presentation, const QRect& row, const QPoint& pos);
@@ -89,8 +86,12 @@ public:
 Q_SIGNALS:
     void toggle(const LoginItem& item);
 
-private:
-    QPersistentModelIndex pressed_;
+protected:
+    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
+    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                 int pressedPart, int releasedPart) override;
+    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                     const QPoint& pos) const override;
 };
 
 }  // namespace LoginItemRow

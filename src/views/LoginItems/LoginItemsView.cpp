@@ -8,23 +8,17 @@
 #include "views/design/Components.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/ListPage.h"
 #include "views/design/Icons.h"
 #include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
-
-namespace {
-
-}  // namespace
 
 LoginItemsView::LoginItemsView(AppState& state, QWidget* parent) : LoginItemsView(state, Options{}, parent) {}
 
@@ -48,47 +42,21 @@ LoginItemsView::LoginItemsView(AppState& state, Options options, QWidget* parent
     header->addWidget(refresh_);
     column->addLayout(header);
 
-    content_ = new QStackedWidget(this);
+    content_ = new Design::ListPage(this);
     column->addWidget(content_, 1);
-
-    loading_ = Design::busyState(Localizable::tr("Loading login items..."), 300, content_);
-    loading_->setObjectName(QStringLiteral("loginItems.loading"));
-    content_->addWidget(loading_);
-
-    empty_ = new Design::EmptyStateView({QStringLiteral("No Login Items"), QStringLiteral("power"),
-                                         QStringLiteral("No startup items or launch agents were found."),
-                                         [this] { state_.loadLoginItems(); }, QStringLiteral("Refresh"),
-                                         Design::Tint::orange},
-                                        content_);
-    empty_->setObjectName(QStringLiteral("loginItems.empty"));
-    content_->addWidget(empty_);
-
-    list_ = new QListView(content_);
-    list_->setObjectName(QStringLiteral("loginItems.list"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setUniformItemSizes(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    loading_ = content_->addBusyState(Localizable::tr("Loading login items..."), QStringLiteral("loginItems.loading"));
+    empty_ = content_->addEmptyState({QStringLiteral("No Login Items"), QStringLiteral("power"),
+                                      QStringLiteral("No startup items or launch agents were found."),
+                                      [this] { state_.loadLoginItems(); }, QStringLiteral("Refresh"),
+                                      Design::Tint::orange},
+                                     QStringLiteral("loginItems.empty"));
+    list_ = content_->addList(QStringLiteral("loginItems.list"), {});
     model_ = new LoginItemRow::Model(list_);
     delegate_ = new LoginItemRow::Delegate(list_);
     list_->setModel(model_);
     list_->setItemDelegate(delegate_);
     connect(delegate_, &LoginItemRow::Delegate::toggle, this, [this](const LoginItem& item) { state_.toggleLoginItem(item); });
-    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = list_->indexAt(pos);
-        if (!index.isValid())
-            return;
-        std::unique_ptr<QMenu> menu = menuFor(index.row());
-        if (!menu)
-            return;
-        QMenu* shown = menu.release();
-        shown->setAttribute(Qt::WA_DeleteOnClose);
-        shown->popup(list_->viewport()->mapToGlobal(pos));
-    });
-    content_->addWidget(list_);
+    Design::ListPage::openMenus(*list_, [this](int row) { return menuFor(row); });
 
     new StateWatch(state_,
                    {AppState::Field::loginItems, AppState::Field::isLoadingLoginItems, AppState::Field::loginItemsError},
@@ -137,12 +105,7 @@ void LoginItemsView::refresh()
     title_->setText(title(state_.loginItems().size()));
     refresh_->setEnabled(!state_.isLoadingLoginItems());
     model_->setItems(state_.loginItems());
-    if (state_.isLoadingLoginItems())
-        content_->setCurrentWidget(loading_);
-    else if (state_.loginItems().isEmpty())
-        content_->setCurrentWidget(empty_);
-    else
-        content_->setCurrentWidget(list_);
+    content_->showState(Design::ListPage::stateOf(state_.isLoadingLoginItems(), state_.loginItems().isEmpty()));
     showError();
 }
 

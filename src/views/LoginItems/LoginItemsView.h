@@ -2,6 +2,7 @@
 
 #include "models/LoginItem.h"
 #include "views/design/Alert.h"
+#include "views/design/ListPage.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,10 +16,6 @@ class QMenu;
 class QPushButton;
 class QStackedWidget;
 class Workspace;
-
-namespace Design {
-class EmptyStateView;
-}  // namespace Design
 
 namespace LoginItemRow {
 class Model;
@@ -68,7 +65,7 @@ private:
     Workspace& workspace_;
     QLabel* title_;
     QPushButton* refresh_;
-    QStackedWidget* content_;
+    Design::ListPage* content_;
     QWidget* loading_;
     Design::EmptyStateView* empty_;
     QListView* list_;

@@ -14,28 +14,20 @@
 #include "views/design/Components.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/ListPage.h"
 #include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QListView>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 
 #include <algorithm>
 
-namespace {
-
-QString counted(const char* format, qsizetype count)
-{
-    return Localizable::tr(format).replace(QStringLiteral("%lld"), QString::number(qint64(count)));
-}
-
-}  // namespace
+using Design::ListPage;
 
 OrphanListView::OrphanListView(AppState& state, QWidget* parent) : OrphanListView(state, Options{}, parent) {}
 
@@ -78,34 +70,16 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
     header->addWidget(remove_);
     column->addLayout(header);
 
-    content_ = new QStackedWidget(this);
+    content_ = new Design::ListPage(this);
     column->addWidget(content_, 1);
-
-    searching_ = Design::busyState(Localizable::tr("Scanning for orphaned files..."), 300, content_);
-    searching_->setObjectName(QStringLiteral("orphans.searching"));
-    content_->addWidget(searching_);
-
-    empty_ = new Design::EmptyStateView({QStringLiteral("No Orphaned Files"), QStringLiteral("checkmark.circle"),
-                                         QStringLiteral("No leftover files from uninstalled apps were found."),
-                                         [this] { state_.findOrphans(); }, QStringLiteral("Scan for Orphans"),
-                                         Design::Tint::green},
-                                        content_);
-    empty_->setObjectName(QStringLiteral("orphans.empty"));
-    content_->addWidget(empty_);
-
-    list_ = new QListView(content_);
-    list_->setObjectName(QStringLiteral("orphans.list"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setUniformItemSizes(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->viewport()->setAutoFillBackground(false);
-    QPalette clear = list_->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    list_->setPalette(clear);
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    searching_ = content_->addBusyState(Localizable::tr("Scanning for orphaned files..."),
+                                        QStringLiteral("orphans.searching"));
+    empty_ = content_->addEmptyState({QStringLiteral("No Orphaned Files"), QStringLiteral("checkmark.circle"),
+                                      QStringLiteral("No leftover files from uninstalled apps were found."),
+                                      [this] { state_.findOrphans(); }, QStringLiteral("Scan for Orphans"),
+                                      Design::Tint::green},
+                                     QStringLiteral("orphans.empty"));
+    list_ = content_->addList(QStringLiteral("orphans.list"), {.takesFocus = false, .clearBase = true});
     model_ = new OrphanRow::Model(list_);
     delegate_ = new OrphanRow::Delegate(list_);
     list_->setModel(model_);
@@ -113,18 +87,7 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
     connect(delegate_, &OrphanRow::Delegate::toggle, this,
             [this](const QString& path) { setSelected(path, !selection_.contains(path)); });
     connect(delegate_, &OrphanRow::Delegate::reveal, this, [this](const QString& path) { reveal(path); });
-    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = list_->indexAt(pos);
-        if (!index.isValid())
-            return;
-        std::unique_ptr<QMenu> menu = menuFor(index.row());
-        if (!menu)
-            return;
-        QMenu* shown = menu.release();
-        shown->setAttribute(Qt::WA_DeleteOnClose);
-        shown->popup(list_->viewport()->mapToGlobal(pos));
-    });
-    content_->addWidget(list_);
+    Design::ListPage::openMenus(*list_, [this](int row) { return menuFor(row); });
 
     using F = AppState::Field;
     new StateWatch(state_, {F::orphanedFiles, F::isSearchingOrphans, F::isRemovingOrphans, F::orphanRemovalError},
@@ -132,11 +95,7 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
     refresh();
 }
 
-OrphanListView::~OrphanListView()
-{
-    if (sizeCancel_)
-        sizeCancel_->store(true);
-}
+OrphanListView::~OrphanListView() = default;
 
 Design::Alert* OrphanListView::failureAlert() const
 {
@@ -145,22 +104,22 @@ Design::Alert* OrphanListView::failureAlert() const
 
 QString OrphanListView::title(qsizetype count)
 {
-    return counted("Orphaned Files (%lld)", count);
+    return ListPage::counted("Orphaned Files (%lld)", count);
 }
 
 QString OrphanListView::ignoreSelectedLabel(qsizetype count)
 {
-    return counted("Ignore Selected (%lld)", count);
+    return ListPage::counted("Ignore Selected (%lld)", count);
 }
 
 QString OrphanListView::removeSelectedLabel(qsizetype count)
 {
-    return counted("Remove Selected (%lld)", count);
+    return ListPage::counted("Remove Selected (%lld)", count);
 }
 
 QString OrphanListView::selectAllLabel(qsizetype selected, qsizetype listed)
 {
-    return Localizable::tr(selected == listed ? "Deselect All" : "Select All");
+    return Design::ListPage::selectAllLabel(selected, listed);
 }
 
 std::optional<QString> OrphanListView::revealTarget(const QString& path)
@@ -240,7 +199,7 @@ void OrphanListView::requestRemoval(const QSet<QString>& paths)
          Localizable::tr("Files will be moved to the Trash. Items requiring administrator authorization may be "
                          "permanently deleted. App matching is a best-effort estimate; review files you recognize "
                          "before removing them."),
-         counted("Remove %lld items", pending.size()), Localizable::tr("Cancel"), true},
+         ListPage::counted("Remove %lld items", pending.size()), Localizable::tr("Cancel"), true},
         [self, pending](bool confirmed) {
             if (!self || !confirmed)
                 return;
@@ -292,12 +251,7 @@ void OrphanListView::refresh()
     model_->setPaths(listed);
     model_->setSelection(selection_);
     measureSizes();
-    if (state_.isSearchingOrphans())
-        content_->setCurrentWidget(searching_);
-    else if (!listed.isEmpty())
-        content_->setCurrentWidget(list_);
-    else
-        content_->setCurrentWidget(empty_);
+    content_->showState(Design::ListPage::stateOf(state_.isSearchingOrphans(), listed.isEmpty()));
     refreshToolbar();
     showFailure();
 }
@@ -320,23 +274,10 @@ void OrphanListView::refreshToolbar()
 
 void OrphanListView::measureSizes()
 {
-    const QStringList paths = state_.orphanedFiles();
-    if (paths == measured_)
-        return;
-    measured_ = paths;
-    if (sizeCancel_)
-        sizeCancel_->store(true);
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    sizeCancel_ = cancel;
-    const quint64 job = ++sizeJob_;
-    Continuations::whenFinished(
-        PathSizes::measure(paths, sizeOf_, cancel), this,
-        [this, job, cancel](std::optional<QHash<QString, qint64>> sizes) {
-            if (!sizes || job != sizeJob_ || cancel->load())
-                return;
-            sizeCache_ = std::move(*sizes);
-            model_->setSizes(sizeCache_);
-        });
+    sizes_.measure(state_.orphanedFiles(), sizeOf_, this, [this](QHash<QString, qint64> sizes) {
+        sizeCache_ = std::move(sizes);
+        model_->setSizes(sizeCache_);
+    });
 }
 
 void OrphanListView::showFailure()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/CancelToken.h"
+#include "views/Components/PathSizes.h"
+#include "views/design/ListPage.h"
 
 #include <QHash>
 #include <QPointer>
@@ -24,7 +26,6 @@ class Workspace;
 
 namespace Design {
 class Alert;
-class EmptyStateView;
 }  // namespace Design
 
 namespace OrphanRow {
@@ -114,16 +115,14 @@ private:
     SizeOf sizeOf_;
     QSet<QString> selection_;
     QHash<QString, qint64> sizeCache_;
-    QStringList measured_;
-    std::shared_ptr<std::atomic<bool>> sizeCancel_;
-    quint64 sizeJob_ = 0;
+    PathSizes::Measurer sizes_{QStringList()};
 
     QLabel* title_;
     QPushButton* selectAll_;
     QPushButton* scan_;
     QPushButton* ignore_;
     QPushButton* remove_;
-    QStackedWidget* content_;
+    Design::ListPage* content_;
     QWidget* searching_;
     Design::EmptyStateView* empty_;
     QListView* list_;

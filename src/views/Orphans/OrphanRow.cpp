@@ -9,15 +9,9 @@
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 
-#include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace OrphanRow {
 
@@ -130,10 +124,10 @@ QIcon Delegate::fileIcon(const QString& path) const
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    using namespace Design::ListRow;
     const Design::Appearance appearance = Design::appearanceOf(option.palette);
     const QColor primary = Design::primaryText(appearance);
     const QColor secondary = Design::secondaryText(appearance);
-    const QColor tertiary = Design::withAlpha(primary, 0.45);
     const bool hovered = option.state & QStyle::State_MouseOver;
     const Geometry g = layout(option.rect);
     const QString path = index.data(Model::PathRole).toString();
@@ -142,11 +136,8 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->setRenderHint(QPainter::Antialiasing);
     if (!(option.state & QStyle::State_Enabled))
         painter->setOpacity(0.5);
-    if (hovered) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(Design::withAlpha(primary, 0.06));
-        painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 2, -4, -2), 6, 6);
-    }
+    if (hovered)
+        paintHover(*painter, QRectF(option.rect).adjusted(4, 2, -4, -2), appearance);
     Design::paintCheckbox(*painter, QRectF(g.checkbox),
                           index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked, Design::Tint::pink,
                           appearance);
@@ -156,74 +147,45 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     else
         icon.paint(painter, g.icon);
 
-    painter->setFont(nameFont());
-    painter->setPen(primary);
-    painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(CleanupFileRow::singleLine(Paths::lastComponent(path)),
-                                                        Qt::ElideRight, g.name.width()));
-    painter->setFont(pathFont());
-    painter->setPen(tertiary);
-    painter->drawText(g.path, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(CleanupFileRow::singleLine(path), Qt::ElideMiddle,
-                                                        g.path.width()));
+    paintLine(*painter, g.name, CleanupFileRow::singleLine(Paths::lastComponent(path)), nameFont(), primary,
+              Qt::ElideRight);
+    paintLine(*painter, g.path, CleanupFileRow::singleLine(path), pathFont(), Design::withAlpha(primary, 0.45),
+              Qt::ElideMiddle);
     if (hovered)
         Design::Icons::paint(*painter, QRectF(g.reveal).adjusted(4, 4, -4, -4), QStringLiteral("folder"), secondary);
 
     const QVariant size = index.data(Model::SizeRole);
-    if (size.isValid()) {
-        const QString text = ByteCountFormatter::string(size.toLongLong());
-        painter->setFont(sizeFont());
-        painter->setPen(secondary);
-        const QFontMetricsF metrics(painter->font());
-        const double width = Design::tabularTextWidth(metrics, text);
-        const double baseline = g.size.center().y() + (metrics.ascent() - metrics.descent()) / 2.0;
-        Design::drawTabularText(*painter, QPointF(g.size.right() + 1 - width, baseline), text);
-    }
+    if (size.isValid())
+        paintTrailingSize(*painter, g.size, ByteCountFormatter::string(size.toLongLong()), sizeFont(), secondary);
     painter->restore();
 }
 
-QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+namespace {
+
+enum Part { rowPart = 1, revealPart };
+
+}  // namespace
+
+int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex&, const QPoint& pos) const
 {
-    return {option.rect.width(), rowHeight};
+    return layout(option.rect).reveal.contains(pos) ? revealPart : rowPart;
 }
 
-bool Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                           const QModelIndex& index)
+void Delegate::clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int pressedPart,
+                       int releasedPart)
 {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return QStyledItemDelegate::editorEvent(event, model, option, index);
-        pressedIndex_ = index;
-        pressedAt_ = mouse->position().toPoint();
-        return true;
-    }
-    if (event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton || pressedIndex_ != index)
-        return false;
-    pressedIndex_ = QPersistentModelIndex();
-    const QPoint at = mouse->position().toPoint();
     const QString path = index.data(Model::PathRole).toString();
-    const QRect reveal = layout(option.rect).reveal;
-    if (reveal.contains(at) && reveal.contains(pressedAt_))
-        Q_EMIT this->reveal(path);
+    if (pressedPart == revealPart && releasedPart == revealPart)
+        Q_EMIT reveal(path);
     else
         Q_EMIT toggle(path);
-    return true;
 }
 
-bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                         const QModelIndex& index)
+std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                           const QPoint& pos) const
 {
-    if (!event || !view || event->type() != QEvent::ToolTip || !index.isValid())
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = layout(option.rect).reveal.contains(event->pos())
-                            ? SystemWords::tr("Reveal in Finder")
-                            : plainToolTip(index.data(Model::PathRole).toString());
-    QToolTip::showText(event->globalPos(), tip, view);
-    return true;
+    return layout(option.rect).reveal.contains(pos) ? SystemWords::tr("Reveal in Finder")
+                                                    : plainToolTip(index.data(Model::PathRole).toString());
 }
 
 }  // namespace OrphanRow

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "views/design/ListRow.h"
+
 #include <QAbstractListModel>
 #include <QFileIconProvider>
 #include <QHash>
 #include <QIcon>
-#include <QPersistentModelIndex>
 #include <QRect>
 #include <QSet>
 #include <QStringList>
-#include <QStyledItemDelegate>
 
 #include <functional>
 
@@ -70,29 +70,29 @@ private:
     QHash<QString, qint64> sizes_;
 };
 
-class Delegate : public QStyledItemDelegate {
+class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit Delegate(QObject* parent = nullptr) : ListRowDelegate({.rowHeight = rowHeight}, parent) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
 Q_SIGNALS:
     void toggle(const QString& path);
     void reveal(const QString& path);
+
+protected:
+    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
+    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                 int pressedPart, int releasedPart) override;
+    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                     const QPoint& pos) const override;
 
 private:
     QIcon fileIcon(const QString& path) const;
 
     QFileIconProvider icons_;
     mutable QHash<QString, QIcon> iconCache_;
-    QPersistentModelIndex pressedIndex_;
-    QPoint pressedAt_;
 };
 
 }  // namespace OrphanRow

@@ -7,12 +7,12 @@
 #include "views/Components/StateWatch.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/ListPage.h"
 #include "views/design/TintedButton.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QStackedWidget>
 
 using PrivacyPageParts::ItemRow;
 using PrivacyPageParts::SectionLine;
@@ -28,10 +28,6 @@ PrivacyPage::PrivacyPage(AppState& state, const Options& options, Look look, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(20, 14, 20, 0);
-    toolbar->setSpacing(8);
-    toolbar->addStretch(1);
     rescan_ = new Design::TintedButton(Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "Rescan")), look_.tint,
                                        QStringLiteral("arrow.clockwise"), this);
     rescan_->setObjectName(name + QStringLiteral(".rescan"));
@@ -40,10 +36,7 @@ PrivacyPage::PrivacyPage(AppState& state, const Options& options, Look look, QWi
     clear_ = new Design::TintedButton(QString(), Design::Tint::red, QStringLiteral("trash"), this);
     clear_->setObjectName(name + QStringLiteral(".clear"));
     connect(clear_, &QPushButton::clicked, this, [this] { confirmClear(); });
-    toolbar->addWidget(rescan_);
-    toolbar->addWidget(ask_);
-    toolbar->addWidget(clear_);
-    column->addLayout(toolbar);
+    Design::ListPage::addToolbar(*column, {rescan_, ask_, clear_});
 
     header_ = new PrivacyPageParts::HeaderCard(look_.symbol, look_.tint, look_.title, look_.subtitle, this);
     auto* headerBox = new QVBoxLayout;
@@ -51,16 +44,14 @@ PrivacyPage::PrivacyPage(AppState& state, const Options& options, Look look, QWi
     headerBox->addWidget(header_);
     column->addLayout(headerBox);
 
-    content_ = new QStackedWidget(this);
+    content_ = new Design::ListPage(this);
     column->addWidget(content_, 1);
     scanning_ = PrivacyPageParts::scanningView(look_.scanningText, content_);
     scanning_->setObjectName(name + QStringLiteral(".scanning"));
-    content_->addWidget(scanning_);
-    empty_ = new Design::EmptyStateView({look_.emptyTitle, QStringLiteral("checkmark.circle"), look_.emptyMessage,
-                                         [this] { scan(); }, look_.emptyAction, Design::Tint::green},
-                                        content_);
-    empty_->setObjectName(name + QStringLiteral(".empty"));
-    content_->addWidget(empty_);
+    content_->setBusyPane(scanning_);
+    empty_ = content_->addEmptyState({look_.emptyTitle, QStringLiteral("checkmark.circle"), look_.emptyMessage,
+                                      [this] { scan(); }, look_.emptyAction, Design::Tint::green},
+                                     name + QStringLiteral(".empty"));
     auto* scroll = new QScrollArea(content_);
     scroll->setObjectName(name + QStringLiteral(".list"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -74,7 +65,7 @@ PrivacyPage::PrivacyPage(AppState& state, const Options& options, Look look, QWi
     listLayout_->setContentsMargins(20, 0, 20, 12);
     listLayout_->setSpacing(2);
     scroll->setWidget(listBody);
-    content_->addWidget(scroll);
+    content_->setListPane(scroll);
 
     banner_ = new AIAdvisorBanner(
         advisor_,
@@ -146,12 +137,7 @@ void PrivacyPage::refresh()
                                        : std::nullopt);
     rescan_->setEnabled(!isScanning());
     ask_->setVisible(hasItems());
-    if (isScanning())
-        content_->setCurrentWidget(scanning_);
-    else if (!hasItems())
-        content_->setCurrentWidget(empty_);
-    else
-        content_->setCurrentWidget(list_);
+    content_->showState(Design::ListPage::stateOf(isScanning(), !hasItems()));
     if (listIsStale())
         rebuildList();
     refreshSelection();

@@ -5,6 +5,7 @@
 #include "views/Components/Confirmer.h"
 #include "views/Privacy/PrivacyPageParts.h"
 #include "views/design/Alert.h"
+#include "views/design/ListPage.h"
 #include "views/design/Tokens.h"
 
 #include <QList>
@@ -19,13 +20,8 @@ class AIAdvisor;
 class AIAdvisorBanner;
 class AskAIButton;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 struct AIAdvisorItem;
-
-namespace Design {
-class EmptyStateView;
-}  // namespace Design
 
 // The frame both privacy pages share: the toolbar (Rescan, Ask AI, the
 // "Clear Selected" button), the header card, then exactly one of the scanning
@@ -146,7 +142,7 @@ private:
     AskAIButton* ask_;
     QPushButton* clear_;
     PrivacyPageParts::HeaderCard* header_;
-    QStackedWidget* content_;
+    Design::ListPage* content_;
     QWidget* scanning_;
     Design::EmptyStateView* empty_;
     QWidget* list_;

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "views/design/Tokens.h"
+
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+class QPainter;
+
+namespace Design {
+
+// The parts that the painted rows of the list pages share: the hover wash,
+// the icon tile, the name and detail lines cut to fit, the trailing size and
+// the capsule chip. Each page's row keeps its own layout and what only it
+// shows, and paints the shared parts with these.
+namespace ListRow {
+
+// The wash under the pointer: the primary text colour at 6% in a rectangle
+// rounded by 6.
+void paintHover(QPainter& painter, const QRectF& rect, Appearance appearance);
+
+// An icon tile of `tint` at the design's faint fill and hairline edge, the
+// symbol at the tile's symbol size in the middle.
+void paintIconTile(QPainter& painter, const QRectF& tile, const QString& symbol, const QColor& tint, double radius);
+
+// `text` on one line in `rect`, left and centred on its height, cut with
+// `elide` where it does not fit.
+void paintLine(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& colour,
+               Qt::TextElideMode elide);
+
+// `text` (a size) in tabular figures against the right edge of `rect`,
+// centred on its height.
+void paintTrailingSize(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
+                       const QColor& colour);
+
+// A capsule of `fill` with `text` centred on it.
+void paintCapsule(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& fill,
+                  const QColor& colour);
+
+// The top of a name line over a detail line, 2 apart, centred on `middle`.
+int twoLineTop(int middle, const QFont& name, const QFont& detail);
+
+}  // namespace ListRow
+
+// How a ListRowDelegate measures its rows and counts clicks.
+struct ListRowOptions {
+    int rowHeight = 44;
+    bool doubleClickPresses = true;
+    // The width a size hint gives while the view has not given one.
+    int fallbackWidth = 0;
+};
+
+// The delegate under every painted list row: rows of one height (or the one
+// `rowHeight` answers), a left click that acts when it is pressed and
+// released on the same row, and tooltips that the row words itself.
+//
+// A row names the parts of itself that a click acts on (`partAt`, 0 for
+// none: the event is then the view's); `clicked` hears of a press and a
+// release on the same row with the part of each. A double click is a second
+// press unless the row says otherwise.
+class ListRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int noPart = 0;
+
+    using Options = ListRowOptions;
+
+    explicit ListRowDelegate(Options options, QObject* parent = nullptr)
+        : QStyledItemDelegate(parent), options_(options)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+protected:
+    virtual int rowHeightOf(const QStyleOptionViewItem&, const QModelIndex&) const { return options_.rowHeight; }
+    virtual int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const = 0;
+    virtual void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                         int pressedPart, int releasedPart) = 0;
+    // The tooltip at `pos`, ready to show (plain text made safe by the row);
+    // empty hides the tooltip, none leaves the event to the base delegate.
+    virtual std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                             const QPoint& pos) const = 0;
+
+private:
+    Options options_;
+    QPersistentModelIndex pressed_;
+    int pressedPart_ = noPart;
+};
+
+}  // namespace Design
