@@ -262,22 +262,30 @@ Presentation presentationOf(const QModelIndex& index)
 
 }  // namespace
 
-int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const
+Delegate::Delegate(QObject* parent)
+    : ListRowDelegate(
+          {.rowHeight = rowHeight, .doubleClickPresses = false},
+          {.partAt =
+               [](const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) {
+                   const Geometry g = layout(option.rect, presentationOf(index));
+                   if (!g.card.contains(pos))
+                       return int(noPart);
+                   return g.reveal.contains(pos) ? int(revealPart) : int(cardPart);
+               },
+           .clicked =
+               [this](QAbstractItemModel*, const QModelIndex& index, int, int releasedPart) {
+                   const StorageEntry entry = index.data(Model::EntryRole).value<StorageEntry>();
+                   if (releasedPart == revealPart)
+                       Q_EMIT reveal(entry);
+                   else if (presentationOf(index).opens)
+                       Q_EMIT open(entry);
+               },
+           .toolTipAt = [](const QStyleOptionViewItem& option, const QModelIndex& index,
+                           const QPoint& pos) -> std::optional<QString> {
+               return plainToolTip(toolTipAt(presentationOf(index), option.rect, pos));
+           }},
+          parent)
 {
-    const Geometry g = layout(option.rect, presentationOf(index));
-    if (!g.card.contains(pos))
-        return noPart;
-    return g.reveal.contains(pos) ? revealPart : cardPart;
-}
-
-void Delegate::clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int,
-                       int releasedPart)
-{
-    const StorageEntry entry = index.data(Model::EntryRole).value<StorageEntry>();
-    if (releasedPart == revealPart)
-        Q_EMIT reveal(entry);
-    else if (presentationOf(index).opens)
-        Q_EMIT open(entry);
 }
 
 QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoint& pos)
@@ -288,12 +296,6 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
     if (p.warning && g.warning.adjusted(-3, -3, 3, 3).contains(pos))
         return Localizable::tr(warningHelp);
     return {};
-}
-
-std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                           const QPoint& pos) const
-{
-    return plainToolTip(toolTipAt(presentationOf(index), option.rect, pos));
 }
 
 }  // namespace StorageEntryRow

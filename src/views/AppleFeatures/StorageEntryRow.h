@@ -91,10 +91,7 @@ private:
 class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
-    explicit Delegate(QObject* parent = nullptr)
-        : ListRowDelegate({.rowHeight = rowHeight, .doubleClickPresses = false}, parent)
-    {
-    }
+    explicit Delegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -104,13 +101,6 @@ public:
 Q_SIGNALS:
     void open(const StorageEntry& entry);
     void reveal(const StorageEntry& entry);
-
-protected:
-    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
-    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
-                 int pressedPart, int releasedPart) override;
-    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                     const QPoint& pos) const override;
 };
 
 }  // namespace StorageEntryRow

@@ -313,20 +313,18 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->restore();
 }
 
-int Delegate::rowHeightOf(const QStyleOptionViewItem&, const QModelIndex& index) const
-{
-    return index.data(Model::IsGroupRole).toBool() ? groupHeight : fileHeight;
-}
-
 namespace {
 
 enum Part { rowPart = 1, checkboxPart, revealPart, removePart };
 
-}  // namespace
-
-int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const
+bool isGroup(const QModelIndex& index)
 {
-    if (index.data(Model::IsGroupRole).toBool())
+    return index.data(Model::IsGroupRole).toBool();
+}
+
+int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos)
+{
+    if (isGroup(index))
         return groupLayout(option.rect).checkbox.adjusted(-4, -4, 4, 4).contains(pos) ? checkboxPart : rowPart;
     const FileGeometry g = fileLayout(option.rect);
     if (g.reveal.contains(pos))
@@ -336,15 +334,39 @@ int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& inde
     return rowPart;
 }
 
-void Delegate::clicked(QAbstractItemModel* model, const QStyleOptionViewItem&, const QModelIndex& index,
-                       int pressedPart, int releasedPart)
+std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos)
+{
+    if (isGroup(index))
+        return std::nullopt;
+    const FileGeometry g = fileLayout(option.rect);
+    if (g.reveal.contains(pos))
+        return SystemWords::tr("Reveal in Finder");
+    if (g.remove.contains(pos))
+        return Localizable::tr("Remove this file");
+    return plainToolTip(index.data(Model::PathRole).toString());
+}
+
+}  // namespace
+
+Delegate::Delegate(QObject* parent)
+    : ListRowDelegate({.rowHeight = fileHeight},
+                      {.partAt = partAt,
+                       .clicked = [this](QAbstractItemModel* model, const QModelIndex& index, int pressedPart,
+                                         int releasedPart) { clicked(model, index, pressedPart, releasedPart); },
+                       .toolTipAt = toolTipAt,
+                       .rowHeight = [](const QModelIndex& index) { return isGroup(index) ? groupHeight : fileHeight; }},
+                      parent)
+{
+}
+
+void Delegate::clicked(QAbstractItemModel* model, const QModelIndex& index, int pressedPart, int releasedPart)
 {
     const int part = pressedPart == releasedPart ? releasedPart : rowPart;
     const auto flip = [&] {
         const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
         model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     };
-    if (index.data(Model::IsGroupRole).toBool()) {
+    if (isGroup(index)) {
         if (part == checkboxPart)
             flip();
         else
@@ -358,19 +380,6 @@ void Delegate::clicked(QAbstractItemModel* model, const QStyleOptionViewItem&, c
         Q_EMIT remove(path);
     else
         flip();
-}
-
-std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                           const QPoint& pos) const
-{
-    if (index.data(Model::IsGroupRole).toBool())
-        return std::nullopt;
-    const FileGeometry g = fileLayout(option.rect);
-    if (g.reveal.contains(pos))
-        return SystemWords::tr("Reveal in Finder");
-    if (g.remove.contains(pos))
-        return Localizable::tr("Remove this file");
-    return plainToolTip(index.data(Model::PathRole).toString());
 }
 
 }  // namespace AppFileRow

@@ -91,7 +91,7 @@ private:
 class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
-    explicit Delegate(QObject* parent = nullptr) : ListRowDelegate({.rowHeight = fileHeight}, parent) {}
+    explicit Delegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -100,15 +100,8 @@ Q_SIGNALS:
     void reveal(const QString& path);
     void remove(const QString& path);
 
-protected:
-    int rowHeightOf(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
-    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
-                 int pressedPart, int releasedPart) override;
-    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                     const QPoint& pos) const override;
-
 private:
+    void clicked(QAbstractItemModel* model, const QModelIndex& index, int pressedPart, int releasedPart);
     QIcon fileIcon(const QString& path) const;
 
     QFileIconProvider icons_;

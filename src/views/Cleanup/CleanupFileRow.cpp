@@ -281,11 +281,49 @@ void Model::touchAll(const QList<int>& roles)
 
 // ---- Delegate ----
 
-Delegate::Delegate(QObject* parent) : ListRowDelegate({.rowHeight = rowHeight, .fallbackWidth = 600}, parent) {}
+namespace {
 
-int Delegate::rowHeightOf(const QStyleOptionViewItem&, const QModelIndex&) const
+enum Part { checkboxPart = 1, revealPart };
+
+Presentation presentationOf(const QModelIndex& index)
 {
-    return rowHeight + (tall_ ? lineHeight : 0) + (detail_ ? lineHeight : 0);
+    return index.data(Model::PresentationRole).value<Presentation>();
+}
+
+int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos)
+{
+    const Presentation p = presentationOf(index);
+    const Geometry g = layout(option.rect, p);
+    if (g.checkboxHit.contains(pos))
+        return checkboxPart;
+    return p.isFile && g.reveal.adjusted(-4, -4, 4, 4).contains(pos) ? revealPart : ListRowDelegate::noPart;
+}
+
+}  // namespace
+
+Delegate::Delegate(QObject* parent)
+    : ListRowDelegate(
+          {.rowHeight = rowHeight, .fallbackWidth = 600},
+          {.partAt = partAt,
+           .clicked =
+               [this](QAbstractItemModel*, const QModelIndex& index, int pressedPart, int releasedPart) {
+                   if (pressedPart != releasedPart)
+                       return;
+                   const CleanableItem item = index.data(Model::ItemRole).value<CleanableItem>();
+                   if (releasedPart == checkboxPart)
+                       Q_EMIT toggle(item);
+                   else
+                       Q_EMIT reveal(item);
+               },
+           .toolTipAt = [](const QStyleOptionViewItem& option, const QModelIndex& index,
+                           const QPoint& pos) -> std::optional<QString> {
+               return plainToolTip(toolTipAt(presentationOf(index), option.rect, pos));
+           },
+           .rowHeight = [this](const QModelIndex&) {
+               return rowHeight + (tall_ ? lineHeight : 0) + (detail_ ? lineHeight : 0);
+           }},
+          parent)
+{
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -408,33 +446,6 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->restore();
 }
 
-namespace {
-
-enum Part { checkboxPart = 1, revealPart };
-
-}  // namespace
-
-int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const
-{
-    const Presentation p = index.data(Model::PresentationRole).value<Presentation>();
-    const Geometry g = layout(option.rect, p);
-    if (g.checkboxHit.contains(pos))
-        return checkboxPart;
-    return p.isFile && g.reveal.adjusted(-4, -4, 4, 4).contains(pos) ? revealPart : noPart;
-}
-
-void Delegate::clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int pressedPart,
-                       int releasedPart)
-{
-    if (pressedPart != releasedPart)
-        return;
-    const CleanableItem item = index.data(Model::ItemRole).value<CleanableItem>();
-    if (releasedPart == checkboxPart)
-        Q_EMIT toggle(item);
-    else
-        Q_EMIT reveal(item);
-}
-
 QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoint& pos)
 {
     const Geometry g = layout(row, p);
@@ -452,12 +463,6 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
             return *p.detail;
     }
     return {};
-}
-
-std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                           const QPoint& pos) const
-{
-    return plainToolTip(toolTipAt(index.data(Model::PresentationRole).value<Presentation>(), option.rect, pos));
 }
 
 }  // namespace CleanupFileRow

@@ -160,14 +160,6 @@ Q_SIGNALS:
     void toggle(const CleanableItem& item);
     void reveal(const CleanableItem& item);
 
-protected:
-    int rowHeightOf(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
-    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
-                 int pressedPart, int releasedPart) override;
-    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                     const QPoint& pos) const override;
-
 private:
     bool tall_ = false;
     bool detail_ = false;

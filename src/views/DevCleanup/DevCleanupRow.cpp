@@ -233,11 +233,36 @@ bool Model::anyReason() const
 
 // ---- Delegate ----
 
-int Delegate::rowHeightOf(const QStyleOptionViewItem&, const QModelIndex& index) const
+namespace {
+
+bool isItem(const QModelIndex& index)
 {
-    if (Model::Kind(index.data(Model::KindRole).toInt()) == Model::Kind::header)
-        return headerHeight;
-    return tall_ ? itemHeightWithReason : itemHeight;
+    return Model::Kind(index.data(Model::KindRole).toInt()) == Model::Kind::item;
+}
+
+}  // namespace
+
+Delegate::Delegate(QObject* parent)
+    : ListRowDelegate(
+          {.rowHeight = itemHeight, .fallbackWidth = 600},
+          {.partAt = [](const QStyleOptionViewItem&, const QModelIndex& index,
+                        const QPoint&) { return isItem(index) ? 1 : noPart; },
+           .clicked = [this](QAbstractItemModel*, const QModelIndex& index, int,
+                             int) { Q_EMIT toggle(index.data(Model::ItemRole).value<DevCleanupItem>().id); },
+           .toolTipAt = [](const QStyleOptionViewItem& option, const QModelIndex& index,
+                           const QPoint& pos) -> std::optional<QString> {
+               if (!isItem(index))
+                   return std::nullopt;
+               return toolTipAt(index.data(Model::ItemRole).value<DevCleanupItem>(),
+                                index.data(Model::PresentationRole).value<Presentation>(), option.rect, pos);
+           },
+           .rowHeight = [this](const QModelIndex& index) {
+               if (!isItem(index))
+                   return headerHeight;
+               return tall_ ? itemHeightWithReason : itemHeight;
+           }},
+          parent)
+{
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -305,16 +330,6 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->restore();
 }
 
-int Delegate::partAt(const QStyleOptionViewItem&, const QModelIndex& index, const QPoint&) const
-{
-    return Model::Kind(index.data(Model::KindRole).toInt()) == Model::Kind::item ? 1 : noPart;
-}
-
-void Delegate::clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int, int)
-{
-    Q_EMIT toggle(index.data(Model::ItemRole).value<DevCleanupItem>().id);
-}
-
 QString Delegate::toolTipAt(const DevCleanupItem& item, const Presentation& p, const QRect& row, const QPoint& pos)
 {
     const Geometry g = layout(row, p);
@@ -325,15 +340,6 @@ QString Delegate::toolTipAt(const DevCleanupItem& item, const Presentation& p, c
     if (p.reason && g.reason.contains(pos))
         return plainToolTip(*p.reason);
     return {};
-}
-
-std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                           const QPoint& pos) const
-{
-    if (Model::Kind(index.data(Model::KindRole).toInt()) != Model::Kind::item)
-        return std::nullopt;
-    return toolTipAt(index.data(Model::ItemRole).value<DevCleanupItem>(),
-                     index.data(Model::PresentationRole).value<Presentation>(), option.rect, pos);
 }
 
 }  // namespace DevCleanupRow

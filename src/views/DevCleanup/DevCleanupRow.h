@@ -98,7 +98,7 @@ private:
 class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
-    explicit Delegate(QObject* parent = nullptr) : ListRowDelegate({.rowHeight = itemHeight, .fallbackWidth = 600}, parent) {}
+    explicit Delegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -110,14 +110,6 @@ public:
 
 Q_SIGNALS:
     void toggle(const QUuid& id);
-
-protected:
-    int rowHeightOf(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
-    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
-                 int pressedPart, int releasedPart) override;
-    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                     const QPoint& pos) const override;
 
 private:
     bool tall_ = false;

@@ -171,19 +171,33 @@ namespace {
 
 constexpr int switchPart = 1;
 
-}  // namespace
-
-int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const
+LoginItem itemOf(const QModelIndex& index)
 {
-    const Presentation p = present(index.data(Model::ItemRole).value<LoginItem>());
-    return layout(option.rect, p).toggle.adjusted(-4, -6, 4, 6).contains(pos) ? switchPart : noPart;
+    return index.data(Model::ItemRole).value<LoginItem>();
 }
 
-void Delegate::clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int, int)
+}  // namespace
+
+Delegate::Delegate(QObject* parent)
+    : ListRowDelegate(
+          {.rowHeight = rowHeight, .doubleClickPresses = false},
+          {.partAt =
+               [](const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) {
+                   const QRect hit = layout(option.rect, present(itemOf(index))).toggle.adjusted(-4, -6, 4, 6);
+                   return hit.contains(pos) ? switchPart : noPart;
+               },
+           .clicked =
+               [this](QAbstractItemModel*, const QModelIndex& index, int, int) {
+                   const LoginItem item = itemOf(index);
+                   if (present(item).switchEnabled)
+                       Q_EMIT toggle(item);
+               },
+           .toolTipAt = [](const QStyleOptionViewItem& option, const QModelIndex& index,
+                           const QPoint& pos) -> std::optional<QString> {
+               return plainToolTip(toolTipAt(present(itemOf(index)), option.rect, pos));
+           }},
+          parent)
 {
-    const LoginItem item = index.data(Model::ItemRole).value<LoginItem>();
-    if (present(item).switchEnabled)
-        Q_EMIT toggle(item);
 }
 
 QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoint& pos)
@@ -196,12 +210,6 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
     if (g.detail.contains(pos) || g.name.contains(pos))
         return p.detail;
     return {};
-}
-
-std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                           const QPoint& pos) const
-{
-    return plainToolTip(toolTipAt(present(index.data(Model::ItemRole).value<LoginItem>()), option.rect, pos));
 }
 
 }  // namespace LoginItemRow

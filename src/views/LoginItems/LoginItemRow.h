@@ -73,10 +73,7 @@ private:
 class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
-    explicit Delegate(QObject* parent = nullptr)
-        : ListRowDelegate({.rowHeight = rowHeight, .doubleClickPresses = false}, parent)
-    {
-    }
+    explicit Delegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -85,13 +82,6 @@ public:
 
 Q_SIGNALS:
     void toggle(const LoginItem& item);
-
-protected:
-    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
-    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
-                 int pressedPart, int releasedPart) override;
-    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                     const QPoint& pos) const override;
 };
 
 }  // namespace LoginItemRow

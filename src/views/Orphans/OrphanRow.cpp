@@ -166,26 +166,26 @@ enum Part { rowPart = 1, revealPart };
 
 }  // namespace
 
-int Delegate::partAt(const QStyleOptionViewItem& option, const QModelIndex&, const QPoint& pos) const
+Delegate::Delegate(QObject* parent)
+    : ListRowDelegate(
+          {.rowHeight = rowHeight},
+          {.partAt = [](const QStyleOptionViewItem& option, const QModelIndex&,
+                        const QPoint& pos) { return layout(option.rect).reveal.contains(pos) ? revealPart : rowPart; },
+           .clicked =
+               [this](QAbstractItemModel*, const QModelIndex& index, int pressedPart, int releasedPart) {
+                   const QString path = index.data(Model::PathRole).toString();
+                   if (pressedPart == revealPart && releasedPart == revealPart)
+                       Q_EMIT reveal(path);
+                   else
+                       Q_EMIT toggle(path);
+               },
+           .toolTipAt = [](const QStyleOptionViewItem& option, const QModelIndex& index,
+                           const QPoint& pos) -> std::optional<QString> {
+               return layout(option.rect).reveal.contains(pos) ? SystemWords::tr("Reveal in Finder")
+                                                               : plainToolTip(index.data(Model::PathRole).toString());
+           }},
+          parent)
 {
-    return layout(option.rect).reveal.contains(pos) ? revealPart : rowPart;
-}
-
-void Delegate::clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int pressedPart,
-                       int releasedPart)
-{
-    const QString path = index.data(Model::PathRole).toString();
-    if (pressedPart == revealPart && releasedPart == revealPart)
-        Q_EMIT reveal(path);
-    else
-        Q_EMIT toggle(path);
-}
-
-std::optional<QString> Delegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                           const QPoint& pos) const
-{
-    return layout(option.rect).reveal.contains(pos) ? SystemWords::tr("Reveal in Finder")
-                                                    : plainToolTip(index.data(Model::PathRole).toString());
 }
 
 }  // namespace OrphanRow

@@ -73,20 +73,13 @@ private:
 class Delegate : public Design::ListRowDelegate {
     Q_OBJECT
 public:
-    explicit Delegate(QObject* parent = nullptr) : ListRowDelegate({.rowHeight = rowHeight}, parent) {}
+    explicit Delegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 Q_SIGNALS:
     void toggle(const QString& path);
     void reveal(const QString& path);
-
-protected:
-    int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override;
-    void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
-                 int pressedPart, int releasedPart) override;
-    std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                     const QPoint& pos) const override;
 
 private:
     QIcon fileIcon(const QString& path) const;

@@ -74,7 +74,7 @@ QSize ListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 {
     const int width = option.rect.width() > 0 || options_.fallbackWidth == 0 ? option.rect.width()
                                                                              : options_.fallbackWidth;
-    return {width, rowHeightOf(option, index)};
+    return {width, parts_.rowHeight ? parts_.rowHeight(index) : options_.rowHeight};
 }
 
 bool ListRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -88,7 +88,7 @@ bool ListRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, cons
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton)
         return false;
-    const int part = partAt(option, index, mouse->position().toPoint());
+    const int part = parts_.partAt(option, index, mouse->position().toPoint());
     if (press) {
         pressed_ = part == noPart ? QPersistentModelIndex() : QPersistentModelIndex(index);
         pressedPart_ = part;
@@ -99,7 +99,7 @@ bool ListRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, cons
     pressed_ = QPersistentModelIndex();
     pressedPart_ = noPart;
     if (acts)
-        clicked(model, option, index, pressedPart, part);
+        parts_.clicked(model, index, pressedPart, part);
     return part != noPart;
 }
 
@@ -108,7 +108,7 @@ bool ListRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
 {
     if (!event || !view || event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const std::optional<QString> tip = toolTipAt(option, index, event->pos());
+    const std::optional<QString> tip = parts_.toolTipAt(option, index, event->pos());
     if (!tip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     if (tip->isEmpty())

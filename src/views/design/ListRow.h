@@ -5,6 +5,7 @@
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -52,23 +53,31 @@ struct ListRowOptions {
     int fallbackWidth = 0;
 };
 
+// What a row answers about itself. `partAt` names the part of a row at a
+// point that a left click acts on (0 for none: the event is then the
+// view's); `clicked` hears of a press and a release on the same row, with
+// the part of each; `toolTipAt` words the tooltip ready to show (the row
+// makes outside text plain), empty to hide it, none to leave the event to
+// the base delegate. An empty `rowHeight` keeps the options' height.
+struct ListRowParts {
+    std::function<int(const QStyleOptionViewItem&, const QModelIndex&, const QPoint&)> partAt;
+    std::function<void(QAbstractItemModel*, const QModelIndex&, int pressedPart, int releasedPart)> clicked;
+    std::function<std::optional<QString>(const QStyleOptionViewItem&, const QModelIndex&, const QPoint&)> toolTipAt;
+    std::function<int(const QModelIndex&)> rowHeight = {};
+};
+
 // The delegate under every painted list row: rows of one height (or the one
-// `rowHeight` answers), a left click that acts when it is pressed and
-// released on the same row, and tooltips that the row words itself.
-//
-// A row names the parts of itself that a click acts on (`partAt`, 0 for
-// none: the event is then the view's); `clicked` hears of a press and a
-// release on the same row with the part of each. A double click is a second
-// press unless the row says otherwise.
+// the row answers), a left click that acts when it is pressed and released
+// on the same row, and tooltips that the row words itself. A double click
+// is a second press unless the options say otherwise. A row's delegate
+// paints and names its signals; the rest it answers through its parts.
 class ListRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int noPart = 0;
 
-    using Options = ListRowOptions;
-
-    explicit ListRowDelegate(Options options, QObject* parent = nullptr)
-        : QStyledItemDelegate(parent), options_(options)
+    ListRowDelegate(ListRowOptions options, ListRowParts parts, QObject* parent = nullptr)
+        : QStyledItemDelegate(parent), options_(options), parts_(std::move(parts))
     {
     }
 
@@ -78,18 +87,9 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
-protected:
-    virtual int rowHeightOf(const QStyleOptionViewItem&, const QModelIndex&) const { return options_.rowHeight; }
-    virtual int partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const = 0;
-    virtual void clicked(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
-                         int pressedPart, int releasedPart) = 0;
-    // The tooltip at `pos`, ready to show (plain text made safe by the row);
-    // empty hides the tooltip, none leaves the event to the base delegate.
-    virtual std::optional<QString> toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                             const QPoint& pos) const = 0;
-
 private:
-    Options options_;
+    ListRowOptions options_;
+    ListRowParts parts_;
     QPersistentModelIndex pressed_;
     int pressedPart_ = noPart;
 };

@@ -18,25 +18,22 @@ namespace {
 // last 10 points of a row no part at all.
 class TwoParts : public ListRowDelegate {
 public:
-    explicit TwoParts(ListRowOptions options) : ListRowDelegate(options) {}
+    explicit TwoParts(ListRowOptions options)
+        : ListRowDelegate(
+              options,
+              {.partAt =
+                   [](const QStyleOptionViewItem& option, const QModelIndex&, const QPoint& pos) {
+                       if (pos.x() >= option.rect.right() - 10)
+                           return noPart;
+                       return pos.x() < option.rect.center().x() ? 1 : 2;
+                   },
+               .clicked = [this](QAbstractItemModel*, const QModelIndex& index, int pressed,
+                                 int released) { clicks.append({index.row(), pressed, released}); },
+               .toolTipAt = [](const QStyleOptionViewItem&, const QModelIndex&,
+                               const QPoint&) -> std::optional<QString> { return QString(); }})
+    {
+    }
     QList<std::tuple<int, int, int>> clicks;  // row, pressed part, released part
-
-protected:
-    int partAt(const QStyleOptionViewItem& option, const QModelIndex&, const QPoint& pos) const override
-    {
-        if (pos.x() >= option.rect.right() - 10)
-            return noPart;
-        return pos.x() < option.rect.center().x() ? 1 : 2;
-    }
-    void clicked(QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index, int pressed,
-                 int released) override
-    {
-        clicks.append({index.row(), pressed, released});
-    }
-    std::optional<QString> toolTipAt(const QStyleOptionViewItem&, const QModelIndex&, const QPoint&) const override
-    {
-        return QString();
-    }
 };
 
 struct Mouse {
