@@ -230,16 +230,6 @@ QModelIndex Model::fileIndex(const QString& path) const
 
 // ---- delegate ----
 
-QIcon Delegate::fileIcon(const QString& path) const
-{
-    auto found = iconCache_.constFind(path);
-    if (found != iconCache_.constEnd())
-        return *found;
-    const QIcon icon = icons_.icon(QFileInfo(path));
-    iconCache_.insert(path, icon);
-    return icon;
-}
-
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Design::Appearance appearance = Design::appearanceOf(option.palette);
@@ -291,11 +281,7 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         Design::ListRow::paintHover(*painter, QRectF(option.rect).adjusted(40, 2, -4, -2), appearance);
     Design::paintCheckbox(*painter, QRectF(g.checkbox), index.data(Qt::CheckStateRole).value<Qt::CheckState>(),
                           Design::Tint::accent, appearance);
-    const QIcon icon = fileIcon(path);
-    if (icon.isNull())
-        Design::Icons::paint(*painter, QRectF(g.icon), QStringLiteral("doc"), secondary);
-    else
-        icon.paint(painter, g.icon);
+    icons_.paint(*painter, g.icon, path, secondary);
     Design::ListRow::paintLine(*painter, g.name, drawable(index.data(Qt::DisplayRole).toString()), Design::font(13),
                                primary, Qt::ElideRight);
     Design::ListRow::paintLine(*painter, g.path, drawable(Paths::abbreviatingHome(path)), Design::font(11), tertiary,

@@ -3,7 +3,6 @@
 #include "views/Apps/LeftoverGroup.h"
 
 #include <QAbstractItemModel>
-#include <QFileIconProvider>
 #include <QHash>
 #include <QIcon>
 #include <QRect>
@@ -102,10 +101,7 @@ Q_SIGNALS:
 
 private:
     void clicked(QAbstractItemModel* model, const QModelIndex& index, int pressedPart, int releasedPart);
-    QIcon fileIcon(const QString& path) const;
-
-    QFileIconProvider icons_;
-    mutable QHash<QString, QIcon> iconCache_;
+    Design::ListRow::FileIcons icons_;
 };
 
 }  // namespace AppFileRow

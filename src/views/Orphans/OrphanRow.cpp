@@ -112,16 +112,6 @@ void Model::setSizes(const QHash<QString, qint64>& sizes)
         Q_EMIT dataChanged(index(0), index(int(paths_.size()) - 1), {SizeRole});
 }
 
-QIcon Delegate::fileIcon(const QString& path) const
-{
-    const auto found = iconCache_.constFind(path);
-    if (found != iconCache_.constEnd())
-        return *found;
-    const QIcon icon = icons_.icon(QFileInfo(path));
-    iconCache_.insert(path, icon);
-    return icon;
-}
-
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     using namespace Design::ListRow;
@@ -141,11 +131,7 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     Design::paintCheckbox(*painter, QRectF(g.checkbox),
                           index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked, Design::Tint::pink,
                           appearance);
-    const QIcon icon = fileIcon(path);
-    if (icon.isNull())
-        Design::Icons::paint(*painter, QRectF(g.icon), QStringLiteral("doc"), secondary);
-    else
-        icon.paint(painter, g.icon);
+    icons_.paint(*painter, g.icon, path, secondary);
 
     paintLine(*painter, g.name, CleanupFileRow::singleLine(Paths::lastComponent(path)), nameFont(), primary,
               Qt::ElideRight);

@@ -3,7 +3,6 @@
 #include "views/design/ListRow.h"
 
 #include <QAbstractListModel>
-#include <QFileIconProvider>
 #include <QHash>
 #include <QIcon>
 #include <QRect>
@@ -82,10 +81,7 @@ Q_SIGNALS:
     void reveal(const QString& path);
 
 private:
-    QIcon fileIcon(const QString& path) const;
-
-    QFileIconProvider icons_;
-    mutable QHash<QString, QIcon> iconCache_;
+    Design::ListRow::FileIcons icons_;
 };
 
 }  // namespace OrphanRow

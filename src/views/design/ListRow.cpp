@@ -4,6 +4,7 @@
 #include "views/design/Icons.h"
 
 #include <QAbstractItemView>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -66,6 +67,17 @@ void paintCapsule(QPainter& painter, const QRect& rect, const QString& text, con
 int twoLineTop(int middle, const QFont& name, const QFont& detail)
 {
     return middle - (QFontMetrics(name).height() + 2 + QFontMetrics(detail).height()) / 2 + 1;
+}
+
+void FileIcons::paint(QPainter& painter, const QRect& rect, const QString& path, const QColor& fallback) const
+{
+    auto found = cache_.constFind(path);
+    if (found == cache_.constEnd())
+        found = cache_.insert(path, provider_.icon(QFileInfo(path)));
+    if (found->isNull())
+        Icons::paint(painter, QRectF(rect), QStringLiteral("doc"), fallback);
+    else
+        found->paint(&painter, rect);
 }
 
 }  // namespace ListRow

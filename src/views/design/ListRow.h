@@ -2,6 +2,9 @@
 
 #include "views/design/Tokens.h"
 
+#include <QFileIconProvider>
+#include <QHash>
+#include <QIcon>
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
@@ -42,6 +45,19 @@ void paintCapsule(QPainter& painter, const QRect& rect, const QString& text, con
 
 // The top of a name line over a detail line, 2 apart, centred on `middle`.
 int twoLineTop(int middle, const QFont& name, const QFont& detail);
+
+// The icons of files and folders as the desktop shows them, each looked up
+// once.
+class FileIcons {
+public:
+    // The icon of `path` in `rect`, or the document symbol in `fallback`
+    // when the desktop has none.
+    void paint(QPainter& painter, const QRect& rect, const QString& path, const QColor& fallback) const;
+
+private:
+    QFileIconProvider provider_;
+    mutable QHash<QString, QIcon> cache_;
+};
 
 }  // namespace ListRow
 
