@@ -13,8 +13,14 @@
 #include "services/CleaningService/CleaningService.h"
 #include "services/DevCleanupService/DevCleanupService.h"
 #include "services/DevCleanupService/DevCleanupSource.h"
-#include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
+#include "services/HardwareInfoService/HardwareInfoSource.h"
+#include "services/LeftoversWatcher/LeftoversWatcherService.h"
+#include "services/LoginItemsService/LoginItemsSource.h"
+#include "services/MaintenanceService/MaintenanceSource.h"
+#include "services/MalwareScanService/MalwareScanSource.h"
+#include "services/PrivacyCleanService/PrivacyCleanSource.h"
+#include "services/SystemPrivacyService/SystemPrivacySource.h"
 #include "services/Haptics/Haptics.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanEngine/ScanEngine.h"
@@ -24,6 +30,11 @@
 
 #include <QGuiApplication>
 #include <QMetaEnum>
+
+AppStateOptions::AppStateOptions() = default;
+AppStateOptions::AppStateOptions(AppStateOptions&&) noexcept = default;
+AppStateOptions& AppStateOptions::operator=(AppStateOptions&&) noexcept = default;
+AppStateOptions::~AppStateOptions() = default;
 
 namespace {
 
@@ -51,15 +62,14 @@ AppState::AppState(Options options, QObject* parent)
                                                : std::function<void()>([&preferences = preferences_] {
                                                      Haptics::successWithSound(preferences, SystemFeedback::standard());
                                                  })),
-      permissionCoordinator_(options.permissionCoordinator),
       notifications_(options.notifications),
       isApplicationActive_(options.isApplicationActive ? std::move(options.isApplicationActive)
                                                        : std::function<bool()>(isGuiApplicationActive)),
       scanTicker_(std::make_unique<ScanProgressTicker>()),
-      fullDiskAccess_(options.fullDiskAccess
-                          ? std::move(options.fullDiskAccess)
-                          : std::make_unique<FullDiskAccessManagerProbe>(FullDiskAccessManager::shared()))
+      fullDiskAccess_(
+          std::make_unique<FullDiskAccessState>(std::move(options.fullDiskAccess), options.permissionCoordinator))
 {
+    relay(*fullDiskAccess_);
     // The services, in this order: scheduler, scanner, cleaning engine, login items. None
     // starts any work when it is made.
     scheduler_ = options.scheduler ? std::move(options.scheduler) : std::make_unique<SchedulerService>(SchedulerService::Options{.preferences = &preferences_});
@@ -195,11 +205,6 @@ void AppState::setShowUpdateSettings(bool value)
     assign(showUpdateSettings_, value, Field::showUpdateSettings);
 }
 
-void AppState::setFdaBannerDismissed(bool value)
-{
-    assign(fdaBannerDismissed_, value, Field::fdaBannerDismissed);
-}
-
 void AppState::setCleanError(std::optional<QString> value)
 {
     assign(cleanError_, std::move(value), Field::cleanError);
@@ -265,12 +270,3 @@ qint64 AppState::totalSelectedSize() const
     }
     return total;
 }
-
-void AppState::checkFullDiskAccess()
-{
-    Continuations::whenFinished(fullDiskAccess_->hasFullDiskAccess(), this, [this](std::optional<bool> answer) {
-        if (answer)
-            assign(hasFullDiskAccess_, *answer, Field::hasFullDiskAccess);
-    });
-}
-

@@ -3,33 +3,21 @@
 #include "logic/scanning/Locations.h"
 #include "logic/utilities/AppLanguage.h"
 #include "models/CategoryResult.h"
-#include "models/DeviceBackup.h"
 #include "models/DiskInfo.h"
 #include "models/InstalledApp.h"
 #include "models/ScanState.h"
-#include "models/HardwareInfo.h"
 #include "services/CleaningService/CleaningService.h"
-#include "services/DevCleanupService/DevCleanupSource.h"
-#include "services/HardwareInfoService/HardwareInfoService.h"
-#include "services/AppFileTrasher/AppFileTrasher.h"
-#include "services/LeftoversWatcher/LeftoversWatcherService.h"
-#include "services/LoginItemsService/LoginItemsSource.h"
-#include "services/MaintenanceService/MaintenanceSource.h"
-#include "services/MalwareScanService/MalwareScanSource.h"
-#include "services/PrivacyCleanService/PrivacyCleanSource.h"
-#include "services/SystemPrivacyService/SystemPrivacySource.h"
-#include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
-#include "services/SchedulerService/SchedulerService.h"
 #include "viewmodels/DevCleanup/DevCleanupState.h"
 #include "viewmodels/DeviceBackups/DeviceBackupsState.h"
+#include "viewmodels/FullDiskAccess/FullDiskAccessState.h"
 #include "viewmodels/Hardware/HardwareState.h"
 #include "viewmodels/Leftovers/LeftoversState.h"
 #include "viewmodels/LoginItems/LoginItemsState.h"
 #include "viewmodels/Maintenance/MaintenanceState.h"
-#include "viewmodels/Orphans/OrphansState.h"
 #include "viewmodels/Malware/MalwareState.h"
+#include "viewmodels/Orphans/OrphansState.h"
 #include "viewmodels/Privacy/PrivacyState.h"
 #include "viewmodels/Uninstaller/UninstallerState.h"
 
@@ -50,10 +38,20 @@
 #include <stop_token>
 #include <type_traits>
 
+class DevCleanupSource;
 class FileOperations;
+class FullDiskAccessProbe;
+class HardwareInfoSource;
+class LeftoversWatcherService;
 class Logger;
+class LoginItemsSource;
+class MaintenanceSource;
+class MalwareScanSource;
 class Preferences;
+class PrivacyCleanSource;
 class ScanProgressTicker;
+class SchedulerService;
+class SystemPrivacySource;
 class UserNotifications;
 
 // A check box's view of a selection: what it shows and what a click does.
@@ -75,8 +73,15 @@ private:
 };
 
 // What the state object (below) is made with; every member has a default.
+// The services are only declared here: whoever hands one in includes its
+// header.
 struct AppStateOptions {
     using Clock = std::function<QDateTime()>;
+
+    AppStateOptions();
+    AppStateOptions(AppStateOptions&&) noexcept;
+    AppStateOptions& operator=(AppStateOptions&&) noexcept;
+    ~AppStateOptions();
 
     // Run the start-up work (disk usage, access probe, scheduler). By
     // default only outside a test harness.
@@ -138,7 +143,7 @@ struct AppStateOptions {
     // Moves the paths to the Trash and calls the completion once, on any
     // thread, with every path in exactly one list of the outcome; an
     // AppFileTrasher for the home folder when empty.
-    std::function<void(const QStringList&, std::function<void(const AppFileTrasher::Outcome&)>)> appFileTrasher;
+    UninstallerState::AppFileTrasherFunction appFileTrasher;
     // The installed applications (AppInfoFetcher::fetchInstalledApps when
     // empty) and one bundle read on its own (AppInfoFetcher::fetchApp when
     // empty); both are called off the GUI thread.
@@ -280,8 +285,8 @@ public:
     const std::optional<QDateTime>& lastCleanedDate() const { return lastCleanedDate_; }
     const QSet<QUuid>& selectedCleanupItems() const { return selectedCleanupItems_; }
     const QSet<QUuid>& deselectedItems() const { return deselectedItems_; }
-    bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
-    bool fdaBannerDismissed() const { return fdaBannerDismissed_; }
+    bool hasFullDiskAccess() const { return fullDiskAccess_->hasFullDiskAccess(); }
+    bool fdaBannerDismissed() const { return fullDiskAccess_->fdaBannerDismissed(); }
     const std::optional<QString>& cleanError() const { return cleanError_; }
     bool lastCleanupHadFailures() const { return lastCleanupHadFailures_; }
     bool cleanErrorIsFDAFixable() const { return cleanErrorIsFDAFixable_; }
@@ -317,7 +322,10 @@ public:
 
     UninstallerState& uninstaller() const { return *uninstaller_; }
     const std::optional<InstalledApp>& pendingExternalApp() const { return uninstaller_->pendingExternalApp(); }
-    void setPendingExternalApp(std::optional<InstalledApp> value) { uninstaller_->setPendingExternalApp(std::move(value)); }
+    void setPendingExternalApp(std::optional<InstalledApp> value)
+    {
+        uninstaller_->setPendingExternalApp(std::move(value));
+    }
     const QList<InstalledApp>& installedApps() const { return uninstaller_->installedApps(); }
     const std::optional<InstalledApp>& selectedApp() const { return uninstaller_->selectedApp(); }
     const QStringList& discoveredFiles() const { return uninstaller_->discoveredFiles(); }
@@ -424,7 +432,7 @@ public:
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
     void setShowUpdateSettings(bool value);
-    void setFdaBannerDismissed(bool value);
+    void setFdaBannerDismissed(bool value) { fullDiskAccess_->setFdaBannerDismissed(value); }
     // The main window takes a clean's failure over (to show it, or to ask
     // for Full Disk Access) and then clears these.
     void setCleanError(std::optional<QString> value);
@@ -499,8 +507,9 @@ public:
 
     // ---- Full Disk Access ----
 
+    FullDiskAccessState& fullDiskAccess() const { return *fullDiskAccess_; }
     // Probes access off the GUI thread and publishes the answer.
-    void checkFullDiskAccess();
+    void checkFullDiskAccess() { fullDiskAccess_->checkFullDiskAccess(); }
 
     // Keeps `items` as the ones waiting for access and opens the access
     // request in the main window with their paths. Once access is there (at
@@ -629,14 +638,13 @@ private:
     QList<CleanableItem> survivingItems(const QList<CleanableItem>& items, const CleaningResult& result) const;
     void handleCleanOutcome(const QStringList& errors, const QList<CleanableItem>& survivors,
                             std::function<void()> done);
-    void probeFullDiskAccess(std::function<void(bool)> answer);
 
     void finishScheduledScan(const ScanRun& run);
     void sendNotification(qint64 found);
 
     QFuture<void> retryAfterFullDiskAccess(const QList<CleanableItem>& items,
                                            const PermissionCoordinator::PromptContext& context);
-    PermissionCoordinator& permissionCoordinator() const;
+    PermissionCoordinator& permissionCoordinator() const { return fullDiskAccess_->permissionCoordinator(); }
 
     void setSelected(const CleanableItem& item, bool selected);
     void performStartupTasks();
@@ -663,8 +671,6 @@ private:
     std::optional<QDateTime> lastCleanedDate_;
     QSet<QUuid> selectedCleanupItems_;
     QSet<QUuid> deselectedItems_;
-    bool hasFullDiskAccess_ = true;
-    bool fdaBannerDismissed_ = false;
     std::optional<QString> cleanError_;
     bool lastCleanupHadFailures_ = false;
     bool cleanErrorIsFDAFixable_ = false;
@@ -682,12 +688,11 @@ private:
     Logger& logger_;
     Clock clock_;
     std::function<void()> successFeedback_;
-    PermissionCoordinator* permissionCoordinator_;
     UserNotifications* notifications_;
     std::function<bool()> isApplicationActive_;
     std::unique_ptr<ScanProgressTicker> scanTicker_;
     std::unique_ptr<SchedulerService> scheduler_;
-    std::unique_ptr<FullDiskAccessProbe> fullDiskAccess_;
+    std::unique_ptr<FullDiskAccessState> fullDiskAccess_;
     std::unique_ptr<DeviceBackupsState> deviceBackups_;
     // Last: released first, so that their running work ends while the rest
     // of the object still exists.

@@ -77,12 +77,12 @@ void DevCleanupState::cleanDevCleanup(const QList<DevCleanupItem>& items)
     if (items.isEmpty())
         return;
     Continuations::whenFinished(source_->remove(items), this,
-                                [this, items](std::optional<DevCleanupService::RemovalOutcome> outcome) {
-                                    applyClean(items, outcome.value_or(DevCleanupService::RemovalOutcome{}));
+                                [this, items](std::optional<DevCleanupRemovalOutcome> outcome) {
+                                    applyClean(items, outcome.value_or(DevCleanupRemovalOutcome{}));
                                 });
 }
 
-std::optional<QString> DevCleanupState::message(const DevCleanupService::RemovalOutcome& outcome)
+std::optional<QString> DevCleanupState::message(const DevCleanupRemovalOutcome& outcome)
 {
     const auto counted = [](QString text, qsizetype count) {
         return text.replace(QStringLiteral("%lld"), QString::number(qint64(count)));
@@ -102,7 +102,7 @@ std::optional<QString> DevCleanupState::message(const DevCleanupService::Removal
     return std::nullopt;
 }
 
-void DevCleanupState::applyClean(const QList<DevCleanupItem>& items, const DevCleanupService::RemovalOutcome& outcome)
+void DevCleanupState::applyClean(const QList<DevCleanupItem>& items, const DevCleanupRemovalOutcome& outcome)
 {
     const QSet<QString> removedPaths(outcome.removedURLs.begin(), outcome.removedURLs.end());
     QSet<QUuid> removed;

@@ -10,6 +10,7 @@
 #include "platform/Notifier.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
+#include "services/AppFileTrasher/AppFileTrasher.h"
 #include "services/CleaningService/CleaningService.h"
 
 #include <QCoreApplication>
@@ -66,12 +67,14 @@ UninstallerState::UninstallerState(Context context, QObject* parent)
     Context& options = context;
     locationsProvider_ = options.locationsProvider ? std::move(options.locationsProvider)
                                                    : std::function<Locations()>([] { return Locations(); });
-    appFileScanner_ = options.appFileScanner ? std::move(options.appFileScanner) : &UninstallerState::defaultAppFileScanner;
+    appFileScanner_ =
+        options.appFileScanner ? std::move(options.appFileScanner) : &UninstallerState::defaultAppFileScanner;
     if (options.appFileTrasher) {
         appFileTrasher_ = std::move(options.appFileTrasher);
     } else {
         trasherService_ = std::make_unique<AppFileTrasher>(
-            home_, AppFileTrasher::Options{.logger = &logger_, .preferences = &options.preferences, .hasFullDiskAccess = {}});
+            home_,
+            AppFileTrasher::Options{.logger = &logger_, .preferences = &options.preferences, .hasFullDiskAccess = {}});
         appFileTrasher_ = [service = trasherService_.get()](
                               const QStringList& paths, std::function<void(const AppFileTrasher::Outcome&)> done) {
             service->trash(paths).then([done = std::move(done)](const AppFileTrasher::Outcome& outcome) { done(outcome); });

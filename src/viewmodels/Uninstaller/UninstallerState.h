@@ -3,7 +3,7 @@
 #include "logic/scanning/Locations.h"
 #include "models/CleanableItem.h"
 #include "models/InstalledApp.h"
-#include "services/AppFileTrasher/AppFileTrasher.h"
+#include "services/AppFileTrasher/AppFileTrashOutcome.h"
 
 #include <QList>
 #include <QObject>
@@ -17,6 +17,7 @@
 #include <optional>
 #include <type_traits>
 
+class AppFileTrasher;
 class CleaningService;
 class Logger;
 class Preferences;
@@ -51,7 +52,7 @@ public:
     using AppFileScanner =
         std::function<void(const InstalledApp&, const Locations&, std::function<void(const QSet<QString>&)>)>;
     using AppFileTrasherFunction =
-        std::function<void(const QStringList&, std::function<void(const AppFileTrasher::Outcome&)>)>;
+        std::function<void(const QStringList&, std::function<void(const AppFileTrashOutcome&)>)>;
 
     // What the uninstaller works with; the empty seams get the defaults that
     // AppStateOptions describes.
@@ -164,7 +165,7 @@ private:
     void pruneMissingInstalledApps();
     void finishRemoval(bool removedAny, bool needsFullDiskAccess, bool attemptedAdmin, const QStringList& failed,
                        const std::optional<QString>& adminError);
-    void applyTrashOutcome(const AppFileTrasher::Outcome& outcome);
+    void applyTrashOutcome(const AppFileTrashOutcome& outcome);
     void applyExternalUninstall(const InstalledApp& app);
 
     std::optional<InstalledApp> pendingExternalApp_;
