@@ -6,6 +6,7 @@
 #include "platform/Preferences.h"
 #include "platform/SystemFeedback.h"
 #include "platform/SystemLog.h"
+#include "services/AppFileTrasher/AppFileTrasher.h"
 #include "services/CleaningService/CleaningService.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"

@@ -59,12 +59,6 @@ Q_SIGNALS:
     void changed(DevCleanupState::Field field);
 
 private:
-    template <typename T>
-    void assign(T& member, T value, Field field)
-    {
-        member = std::move(value);
-        Q_EMIT changed(field);
-    }
     void applyClean(const QList<DevCleanupItem>& items, const DevCleanupRemovalOutcome& outcome);
 
     QList<DevCleanupItem> items_;

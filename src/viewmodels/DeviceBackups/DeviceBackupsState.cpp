@@ -1,6 +1,7 @@
 #include "viewmodels/DeviceBackups/DeviceBackupsState.h"
 
 #include "platform/Continuations.h"
+#include "viewmodels/Publish.h"
 
 DeviceBackupsState::DeviceBackupsState(std::function<bool()> isScanningOrCleaning, QObject* parent)
     : QObject(parent), isScanningOrCleaning_(std::move(isScanningOrCleaning))
@@ -9,7 +10,7 @@ DeviceBackupsState::DeviceBackupsState(std::function<bool()> isScanningOrCleanin
 
 void DeviceBackupsState::setDeviceBackupRemovalResult(std::optional<DeviceBackupRemovalResult> value)
 {
-    assign(result_, std::move(value), Field::deviceBackupRemovalResult);
+    publish(this, result_, std::move(value), Field::deviceBackupRemovalResult);
 }
 
 bool DeviceBackupsState::canRemoveDeviceBackups() const
@@ -22,16 +23,16 @@ bool DeviceBackupsState::removeDeviceBackups(const std::function<QFuture<DeviceB
 {
     if (!canRemoveDeviceBackups())
         return false;
-    assign(inProgress_, true, Field::deviceBackupRemovalInProgress);
-    assign(result_, std::optional<DeviceBackupRemovalResult>(), Field::deviceBackupRemovalResult);
+    publish(this, inProgress_, true, Field::deviceBackupRemovalInProgress);
+    publish(this, result_, std::optional<DeviceBackupRemovalResult>(), Field::deviceBackupRemovalResult);
     Continuations::whenFinished(
         start(), this, [this, finished = std::move(finished)](std::optional<DeviceBackupRemovalResult> answer) {
             const DeviceBackupRemovalResult result =
                 answer.value_or(DeviceBackupRemovalResult{{}, {DeviceBackupRemovalResult::cancellationLine()}});
-            assign(result_, std::optional<DeviceBackupRemovalResult>(result), Field::deviceBackupRemovalResult);
+            publish(this, result_, std::optional<DeviceBackupRemovalResult>(result), Field::deviceBackupRemovalResult);
             if (finished)
                 finished(result);
-            assign(inProgress_, false, Field::deviceBackupRemovalInProgress);
+            publish(this, inProgress_, false, Field::deviceBackupRemovalInProgress);
         });
     return true;
 }

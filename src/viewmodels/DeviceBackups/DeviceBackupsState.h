@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <optional>
-#include <type_traits>
 
 // The device-backup removal's shared part of the state object. The removal
 // itself belongs to the Apple Features page and its service; its answer is
@@ -45,13 +44,6 @@ Q_SIGNALS:
     void changed(DeviceBackupsState::Field field);
 
 private:
-    template <typename T>
-    void assign(T& member, std::type_identity_t<T> value, Field field)
-    {
-        member = std::move(value);
-        Q_EMIT changed(field);
-    }
-
     bool inProgress_ = false;
     std::optional<DeviceBackupRemovalResult> result_;
     std::function<bool()> isScanningOrCleaning_;

@@ -3,6 +3,7 @@
 #include "platform/Continuations.h"
 #include "services/LoginItemsService/LoginItemsService.h"
 #include "services/LoginItemsService/LoginItemsSource.h"
+#include "viewmodels/Publish.h"
 
 #include <algorithm>
 
@@ -22,19 +23,19 @@ LoginItemsState::~LoginItemsState()
 
 void LoginItemsState::setLoginItemsError(std::optional<QString> value)
 {
-    assign(error_, std::move(value), Field::loginItemsError);
+    publish(this, error_, std::move(value), Field::loginItemsError);
 }
 
 void LoginItemsState::loadLoginItems()
 {
     if (isLoading_)
         return;
-    assign(isLoading_, true, Field::isLoadingLoginItems);
-    assign(error_, std::optional<QString>(), Field::loginItemsError);
+    publish(this, isLoading_, true, Field::isLoadingLoginItems);
+    publish(this, error_, std::optional<QString>(), Field::loginItemsError);
     Continuations::whenFinished(source_->loadLoginItems(), this, [this](std::optional<QList<LoginItem>> items) {
         if (items)
-            assign(items_, std::move(*items), Field::loginItems);
-        assign(isLoading_, false, Field::isLoadingLoginItems);
+            publish(this, items_, std::move(*items), Field::loginItems);
+        publish(this, isLoading_, false, Field::isLoadingLoginItems);
     });
 }
 
@@ -47,7 +48,7 @@ void LoginItemsState::toggleLoginItem(const LoginItem& item)
             if (!result)
                 return;
             if (const auto* failure = std::get_if<LoginItemsService::Failure>(&*result)) {
-                assign(error_, std::optional<QString>(failure->message), Field::loginItemsError);
+                publish(this, error_, std::optional<QString>(failure->message), Field::loginItemsError);
                 return;
             }
             const bool enabled = std::get<LoginItemsService::Toggled>(*result).enabled;
@@ -57,7 +58,7 @@ void LoginItemsState::toggleLoginItem(const LoginItem& item)
             if (entry == items.end())
                 return;
             entry->isEnabled = enabled;
-            assign(items_, std::move(items), Field::loginItems);
+            publish(this, items_, std::move(items), Field::loginItems);
         });
 }
 
@@ -69,11 +70,11 @@ void LoginItemsState::removeLoginItem(const LoginItem& item)
             if (!result)
                 return;
             if (const auto* failure = std::get_if<LoginItemsService::Failure>(&*result)) {
-                assign(error_, std::optional<QString>(failure->message), Field::loginItemsError);
+                publish(this, error_, std::optional<QString>(failure->message), Field::loginItemsError);
                 return;
             }
             QList<LoginItem> items = items_;
             items.removeIf([&](const LoginItem& candidate) { return candidate.id == id; });
-            assign(items_, std::move(items), Field::loginItems);
+            publish(this, items_, std::move(items), Field::loginItems);
         });
 }

@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 class LoginItemsSource;
 class Logger;
@@ -56,13 +55,6 @@ Q_SIGNALS:
     void changed(LoginItemsState::Field field);
 
 private:
-    template <typename T>
-    void assign(T& member, std::type_identity_t<T> value, Field field)
-    {
-        member = std::move(value);
-        Q_EMIT changed(field);
-    }
-
     QList<LoginItem> items_;
     bool isLoading_ = false;
     std::optional<QString> error_;

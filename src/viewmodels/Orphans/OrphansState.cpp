@@ -12,6 +12,7 @@
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
 #include "services/CleaningService/CleaningService.h"
+#include "viewmodels/Publish.h"
 #include "viewmodels/Uninstaller/UninstallerState.h"
 
 #include <QCoreApplication>
@@ -85,13 +86,13 @@ void OrphansState::forgetIgnoredOrphans()
 
 void OrphansState::setOrphanRemovalError(std::optional<QString> value)
 {
-    assign(error_, std::move(value), Field::orphanRemovalError);
+    publish(this, error_, std::move(value), Field::orphanRemovalError);
 }
 
 void OrphansState::findOrphans()
 {
-    assign(isSearching_, true, Field::isSearchingOrphans);
-    assign(orphanedFiles_, {}, Field::orphanedFiles);
+    publish(this, isSearching_, true, Field::isSearchingOrphans);
+    publish(this, orphanedFiles_, {}, Field::orphanedFiles);
     const QStringList stored = preferences_.stringListValue(ignoredOrphansKey).value_or(QStringList());
     const QSet<QString> ignored(stored.begin(), stored.end());
     FileOperations& files = files_ ? *files_ : FileOperations::standard();
@@ -99,12 +100,12 @@ void OrphansState::findOrphans()
         return OrphanSearch::run(installed, ignored, home, files);
     }), this, [this](std::optional<QStringList> foundResult) {
         if (!foundResult) {
-            assign(isSearching_, false, Field::isSearchingOrphans);
+            publish(this, isSearching_, false, Field::isSearchingOrphans);
             return;
         }
         const QStringList& found = *foundResult;
-        assign(orphanedFiles_, found, Field::orphanedFiles);
-        assign(isSearching_, false, Field::isSearchingOrphans);
+        publish(this, orphanedFiles_, found, Field::orphanedFiles);
+        publish(this, isSearching_, false, Field::isSearchingOrphans);
     });
 }
 
@@ -123,7 +124,7 @@ void OrphansState::ignoreOrphans(const QStringList& paths)
     const QSet<QString> gone(paths.begin(), paths.end());
     QStringList remaining = orphanedFiles_;
     remaining.removeIf([&](const QString& path) { return gone.contains(path); });
-    assign(orphanedFiles_, std::move(remaining), Field::orphanedFiles);
+    publish(this, orphanedFiles_, std::move(remaining), Field::orphanedFiles);
     logger_.log(QStringLiteral("Ignoring %1 orphan(s) in future scans").arg(paths.size()), LogLevel::info,
                 QStringLiteral("ignoreOrphans(_:)"));
 }
@@ -142,7 +143,7 @@ void OrphansState::removeOrphans(const QStringList& paths, std::function<void(co
 {
     if (isRemoving_)
         return;
-    assign(isRemoving_, true, Field::isRemovingOrphans);
+    publish(this, isRemoving_, true, Field::isRemovingOrphans);
     const QStringList exclusions = CleanupExclusions::storedPaths(preferences_);
     FileOperations& files = files_ ? *files_ : FileOperations::standard();
 
@@ -151,11 +152,11 @@ void OrphansState::removeOrphans(const QStringList& paths, std::function<void(co
             const QSet<QString> gone(removed.begin(), removed.end());
             QStringList remaining = orphanedFiles_;
             remaining.removeIf([&](const QString& path) { return gone.contains(path); });
-            assign(orphanedFiles_, std::move(remaining), Field::orphanedFiles);
+            publish(this, orphanedFiles_, std::move(remaining), Field::orphanedFiles);
         }
         if (!failures.isEmpty())
-            assign(error_, orphanFailureMessage(failures), Field::orphanRemovalError);
-        assign(isRemoving_, false, Field::isRemovingOrphans);
+            publish(this, error_, orphanFailureMessage(failures), Field::orphanRemovalError);
+        publish(this, isRemoving_, false, Field::isRemovingOrphans);
         if (done)
             done(removed);
     };

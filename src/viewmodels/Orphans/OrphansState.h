@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <optional>
-#include <type_traits>
 
 class CleaningService;
 class FileOperations;
@@ -86,13 +85,6 @@ Q_SIGNALS:
     void changed(OrphansState::Field field);
 
 private:
-    template <typename T>
-    void assign(T& member, std::type_identity_t<T> value, Field field)
-    {
-        member = std::move(value);
-        Q_EMIT changed(field);
-    }
-
     QStringList orphanedFiles_;
     bool isSearching_ = false;
     bool isRemoving_ = false;

@@ -8,6 +8,7 @@
 #include "services/PrivacyCleanService/PrivacyCleanSource.h"
 #include "services/SystemPrivacyService/SystemPrivacyService.h"
 #include "services/SystemPrivacyService/SystemPrivacySource.h"
+#include "viewmodels/Publish.h"
 
 #include <QSet>
 
@@ -51,19 +52,19 @@ PrivacyState::~PrivacyState()
 
 void PrivacyState::setPrivacyError(std::optional<QString> value)
 {
-    assign(error_, std::move(value), Field::privacyError);
+    publish(this, error_, std::move(value), Field::privacyError);
 }
 
 void PrivacyState::scanPrivacy()
 {
     if (isScanning_)
         return;
-    assign(isScanning_, true, Field::isScanningPrivacy);
-    assign(error_, std::optional<QString>(), Field::privacyError);
+    publish(this, isScanning_, true, Field::isScanningPrivacy);
+    publish(this, error_, std::optional<QString>(), Field::privacyError);
     Continuations::whenFinished(browsers_->scan(), this, [this](std::optional<QList<PrivacyItem>> items) {
         if (items)
-            assign(items_, std::move(*items), Field::privacyItems);
-        assign(isScanning_, false, Field::isScanningPrivacy);
+            publish(this, items_, std::move(*items), Field::privacyItems);
+        publish(this, isScanning_, false, Field::isScanningPrivacy);
     });
 }
 
@@ -78,14 +79,14 @@ void PrivacyState::clearPrivacyItems(const QList<PrivacyItem>& items)
         // were refused: a rescan lists them again.
         QList<PrivacyItem> kept = items_;
         kept.removeIf([&](const PrivacyItem& item) { return ids.contains(item.id); });
-        assign(items_, std::move(kept), Field::privacyItems);
+        publish(this, items_, std::move(kept), Field::privacyItems);
         if (!outcome.failedURLs.isEmpty())
-            assign(error_,
+            publish(this, error_,
                    counted(QT_TRANSLATE_NOOP("Localizable", "%lld item(s) could not be moved to the Trash."),
                            outcome.failedURLs.size()),
                    Field::privacyError);
         else if (!outcome.protectedURLs.isEmpty())
-            assign(error_,
+            publish(this, error_,
                    counted(QT_TRANSLATE_NOOP("Localizable", "%lld item(s) were left in place because they are "
                                                             "protected or excluded from cleanup."),
                            outcome.protectedURLs.size()),
@@ -98,19 +99,19 @@ void PrivacyState::clearPrivacyItems(const QList<PrivacyItem>& items)
 
 void PrivacyState::setSystemPrivacyError(std::optional<QString> value)
 {
-    assign(systemError_, std::move(value), Field::systemPrivacyError);
+    publish(this, systemError_, std::move(value), Field::systemPrivacyError);
 }
 
 void PrivacyState::scanSystemPrivacy()
 {
     if (isScanningSystem_)
         return;
-    assign(isScanningSystem_, true, Field::isScanningSystemPrivacy);
-    assign(systemError_, std::optional<QString>(), Field::systemPrivacyError);
+    publish(this, isScanningSystem_, true, Field::isScanningSystemPrivacy);
+    publish(this, systemError_, std::optional<QString>(), Field::systemPrivacyError);
     Continuations::whenFinished(system_->scan(), this, [this](std::optional<QList<SystemPrivacyItem>> items) {
         if (items)
-            assign(systemItems_, std::move(*items), Field::systemPrivacyItems);
-        assign(isScanningSystem_, false, Field::isScanningSystemPrivacy);
+            publish(this, systemItems_, std::move(*items), Field::systemPrivacyItems);
+        publish(this, isScanningSystem_, false, Field::isScanningSystemPrivacy);
     });
 }
 
@@ -124,14 +125,14 @@ void PrivacyState::clearSystemPrivacyItems(const QList<SystemPrivacyItem>& items
         const QSet<QUuid> cleared(outcome.clearedIDs.cbegin(), outcome.clearedIDs.cend());
         QList<SystemPrivacyItem> kept = systemItems_;
         kept.removeIf([&](const SystemPrivacyItem& item) { return cleared.contains(item.id); });
-        assign(systemItems_, std::move(kept), Field::systemPrivacyItems);
+        publish(this, systemItems_, std::move(kept), Field::systemPrivacyItems);
         if (!outcome.failedIDs.isEmpty())
-            assign(systemError_,
+            publish(this, systemError_,
                    counted(QT_TRANSLATE_NOOP("Localizable", "%lld item(s) could not be cleared."),
                            outcome.failedIDs.size()),
                    Field::systemPrivacyError);
         else if (!outcome.protectedIDs.isEmpty())
-            assign(systemError_,
+            publish(this, systemError_,
                    counted(QT_TRANSLATE_NOOP("Localizable", "%lld item(s) were left in place because they are "
                                                             "protected or excluded from cleanup."),
                            outcome.protectedIDs.size()),

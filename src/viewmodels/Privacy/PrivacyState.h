@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 class Logger;
 class PrivacyCleanSource;
@@ -71,13 +70,6 @@ Q_SIGNALS:
     void changed(PrivacyState::Field field);
 
 private:
-    template <typename T>
-    void assign(T& member, std::type_identity_t<T> value, Field field)
-    {
-        member = std::move(value);
-        Q_EMIT changed(field);
-    }
-
     QList<PrivacyItem> items_;
     bool isScanning_ = false;
     std::optional<QString> error_;

@@ -12,6 +12,7 @@
 #include "platform/Places.h"
 #include "services/AppFileTrasher/AppFileTrasher.h"
 #include "services/CleaningService/CleaningService.h"
+#include "viewmodels/Publish.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -111,7 +112,7 @@ UninstallerState::~UninstallerState()
 
 void UninstallerState::setPendingExternalApp(std::optional<InstalledApp> value)
 {
-    assign(pendingExternalApp_, std::move(value), Field::pendingExternalApp);
+    publish(this, pendingExternalApp_, std::move(value), Field::pendingExternalApp);
 }
 
 // ---- published values ----
@@ -125,42 +126,42 @@ int UninstallerState::currentAppFileSearchLocationCount() const
 
 void UninstallerState::setSelectedApp(std::optional<InstalledApp> value)
 {
-    assign(selectedApp_, std::move(value), Field::selectedApp);
+    publish(this, selectedApp_, std::move(value), Field::selectedApp);
 }
 
 void UninstallerState::setSelectedFiles(QSet<QString> value)
 {
-    assign(selectedFiles_, std::move(value), Field::selectedFiles);
+    publish(this, selectedFiles_, std::move(value), Field::selectedFiles);
 }
 
 void UninstallerState::setRemovalError(std::optional<QString> value)
 {
-    assign(removalError_, std::move(value), Field::removalError);
+    publish(this, removalError_, std::move(value), Field::removalError);
 }
 
 void UninstallerState::setRemovalNeedsFullDiskAccess(bool value)
 {
-    assign(removalNeedsFullDiskAccess_, value, Field::removalNeedsFullDiskAccess);
+    publish(this, removalNeedsFullDiskAccess_, value, Field::removalNeedsFullDiskAccess);
 }
 
 void UninstallerState::setLastFailedRemovalURLs(QStringList value)
 {
-    assign(lastFailedRemovalURLs_, std::move(value), Field::lastFailedRemovalURLs);
+    publish(this, lastFailedRemovalURLs_, std::move(value), Field::lastFailedRemovalURLs);
 }
 
 // ---- listing ----
 
 void UninstallerState::loadInstalledApps()
 {
-    assign(isLoadingApps_, true, Field::isLoadingApps);
+    publish(this, isLoadingApps_, true, Field::isLoadingApps);
     // Delivered only while this object lives; nothing when it is gone first.
     const auto listing = QtConcurrent::run(installedAppsReader_);
     Continuations::whenFinished(listing, this, [this](std::optional<QList<InstalledApp>> appsResult) {
         if (!appsResult)
             return;
         const QList<InstalledApp>& apps = *appsResult;
-        assign(installedApps_, apps, Field::installedApps);
-        assign(isLoadingApps_, false, Field::isLoadingApps);
+        publish(this, installedApps_, apps, Field::installedApps);
+        publish(this, isLoadingApps_, false, Field::isLoadingApps);
     });
 }
 
@@ -199,11 +200,11 @@ QSet<QString> UninstallerState::preselectedAppFiles(const QStringList& found, co
 
 void UninstallerState::scanForAppFiles(const InstalledApp& app)
 {
-    assign(discoveredFiles_, {}, Field::discoveredFiles);
-    assign(selectedFiles_, {}, Field::selectedFiles);
-    assign(isScanningAppFiles_, true, Field::isScanningAppFiles);
+    publish(this, discoveredFiles_, {}, Field::discoveredFiles);
+    publish(this, selectedFiles_, {}, Field::selectedFiles);
+    publish(this, isScanningAppFiles_, true, Field::isScanningAppFiles);
     const Locations locations = locationsProvider_();
-    assign(appFileScanLocationCount_, int(locations.appSearch.paths.size()), Field::appFileScanLocationCount);
+    publish(this, appFileScanLocationCount_, int(locations.appSearch.paths.size()), Field::appFileScanLocationCount);
     const QUuid generation = QUuid::createUuid();
     appFileScanGeneration_ = generation;
 
@@ -213,10 +214,10 @@ void UninstallerState::scanForAppFiles(const InstalledApp& app)
         QStringList sorted(found.begin(), found.end());
         std::stable_sort(sorted.begin(), sorted.end(), codePointLess);
         const QSet<QString> selected = preselectedAppFiles(sorted, app.path, self->home_);
-        self->assign(self->discoveredFiles_, sorted, Field::discoveredFiles);
-        self->assign(self->selectedFiles_, selected, Field::selectedFiles);
-        self->assign(self->isScanningAppFiles_, false, Field::isScanningAppFiles);
-        self->assign(self->appFileScanLocationCount_, 0, Field::appFileScanLocationCount);
+        publish(self.data(), self->discoveredFiles_, sorted, Field::discoveredFiles);
+        publish(self.data(), self->selectedFiles_, selected, Field::selectedFiles);
+        publish(self.data(), self->isScanningAppFiles_, false, Field::isScanningAppFiles);
+        publish(self.data(), self->appFileScanLocationCount_, 0, Field::appFileScanLocationCount);
     });
 }
 
@@ -281,8 +282,8 @@ void UninstallerState::removeSelectedFiles(const std::optional<QSet<QString>>& c
     for (const QString& path : request)
         (isCredentialPath(path) ? refused : allowed).append(path);
 
-    assign(removalError_, std::nullopt, Field::removalError);
-    assign(removalNeedsFullDiskAccess_, false, Field::removalNeedsFullDiskAccess);
+    publish(this, removalError_, std::nullopt, Field::removalError);
+    publish(this, removalNeedsFullDiskAccess_, false, Field::removalNeedsFullDiskAccess);
 
     if (!refused.isEmpty()) {
         logger_.log(QStringLiteral("Refused to delete %1 high-risk home dotpath(s): %2")
@@ -292,9 +293,9 @@ void UninstallerState::removeSelectedFiles(const std::optional<QSet<QString>>& c
         QSet<QString> selection = selectedFiles_;
         for (const QString& path : refused)
             selection.remove(path);
-        assign(selectedFiles_, std::move(selection), Field::selectedFiles);
+        publish(this, selectedFiles_, std::move(selection), Field::selectedFiles);
         if (allowed.isEmpty()) {
-            assign(removalError_,
+            publish(this, removalError_,
                    Localizable::tr("Refused to delete %lld protected item(s) (home credential directory or similar).")
                        .replace(QStringLiteral("%lld"), QString::number(refused.size())),
                    Field::removalError);
@@ -304,7 +305,7 @@ void UninstallerState::removeSelectedFiles(const std::optional<QSet<QString>>& c
     if (allowed.isEmpty())
         return;
 
-    assign(isRemovingAppFiles_, true, Field::isRemovingAppFiles);
+    publish(this, isRemovingAppFiles_, true, Field::isRemovingAppFiles);
     appFileTrasher_(allowed, [self = QPointer<UninstallerState>(this)](const AppFileTrasher::Outcome& outcome) {
         // May arrive on any thread; the flow goes on on the GUI thread.
         if (!self)
@@ -377,10 +378,10 @@ void UninstallerState::applyRemovedAppFiles(const QStringList& removed)
     const QSet<QString> gone(removed.begin(), removed.end());
     QStringList remaining = discoveredFiles_;
     remaining.removeIf([&](const QString& path) { return gone.contains(path); });
-    assign(discoveredFiles_, std::move(remaining), Field::discoveredFiles);
+    publish(this, discoveredFiles_, std::move(remaining), Field::discoveredFiles);
     QSet<QString> selection = selectedFiles_;
     selection.subtract(gone);
-    assign(selectedFiles_, std::move(selection), Field::selectedFiles);
+    publish(this, selectedFiles_, std::move(selection), Field::selectedFiles);
     logger_.log(QStringLiteral("Removed %1 file%2").arg(removed.size()).arg(removed.size() == 1 ? "" : "s"),
                 LogLevel::info, QStringLiteral("applyRemovedAppFiles(_:)"));
 }
@@ -389,11 +390,11 @@ void UninstallerState::pruneMissingInstalledApps()
 {
     QList<InstalledApp> apps = installedApps_;
     apps.removeIf([](const InstalledApp& app) { return !Paths::exists(app.path); });
-    assign(installedApps_, std::move(apps), Field::installedApps);
+    publish(this, installedApps_, std::move(apps), Field::installedApps);
     if (selectedApp_ && !Paths::exists(selectedApp_->path)) {
-        assign(selectedApp_, std::nullopt, Field::selectedApp);
-        assign(discoveredFiles_, {}, Field::discoveredFiles);
-        assign(selectedFiles_, {}, Field::selectedFiles);
+        publish(this, selectedApp_, std::nullopt, Field::selectedApp);
+        publish(this, discoveredFiles_, {}, Field::discoveredFiles);
+        publish(this, selectedFiles_, {}, Field::selectedFiles);
     }
 }
 
@@ -424,7 +425,7 @@ void UninstallerState::presentExternalUninstall(const QString& appPath)
 
 void UninstallerState::applyExternalUninstall(const InstalledApp& app)
 {
-    assign(selectedApp_, app, Field::selectedApp);
-    assign(pendingExternalApp_, app, Field::pendingExternalApp);
+    publish(this, selectedApp_, app, Field::selectedApp);
+    publish(this, pendingExternalApp_, app, Field::pendingExternalApp);
     scanForAppFiles(app);
 }

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 class AppFileTrasher;
 class CleaningService;
@@ -155,12 +154,6 @@ Q_SIGNALS:
     void changed(UninstallerState::Field field);
 
 private:
-    template <typename T>
-    void assign(T& member, std::type_identity_t<T> value, Field field)
-    {
-        member = std::move(value);
-        Q_EMIT changed(field);
-    }
     void applyRemovedAppFiles(const QStringList& removed);
     void pruneMissingInstalledApps();
     void finishRemoval(bool removedAny, bool needsFullDiskAccess, bool attemptedAdmin, const QStringList& failed,
