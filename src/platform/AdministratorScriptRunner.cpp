@@ -1,6 +1,7 @@
 #include "platform/AdministratorScriptRunner.h"
 
 #include "models/Localizable.h"
+#include "platform/ChildProcess.h"
 
 namespace {
 

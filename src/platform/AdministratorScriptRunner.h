@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/CancelToken.h"
-#include "platform/ChildProcess.h"
+#include "platform/TerminationGrace.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CancelToken.h"
+#include "platform/TerminationGrace.h"
 
 #include <QByteArray>
 #include <QList>
@@ -45,13 +46,6 @@ struct ProcessLaunchError {
 //   child that SIGKILL has not ended by the give-up point (stuck in the
 //   kernel), which a detached thread reaps when it finally ends.
 namespace ChildProcess {
-
-// How long a child has after SIGTERM before SIGKILL, and how long after
-// SIGTERM the run stops waiting for the pipes to close.
-struct TerminationGrace {
-    std::chrono::milliseconds killAfter{2000};
-    std::chrono::milliseconds giveUpAfter{2500};
-};
 
 // The longest the loop goes without looking at the cancel token.
 inline constexpr std::chrono::milliseconds cancelPollInterval{50};

@@ -11,8 +11,16 @@
 #include "platform/Continuations.h"
 #include "services/CleaningEngine/CleaningEngine.h"
 #include "services/CleaningService/CleaningService.h"
-#include "services/FullDiskAccessManager/FullDiskAccessManager.h"
+#include "services/DevCleanupService/DevCleanupService.h"
+#include "services/DevCleanupService/DevCleanupSource.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
+#include "services/HardwareInfoService/HardwareInfoSource.h"
+#include "services/LeftoversWatcher/LeftoversWatcherService.h"
+#include "services/LoginItemsService/LoginItemsSource.h"
+#include "services/MaintenanceService/MaintenanceSource.h"
+#include "services/MalwareScanService/MalwareScanSource.h"
+#include "services/PrivacyCleanService/PrivacyCleanSource.h"
+#include "services/SystemPrivacyService/SystemPrivacySource.h"
 #include "services/Haptics/Haptics.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanEngine/ScanEngine.h"
@@ -21,6 +29,12 @@
 #include "viewmodels/ScanProgressTicker.h"
 
 #include <QGuiApplication>
+#include <QMetaEnum>
+
+AppStateOptions::AppStateOptions() = default;
+AppStateOptions::AppStateOptions(AppStateOptions&&) noexcept = default;
+AppStateOptions& AppStateOptions::operator=(AppStateOptions&&) noexcept = default;
+AppStateOptions::~AppStateOptions() = default;
 
 namespace {
 
@@ -48,15 +62,14 @@ AppState::AppState(Options options, QObject* parent)
                                                : std::function<void()>([&preferences = preferences_] {
                                                      Haptics::successWithSound(preferences, SystemFeedback::standard());
                                                  })),
-      permissionCoordinator_(options.permissionCoordinator),
       notifications_(options.notifications),
       isApplicationActive_(options.isApplicationActive ? std::move(options.isApplicationActive)
                                                        : std::function<bool()>(isGuiApplicationActive)),
       scanTicker_(std::make_unique<ScanProgressTicker>()),
-      fullDiskAccess_(options.fullDiskAccess
-                          ? std::move(options.fullDiskAccess)
-                          : std::make_unique<FullDiskAccessManagerProbe>(FullDiskAccessManager::shared()))
+      fullDiskAccess_(
+          std::make_unique<FullDiskAccessState>(std::move(options.fullDiskAccess), options.permissionCoordinator))
 {
+    relay(*fullDiskAccess_);
     // The services, in this order: scheduler, scanner, cleaning engine, login items. None
     // starts any work when it is made.
     scheduler_ = options.scheduler ? std::move(options.scheduler) : std::make_unique<SchedulerService>(SchedulerService::Options{.preferences = &preferences_});
@@ -74,29 +87,55 @@ AppState::AppState(Options options, QObject* parent)
             std::make_unique<CleaningEngine>(home_, std::move(engineOptions)));
     }
 
-    loginItemsService_ = options.loginItemsService
-                             ? std::move(options.loginItemsService)
-                             : std::make_unique<LoginItemsServiceSource>(std::make_unique<LoginItemsService>(
-                                   LoginItemsService::Options{.logger = &logger_}));
-    makeDevCleanup(std::move(options.devCleanupService));
-    makePrivacyServices(options);
-    maintenanceService_ = options.maintenanceService
-                              ? std::move(options.maintenanceService)
-                              : std::make_unique<MaintenanceServiceSource>(std::make_unique<MaintenanceService>(
-                                    MaintenanceService::Options{.logger = &logger_}));
-    hardwareInfoService_ = options.hardwareInfoService ? std::move(options.hardwareInfoService)
-                                                       : std::make_unique<HardwareInfoService>();
+    devCleanup_ = std::make_unique<DevCleanupState>(
+        options.devCleanupService ? std::move(options.devCleanupService)
+                                  : std::make_unique<DevCleanupServiceSource>(std::make_unique<DevCleanupService>(
+                                        DevCleanupService::Options{.logger = &logger_, .preferences = &preferences_})),
+        logger_);
+    relay(*devCleanup_);
+    // The exclusion list of the state object's store, read afresh for every
+    // operation; the store may be read from any thread.
+    auto exclusions = [&preferences = preferences_] { return CleanupExclusions::storedPaths(preferences); };
+    loginItems_ = std::make_unique<LoginItemsState>(std::move(options.loginItemsService), logger_);
+    relay(*loginItems_);
+    privacy_ = std::make_unique<PrivacyState>(std::move(options.privacyCleanService),
+                                              std::move(options.systemPrivacyService), logger_, exclusions);
+    relay(*privacy_);
+    maintenance_ = std::make_unique<MaintenanceState>(std::move(options.maintenanceService), logger_);
+    relay(*maintenance_);
+    hardware_ = std::make_unique<HardwareState>(std::move(options.hardwareInfoService));
+    relay(*hardware_);
+    deviceBackups_ = std::make_unique<DeviceBackupsState>([this] { return isScanningOrCleaning(); });
+    relay(*deviceBackups_);
 
-    setUpUninstaller(options);
-    setUpLeftovers(options);
-    if (options.malwareScanService) {
-        malwareScanService_ = std::move(options.malwareScanService);
-    } else {
-        Preferences* store = &preferences_;
-        malwareScanService_ = std::make_unique<MalwareScanServiceSource>(std::make_unique<MalwareScanService>(
-            MalwareScanService::Options{.logger = &logger_,
-                                        .exclusions = [store] { return CleanupExclusions::storedPaths(*store); }}));
-    }
+    uninstaller_ = std::make_unique<UninstallerState>(UninstallerState::Context{
+        .home = home_,
+        .preferences = preferences_,
+        .logger = logger_,
+        .cleaning = *cleaningService_,
+        .isAccessRequestShowing = [this] { return permissionCoordinator().isRequesting(); },
+        .locationsProvider = std::move(options.locationsProvider),
+        .appFileScanner = std::move(options.appFileScanner),
+        .appFileTrasher = std::move(options.appFileTrasher),
+        .installedAppsReader = std::move(options.installedAppsReader),
+        .appBundleReader = std::move(options.appBundleReader),
+    });
+    relay(*uninstaller_);
+    orphans_ = std::make_unique<OrphansState>(OrphansState::Context{
+        .home = home_,
+        .preferences = preferences_,
+        .logger = logger_,
+        .cleaning = *cleaningService_,
+        .installedApps = [this] { return uninstaller_->installedApps(); },
+        .files = options.files,
+    });
+    relay(*orphans_);
+    leftovers_ = std::make_unique<LeftoversState>(
+        std::move(options.leftoversWatcher),
+        LeftoversState::Context{.home = home_, .preferences = preferences_, .logger = logger_, .files = options.files});
+    relay(*leftovers_);
+    malware_ = std::make_unique<MalwareState>(std::move(options.malwareScanService), logger_, exclusions);
+    relay(*malware_);
 
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();
@@ -110,14 +149,14 @@ AppState::~AppState()
     if (scanTask_)
         scanTask_->request_stop();
     devCleanup_.reset();
-    maintenanceService_.reset();
-    hardwareInfoService_.reset();
-    leftoversWatcher_.reset();
-    appFileTrasherService_.reset();
-    malwareScanService_.reset();
-    systemPrivacyService_.reset();
-    privacyCleanService_.reset();
-    loginItemsService_.reset();
+    maintenance_.reset();
+    hardware_.reset();
+    leftovers_.reset();
+    uninstaller_.reset();
+    orphans_.reset();
+    malware_.reset();
+    privacy_.reset();
+    loginItems_.reset();
     cleaningService_.reset();
     scanService_.reset();
 }
@@ -127,11 +166,28 @@ void AppState::performStartupTasks()
     loadDiskInfo();
     checkFullDiskAccess();
     loadInstalledApps();
-    if (leftoversWatcherEnabled_)
-        leftoversWatcher_->start();
+    if (leftovers_->leftoversWatcherEnabled())
+        leftovers_->leftoversWatcher().start();
     connect(scheduler_.get(), &SchedulerService::triggered, this, &AppState::runScheduledScan);
     if (preferences_.boolValue(onboardingCompleteKey, false))
         scheduler_->start();
+}
+
+template <typename State>
+void AppState::relay(State& state)
+{
+    // The part's fields by value, each mapped once to the field of the same
+    // name here.
+    const QMetaEnum from = QMetaEnum::fromType<typename State::Field>();
+    const QMetaEnum to = QMetaEnum::fromType<Field>();
+    QList<Field> fields(from.keyCount());
+    for (int index = 0; index < from.keyCount(); ++index) {
+        bool found = false;
+        fields[from.value(index)] = Field(to.keyToValue(from.key(index), &found));
+        Q_ASSERT(found);
+    }
+    connect(&state, &State::changed, this,
+            [this, fields](typename State::Field field) { Q_EMIT changed(fields.at(int(field))); });
 }
 
 QDateTime AppState::now() const
@@ -149,11 +205,6 @@ void AppState::setShowUpdateSettings(bool value)
     assign(showUpdateSettings_, value, Field::showUpdateSettings);
 }
 
-void AppState::setFdaBannerDismissed(bool value)
-{
-    assign(fdaBannerDismissed_, value, Field::fdaBannerDismissed);
-}
-
 void AppState::setCleanError(std::optional<QString> value)
 {
     assign(cleanError_, std::move(value), Field::cleanError);
@@ -162,11 +213,6 @@ void AppState::setCleanError(std::optional<QString> value)
 void AppState::setCleanErrorIsFDAFixable(bool value)
 {
     assign(cleanErrorIsFDAFixable_, value, Field::cleanErrorIsFDAFixable);
-}
-
-void AppState::setPendingExternalApp(std::optional<InstalledApp> value)
-{
-    assign(pendingExternalApp_, std::move(value), Field::pendingExternalApp);
 }
 
 void AppState::storeResult(CleaningCategory category, CategoryResult result)
@@ -224,12 +270,3 @@ qint64 AppState::totalSelectedSize() const
     }
     return total;
 }
-
-void AppState::checkFullDiskAccess()
-{
-    Continuations::whenFinished(fullDiskAccess_->hasFullDiskAccess(), this, [this](std::optional<bool> answer) {
-        if (answer)
-            assign(hasFullDiskAccess_, *answer, Field::hasFullDiskAccess);
-    });
-}
-

@@ -3,26 +3,23 @@
 #include "logic/scanning/Locations.h"
 #include "logic/utilities/AppLanguage.h"
 #include "models/CategoryResult.h"
-#include "models/DeviceBackup.h"
 #include "models/DiskInfo.h"
 #include "models/InstalledApp.h"
 #include "models/ScanState.h"
-#include "models/HardwareInfo.h"
 #include "services/CleaningService/CleaningService.h"
-#include "services/DevCleanupService/DevCleanupSource.h"
-#include "viewmodels/DevCleanup/DevCleanupState.h"
-#include "services/HardwareInfoService/HardwareInfoService.h"
-#include "services/AppFileTrasher/AppFileTrasher.h"
-#include "services/LeftoversWatcher/LeftoversWatcherService.h"
-#include "services/LoginItemsService/LoginItemsSource.h"
-#include "services/MaintenanceService/MaintenanceSource.h"
-#include "services/MalwareScanService/MalwareScanSource.h"
-#include "services/PrivacyCleanService/PrivacyCleanSource.h"
-#include "services/SystemPrivacyService/SystemPrivacySource.h"
-#include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/ScanService/ScanService.h"
-#include "services/SchedulerService/SchedulerService.h"
+#include "viewmodels/DevCleanup/DevCleanupState.h"
+#include "viewmodels/DeviceBackups/DeviceBackupsState.h"
+#include "viewmodels/FullDiskAccess/FullDiskAccessState.h"
+#include "viewmodels/Hardware/HardwareState.h"
+#include "viewmodels/Leftovers/LeftoversState.h"
+#include "viewmodels/LoginItems/LoginItemsState.h"
+#include "viewmodels/Maintenance/MaintenanceState.h"
+#include "viewmodels/Malware/MalwareState.h"
+#include "viewmodels/Orphans/OrphansState.h"
+#include "viewmodels/Privacy/PrivacyState.h"
+#include "viewmodels/Uninstaller/UninstallerState.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -41,10 +38,20 @@
 #include <stop_token>
 #include <type_traits>
 
+class DevCleanupSource;
 class FileOperations;
+class FullDiskAccessProbe;
+class HardwareInfoSource;
+class LeftoversWatcherService;
 class Logger;
+class LoginItemsSource;
+class MaintenanceSource;
+class MalwareScanSource;
 class Preferences;
+class PrivacyCleanSource;
 class ScanProgressTicker;
+class SchedulerService;
+class SystemPrivacySource;
 class UserNotifications;
 
 // A check box's view of a selection: what it shows and what a click does.
@@ -66,8 +73,15 @@ private:
 };
 
 // What the state object (below) is made with; every member has a default.
+// The services are only declared here: whoever hands one in includes its
+// header.
 struct AppStateOptions {
     using Clock = std::function<QDateTime()>;
+
+    AppStateOptions();
+    AppStateOptions(AppStateOptions&&) noexcept;
+    AppStateOptions& operator=(AppStateOptions&&) noexcept;
+    ~AppStateOptions();
 
     // Run the start-up work (disk usage, access probe, scheduler). By
     // default only outside a test harness.
@@ -129,7 +143,7 @@ struct AppStateOptions {
     // Moves the paths to the Trash and calls the completion once, on any
     // thread, with every path in exactly one list of the outcome; an
     // AppFileTrasher for the home folder when empty.
-    std::function<void(const QStringList&, std::function<void(const AppFileTrasher::Outcome&)>)> appFileTrasher;
+    UninstallerState::AppFileTrasherFunction appFileTrasher;
     // The installed applications (AppInfoFetcher::fetchInstalledApps when
     // empty) and one bundle read on its own (AppInfoFetcher::fetchApp when
     // empty); both are called off the GUI thread.
@@ -246,7 +260,7 @@ public:
     // The preference that says the first-run introduction was completed.
     static inline const QString onboardingCompleteKey = QStringLiteral("Sorvane.OnboardingComplete");
     // The orphaned files that orphan scans leave out (a list of paths).
-    static inline const QString ignoredOrphansKey = QStringLiteral("settings.orphans.ignored");
+    static inline const QString& ignoredOrphansKey = OrphansState::ignoredOrphansKey;
 
     explicit AppState(Options options = {}, QObject* parent = nullptr);
     ~AppState() override;
@@ -271,222 +285,158 @@ public:
     const std::optional<QDateTime>& lastCleanedDate() const { return lastCleanedDate_; }
     const QSet<QUuid>& selectedCleanupItems() const { return selectedCleanupItems_; }
     const QSet<QUuid>& deselectedItems() const { return deselectedItems_; }
-    bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
-    bool fdaBannerDismissed() const { return fdaBannerDismissed_; }
+    bool hasFullDiskAccess() const { return fullDiskAccess_->hasFullDiskAccess(); }
+    bool fdaBannerDismissed() const { return fullDiskAccess_->fdaBannerDismissed(); }
     const std::optional<QString>& cleanError() const { return cleanError_; }
     bool lastCleanupHadFailures() const { return lastCleanupHadFailures_; }
     bool cleanErrorIsFDAFixable() const { return cleanErrorIsFDAFixable_; }
     const QList<CleanableItem>& pendingPermissionRetryItems() const { return pendingPermissionRetryItems_; }
-    // An application handed over from outside for removal, until the main
-    // window has switched to the uninstaller.
-    const std::optional<InstalledApp>& pendingExternalApp() const { return pendingExternalApp_; }
 
-    // The last listing of login items, in the service's order.
-    const QList<LoginItem>& loginItems() const { return loginItems_; }
-    bool isLoadingLoginItems() const { return isLoadingLoginItems_; }
-    // The message of the last failed toggle or removal, until the page's
-    // alert clears it.
-    const std::optional<QString>& loginItemsError() const { return loginItemsError_; }
-    void setLoginItemsError(std::optional<QString> value);
+    // ---- login items, developer cleanup, maintenance, hardware ----
 
-    // Lists the login items again; nothing while a listing runs.
-    void loadLoginItems();
-    // Asks to switch `item` to the opposite of its `isEnabled`. Nothing
-    // changes until the answer; a success rewrites the entry with the same id.
-    void toggleLoginItem(const LoginItem& item);
-    // Asks to move `item`'s property list to the Trash; a success drops the
-    // entries with its id.
-    void removeLoginItem(const LoginItem& item);
+    LoginItemsState& loginItemsState() const { return *loginItems_; }
+    const QList<LoginItem>& loginItems() const { return loginItems_->loginItems(); }
+    bool isLoadingLoginItems() const { return loginItems_->isLoadingLoginItems(); }
+    const std::optional<QString>& loginItemsError() const { return loginItems_->loginItemsError(); }
+    void setLoginItemsError(std::optional<QString> value) { loginItems_->setLoginItemsError(std::move(value)); }
+    void loadLoginItems() { loginItems_->loadLoginItems(); }
+    void toggleLoginItem(const LoginItem& item) { loginItems_->toggleLoginItem(item); }
+    void removeLoginItem(const LoginItem& item) { loginItems_->removeLoginItem(item); }
 
     // The developer cleanup's items, flags and actions.
     DevCleanupState& devCleanup() const { return *devCleanup_; }
-    // The maintenance catalog in its order; empty until loaded.
-    const QList<MaintenanceTask>& maintenanceTasks() const { return maintenanceTasks_; }
-    // The ids of the tasks whose run has started and not ended.
-    const QSet<QString>& runningMaintenanceTaskIDs() const { return runningMaintenanceTaskIDs_; }
-    // The result of each task's last finished run, by id.
-    const QHash<QString, MaintenanceResult>& maintenanceResults() const { return maintenanceResults_; }
 
-    // Asks the service for the catalog and stores it (no guard: each call
-    // stores its own answer).
-    void loadMaintenanceTasks();
-    // Runs `task` unless it is running already: its old result goes at
-    // once, and when the run ends the running mark goes and the new result
-    // is stored, both before either is announced.
-    void runMaintenanceTask(const MaintenanceTask& task);
+    MaintenanceState& maintenance() const { return *maintenance_; }
+    const QList<MaintenanceTask>& maintenanceTasks() const { return maintenance_->maintenanceTasks(); }
+    const QSet<QString>& runningMaintenanceTaskIDs() const { return maintenance_->runningMaintenanceTaskIDs(); }
+    const QHash<QString, MaintenanceResult>& maintenanceResults() const { return maintenance_->maintenanceResults(); }
+    void loadMaintenanceTasks() { maintenance_->loadMaintenanceTasks(); }
+    void runMaintenanceTask(const MaintenanceTask& task) { maintenance_->runMaintenanceTask(task); }
 
-    // The last reading of the battery (absent without one) and the machine.
-    const std::optional<BatteryInfo>& batteryInfo() const { return batteryInfo_; }
-    const std::optional<MachineInfo>& machineInfo() const { return machineInfo_; }
-    bool isLoadingHardware() const { return isLoadingHardware_; }
-    // Reads both again and publishes them together; nothing while a reading
-    // runs. Never cancelled, also when the page that asked has gone.
-    void loadHardwareInfo();
-    // ---- the uninstaller (AppStateUninstaller.cpp) ----
+    HardwareState& hardware() const { return *hardware_; }
+    const std::optional<BatteryInfo>& batteryInfo() const { return hardware_->batteryInfo(); }
+    const std::optional<MachineInfo>& machineInfo() const { return hardware_->machineInfo(); }
+    bool isLoadingHardware() const { return hardware_->isLoadingHardware(); }
+    void loadHardwareInfo() { hardware_->loadHardwareInfo(); }
+    // ---- the uninstaller ----
 
-    // The installed applications as the last listing gave them, less those
-    // whose bundle a removal took.
-    const QList<InstalledApp>& installedApps() const { return installedApps_; }
-    // The application whose related files are searched, shown and removed.
-    const std::optional<InstalledApp>& selectedApp() const { return selectedApp_; }
-    // What the current search found for it, in code-point order of the
-    // paths, less what was removed since.
-    const QStringList& discoveredFiles() const { return discoveredFiles_; }
-    // The paths marked for removal.
-    const QSet<QString>& selectedFiles() const { return selectedFiles_; }
-    bool isLoadingApps() const { return isLoadingApps_; }
-    // The text of the last removal's refusal or failure.
-    const std::optional<QString>& removalError() const { return removalError_; }
-    // The last removal had files refused for lack of Full Disk Access. While
-    // it is set, removals are refused; the related files page hands the
-    // files to the access request and clears it.
-    bool removalNeedsFullDiskAccess() const { return removalNeedsFullDiskAccess_; }
-    // Every file that removal could not remove, while the flag above is set.
-    const QStringList& lastFailedRemovalURLs() const { return lastFailedRemovalURLs_; }
-    // The number of catalog folders while a search runs; 0 otherwise.
-    int appFileScanLocationCount() const { return appFileScanLocationCount_; }
-    // The catalog's size while a search runs, else the number of found files.
-    int currentAppFileSearchLocationCount() const;
-
-    void setSelectedApp(std::optional<InstalledApp> value);
-    void setSelectedFiles(QSet<QString> value);
-    void setRemovalError(std::optional<QString> value);
-    void setRemovalNeedsFullDiskAccess(bool value);
-    void setLastFailedRemovalURLs(QStringList value);
-
-    // Lists the installed applications in the background. Not guarded: two
-    // listings may run at once, and the one that ends last stays.
-    void loadInstalledApps();
-    // Starts a new search for `app`'s related files (the caller has made it
-    // the selected application). Only the newest search's answer is applied:
-    // the found files sorted, and preselected as `preselectedAppFiles` says.
-    void scanForAppFiles(const InstalledApp& app);
-    // Removes `confirmed`, or the selection when absent: credential paths
-    // refused, the rest moved to the Trash, what needs administrator rights
-    // removed by one administrator pass, and the outcome published. Refused
-    // while a removal runs, while `removalNeedsFullDiskAccess` is set or
-    // while the access request is under way.
-    void removeSelectedFiles(const std::optional<QSet<QString>>& confirmed = std::nullopt);
-    // An application bundle handed over from outside: the listed entry at
-    // the same standardised path, else the bundle read on its own; selected
-    // and searched. A path that is no application (or lies under /System) is
-    // rejected with a warning.
-    void presentExternalUninstall(const QString& appPath);
-
-    // The administrator-pass item for a path (category System Junk, selected).
-    static CleanableItem cleanableUninstallItem(const QString& path);
-    // "1 file" or "%lld files".
-    static QString fileCountLabel(qsizetype count);
-    // The user text of a removal's outcome; absent when nothing failed.
+    UninstallerState& uninstaller() const { return *uninstaller_; }
+    const std::optional<InstalledApp>& pendingExternalApp() const { return uninstaller_->pendingExternalApp(); }
+    void setPendingExternalApp(std::optional<InstalledApp> value)
+    {
+        uninstaller_->setPendingExternalApp(std::move(value));
+    }
+    const QList<InstalledApp>& installedApps() const { return uninstaller_->installedApps(); }
+    const std::optional<InstalledApp>& selectedApp() const { return uninstaller_->selectedApp(); }
+    const QStringList& discoveredFiles() const { return uninstaller_->discoveredFiles(); }
+    const QSet<QString>& selectedFiles() const { return uninstaller_->selectedFiles(); }
+    bool isLoadingApps() const { return uninstaller_->isLoadingApps(); }
+    const std::optional<QString>& removalError() const { return uninstaller_->removalError(); }
+    bool removalNeedsFullDiskAccess() const { return uninstaller_->removalNeedsFullDiskAccess(); }
+    const QStringList& lastFailedRemovalURLs() const { return uninstaller_->lastFailedRemovalURLs(); }
+    int appFileScanLocationCount() const { return uninstaller_->appFileScanLocationCount(); }
+    int currentAppFileSearchLocationCount() const { return uninstaller_->currentAppFileSearchLocationCount(); }
+    void setSelectedApp(std::optional<InstalledApp> value) { uninstaller_->setSelectedApp(std::move(value)); }
+    void setSelectedFiles(QSet<QString> value) { uninstaller_->setSelectedFiles(std::move(value)); }
+    void setRemovalError(std::optional<QString> value) { uninstaller_->setRemovalError(std::move(value)); }
+    void setRemovalNeedsFullDiskAccess(bool value) { uninstaller_->setRemovalNeedsFullDiskAccess(value); }
+    void setLastFailedRemovalURLs(QStringList value) { uninstaller_->setLastFailedRemovalURLs(std::move(value)); }
+    void loadInstalledApps() { uninstaller_->loadInstalledApps(); }
+    void scanForAppFiles(const InstalledApp& app) { uninstaller_->scanForAppFiles(app); }
+    void removeSelectedFiles(const std::optional<QSet<QString>>& confirmed = std::nullopt)
+    {
+        uninstaller_->removeSelectedFiles(confirmed);
+    }
+    void presentExternalUninstall(const QString& appPath) { uninstaller_->presentExternalUninstall(appPath); }
+    static CleanableItem cleanableUninstallItem(const QString& path)
+    {
+        return UninstallerState::cleanableUninstallItem(path);
+    }
+    static QString fileCountLabel(qsizetype count) { return UninstallerState::fileCountLabel(count); }
     static std::optional<QString> removalFailureMessage(bool needsFullDiskAccess, bool attemptedAdmin,
                                                         const QStringList& failed,
-                                                        const std::optional<QString>& adminError);
-    // The found paths the program ticks itself, for the uninstaller and the
-    // leftover alerts alike: the chosen application's own bundle (none for
-    // a leftover alert, whose bundle is in the Trash), and what lies inside
-    // a Library root of the catalog (the home's "Library" or the system's)
-    // without being another application's bundle. Everything else (the
-    // user's documents, other applications, tools elsewhere) is listed
-    // unticked.
+                                                        const std::optional<QString>& adminError)
+    {
+        return UninstallerState::removalFailureMessage(needsFullDiskAccess, attemptedAdmin, failed, adminError);
+    }
     static QSet<QString> preselectedAppFiles(const QStringList& found, const QString& bundlePath,
-                                             const QString& homeDirectory);
-    // The default scanner: the related-file finder at the `enhanced` sensitivity.
+                                             const QString& homeDirectory)
+    {
+        return UninstallerState::preselectedAppFiles(found, bundlePath, homeDirectory);
+    }
     static void defaultAppFileScanner(const InstalledApp& app, const Locations& locations,
-                                      std::function<void(const QSet<QString>&)> completion);
+                                      std::function<void(const QSet<QString>&)> completion)
+    {
+        UninstallerState::defaultAppFileScanner(app, locations, std::move(completion));
+    }
 
-    // ---- orphans (AppStateOrphans.cpp) ----
+    // ---- orphans ----
 
-    // The last orphan search's finds, less what was ignored or removed since.
-    const QStringList& orphanedFiles() const { return orphanedFiles_; }
-    bool isRemovingOrphans() const { return isRemovingOrphans_; }
-    // The text of the last orphan removal that left failures.
-    const std::optional<QString>& orphanRemovalError() const { return orphanRemovalError_; }
-    void setOrphanRemovalError(std::optional<QString> value);
+    OrphansState& orphans() const { return *orphans_; }
+    const QStringList& orphanedFiles() const { return orphans_->orphanedFiles(); }
+    bool isRemovingOrphans() const { return orphans_->isRemovingOrphans(); }
+    const std::optional<QString>& orphanRemovalError() const { return orphans_->orphanRemovalError(); }
+    void setOrphanRemovalError(std::optional<QString> value) { orphans_->setOrphanRemovalError(std::move(value)); }
+    void findOrphans() { orphans_->findOrphans(); }
+    void ignoreOrphans(const QStringList& paths) { orphans_->ignoreOrphans(paths); }
+    void forgetIgnoredOrphans() { orphans_->forgetIgnoredOrphans(); }
+    void removeOrphans(const QStringList& paths, std::function<void(const QStringList& removed)> removed = {})
+    {
+        orphans_->removeOrphans(paths, std::move(removed));
+    }
+    static QString orphanFailureMessage(const QStringList& failures)
+    {
+        return OrphansState::orphanFailureMessage(failures);
+    }
 
-    // Searches for orphans off the GUI thread over the installed list as it
-    // is now and the stored ignore list. Not guarded: a second search runs
-    // beside the first, and the one that ends last stays.
-    void findOrphans();
-    // Puts the paths on the ignore list and takes them out of the finds.
-    void ignoreOrphans(const QStringList& paths);
-    // Moves the paths to the Trash after the safety policy and the pre-move
-    // check; what the Trash refuses for lack of permission goes to one
-    // administrator pass (nothing runs when the policy refuses any of it).
-    // Ignored while a removal runs. `removed`, when given, is called on the
-    // GUI thread with the paths that went, once the outcome is published (the
-    // orphans page takes them out of its selection; it holds itself through a
-    // QPointer, as the removal outlives it).
-    void removeOrphans(const QStringList& paths, std::function<void(const QStringList& removed)> removed = {});
-    // "%lld item(s) failed to delete." with the first three failures.
-    static QString orphanFailureMessage(const QStringList& failures);
+    // ---- leftovers ----
 
-    // ---- leftovers (AppStateLeftovers.cpp) ----
+    LeftoversState& leftovers() const { return *leftovers_; }
+    bool leftoversWatcherEnabled() const { return leftovers_->leftoversWatcherEnabled(); }
+    const QList<LeftoverAlert>& leftoverAlerts() const { return leftovers_->leftoverAlerts(); }
+    LeftoversWatcherService& leftoversWatcher() const { return leftovers_->leftoversWatcher(); }
+    void setLeftoversWatcher(bool enabled) { leftovers_->setLeftoversWatcher(enabled); }
+    void cleanLeftovers(const LeftoverAlert& alert, const QSet<QString>& selected)
+    {
+        leftovers_->cleanLeftovers(alert, selected);
+    }
+    void dismissLeftoverAlert(const LeftoverAlert& alert) { leftovers_->dismissLeftoverAlert(alert); }
+    static inline const QString& leftoversWatcherKey = LeftoversState::leftoversWatcherKey;
 
-    // "settings.general.leftoversWatcher", as read at start and switched since.
-    bool leftoversWatcherEnabled() const { return leftoversWatcherEnabled_; }
-    // The newest alerts first, at most 20.
-    const QList<LeftoverAlert>& leftoverAlerts() const { return leftoverAlerts_; }
-    LeftoversWatcherService& leftoversWatcher() const { return *leftoversWatcher_; }
-    // Stores the switch and starts or stops the watcher; alerts stay.
-    void setLeftoversWatcher(bool enabled);
-    // Moves the alert's items whose paths are in `selected` to the Trash
-    // (each after the pre-move check) and takes what went, or was already
-    // gone, out of the alert; an alert left empty goes. A refused or failed
-    // file stays with a warning in the log.
-    void cleanLeftovers(const LeftoverAlert& alert, const QSet<QString>& selected);
-    void dismissLeftoverAlert(const LeftoverAlert& alert);
-    static inline const QString leftoversWatcherKey = QStringLiteral("settings.general.leftoversWatcher");
-    // The last malware scan's findings in the service's order, less those
-    // quarantined since.
-    const QList<MalwareFinding>& malwareFindings() const { return malwareFindings_; }
-    bool isScanningMalware() const { return isScanningMalware_; }
-    // The problem of the last quarantine that had one, until the page's
-    // alert clears it or the next scan starts.
-    const std::optional<QString>& malwareError() const { return malwareError_; }
-    void setMalwareError(std::optional<QString> value);
+    // ---- malware ----
 
-    // Scans for malware, emptying the list and the error first; nothing while
-    // a scan runs.
-    void scanMalware();
-    // Quarantines `findings` (nothing for an empty list). When the service
-    // answers, the findings all of whose paths were removed leave the list
-    // (matched by id, so a rescan in between loses nothing), failed or
-    // refused paths become the error text, and one line is logged.
-    void quarantineMalware(const QList<MalwareFinding>& findings);
-    // ---- browser and system privacy (AppStatePrivacy.cpp) ----
+    MalwareState& malware() const { return *malware_; }
+    const QList<MalwareFinding>& malwareFindings() const { return malware_->malwareFindings(); }
+    bool isScanningMalware() const { return malware_->isScanningMalware(); }
+    const std::optional<QString>& malwareError() const { return malware_->malwareError(); }
+    void setMalwareError(std::optional<QString> value) { malware_->setMalwareError(std::move(value)); }
+    void scanMalware() { malware_->scanMalware(); }
+    void quarantineMalware(const QList<MalwareFinding>& findings) { malware_->quarantineMalware(findings); }
 
-    // The last browser privacy scan's items, less those cleared since.
-    const QList<PrivacyItem>& privacyItems() const { return privacyItems_; }
-    bool isScanningPrivacy() const { return isScanningPrivacy_; }
-    // The problem text of the last clear that had one, until the page's
-    // alert clears it or a scan starts.
-    const std::optional<QString>& privacyError() const { return privacyError_; }
-    void setPrivacyError(std::optional<QString> value);
-    // Scans the browsers; nothing while a scan runs.
-    void scanPrivacy();
-    // Moves the paths of `items` to the Trash; every given item leaves the
-    // list when the service answers, whatever became of its paths.
-    void clearPrivacyItems(const QList<PrivacyItem>& items);
+    // ---- browser and system privacy ----
 
-    const QList<SystemPrivacyItem>& systemPrivacyItems() const { return systemPrivacyItems_; }
-    bool isScanningSystemPrivacy() const { return isScanningSystemPrivacy_; }
-    const std::optional<QString>& systemPrivacyError() const { return systemPrivacyError_; }
-    void setSystemPrivacyError(std::optional<QString> value);
-    // Scans the system traces; nothing while a scan runs.
-    void scanSystemPrivacy();
-    // Clears `items` (nothing for an empty list); only the cleared ones
-    // leave the list.
-    void clearSystemPrivacyItems(const QList<SystemPrivacyItem>& items);
+    PrivacyState& privacy() const { return *privacy_; }
+    const QList<PrivacyItem>& privacyItems() const { return privacy_->privacyItems(); }
+    bool isScanningPrivacy() const { return privacy_->isScanningPrivacy(); }
+    const std::optional<QString>& privacyError() const { return privacy_->privacyError(); }
+    void setPrivacyError(std::optional<QString> value) { privacy_->setPrivacyError(std::move(value)); }
+    void scanPrivacy() { privacy_->scanPrivacy(); }
+    void clearPrivacyItems(const QList<PrivacyItem>& items) { privacy_->clearPrivacyItems(items); }
+    const QList<SystemPrivacyItem>& systemPrivacyItems() const { return privacy_->systemPrivacyItems(); }
+    bool isScanningSystemPrivacy() const { return privacy_->isScanningSystemPrivacy(); }
+    const std::optional<QString>& systemPrivacyError() const { return privacy_->systemPrivacyError(); }
+    void setSystemPrivacyError(std::optional<QString> value) { privacy_->setSystemPrivacyError(std::move(value)); }
+    void scanSystemPrivacy() { privacy_->scanSystemPrivacy(); }
+    void clearSystemPrivacyItems(const QList<SystemPrivacyItem>& items) { privacy_->clearSystemPrivacyItems(items); }
 
     // The flags that pages set themselves.
     void setSettingsNeedLanguageRestart(bool value);
     void setShowUpdateSettings(bool value);
-    void setFdaBannerDismissed(bool value);
+    void setFdaBannerDismissed(bool value) { fullDiskAccess_->setFdaBannerDismissed(value); }
     // The main window takes a clean's failure over (to show it, or to ask
     // for Full Disk Access) and then clears these.
     void setCleanError(std::optional<QString> value);
     void setCleanErrorIsFDAFixable(bool value);
-    void setPendingExternalApp(std::optional<InstalledApp> value);
     // The phase itself. Pages write it only to leave the outcome of a clean
     // (the Overview's "Done" goes back to idle); every other move is the
     // state object's own.
@@ -519,11 +469,11 @@ public:
     // A scan or a clean is running.
     bool isScanningOrCleaning() const { return scanState_.isScanning() || scanState_.isCleaning(); }
     // A device-backup removal runs.
-    bool isRemovingDeviceBackups() const { return deviceBackupRemovalInProgress_; }
+    bool isRemovingDeviceBackups() const { return deviceBackups_->deviceBackupRemovalInProgress(); }
     // A related-file search, a removal of related files.
-    bool isScanningAppFiles() const { return isScanningAppFiles_; }
-    bool isRemovingAppFiles() const { return isRemovingAppFiles_; }
-    bool isSearchingOrphans() const { return isSearchingOrphans_; }
+    bool isScanningAppFiles() const { return uninstaller_->isScanningAppFiles(); }
+    bool isRemovingAppFiles() const { return uninstaller_->isRemovingAppFiles(); }
+    bool isSearchingOrphans() const { return orphans_->isSearchingOrphans(); }
 
     // ---- scanning ----
 
@@ -557,8 +507,9 @@ public:
 
     // ---- Full Disk Access ----
 
+    FullDiskAccessState& fullDiskAccess() const { return *fullDiskAccess_; }
     // Probes access off the GUI thread and publishes the answer.
-    void checkFullDiskAccess();
+    void checkFullDiskAccess() { fullDiskAccess_->checkFullDiskAccess(); }
 
     // Keeps `items` as the ones waiting for access and opens the access
     // request in the main window with their paths. Once access is there (at
@@ -616,33 +567,27 @@ public:
     void excludeFromCleanup(const CleanableItem& item);
     // Takes every entry equal to `path` off the exclusion list.
     void removeCleanupExclusion(const QString& path);
-    // Removes the list of ignored orphans (the key, not its contents), so the
-    // next orphan scan leaves nothing out.
-    void forgetIgnoredOrphans();
 
-    // ---- device backups (AppStateDeviceBackups.cpp) ----
+    // ---- device backups ----
 
-    // Set for the whole run of a device-backup removal; while it is, no
+    // The device-backup removal's flag and report; while a removal runs, no
     // Smart Scan, clean or scheduled scan starts.
-    bool deviceBackupRemovalInProgress() const { return deviceBackupRemovalInProgress_; }
-    // The last removal's result, until its report is dismissed.
+    DeviceBackupsState& deviceBackups() const { return *deviceBackups_; }
+    bool deviceBackupRemovalInProgress() const { return deviceBackups_->deviceBackupRemovalInProgress(); }
     const std::optional<DeviceBackupRemovalResult>& deviceBackupRemovalResult() const
     {
-        return deviceBackupRemovalResult_;
+        return deviceBackups_->deviceBackupRemovalResult();
     }
-    void setDeviceBackupRemovalResult(std::optional<DeviceBackupRemovalResult> value);
-    // No scan, clean or other backup removal runs.
-    bool canRemoveDeviceBackups() const;
-    // Starts the removal that `start` begins, unless canRemoveDeviceBackups()
-    // is false (then nothing starts and the answer is false). The flag goes
-    // up and the last result goes at once. When the removal answers, its
-    // result is published, `finished` is called with it, and the flag comes
-    // down, in that order. The answer is taken here, not by whoever started
-    // the removal, so it is published and the flag cleared also when that
-    // page is gone (`finished` must then do nothing); a removal withdrawn
-    // without an answer publishes the cancellation line alone.
+    void setDeviceBackupRemovalResult(std::optional<DeviceBackupRemovalResult> value)
+    {
+        deviceBackups_->setDeviceBackupRemovalResult(std::move(value));
+    }
+    bool canRemoveDeviceBackups() const { return deviceBackups_->canRemoveDeviceBackups(); }
     bool removeDeviceBackups(const std::function<QFuture<DeviceBackupRemovalResult>()>& start,
-                             std::function<void(const DeviceBackupRemovalResult&)> finished = {});
+                             std::function<void(const DeviceBackupRemovalResult&)> finished = {})
+    {
+        return deviceBackups_->removeDeviceBackups(start, std::move(finished));
+    }
 
 Q_SIGNALS:
     void changed(AppState::Field field);
@@ -693,28 +638,21 @@ private:
     QList<CleanableItem> survivingItems(const QList<CleanableItem>& items, const CleaningResult& result) const;
     void handleCleanOutcome(const QStringList& errors, const QList<CleanableItem>& survivors,
                             std::function<void()> done);
-    void probeFullDiskAccess(std::function<void(bool)> answer);
 
     void finishScheduledScan(const ScanRun& run);
     void sendNotification(qint64 found);
 
     QFuture<void> retryAfterFullDiskAccess(const QList<CleanableItem>& items,
                                            const PermissionCoordinator::PromptContext& context);
-    PermissionCoordinator& permissionCoordinator() const;
+    PermissionCoordinator& permissionCoordinator() const { return fullDiskAccess_->permissionCoordinator(); }
 
     void setSelected(const CleanableItem& item, bool selected);
     void performStartupTasks();
-    void makeDevCleanup(std::unique_ptr<DevCleanupSource> source);
-    void makePrivacyServices(Options& options);
+    // Announces the changes of a feature's part as the fields of the same
+    // names.
+    template <typename State>
+    void relay(State& state);
 
-    void applyRemovedAppFiles(const QStringList& removed);
-    void pruneMissingInstalledApps();
-    void finishRemoval(bool removedAny, bool needsFullDiskAccess, bool attemptedAdmin, const QStringList& failed,
-                       const std::optional<QString>& adminError);
-    void applyTrashOutcome(const AppFileTrasher::Outcome& outcome);
-    void applyExternalUninstall(const InstalledApp& app);
-    void setUpUninstaller(Options& options);
-    void setUpLeftovers(Options& options);
 
     // ---- published ----
     const AppLanguage languageAtLaunch_;
@@ -733,50 +671,10 @@ private:
     std::optional<QDateTime> lastCleanedDate_;
     QSet<QUuid> selectedCleanupItems_;
     QSet<QUuid> deselectedItems_;
-    bool hasFullDiskAccess_ = true;
-    bool fdaBannerDismissed_ = false;
     std::optional<QString> cleanError_;
     bool lastCleanupHadFailures_ = false;
     bool cleanErrorIsFDAFixable_ = false;
     QList<CleanableItem> pendingPermissionRetryItems_;
-    std::optional<InstalledApp> pendingExternalApp_;
-    QList<LoginItem> loginItems_;
-    bool isLoadingLoginItems_ = false;
-    std::optional<QString> loginItemsError_;
-    QList<MaintenanceTask> maintenanceTasks_;
-    QSet<QString> runningMaintenanceTaskIDs_;
-    QHash<QString, MaintenanceResult> maintenanceResults_;
-    std::optional<BatteryInfo> batteryInfo_;
-    std::optional<MachineInfo> machineInfo_;
-    bool isLoadingHardware_ = false;
-    QList<InstalledApp> installedApps_;
-    std::optional<InstalledApp> selectedApp_;
-    QStringList discoveredFiles_;
-    QSet<QString> selectedFiles_;
-    bool isLoadingApps_ = false;
-    bool isScanningAppFiles_ = false;
-    bool isRemovingAppFiles_ = false;
-    std::optional<QString> removalError_;
-    bool removalNeedsFullDiskAccess_ = false;
-    QStringList lastFailedRemovalURLs_;
-    int appFileScanLocationCount_ = 0;
-    QStringList orphanedFiles_;
-    bool isSearchingOrphans_ = false;
-    bool isRemovingOrphans_ = false;
-    std::optional<QString> orphanRemovalError_;
-    bool leftoversWatcherEnabled_ = false;
-    QList<LeftoverAlert> leftoverAlerts_;
-    QList<MalwareFinding> malwareFindings_;
-    bool isScanningMalware_ = false;
-    std::optional<QString> malwareError_;
-    QList<PrivacyItem> privacyItems_;
-    bool isScanningPrivacy_ = false;
-    std::optional<QString> privacyError_;
-    QList<SystemPrivacyItem> systemPrivacyItems_;
-    bool isScanningSystemPrivacy_ = false;
-    std::optional<QString> systemPrivacyError_;
-    bool deviceBackupRemovalInProgress_ = false;
-    std::optional<DeviceBackupRemovalResult> deviceBackupRemovalResult_;
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
@@ -784,38 +682,29 @@ private:
     // The stop of the running scan (interactive or scheduled); null when
     // none runs.
     std::shared_ptr<std::stop_source> scanTask_;
-    QUuid appFileScanGeneration_ = QUuid::createUuid();
-    std::function<Locations()> locationsProvider_;
-    std::function<void(const InstalledApp&, const Locations&, std::function<void(const QSet<QString>&)>)>
-        appFileScanner_;
-    std::function<void(const QStringList&, std::function<void(const AppFileTrasher::Outcome&)>)> appFileTrasher_;
-    std::function<QList<InstalledApp>()> installedAppsReader_;
-    std::function<std::optional<InstalledApp>(const QString&)> appBundleReader_;
-    FileOperations* files_ = nullptr;
 
     const QString home_;
     Preferences& preferences_;
     Logger& logger_;
     Clock clock_;
     std::function<void()> successFeedback_;
-    PermissionCoordinator* permissionCoordinator_;
     UserNotifications* notifications_;
     std::function<bool()> isApplicationActive_;
     std::unique_ptr<ScanProgressTicker> scanTicker_;
     std::unique_ptr<SchedulerService> scheduler_;
-    std::unique_ptr<FullDiskAccessProbe> fullDiskAccess_;
+    std::unique_ptr<FullDiskAccessState> fullDiskAccess_;
+    std::unique_ptr<DeviceBackupsState> deviceBackups_;
     // Last: released first, so that their running work ends while the rest
     // of the object still exists.
     std::unique_ptr<ScanService> scanService_;
     std::unique_ptr<CleaningService> cleaningService_;
-    std::unique_ptr<LoginItemsSource> loginItemsService_;
     std::unique_ptr<DevCleanupState> devCleanup_;
-    std::unique_ptr<MaintenanceSource> maintenanceService_;
-    std::unique_ptr<HardwareInfoSource> hardwareInfoService_;
-    // The default trasher's service; null when one was injected.
-    std::unique_ptr<AppFileTrasher> appFileTrasherService_;
-    std::unique_ptr<LeftoversWatcherService> leftoversWatcher_;
-    std::unique_ptr<MalwareScanSource> malwareScanService_;
-    std::unique_ptr<PrivacyCleanSource> privacyCleanService_;
-    std::unique_ptr<SystemPrivacySource> systemPrivacyService_;
+    std::unique_ptr<UninstallerState> uninstaller_;
+    std::unique_ptr<OrphansState> orphans_;
+    std::unique_ptr<LoginItemsState> loginItems_;
+    std::unique_ptr<MaintenanceState> maintenance_;
+    std::unique_ptr<HardwareState> hardware_;
+    std::unique_ptr<LeftoversState> leftovers_;
+    std::unique_ptr<MalwareState> malware_;
+    std::unique_ptr<PrivacyState> privacy_;
 };

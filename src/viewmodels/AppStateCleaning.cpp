@@ -6,9 +6,8 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
-#include "platform/Continuations.h"
 #include "platform/SystemWords.h"
-#include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
+#include "services/PermissionCoordinator/PermissionCoordinator.h"
 
 #include <QMetaObject>
 #include <QPromise>
@@ -221,7 +220,7 @@ void AppState::handleCleanOutcome(const QStringList& errors, const QList<Cleanab
         assign(lastCleanupHadFailures_, true, Field::lastCleanupHadFailures);
     }
 
-    probeFullDiskAccess([this, errors, survivors, done = std::move(done)](bool hasAccess) {
+    fullDiskAccess_->probe([this, errors, survivors, done = std::move(done)](bool hasAccess) {
         qsizetype fixable = 0;
         for (const CleanableItem& item : survivors) {
             if (isFixableByFullDiskAccess(item.category))
@@ -258,11 +257,41 @@ void AppState::handleCleanOutcome(const QStringList& errors, const QList<Cleanab
     });
 }
 
-void AppState::probeFullDiskAccess(std::function<void(bool)> answer)
+void AppState::requestFullDiskAccessAndRetry(const QList<CleanableItem>& items,
+                                             const PermissionCoordinator::PromptContext& context)
 {
-    Continuations::whenFinished(fullDiskAccess_->hasFullDiskAccess(), this,
-                                [answer = std::move(answer)](std::optional<bool> hasAccess) {
-                                    // No answer: no offer of access that might not help.
-                                    answer(hasAccess.value_or(true));
-                                });
+    assign(pendingPermissionRetryItems_, items, Field::pendingPermissionRetryItems);
+
+    QStringList paths;
+    paths.reserve(items.size());
+    for (const CleanableItem& item : items)
+        paths.append(item.path);
+
+    fullDiskAccess_->requestAccess(context, paths,
+                                   [this, items, context] { retryAfterFullDiskAccess(items, context); });
+}
+
+QFuture<void> AppState::retryAfterFullDiskAccess(const QList<CleanableItem>& items,
+                                                 const PermissionCoordinator::PromptContext& context)
+{
+    // The failure state goes before anything is removed again; stored
+    // together, then announced.
+    pendingPermissionRetryItems_.clear();
+    cleanError_.reset();
+    cleanErrorIsFDAFixable_ = false;
+    Q_EMIT changed(Field::cleanErrorIsFDAFixable);
+    Q_EMIT changed(Field::pendingPermissionRetryItems);
+    Q_EMIT changed(Field::cleanError);
+
+    if (items.isEmpty())
+        return QtFuture::makeReadyFuture();
+    if (context.kind() == PermissionCoordinator::PromptContext::Kind::uninstall) {
+        // The uninstaller's files are removed by its own flow, never by a clean.
+        QSet<QString> paths;
+        for (const CleanableItem& item : items)
+            paths.insert(item.path);
+        removeSelectedFiles(paths);
+        return QtFuture::makeReadyFuture();
+    }
+    return retryCleanItems(items);
 }

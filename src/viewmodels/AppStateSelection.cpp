@@ -153,9 +153,3 @@ void AppState::removeCleanupExclusion(const QString& path)
     preferences_.setStringList(QLatin1String(CleanupExclusions::preferenceKey), paths);
     Q_EMIT changed(Field::cleanupExclusions);
 }
-
-void AppState::forgetIgnoredOrphans()
-{
-    preferences_.remove(ignoredOrphansKey);
-    Q_EMIT changed(Field::ignoredOrphans);
-}

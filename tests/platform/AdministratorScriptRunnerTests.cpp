@@ -1,5 +1,6 @@
 #include "platform/AdministratorScriptRunner.h"
 
+#include "platform/ChildProcess.h"
 #include "support/Fixture.h"
 
 #include <QThread>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/DevCleanupService/DevCleanupService.h"
 #include "services/DevCleanupService/DevCleanupSource.h"
 
 #include <QPromise>

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "services/PrivacyCleanService/PrivacyCleanService.h"
 #include "services/PrivacyCleanService/PrivacyCleanSource.h"
+#include "services/SystemPrivacyService/SystemPrivacyService.h"
 #include "services/SystemPrivacyService/SystemPrivacySource.h"
 
 #include <QPromise>

@@ -2,6 +2,7 @@
 
 #include "logic/utilities/Logger.h"
 #include "platform/CancellationError.h"
+#include "platform/ChildProcess.h"
 #include "platform/NameOrder.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "models/CleanableItem.h"
 #include "platform/CancelToken.h"
-#include "platform/ChildProcess.h"
+#include "platform/TerminationGrace.h"
 
 #include <QDateTime>
 #include <QList>

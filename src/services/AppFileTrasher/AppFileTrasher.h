@@ -2,6 +2,7 @@
 
 #include "platform/FileError.h"
 #include "platform/SerialExecutor.h"
+#include "services/AppFileTrasher/AppFileTrashOutcome.h"
 
 #include <QFuture>
 #include <QSet>
@@ -28,16 +29,7 @@ class Preferences;
 // access is missing.
 class AppFileTrasher {
 public:
-    struct Outcome {
-        // Moved to the Trash, or already gone.
-        QStringList trashed;
-        // A path was refused for lack of permission while the program had no
-        // Full Disk Access, outside the administrator locations.
-        bool needsFullDiskAccess = false;
-        // Refused for lack of permission; to be retried with administrator rights.
-        QStringList administrator;
-        QStringList failed;
-    };
+    using Outcome = AppFileTrashOutcome;
 
     // Pointers are not owned and must outlive the service; null means the
     // standard object.

@@ -1,6 +1,7 @@
 #include "services/ApplicationUpdater/ApplicationUpdater.h"
 
 #include "models/Localizable.h"
+#include "platform/ChildProcess.h"
 #include "platform/Continuations.h"
 #include "platform/Workspace.h"
 

@@ -3,8 +3,8 @@
 #include "models/ApplicationUpdaterError.h"
 #include "models/ManagedAppUpdate.h"
 #include "platform/CancelToken.h"
-#include "platform/ChildProcess.h"
 #include "platform/SerialExecutor.h"
+#include "platform/TerminationGrace.h"
 #include "services/ApplicationUpdater/BrewProcessRunner.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 #include "services/ApplicationUpdater/BrewProcessRunner.h"
 
+#include "platform/ChildProcess.h"
+
 namespace BrewProcessRunner {
 
 namespace {

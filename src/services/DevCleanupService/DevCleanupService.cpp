@@ -7,6 +7,7 @@
 #include "logic/utilities/PreMoveCheck.h"
 #include "logic/utilities/ProviderPaths.h"
 #include "models/Localizable.h"
+#include "platform/ChildProcess.h"
 #include "platform/FileOperations.h"
 #include "platform/Home.h"
 #include "platform/Paths.h"

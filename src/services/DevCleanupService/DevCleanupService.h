@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/DevCleanupItem.h"
-#include "platform/ChildProcess.h"
 #include "platform/SerialExecutor.h"
+#include "platform/TerminationGrace.h"
 
 #include <QByteArray>
 #include <QFuture>

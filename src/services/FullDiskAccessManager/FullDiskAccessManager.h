@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ChildProcess.h"
 #include "platform/SerialExecutor.h"
+#include "platform/TerminationGrace.h"
 
 #include <QFuture>
 #include <QString>

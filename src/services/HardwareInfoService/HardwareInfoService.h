@@ -2,20 +2,12 @@
 
 #include "models/HardwareInfo.h"
 #include "platform/SerialExecutor.h"
+#include "services/HardwareInfoService/HardwareInfoSource.h"
 
 #include <QFuture>
 #include <QVariantMap>
 
 #include <optional>
-
-// What the state object asks for the Battery & Hardware page: one reading of
-// the battery and the machine, answered on the GUI thread's terms (a
-// future), so that tests can hand in answers of their own.
-class HardwareInfoSource {
-public:
-    virtual ~HardwareInfoSource() = default;
-    virtual QFuture<HardwareFacts> load() = 0;
-};
 
 // Reads, without changing anything, the internal battery and the machine's
 // facts. Operations run one at a time on the service's own executor.

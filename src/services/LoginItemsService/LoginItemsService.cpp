@@ -6,6 +6,7 @@
 #include "models/Localizable.h"
 #include "platform/AppBundle.h"
 #include "platform/AutostartEntry.h"
+#include "platform/ChildProcess.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/FileOperations.h"
 #include "platform/Home.h"

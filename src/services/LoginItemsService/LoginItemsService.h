@@ -1,8 +1,9 @@
 #pragma once
 
 #include "models/LoginItem.h"
-#include "platform/ChildProcess.h"
 #include "platform/SerialExecutor.h"
+#include "platform/TerminationGrace.h"
+#include "services/LoginItemsService/LoginItemsSource.h"
 
 #include <QFuture>
 #include <QHash>
@@ -41,19 +42,11 @@ public:
     static constexpr std::chrono::seconds defaultLaunchctlTimeout{30};
     static constexpr const char* fallbackLabel = "com.sorvane.app";
 
-    struct Toggled {
-        bool enabled = false;  // the state now in force
-        friend bool operator==(const Toggled&, const Toggled&) = default;
-    };
-    struct Removed {
-        friend bool operator==(const Removed&, const Removed&) = default;
-    };
-    struct Failure {
-        QString message;
-        friend bool operator==(const Failure&, const Failure&) = default;
-    };
-    using ToggleResult = std::variant<Toggled, Failure>;
-    using RemovalResult = std::variant<Removed, Failure>;
+    using Toggled = LoginItemToggled;
+    using Removed = LoginItemRemoved;
+    using Failure = LoginItemFailure;
+    using ToggleResult = LoginItemToggleResult;
+    using RemovalResult = LoginItemRemovalResult;
 
     // Pointers are not owned and must outlive the service; null means the
     // standard object.

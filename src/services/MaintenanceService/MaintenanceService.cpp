@@ -3,6 +3,7 @@
 #include "logic/utilities/Logger.h"
 #include "models/Localizable.h"
 #include "platform/AdministratorScriptRunner.h"
+#include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "platform/SystemRoot.h"
 

@@ -2,8 +2,8 @@
 
 #include "models/MaintenanceTask.h"
 #include "platform/CancelToken.h"
-#include "platform/ChildProcess.h"
 #include "platform/SerialExecutor.h"
+#include "platform/TerminationGrace.h"
 
 #include <QFuture>
 #include <QList>

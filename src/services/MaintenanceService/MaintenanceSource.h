@@ -1,11 +1,13 @@
 #pragma once
 
-#include "services/MaintenanceService/MaintenanceService.h"
+#include "models/MaintenanceTask.h"
 
 #include <QFuture>
 #include <QList>
 
 #include <memory>
+
+class MaintenanceService;
 
 // What the state object asks of the maintenance runner. Answers come back as
 // futures, so that tests can hand in a source whose answers they complete in
@@ -21,10 +23,11 @@ public:
 // The program's source: a MaintenanceService, owned.
 class MaintenanceServiceSource : public MaintenanceSource {
 public:
-    explicit MaintenanceServiceSource(std::unique_ptr<MaintenanceService> service) : service_(std::move(service)) {}
+    explicit MaintenanceServiceSource(std::unique_ptr<MaintenanceService> service);
+    ~MaintenanceServiceSource() override;
 
-    QFuture<QList<MaintenanceTask>> tasks() override { return service_->tasks(); }
-    QFuture<MaintenanceResult> run(const MaintenanceTask& task) override { return service_->run(task); }
+    QFuture<QList<MaintenanceTask>> tasks() override;
+    QFuture<MaintenanceResult> run(const MaintenanceTask& task) override;
 
 private:
     std::unique_ptr<MaintenanceService> service_;

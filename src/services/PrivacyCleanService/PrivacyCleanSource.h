@@ -1,11 +1,13 @@
 #pragma once
 
-#include "services/PrivacyCleanService/PrivacyCleanService.h"
+#include "models/PrivacyItem.h"
 
 #include <QFuture>
 #include <QList>
 
 #include <memory>
+
+class PrivacyCleanService;
 
 // What the state object asks of the browser privacy service. Answers come
 // back as futures, so that tests can hand in a source whose answers they
@@ -21,10 +23,11 @@ public:
 // The program's source: a PrivacyCleanService, owned.
 class PrivacyCleanServiceSource : public PrivacyCleanSource {
 public:
-    explicit PrivacyCleanServiceSource(std::unique_ptr<PrivacyCleanService> service) : service_(std::move(service)) {}
+    explicit PrivacyCleanServiceSource(std::unique_ptr<PrivacyCleanService> service);
+    ~PrivacyCleanServiceSource() override;
 
-    QFuture<QList<PrivacyItem>> scan() override { return service_->scan(); }
-    QFuture<PrivacyClearOutcome> clear(const QList<PrivacyItem>& items) override { return service_->clear(items); }
+    QFuture<QList<PrivacyItem>> scan() override;
+    QFuture<PrivacyClearOutcome> clear(const QList<PrivacyItem>& items) override;
 
 private:
     std::unique_ptr<PrivacyCleanService> service_;

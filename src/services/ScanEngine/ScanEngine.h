@@ -1,17 +1,17 @@
 #pragma once
 
-#include "logic/utilities/DirectoryWalker.h"
 #include "logic/scanning/LocalSnapshot.h"
 #include "logic/scanning/ScanToolkit.h"
+#include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/PathReporter.h"
 #include "logic/utilities/SimulatorRuntimeSupport.h"
 #include "models/CategoryResult.h"
 #include "models/DiskInfo.h"
 #include "platform/CancelToken.h"
-#include "platform/ChildProcess.h"
 #include "platform/FileOperations.h"
 #include "platform/Preferences.h"
 #include "platform/SerialExecutor.h"
+#include "platform/TerminationGrace.h"
 #include "platform/VolumeSpace.h"
 
 #include <QDateTime>

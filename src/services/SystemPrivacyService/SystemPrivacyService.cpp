@@ -6,6 +6,7 @@
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/TrashMove.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
 #include "platform/FileOperations.h"
 #include "platform/Home.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/SystemPrivacyItem.h"
-#include "platform/ChildProcess.h"
 #include "platform/SerialExecutor.h"
+#include "platform/TerminationGrace.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "services/SystemPrivacyService/SystemPrivacyService.h"
+#include "models/SystemPrivacyItem.h"
 
 #include <QFuture>
 #include <QList>
 
 #include <memory>
+
+class SystemPrivacyService;
 
 // What the state object asks of the system privacy service, as futures that
 // tests complete in the order they choose.
@@ -20,13 +22,11 @@ public:
 // The program's source: a SystemPrivacyService, owned.
 class SystemPrivacyServiceSource : public SystemPrivacySource {
 public:
-    explicit SystemPrivacyServiceSource(std::unique_ptr<SystemPrivacyService> service) : service_(std::move(service)) {}
+    explicit SystemPrivacyServiceSource(std::unique_ptr<SystemPrivacyService> service);
+    ~SystemPrivacyServiceSource() override;
 
-    QFuture<QList<SystemPrivacyItem>> scan() override { return service_->scan(); }
-    QFuture<SystemPrivacyClearOutcome> clear(const QList<SystemPrivacyItem>& items) override
-    {
-        return service_->clear(items);
-    }
+    QFuture<QList<SystemPrivacyItem>> scan() override;
+    QFuture<SystemPrivacyClearOutcome> clear(const QList<SystemPrivacyItem>& items) override;
 
 private:
     std::unique_ptr<SystemPrivacyService> service_;

@@ -4,6 +4,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Continuations.h"
+#include "viewmodels/Publish.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -22,19 +23,19 @@ DevCleanupState::~DevCleanupState()
 
 void DevCleanupState::setDevCleanupError(std::optional<QString> value)
 {
-    assign(error_, std::move(value), Field::devCleanupError);
+    publish(this, error_, std::move(value), Field::devCleanupError);
 }
 
 void DevCleanupState::scanDevCleanup()
 {
     if (isScanning_)
         return;
-    assign(isScanning_, true, Field::isScanningDevCleanup);
-    assign(error_, std::optional<QString>(), Field::devCleanupError);
-    assign(items_, QList<DevCleanupItem>(), Field::devCleanupItems);
+    publish(this, isScanning_, true, Field::isScanningDevCleanup);
+    publish(this, error_, std::optional<QString>(), Field::devCleanupError);
+    publish(this, items_, QList<DevCleanupItem>(), Field::devCleanupItems);
     Continuations::whenFinished(source_->scan(), this, [this](std::optional<QList<DevCleanupItem>> items) {
-        assign(items_, items.value_or(QList<DevCleanupItem>()), Field::devCleanupItems);
-        assign(isScanning_, false, Field::isScanningDevCleanup);
+        publish(this, items_, items.value_or(QList<DevCleanupItem>()), Field::devCleanupItems);
+        publish(this, isScanning_, false, Field::isScanningDevCleanup);
     });
 }
 
@@ -42,9 +43,9 @@ void DevCleanupState::scanProjectArtifacts(const QStringList& folders)
 {
     if (isScanning_ || folders.isEmpty())
         return;
-    assign(isScanning_, true, Field::isScanningDevCleanup);
-    assign(progress_, 0.0, Field::devCleanupScanProgress);
-    assign(error_, std::optional<QString>(), Field::devCleanupError);
+    publish(this, isScanning_, true, Field::isScanningDevCleanup);
+    publish(this, progress_, 0.0, Field::devCleanupScanProgress);
+    publish(this, error_, std::optional<QString>(), Field::devCleanupError);
 
     // Called on the service's thread; each report is its own turn on the GUI
     // thread, applied only while the object is still there.
@@ -54,7 +55,7 @@ void DevCleanupState::scanProjectArtifacts(const QStringList& folders)
             target,
             [self, fraction] {
                 if (self)
-                    self->assign(self->progress_, fraction, Field::devCleanupScanProgress);
+                    publish(self.data(), self->progress_, fraction, Field::devCleanupScanProgress);
             },
             Qt::QueuedConnection);
     };
@@ -66,9 +67,9 @@ void DevCleanupState::scanProjectArtifacts(const QStringList& folders)
                                             items.append(item);
                                     }
                                     items += found.value_or(QList<DevCleanupItem>());
-                                    assign(items_, std::move(items), Field::devCleanupItems);
-                                    assign(progress_, 1.0, Field::devCleanupScanProgress);
-                                    assign(isScanning_, false, Field::isScanningDevCleanup);
+                                    publish(this, items_, std::move(items), Field::devCleanupItems);
+                                    publish(this, progress_, 1.0, Field::devCleanupScanProgress);
+                                    publish(this, isScanning_, false, Field::isScanningDevCleanup);
                                 });
 }
 
@@ -77,12 +78,12 @@ void DevCleanupState::cleanDevCleanup(const QList<DevCleanupItem>& items)
     if (items.isEmpty())
         return;
     Continuations::whenFinished(source_->remove(items), this,
-                                [this, items](std::optional<DevCleanupService::RemovalOutcome> outcome) {
-                                    applyClean(items, outcome.value_or(DevCleanupService::RemovalOutcome{}));
+                                [this, items](std::optional<DevCleanupRemovalOutcome> outcome) {
+                                    applyClean(items, outcome.value_or(DevCleanupRemovalOutcome{}));
                                 });
 }
 
-std::optional<QString> DevCleanupState::message(const DevCleanupService::RemovalOutcome& outcome)
+std::optional<QString> DevCleanupState::message(const DevCleanupRemovalOutcome& outcome)
 {
     const auto counted = [](QString text, qsizetype count) {
         return text.replace(QStringLiteral("%lld"), QString::number(qint64(count)));
@@ -102,7 +103,7 @@ std::optional<QString> DevCleanupState::message(const DevCleanupService::Removal
     return std::nullopt;
 }
 
-void DevCleanupState::applyClean(const QList<DevCleanupItem>& items, const DevCleanupService::RemovalOutcome& outcome)
+void DevCleanupState::applyClean(const QList<DevCleanupItem>& items, const DevCleanupRemovalOutcome& outcome)
 {
     const QSet<QString> removedPaths(outcome.removedURLs.begin(), outcome.removedURLs.end());
     QSet<QUuid> removed;
@@ -116,10 +117,10 @@ void DevCleanupState::applyClean(const QList<DevCleanupItem>& items, const DevCl
     }
     QList<DevCleanupItem> kept = items_;
     kept.removeIf([&](const DevCleanupItem& item) { return removed.contains(item.id); });
-    assign(items_, std::move(kept), Field::devCleanupItems);
+    publish(this, items_, std::move(kept), Field::devCleanupItems);
 
     if (std::optional<QString> text = message(outcome))
-        assign(error_, std::move(text), Field::devCleanupError);
+        publish(this, error_, std::move(text), Field::devCleanupError);
 
     logger_.log(QStringLiteral("Developer cleanup freed ") + ByteCountFormatter::string(outcome.freedBytes),
                 LogLevel::info, QStringLiteral("cleanDevCleanup(_:)"));

@@ -53,19 +53,13 @@ public:
     // The message for a clean's outcome: the failures (paths that did not
     // move, then simulators the tool did not delete) or else the skipped
     // paths; none when neither.
-    static std::optional<QString> message(const DevCleanupService::RemovalOutcome& outcome);
+    static std::optional<QString> message(const DevCleanupRemovalOutcome& outcome);
 
 Q_SIGNALS:
     void changed(DevCleanupState::Field field);
 
 private:
-    template <typename T>
-    void assign(T& member, T value, Field field)
-    {
-        member = std::move(value);
-        Q_EMIT changed(field);
-    }
-    void applyClean(const QList<DevCleanupItem>& items, const DevCleanupService::RemovalOutcome& outcome);
+    void applyClean(const QList<DevCleanupItem>& items, const DevCleanupRemovalOutcome& outcome);
 
     QList<DevCleanupItem> items_;
     bool isScanning_ = false;

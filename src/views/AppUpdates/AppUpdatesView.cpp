@@ -29,11 +29,6 @@ namespace {
 using namespace Design;
 using AppUpdatesPresentation::Content;
 
-QString localized(const char* text)
-{
-    return Localizable::tr(text);
-}
-
 ToneLabel* wrapped(const QString& text, double points, QFont::Weight weight, TextTone tone, QWidget* parent)
 {
     auto* label = new ToneLabel(text, points, weight, tone, parent);
@@ -70,7 +65,7 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
       clock_(options.clock ? std::move(options.clock) : [] { return QDateTime::currentDateTimeUtc(); })
 {
     setObjectName(QStringLiteral("page.appUpdates"));
-    setWindowTitle(localized("App Updates"));
+    setWindowTitle(Localizable::tr("App Updates"));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -100,15 +95,15 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
                                    {.tint = Tint::accent, .size = 48, .corner = 13, .vivid = true}, columnBox));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(new ToneLabel(localized("App Updates"), 26, QFont::Bold, TextTone::primary(), columnBox));
-    titles->addWidget(wrapped(localized("Review and update apps installed as Homebrew casks."), 13, QFont::Normal,
+    titles->addWidget(new ToneLabel(Localizable::tr("App Updates"), 26, QFont::Bold, TextTone::primary(), columnBox));
+    titles->addWidget(wrapped(Localizable::tr("Review and update apps installed as Homebrew casks."), 13, QFont::Normal,
                               TextTone::secondary(), columnBox));
     header->addLayout(titles, 1);
     lastCheckedBox_ = new QWidget(columnBox);
     auto* lastColumn = new QVBoxLayout(lastCheckedBox_);
     lastColumn->setContentsMargins(0, 0, 0, 0);
     lastColumn->setSpacing(1);
-    lastColumn->addWidget(new ToneLabel(localized("Last checked"), 11, QFont::Normal, TextTone::tertiary(), lastCheckedBox_), 0,
+    lastColumn->addWidget(new ToneLabel(Localizable::tr("Last checked"), 11, QFont::Normal, TextTone::tertiary(), lastCheckedBox_), 0,
                           Qt::AlignRight);
     lastChecked_ = new ToneLabel(QString(), 11, QFont::Medium, TextTone::secondary(), lastCheckedBox_);
     lastChecked_->setObjectName(QStringLiteral("appUpdates.lastChecked"));
@@ -124,8 +119,8 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
     auto* source = new CardSurface({.padding = 14, .elevation = CardElevation::flat, .tint = Tint::accent}, columnBox);
     source->contentLayout()->addLayout(tileBeside(
         source, QStringLiteral("shippingbox.fill"), Tint::accent, 32, 9,
-        new ToneLabel(localized("Updates from Homebrew"), 13, QFont::DemiBold, TextTone::primary(), source),
-        wrapped(localized("Checking asks Homebrew to refresh its package data as needed and contacts Homebrew's configured "
+        new ToneLabel(Localizable::tr("Updates from Homebrew"), 13, QFont::DemiBold, TextTone::primary(), source),
+        wrapped(Localizable::tr("Checking asks Homebrew to refresh its package data as needed and contacts Homebrew's configured "
                    "sources. Sorvane only lists cask apps managed by this Homebrew installation."),
                 12, QFont::Normal, TextTone::secondary(), source)));
     column->addWidget(source);
@@ -146,15 +141,15 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
     auto* outside = new CardSurface({.padding = 14, .elevation = CardElevation::flat}, columnBox);
     auto* outsideRow = tileBeside(
         outside, QStringLiteral("storefront.fill"), Tint::blue, 32, 9,
-        new ToneLabel(localized("Apps outside Homebrew"), 13, QFont::DemiBold, TextTone::primary(), outside),
-        wrapped(localized("Open the App Store updates page. Direct-download apps may provide their own updater."), 12,
+        new ToneLabel(Localizable::tr("Apps outside Homebrew"), 13, QFont::DemiBold, TextTone::primary(), outside),
+        wrapped(Localizable::tr("Open the App Store updates page. Direct-download apps may provide their own updater."), 12,
                 QFont::Normal, TextTone::secondary(), outside));
-    auto* appStore = new Design::Button(localized("Open App Store Updates"), outside);
+    auto* appStore = new Design::Button(Localizable::tr("Open App Store Updates"), outside);
     appStore->setObjectName(QStringLiteral("appUpdates.appStore"));
     // This system has no App Store: the button stays in place, disabled, and
     // says why.
     appStore->setEnabled(false);
-    appStore->setToolTip(localized("There is no App Store on this system."));
+    appStore->setToolTip(Localizable::tr("There is no App Store on this system."));
     appStore->setAccessibleDescription(appStore->toolTip());
     connect(appStore, &QPushButton::clicked, this, [this] { updater_->openAppStoreUpdates(); });
     outsideRow->addWidget(appStore, 0, Qt::AlignVCenter);
@@ -232,7 +227,7 @@ void AppUpdatesView::refresh()
 {
     const ApplicationUpdater& u = *updater_;
     const bool busy = u.isChecking() || u.isUpgrading();
-    check_->setText(u.hasChecked() ? localized("Check Again") : localized("Check for Updates"));
+    check_->setText(u.hasChecked() ? Localizable::tr("Check Again") : Localizable::tr("Check for Updates"));
     check_->setEnabled(!busy && u.isHomebrewAvailable());
     refreshLastChecked();
 
@@ -250,9 +245,9 @@ void AppUpdatesView::refresh()
     bar_->setVisible(!u.updates().isEmpty());
     const qsizetype selected = u.selectedTokens().size();
     barTitle_->setText(selected > 0 ? AppUpdatesPresentation::selectedCountTitle(selected)
-                                    : localized("Select apps to update"));
+                                    : Localizable::tr("Select apps to update"));
     barTitle_->setTone(selected > 0 ? TextTone::primary() : TextTone::secondary());
-    upgrade_->setText(u.isUpgrading() ? localized("Updating…") : AppUpdatesPresentation::upgradeConfirmationLabel(selected));
+    upgrade_->setText(u.isUpgrading() ? Localizable::tr("Updating…") : AppUpdatesPresentation::upgradeConfirmationLabel(selected));
     upgrade_->setEnabled(selected > 0 && !busy);
 }
 
@@ -279,8 +274,8 @@ QWidget* AppUpdatesView::makeContentCard()
     QWidget* card = nullptr;
     switch (content) {
     case Content::homebrewMissing:
-        card = makeStateCard(localized("Homebrew not found"),
-                             localized("Install Homebrew to check cask apps here. Apps from the App Store and direct downloads "
+        card = makeStateCard(Localizable::tr("Homebrew not found"),
+                             Localizable::tr("Install Homebrew to check cask apps here. Apps from the App Store and direct downloads "
                                 "use their own update channels."),
                              QStringLiteral("shippingbox"), Tint::orange);
         card->setObjectName(QStringLiteral("appUpdates.content.homebrewMissing"));
@@ -291,8 +286,8 @@ QWidget* AppUpdatesView::makeContentCard()
         row->setSpacing(12);
         row->addWidget(new ActivitySpinner(surface));
         auto* texts = new QVBoxLayout;
-        texts->addWidget(new ToneLabel(localized("Checking Homebrew casks"), 15, QFont::DemiBold, TextTone::primary(), surface));
-        texts->addWidget(new ToneLabel(localized("Refreshing package data and comparing installed versions."), 12,
+        texts->addWidget(new ToneLabel(Localizable::tr("Checking Homebrew casks"), 15, QFont::DemiBold, TextTone::primary(), surface));
+        texts->addWidget(new ToneLabel(Localizable::tr("Refreshing package data and comparing installed versions."), 12,
                                        QFont::Normal, TextTone::secondary(), surface));
         row->addLayout(texts, 1);
         surface->contentLayout()->addLayout(row);
@@ -306,10 +301,10 @@ QWidget* AppUpdatesView::makeContentCard()
         message->setObjectName(QStringLiteral("appUpdates.error"));
         message->setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto* row = tileBeside(surface, QStringLiteral("exclamationmark.triangle.fill"), Tint::red, 36, 10,
-                               new ToneLabel(localized("Couldn't check for updates"), 15, QFont::DemiBold,
+                               new ToneLabel(Localizable::tr("Couldn't check for updates"), 15, QFont::DemiBold,
                                              TextTone::primary(), surface),
                                message);
-        auto* retry = new Design::Button(localized("Try Again"), {.symbol = QStringLiteral("arrow.clockwise")}, surface);
+        auto* retry = new Design::Button(Localizable::tr("Try Again"), {.symbol = QStringLiteral("arrow.clockwise")}, surface);
         retry->setObjectName(QStringLiteral("appUpdates.retry"));
         retry->setEnabled(!u.isChecking() && !u.isUpgrading());
         connect(retry, &QPushButton::clicked, this, [this] { updater_->checkForUpdates(); });
@@ -320,8 +315,8 @@ QWidget* AppUpdatesView::makeContentCard()
         break;
     }
     case Content::upToDate:
-        card = makeStateCard(localized("Homebrew apps are up to date"),
-                             localized("No updates are currently available for the cask apps Homebrew manages."),
+        card = makeStateCard(Localizable::tr("Homebrew apps are up to date"),
+                             Localizable::tr("No updates are currently available for the cask apps Homebrew manages."),
                              QStringLiteral("checkmark.circle.fill"), Tint::green);
         card->setObjectName(QStringLiteral("appUpdates.content.upToDate"));
         break;
@@ -336,13 +331,13 @@ QWidget* AppUpdatesView::makeContentCard()
         column->addWidget(new IconTile(QStringLiteral("arrow.triangle.2.circlepath"),
                                        {.tint = Tint::accent, .size = 48, .corner = 13}, surface),
                           0, Qt::AlignHCenter);
-        column->addWidget(new ToneLabel(localized("Check installed cask apps"), 20, QFont::DemiBold, TextTone::primary(), surface),
+        column->addWidget(new ToneLabel(Localizable::tr("Check installed cask apps"), 20, QFont::DemiBold, TextTone::primary(), surface),
                           0, Qt::AlignHCenter);
-        auto* note = new ToneLabel(localized("Sorvane will ask Homebrew for available versions when you start the check."), 13,
+        auto* note = new ToneLabel(Localizable::tr("Sorvane will ask Homebrew for available versions when you start the check."), 13,
                                    QFont::Normal, TextTone::secondary(), surface);
         note->setAlignment(Qt::AlignHCenter);
         column->addWidget(note, 0, Qt::AlignHCenter);
-        auto* start = new GlowProminentButton(localized("Check for Updates"), GlowProminentButton::Kind::accent, false, false,
+        auto* start = new GlowProminentButton(Localizable::tr("Check for Updates"), GlowProminentButton::Kind::accent, false, false,
                                               surface);
         start->setObjectName(QStringLiteral("appUpdates.start"));
         connect(start, &QPushButton::clicked, this, [this] { updater_->checkForUpdates(); });
@@ -368,7 +363,7 @@ QWidget* AppUpdatesView::makeUpdatesCard()
                                 TextTone::primary(), card);
     count->setObjectName(QStringLiteral("appUpdates.count"));
     head->addWidget(count);
-    head->addWidget(new ToneLabel(localized("Select the apps Homebrew should upgrade."), 11, QFont::Normal,
+    head->addWidget(new ToneLabel(Localizable::tr("Select the apps Homebrew should upgrade."), 11, QFont::Normal,
                                   TextTone::secondary(), card));
     column->addLayout(head);
     column->addWidget(new Divider(0, card));
@@ -398,7 +393,7 @@ QWidget* AppUpdatesView::makeRow(const ManagedAppUpdate& update)
     box->setObjectName(QStringLiteral("appUpdates.checkbox"));
     box->setChecked(u.selectedTokens().contains(update.token));
     box->setEnabled(!update.isPinned && !u.isChecking() && !u.isUpgrading());
-    box->setAccessibleName(localized("Select %@").replace(QStringLiteral("%@"), name));
+    box->setAccessibleName(Localizable::tr("Select %@").replace(QStringLiteral("%@"), name));
     connect(box, &QCheckBox::toggled, this,
             [this, token = update.token](bool on) { updater_->setSelected(on, token); });
     line->addWidget(box);
@@ -433,7 +428,7 @@ QWidget* AppUpdatesView::makeRow(const ManagedAppUpdate& update)
     nameLabel->setObjectName(QStringLiteral("appUpdates.name"));
     nameLine->addWidget(nameLabel);
     if (update.isPinned) {
-        auto* chip = new StatusChip(localized("Pinned"), QStringLiteral("pin.fill"), Tint::orange, row);
+        auto* chip = new StatusChip(Localizable::tr("Pinned"), QStringLiteral("pin.fill"), Tint::orange, row);
         chip->setObjectName(QStringLiteral("appUpdates.pinned"));
         nameLine->addWidget(chip);
     }
@@ -444,7 +439,7 @@ QWidget* AppUpdatesView::makeRow(const ManagedAppUpdate& update)
     detail->setObjectName(QStringLiteral("appUpdates.detail"));
     texts->addWidget(detail);
     if (hasPresentation && presentation->isBundleMissing) {
-        auto* missing = new ToneLabel(localized("App bundle missing"), 10, QFont::Medium, TextTone::of(Tint::orange), row);
+        auto* missing = new ToneLabel(Localizable::tr("App bundle missing"), 10, QFont::Medium, TextTone::of(Tint::orange), row);
         missing->setObjectName(QStringLiteral("appUpdates.missing"));
         texts->addWidget(missing);
     }
@@ -453,7 +448,7 @@ QWidget* AppUpdatesView::makeRow(const ManagedAppUpdate& update)
 
     auto* available = new QVBoxLayout;
     available->setSpacing(1);
-    available->addWidget(new ToneLabel(localized("Available"), 10, QFont::Normal, TextTone::tertiary(), row), 0, Qt::AlignRight);
+    available->addWidget(new ToneLabel(Localizable::tr("Available"), 10, QFont::Normal, TextTone::tertiary(), row), 0, Qt::AlignRight);
     auto* version = new ToneLabel(update.currentVersion, TextTone::primary(), row);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
@@ -470,10 +465,10 @@ void AppUpdatesView::requestUpgrade()
     const ApplicationUpdater& u = *updater_;
     confirmationSelection_ = AppUpdatesPresentation::confirmationSelection(u.updates(), u.selectedTokens());
     const Confirmer::Question question{
-        localized("Upgrade selected apps?"),
+        Localizable::tr("Upgrade selected apps?"),
         AppUpdatesPresentation::upgradeConfirmationMessage(confirmationSelection_, state_.installedApps(),
                                                            u.caskPresentations()),
-        AppUpdatesPresentation::upgradeConfirmationLabel(confirmationSelection_.size()), localized("Cancel")};
+        AppUpdatesPresentation::upgradeConfirmationLabel(confirmationSelection_.size()), Localizable::tr("Cancel")};
     QPointer<AppUpdatesView> self(this);
     confirmer_.ask(this, question, [self](bool confirmed) {
         if (self && confirmed)

@@ -30,11 +30,6 @@ QVBoxLayout* stack(QWidget* owner, int spacing)
     return layout;
 }
 
-QString localized(const char* text)
-{
-    return Localizable::tr(text);
-}
-
 }  // namespace
 
 // ---- rows ----
@@ -87,12 +82,12 @@ IdleContent::IdleContent(DashboardView& page, QWidget* parent) : PhaseContent(pa
     scanRow->setSpacing(20);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(new ToneLabel(localized("Review cleanup"), 16, QFont::DemiBold, Tone::primary(), scanCard));
+    texts->addWidget(new ToneLabel(Localizable::tr("Review cleanup"), 16, QFont::DemiBold, Tone::primary(), scanCard));
     auto* introduction = new ToneLabel(scanIntroduction(), 12, QFont::Normal, Tone::secondary(), scanCard);
     introduction->setWordWrap(true);
     texts->addWidget(introduction);
     scanRow->addLayout(texts, 1);
-    auto* scan = new Button(localized("Scan this Mac"), {.style = Button::Style::prominent, .symbol = QStringLiteral("magnifyingglass")},
+    auto* scan = new Button(Localizable::tr("Scan this Mac"), {.style = Button::Style::prominent, .symbol = QStringLiteral("magnifyingglass")},
                            scanCard);
     scan->setObjectName(QStringLiteral("dashboard.scan"));
     connect(scan, &QPushButton::clicked, this, [this] { page_.state().startSmartScan(); });
@@ -105,7 +100,7 @@ IdleContent::IdleContent(DashboardView& page, QWidget* parent) : PhaseContent(pa
     for (const ToolColumn& toolColumn : toolColumns()) {
         auto* holder = new QWidget(this);
         QVBoxLayout* list = stack(holder, 10);
-        list->addWidget(new SectionHeading(localized(toolColumn.title), std::nullopt, holder));
+        list->addWidget(new SectionHeading(Localizable::tr(toolColumn.title), std::nullopt, holder));
         CardSurface* cards = card(0, holder);
         cards->contentLayout()->setSpacing(0);
         for (qsizetype i = 0; i < toolColumn.tools.size(); ++i) {
@@ -151,13 +146,13 @@ void IdleContent::rebuildDisk()
     header->setSpacing(10);
     auto* figures = new QVBoxLayout;
     figures->setSpacing(4);
-    figures->addWidget(new ToneLabel(localized("Mac storage"), 13, QFont::DemiBold, Tone::primary(), disk_));
+    figures->addWidget(new ToneLabel(Localizable::tr("Mac storage"), 13, QFont::DemiBold, Tone::primary(), disk_));
     auto* freeRow = new QHBoxLayout;
     freeRow->setSpacing(6);
     free_ = new ToneLabel(ByteCountFormatter::string(disk.freeSpace), 26, QFont::DemiBold, Tone::primary(), disk_);
     free_->setObjectName(QStringLiteral("dashboard.disk.free"));
     freeRow->addWidget(free_, 0, Qt::AlignBottom);
-    auto* available = new ToneLabel(localized("available"), 12, QFont::Normal, Tone::secondary(), disk_);
+    auto* available = new ToneLabel(Localizable::tr("available"), 12, QFont::Normal, Tone::secondary(), disk_);
     // Down to the figure's baseline.
     available->setContentsMargins(0, 0, 0, QFontMetrics(free_->font()).descent() - QFontMetrics(available->font()).descent());
     freeRow->addWidget(available, 0, Qt::AlignBottom);
@@ -173,8 +168,8 @@ void IdleContent::rebuildDisk()
                                 .size = Button::Size::small},
                                disk_);
     refresh->setObjectName(QStringLiteral("dashboard.disk.refresh"));
-    refresh->setToolTip(localized("Refresh disk information"));
-    refresh->setAccessibleName(localized("Refresh disk information"));
+    refresh->setToolTip(Localizable::tr("Refresh disk information"));
+    refresh->setAccessibleName(Localizable::tr("Refresh disk information"));
     connect(refresh, &QPushButton::clicked, this, [this] { page_.state().loadDiskInfo(); });
     header->addWidget(refresh, 0, Qt::AlignTop);
     body->addLayout(header);
@@ -207,7 +202,7 @@ void IdleContent::rebuildDisk()
 
     purgeableNote_ = nullptr;
     if (disk.purgeableSpace > 0) {
-        purgeableNote_ = new ToneLabel(localized("Purgeable space is managed by macOS and is not included in cleanup."),
+        purgeableNote_ = new ToneLabel(Localizable::tr("Purgeable space is managed by macOS and is not included in cleanup."),
                                        11, QFont::Normal, Tone::secondary(), disk_);
         purgeableNote_->setWordWrap(true);
         body->addWidget(purgeableNote_);
@@ -237,7 +232,7 @@ ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseCo
     auto* top = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
-    texts->addWidget(new ToneLabel(localized("Scanning your Mac"), 18, QFont::DemiBold, Tone::primary(), progress));
+    texts->addWidget(new ToneLabel(Localizable::tr("Scanning your Mac"), 18, QFont::DemiBold, Tone::primary(), progress));
     category_ = new ToneLabel(QString(), 12, QFont::Normal, Tone::secondary(), progress);
     texts->addWidget(category_);
     top->addLayout(texts, 1);
@@ -252,12 +247,12 @@ ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseCo
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
-    auto* stop = new Button(localized("Stop scan"), {.size = Button::Size::small}, progress);
+    auto* stop = new Button(Localizable::tr("Stop scan"), {.size = Button::Size::small}, progress);
     stop->setObjectName(QStringLiteral("dashboard.stopScan"));
     connect(stop, &QPushButton::clicked, this, [this] { page_.state().cancelScan(); });
     actions->addWidget(stop);
     actions->addWidget(
-        new ToneLabel(localized("Stopping keeps the results found so far."), 11, QFont::Normal, Tone::secondary(), progress));
+        new ToneLabel(Localizable::tr("Stopping keeps the results found so far."), 11, QFont::Normal, Tone::secondary(), progress));
     actions->addStretch(1);
     body->addLayout(actions);
     column_->addWidget(progress);
@@ -278,7 +273,7 @@ void ScanningContent::refresh()
     auto* found = new QWidget(this);
     found->setObjectName(QStringLiteral("dashboard.foundSoFar"));
     QVBoxLayout* list = stack(found, 10);
-    list->addWidget(new SectionHeading(localized("Found so far"),
+    list->addWidget(new SectionHeading(Localizable::tr("Found so far"),
                                        Localizable::tr("%1 items").arg(state.totalItemCount()), found));
     list->addWidget(resultRows(page_, results, foundSoFarRows, found));
     column_->addWidget(found);
@@ -303,7 +298,7 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
                    0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
-    title_ = new ToneLabel(cancelled ? localized("Scan stopped") : localized("Scan complete"), 18, QFont::DemiBold, Tone::primary(),
+    title_ = new ToneLabel(cancelled ? Localizable::tr("Scan stopped") : Localizable::tr("Scan complete"), 18, QFont::DemiBold, Tone::primary(),
                            summary);
     texts->addWidget(title_);
     summary_ = new ToneLabel(QString(), 12.5, QFont::Normal, Tone::secondary(), summary);
@@ -316,7 +311,7 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
 
     auto* selectedColumn = new QVBoxLayout;
     selectedColumn->setSpacing(2);
-    auto* selectedCaption = new ToneLabel(localized("Selected"), 10.5, QFont::Normal, Tone::secondary(), summary);
+    auto* selectedCaption = new ToneLabel(Localizable::tr("Selected"), 10.5, QFont::Normal, Tone::secondary(), summary);
     selectedColumn->addWidget(selectedCaption, 0, Qt::AlignRight);
     selected_ = new CountUpBytes(page.state().totalSelectedSize(), summary);
     selected_->setObjectName(QStringLiteral("dashboard.selectedBytes"));
@@ -332,7 +327,7 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
     clean_->setObjectName(QStringLiteral("dashboard.clean"));
     connect(clean_, &QPushButton::clicked, this, [this] { page_.prepareCleanupConfirmation(); });
     actions->addWidget(clean_, 0, Qt::AlignHCenter);
-    auto* again = new Button(localized("Scan again"), {.style = Button::Style::plain, .tint = Tint::accent, .size = Button::Size::small},
+    auto* again = new Button(Localizable::tr("Scan again"), {.style = Button::Style::plain, .tint = Tint::accent, .size = Button::Size::small},
                              summary);
     again->setObjectName(QStringLiteral("dashboard.scanAgain"));
     connect(again, &QPushButton::clicked, this, [this] { page_.state().startSmartScan(); });
@@ -370,10 +365,10 @@ void ResultsContent::refresh()
         row->addWidget(symbol, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(5);
-        texts->addWidget(new ToneLabel(cancelled ? localized("No results yet") : localized("Nothing to clean"), 18,
+        texts->addWidget(new ToneLabel(cancelled ? Localizable::tr("No results yet") : Localizable::tr("Nothing to clean"), 18,
                                        QFont::DemiBold, Tone::primary(), empty));
-        auto* line = new ToneLabel(cancelled ? localized("Run the scan again when you are ready to check every area.")
-                                             : localized("Sorvane did not find removable items in the selected scan areas."),
+        auto* line = new ToneLabel(cancelled ? Localizable::tr("Run the scan again when you are ready to check every area.")
+                                             : Localizable::tr("Sorvane did not find removable items in the selected scan areas."),
                                    12.5, QFont::Normal, Tone::secondary(), empty);
         line->setWordWrap(true);
         texts->addWidget(line);
@@ -382,8 +377,8 @@ void ResultsContent::refresh()
         column->addWidget(empty);
     } else {
         list->setObjectName(QStringLiteral("dashboard.plan"));
-        column->addWidget(new SectionHeading(cancelled ? localized("Partial results") : localized("Cleanup plan"),
-                                             localized("Open a category to review individual items"), list));
+        column->addWidget(new SectionHeading(cancelled ? Localizable::tr("Partial results") : Localizable::tr("Cleanup plan"),
+                                             Localizable::tr("Open a category to review individual items"), list));
         column->addWidget(resultRows(page_, results, std::nullopt, list));
     }
     column_->addWidget(list);
@@ -401,14 +396,14 @@ CleaningContent::CleaningContent(DashboardView& page, QWidget* parent) : PhaseCo
     QVBoxLayout* body = progress->contentLayout();
     body->setSpacing(16);
     auto* top = new QHBoxLayout;
-    top->addWidget(new ToneLabel(localized("Cleaning selected items"), 18, QFont::DemiBold, Tone::primary(), progress), 1);
+    top->addWidget(new ToneLabel(Localizable::tr("Cleaning selected items"), 18, QFont::DemiBold, Tone::primary(), progress), 1);
     percent_ = new ToneLabel(QString(), 18, QFont::Medium, Tone::primary(), progress);
     top->addWidget(percent_);
     body->addLayout(top);
     bar_ = new LinearProgress(progress);
     body->addWidget(bar_);
     body->addWidget(
-        new ToneLabel(localized("Keep Sorvane open until cleanup finishes."), 12, QFont::Normal, Tone::secondary(), progress));
+        new ToneLabel(Localizable::tr("Keep Sorvane open until cleanup finishes."), 12, QFont::Normal, Tone::secondary(), progress));
     column->addWidget(progress);
     refresh();
 }
@@ -462,7 +457,7 @@ void CleanedContent::refresh()
         texts->addWidget(error);
     }
     texts->addSpacing(5);
-    auto* done = new Button(localized("Done"), {.style = Button::Style::prominent}, outcome);
+    auto* done = new Button(Localizable::tr("Done"), {.style = Button::Style::prominent}, outcome);
     done->setObjectName(QStringLiteral("dashboard.done"));
     QPointer<DashboardView> target(&page_);
     connect(done, &QPushButton::clicked, outcome, [target] {

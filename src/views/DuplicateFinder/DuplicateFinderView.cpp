@@ -30,11 +30,6 @@
 
 namespace {
 
-QString localized(const char* text)
-{
-    return Localizable::tr(text);
-}
-
 QString grouped(qint64 number)
 {
     return QLocale().toString(number);
@@ -118,7 +113,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
       workspace_(options.workspace ? *options.workspace : Workspace::standard())
 {
     setObjectName(QStringLiteral("page.duplicates"));
-    setWindowTitle(localized("Duplicate Finder"));
+    setWindowTitle(Localizable::tr("Duplicate Finder"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
@@ -130,7 +125,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     headerRow->addWidget(new Design::IconTile(QStringLiteral("square.on.square"), {Design::Tint::accent, 42, 11}, header));
     auto* headerText = new QVBoxLayout;
     headerText->setSpacing(4);
-    headerText->addWidget(label(localized("Duplicate Finder"), 22, QFont::Bold, Design::TextTone::primary(), header));
+    headerText->addWidget(label(Localizable::tr("Duplicate Finder"), 22, QFont::Bold, Design::TextTone::primary(), header));
     // Mostly the folder: shortened in its middle rather than widening the page.
     subtitle_ = new PathLabel(13, QFont::Normal, Design::TextTone::secondary(), header, false);
     subtitle_->setObjectName(QStringLiteral("duplicates.subtitle"));
@@ -166,8 +161,8 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     auto* idle = centredCard({24, std::nullopt, Design::CardElevation::flat, std::nullopt, 10}, QStringLiteral("duplicates.idle"));
     idle_ = idle;
     centre(idle, new Design::IconTile(QStringLiteral("doc.on.doc"), {Design::Tint::accent, 100, 24}, idle));
-    centre(idle, label(localized("Find copies that are exactly the same"), 18, QFont::DemiBold, Design::TextTone::primary(), idle));
-    auto* idleText = label(localized("Choose a folder. Sorvane compares file sizes and SHA-256 content hashes. Nothing is "
+    centre(idle, label(Localizable::tr("Find copies that are exactly the same"), 18, QFont::DemiBold, Design::TextTone::primary(), idle));
+    auto* idleText = label(Localizable::tr("Choose a folder. Sorvane compares file sizes and SHA-256 content hashes. Nothing is "
                               "selected or removed automatically."),
                            13, QFont::Normal, Design::TextTone::secondary(), idle);
     idleText->setWordWrap(true);
@@ -175,7 +170,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     idleText->setFixedWidth(480);
     setWrappedText(idleText, idleText->text());
     centre(idle, idleText);
-    idleButton_ = new Design::GlowProminentButton(localized("Choose a Folder"), Design::GlowProminentButton::Kind::accent, true,
+    idleButton_ = new Design::GlowProminentButton(Localizable::tr("Choose a Folder"), Design::GlowProminentButton::Kind::accent, true,
                                                   false, idle);
     idleButton_->setObjectName(QStringLiteral("duplicates.choose"));
     connect(idleButton_, &QPushButton::clicked, this, &DuplicateFinderView::chooseFolder);
@@ -204,7 +199,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
                                QStringLiteral("duplicates.failed"));
     failed_ = failed;
     centre(failed, new Design::IconTile(QStringLiteral("exclamationmark.triangle.fill"), {Design::Tint::red, 54, 14}, failed));
-    centre(failed, label(localized("Scan could not finish"), 18, QFont::DemiBold, Design::TextTone::primary(), failed));
+    centre(failed, label(Localizable::tr("Scan could not finish"), 18, QFont::DemiBold, Design::TextTone::primary(), failed));
     failureText_ = label(QString(), 13, QFont::Normal, Design::TextTone::secondary(), failed);
     failureText_->setObjectName(QStringLiteral("duplicates.failureText"));
     failureText_->setWordWrap(true);
@@ -212,13 +207,13 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     failureText_->setFixedWidth(480);
     centre(failed, failureText_);
     auto* failedButtons = new QHBoxLayout;
-    tryAgain_ = new Design::TintedButton(localized("Try Again"), Design::Tint::accent, QString(), failed);
+    tryAgain_ = new Design::TintedButton(Localizable::tr("Try Again"), Design::Tint::accent, QString(), failed);
     tryAgain_->setObjectName(QStringLiteral("duplicates.tryAgain"));
     connect(tryAgain_, &QPushButton::clicked, this, [this] {
         if (model_->selectedFolder())
             model_->startScan(*model_->selectedFolder());
     });
-    chooseAnother_ = new Design::Button(localized("Choose Another Folder"), {.symbol = QStringLiteral("folder")}, failed);
+    chooseAnother_ = new Design::Button(Localizable::tr("Choose Another Folder"), {.symbol = QStringLiteral("folder")}, failed);
     connect(chooseAnother_, &QPushButton::clicked, this, &DuplicateFinderView::chooseFolder);
     failedButtons->addStretch(1);
     failedButtons->addWidget(tryAgain_);
@@ -232,14 +227,14 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
                               QStringLiteral("duplicates.empty"));
     empty_ = empty;
     centre(empty, new Design::IconTile(QStringLiteral("checkmark.seal.fill"), {Design::Tint::green, 58, 16}, empty));
-    centre(empty, label(localized("No exact duplicates found"), 19, QFont::DemiBold, Design::TextTone::primary(), empty));
+    centre(empty, label(Localizable::tr("No exact duplicates found"), 19, QFont::DemiBold, Design::TextTone::primary(), empty));
     emptyText_ = label(QString(), 13, QFont::Normal, Design::TextTone::secondary(), empty);
     emptyText_->setObjectName(QStringLiteral("duplicates.emptyText"));
     emptyText_->setWordWrap(true);
     emptyText_->setAlignment(Qt::AlignCenter);
     emptyText_->setFixedWidth(500);
     centre(empty, emptyText_);
-    scanAgain_ = new Design::Button(localized("Scan Again"), {.symbol = QStringLiteral("arrow.clockwise")}, empty);
+    scanAgain_ = new Design::Button(Localizable::tr("Scan Again"), {.symbol = QStringLiteral("arrow.clockwise")}, empty);
     connect(scanAgain_, &QPushButton::clicked, this, [this] {
         if (model_->result())
             model_->startScan(model_->result()->folder);
@@ -279,12 +274,12 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
         metrics_[i] = label(QString(), 15, QFont::DemiBold, Design::TextTone::primary(), summaryCard);
         metrics_[i]->setObjectName(QStringLiteral("duplicates.metric%1").arg(i));
         texts->addWidget(metrics_[i]);
-        texts->addWidget(label(localized(metrics[i].label), 11, QFont::Normal, Design::TextTone::secondary(), summaryCard));
+        texts->addWidget(label(Localizable::tr(metrics[i].label), 11, QFont::Normal, Design::TextTone::secondary(), summaryCard));
         metric->addLayout(texts);
         metricsRow->addLayout(metric);
     }
     metricsRow->addStretch(1);
-    rescan_ = new Design::Button(localized("Rescan"), {.symbol = QStringLiteral("arrow.clockwise")}, summaryCard);
+    rescan_ = new Design::Button(Localizable::tr("Rescan"), {.symbol = QStringLiteral("arrow.clockwise")}, summaryCard);
     connect(rescan_, &QPushButton::clicked, this, [this] {
         if (model_->result())
             model_->startScan(model_->result()->folder);
@@ -344,13 +339,13 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     barTexts->addWidget(selectionDetail_);
     barRow->addLayout(barTexts);
     barRow->addStretch(1);
-    clearSelection_ = new Design::Button(localized("Clear Selection"), {.style = Design::Button::Style::plain}, bar);
+    clearSelection_ = new Design::Button(Localizable::tr("Clear Selection"), {.style = Design::Button::Style::plain}, bar);
     clearSelection_->setObjectName(QStringLiteral("duplicates.clearSelection"));
     connect(clearSelection_, &QPushButton::clicked, model_, &DuplicateFinderModel::clearSelection);
     barRow->addWidget(clearSelection_);
-    moveButton_ = new Design::TintedButton(localized("Move to Trash"), Design::Tint::red, QStringLiteral("trash"), bar);
+    moveButton_ = new Design::TintedButton(Localizable::tr("Move to Trash"), Design::Tint::red, QStringLiteral("trash"), bar);
     moveButton_->setObjectName(QStringLiteral("duplicates.moveToTrash"));
-    moveButton_->setToolTip(localized("Shows a confirmation before moving the selected copies"));
+    moveButton_->setToolTip(Localizable::tr("Shows a confirmation before moving the selected copies"));
     connect(moveButton_, &QPushButton::clicked, this, &DuplicateFinderView::confirmMove);
     barRow->addWidget(moveButton_);
     bar->contentLayout()->addLayout(barRow);
@@ -373,9 +368,9 @@ DuplicateFinderView::~DuplicateFinderView()
 void DuplicateFinderView::chooseWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
 {
     FolderDialog::make(parent,
-                       {.title = localized("Choose a folder to check for duplicate files"),
-                        .acceptLabel = localized("Scan Folder"),
-                        .note = localized("Sorvane reads the selected folder and does not change anything during a "
+                       {.title = Localizable::tr("Choose a folder to check for duplicate files"),
+                        .acceptLabel = Localizable::tr("Scan Folder"),
+                        .note = Localizable::tr("Sorvane reads the selected folder and does not change anything during a "
                                           "scan."),
                         .startFolder = {},
                         .multiple = false,
@@ -401,12 +396,12 @@ void DuplicateFinderView::confirmMove()
     if (model_->selectedIDs().isEmpty() || model_->isMovingToTrash())
         return;
     Confirmer::Question question;
-    question.title = localized("Move selected duplicates to Trash?");
+    question.title = Localizable::tr("Move selected duplicates to Trash?");
     question.message =
-        localized("%1 files totaling %2 will be moved to Trash. The protected copy in every group stays in place.")
+        Localizable::tr("%1 files totaling %2 will be moved to Trash. The protected copy in every group stays in place.")
             .arg(grouped(model_->selectedIDs().size()), ByteCountFormatter::string(model_->selectedSize()));
-    question.confirm = localized("Move to Trash");
-    question.cancel = localized("Cancel");
+    question.confirm = Localizable::tr("Move to Trash");
+    question.cancel = Localizable::tr("Cancel");
     question.destructive = true;
     QPointer<DuplicateFinderModel> model(model_);
     confirmer_.ask(this, question, [model](bool confirmed) {
@@ -419,7 +414,7 @@ void DuplicateFinderView::refreshProgress()
 {
     const DuplicateScanProgress& progress = model_->progress();
     const bool hashing = progress.phase == DuplicateScanProgress::Phase::hashing;
-    phaseTitle_->setText(hashing ? localized("Verifying possible matches") : localized("Looking through files"));
+    phaseTitle_->setText(hashing ? Localizable::tr("Verifying possible matches") : Localizable::tr("Looking through files"));
     summary_->setText(model_->progressSummary());
     currentPath_->setText(progress.currentURL ? *progress.currentURL : QString());
     currentPath_->setVisible(progress.currentURL.has_value());
@@ -436,12 +431,12 @@ void DuplicateFinderView::refresh()
     subtitle_->setPath(model_->headerSubtitle());
 
     if (state == State::scanning) {
-        headerButton_->setText(localized("Cancel"));
-        headerButton_->setToolTip(localized("Stops scanning without changing any files"));
+        headerButton_->setText(Localizable::tr("Cancel"));
+        headerButton_->setToolTip(Localizable::tr("Stops scanning without changing any files"));
         headerButton_->setShortcut(QKeySequence(Qt::Key_Escape));
     } else {
-        headerButton_->setText(result ? localized("Scan Another Folder") : localized("Choose Folder"));
-        headerButton_->setToolTip(localized("Opens a folder picker"));
+        headerButton_->setText(result ? Localizable::tr("Scan Another Folder") : Localizable::tr("Choose Folder"));
+        headerButton_->setToolTip(Localizable::tr("Opens a folder picker"));
         headerButton_->setShortcut(QKeySequence());
     }
     headerButton_->setEnabled(state == State::scanning || !moving);
@@ -458,7 +453,7 @@ void DuplicateFinderView::refresh()
         setWrappedText(failureText_, model_->failureText());
         content_->setCurrentWidget(failed_);
     } else if (state == State::finished && result && result->groups.isEmpty()) {
-        setWrappedText(emptyText_, localized("Inspected %1 files in %2. %3")
+        setWrappedText(emptyText_, Localizable::tr("Inspected %1 files in %2. %3")
                                 .arg(grouped(result->filesInspected), Paths::lastComponent(result->folder),
                                      DuplicateFinderModel::skippedSummary(result->skippedFiles)));
         content_->setCurrentWidget(empty_);
@@ -482,8 +477,8 @@ void DuplicateFinderView::refresh()
         }
         skippedToggle_->parentWidget()->setVisible(!result->skippedFiles.isEmpty());
         skippedList_->setFixedHeight(int(std::min<qsizetype>(180, result->skippedFiles.size() * 36 + 8)));
-        skippedToggle_->setText(localized("Skipped items") + QStringLiteral(" \u2014 ") +
-                                localized("%1 unsafe or unavailable items were not scanned").arg(result->skippedFiles.size()));
+        skippedToggle_->setText(Localizable::tr("Skipped items") + QStringLiteral(" \u2014 ") +
+                                Localizable::tr("%1 unsafe or unavailable items were not scanned").arg(result->skippedFiles.size()));
         content_->setCurrentWidget(results_);
     } else {
         content_->setCurrentWidget(idle_);
@@ -491,13 +486,13 @@ void DuplicateFinderView::refresh()
 
     const qsizetype selected = model_->selectedIDs().size();
     selectionBar_->setVisible(result && !result->groups.isEmpty());
-    selectionTitle_->setText(selected ? localized("%1 selected").arg(grouped(selected)) : localized("Nothing selected"));
-    selectionDetail_->setText(selected ? localized("%1 will move to Trash").arg(ByteCountFormatter::string(model_->selectedSize()))
-                                       : localized("Select the extra copies you want to review"));
+    selectionTitle_->setText(selected ? Localizable::tr("%1 selected").arg(grouped(selected)) : Localizable::tr("Nothing selected"));
+    selectionDetail_->setText(selected ? Localizable::tr("%1 will move to Trash").arg(ByteCountFormatter::string(model_->selectedSize()))
+                                       : Localizable::tr("Select the extra copies you want to review"));
     clearSelection_->setVisible(selected > 0);
     clearSelection_->setEnabled(!moving);
     moveButton_->setEnabled(selected > 0 && !moving && state != State::scanning);
-    moveButton_->setText(moving ? localized("Moving\u2026") : localized("Move to Trash"));
+    moveButton_->setText(moving ? Localizable::tr("Moving\u2026") : Localizable::tr("Move to Trash"));
     list_->viewport()->update();
 
     // The message, once per message; closing it dismisses it.

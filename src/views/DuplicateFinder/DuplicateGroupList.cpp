@@ -17,11 +17,6 @@ namespace DuplicateGroupList {
 
 namespace {
 
-QString localized(const char* text)
-{
-    return Localizable::tr(text);
-}
-
 QString folderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -175,7 +170,7 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     caption.setPointSizeF(option.font.pointSizeF() * 0.9);
     painter->setFont(caption);
     painter->setPen(secondary);
-    const QString copies = localized("%1 exact copies \u00b7 %2 each")
+    const QString copies = Localizable::tr("%1 exact copies \u00b7 %2 each")
                                .arg(QString::number(group->files.size()), ByteCountFormatter::string(keeper.size));
     painter->drawText(QRect(textLeft, g.card.top() + 14 + nameMetrics.height(), textWidth, QFontMetrics(caption).height()),
                       Qt::AlignLeft | Qt::AlignVCenter, copies);
@@ -191,7 +186,7 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
                          green);
     painter->setPen(green);
     painter->drawText(g.chip.adjusted(25, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      localized("%1 reviewable").arg(ByteCountFormatter::string(reviewable)));
+                      Localizable::tr("%1 reviewable").arg(ByteCountFormatter::string(reviewable)));
 
     // "Select copies" / "Clear".
     const bool moving = page.isMovingToTrash();
@@ -204,8 +199,8 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->setPen(moving ? tertiary : text);
     painter->setFont(option.font);
     painter->drawText(g.selectButton, Qt::AlignCenter,
-                      DuplicateSelection::groupCandidatesSelected(group->files, page.selectedIDs()) ? localized("Clear")
-                                                                                              : localized("Select copies"));
+                      DuplicateSelection::groupCandidatesSelected(group->files, page.selectedIDs()) ? Localizable::tr("Clear")
+                                                                                              : Localizable::tr("Select copies"));
     Design::Icons::paint(*painter, QRectF(g.chevron),
                          expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), secondary);
 
@@ -257,7 +252,7 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
                                      QStringLiteral("lock.fill"), green);
                 painter->setPen(green);
                 painter->setFont(caption);
-                painter->drawText(keep.adjusted(keep.height(), 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, localized("Keep"));
+                painter->drawText(keep.adjusted(keep.height(), 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, Localizable::tr("Keep"));
             }
             painter->setFont(caption);
             painter->setPen(secondary);

@@ -22,11 +22,6 @@ namespace {
 using Design::TextTone;
 using Design::ToneLabel;
 
-QString localized(const char* english)
-{
-    return Localizable::tr(english);
-}
-
 Design::CardSurface* card(QWidget* parent, int spacing = 16)
 {
     auto* surface = new Design::CardSurface({.padding = 18, .cornerRadius = 10}, parent);
@@ -74,9 +69,9 @@ HardwareInfoView::HardwareInfoView(AppState& state, Options options, QWidget* pa
     outer->setSpacing(12);
 
     auto* toolbar = new QHBoxLayout;
-    toolbar->addWidget(new ToneLabel(localized("Battery & Hardware"), 20, QFont::DemiBold, TextTone::primary(), this));
+    toolbar->addWidget(new ToneLabel(Localizable::tr("Battery & Hardware"), 20, QFont::DemiBold, TextTone::primary(), this));
     toolbar->addStretch(1);
-    refresh_ = new Design::TintedButton(localized("Refresh"), Design::Tint::orange, QStringLiteral("arrow.clockwise"), this);
+    refresh_ = new Design::TintedButton(Localizable::tr("Refresh"), Design::Tint::orange, QStringLiteral("arrow.clockwise"), this);
     refresh_->setObjectName(QStringLiteral("hardware.refresh"));
     connect(refresh_, &QPushButton::clicked, this, [this] { state_.loadHardwareInfo(); });
     toolbar->addWidget(refresh_);
@@ -101,8 +96,8 @@ HardwareInfoView::HardwareInfoView(AppState& state, Options options, QWidget* pa
                          0, Qt::AlignVCenter);
     auto* headerText = new QVBoxLayout;
     headerText->setSpacing(4);
-    headerText->addWidget(new ToneLabel(localized("Battery & Hardware Health"), 22, QFont::DemiBold, TextTone::primary(), header));
-    auto* subtitle = new ToneLabel(localized("A read-only look at your battery condition, machine specs and live sensors. "
+    headerText->addWidget(new ToneLabel(Localizable::tr("Battery & Hardware Health"), 22, QFont::DemiBold, TextTone::primary(), header));
+    auto* subtitle = new ToneLabel(Localizable::tr("A read-only look at your battery condition, machine specs and live sensors. "
                                       "Nothing here is changed or removed."),
                                    12, QFont::Normal, TextTone::secondary(), header);
     subtitle->setWordWrap(true);
@@ -195,7 +190,7 @@ QWidget* HardwareInfoView::makeBatteryCard()
     const Design::AdaptiveColor tint = HardwareInfoText::healthTint(battery.healthPercent);
     auto* surface = card(this);
     surface->setObjectName(QStringLiteral("hardware.battery"));
-    surface->contentLayout()->addWidget(cardTitle(localized("Battery"), QStringLiteral("battery.100"), tint, surface));
+    surface->contentLayout()->addWidget(cardTitle(Localizable::tr("Battery"), QStringLiteral("battery.100"), tint, surface));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(24);
@@ -205,20 +200,20 @@ QWidget* HardwareInfoView::makeBatteryCard()
                                  TextTone::of(tint), surface);
     health->setObjectName(QStringLiteral("hardware.health"));
     figure->addWidget(health);
-    figure->addWidget(new ToneLabel(localized("Battery Health"), 11.5, QFont::Normal, TextTone::secondary(), surface));
+    figure->addWidget(new ToneLabel(Localizable::tr("Battery Health"), 11.5, QFont::Normal, TextTone::secondary(), surface));
     figure->addStretch(1);
     row->addLayout(figure);
 
     auto* rows = new QVBoxLayout;
     rows->setSpacing(8);
     const QString dash = QStringLiteral("—");
-    rows->addWidget(infoRow(localized("Condition"), battery.condition, surface));
-    rows->addWidget(infoRow(localized("Cycle Count"), battery.cycleCount ? QString::number(*battery.cycleCount) : dash, surface));
-    rows->addWidget(infoRow(localized("Charge"),
+    rows->addWidget(infoRow(Localizable::tr("Condition"), battery.condition, surface));
+    rows->addWidget(infoRow(Localizable::tr("Cycle Count"), battery.cycleCount ? QString::number(*battery.cycleCount) : dash, surface));
+    rows->addWidget(infoRow(Localizable::tr("Charge"),
                             battery.chargePercent ? QString::number(*battery.chargePercent) + QLatin1Char('%') : dash,
                             surface));
-    rows->addWidget(infoRow(localized("Status"), HardwareInfoText::chargingStatus(battery), surface));
-    rows->addWidget(infoRow(localized("Time Remaining"), HardwareInfoText::timeRemainingText(battery.timeRemainingMinutes), surface));
+    rows->addWidget(infoRow(Localizable::tr("Status"), HardwareInfoText::chargingStatus(battery), surface));
+    rows->addWidget(infoRow(Localizable::tr("Time Remaining"), HardwareInfoText::timeRemainingText(battery.timeRemainingMinutes), surface));
     row->addLayout(rows, 1);
     surface->contentLayout()->addLayout(row);
     return surface;
@@ -234,8 +229,8 @@ QWidget* HardwareInfoView::makeNoBatteryCard()
                    0, Qt::AlignVCenter);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(new ToneLabel(localized("No Battery"), 14, QFont::DemiBold, TextTone::primary(), surface));
-    text->addWidget(new ToneLabel(localized("This Mac has no internal battery."), 11.5, QFont::Normal, TextTone::secondary(), surface));
+    text->addWidget(new ToneLabel(Localizable::tr("No Battery"), 14, QFont::DemiBold, TextTone::primary(), surface));
+    text->addWidget(new ToneLabel(Localizable::tr("This Mac has no internal battery."), 11.5, QFont::Normal, TextTone::secondary(), surface));
     row->addLayout(text, 1);
     surface->contentLayout()->addLayout(row);
     return surface;
@@ -246,18 +241,18 @@ QWidget* HardwareInfoView::makeMachineCard()
     const MachineInfo& machine = *state_.machineInfo();
     auto* surface = card(this);
     surface->setObjectName(QStringLiteral("hardware.machine"));
-    surface->contentLayout()->addWidget(cardTitle(localized("Machine"), QStringLiteral("desktopcomputer"), Design::Tint::blue, surface));
+    surface->contentLayout()->addWidget(cardTitle(Localizable::tr("Machine"), QStringLiteral("desktopcomputer"), Design::Tint::blue, surface));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(8);
-    rows->addWidget(infoRow(localized("Chip"), machine.chip, surface));
-    rows->addWidget(infoRow(localized("Cores"), QString::number(machine.coreCount), surface));
-    rows->addWidget(infoRow(localized("Memory"), ByteCountFormatter::memoryString(machine.totalRAM), surface));
-    rows->addWidget(infoRow(localized("Model"), machine.modelIdentifier, surface));
-    rows->addWidget(infoRow(localized("macOS"), HardwareInfoText::systemText(machine), surface));
-    rows->addWidget(infoRow(localized("Uptime"), HardwareInfoText::uptimeText(machine.uptime), surface));
-    rows->addWidget(infoRow(localized("Storage"), HardwareInfoText::storageText(machine), surface));
+    rows->addWidget(infoRow(Localizable::tr("Chip"), machine.chip, surface));
+    rows->addWidget(infoRow(Localizable::tr("Cores"), QString::number(machine.coreCount), surface));
+    rows->addWidget(infoRow(Localizable::tr("Memory"), ByteCountFormatter::memoryString(machine.totalRAM), surface));
+    rows->addWidget(infoRow(Localizable::tr("Model"), machine.modelIdentifier, surface));
+    rows->addWidget(infoRow(Localizable::tr("macOS"), HardwareInfoText::systemText(machine), surface));
+    rows->addWidget(infoRow(Localizable::tr("Uptime"), HardwareInfoText::uptimeText(machine.uptime), surface));
+    rows->addWidget(infoRow(Localizable::tr("Storage"), HardwareInfoText::storageText(machine), surface));
     if (machine.serial)
-        rows->addWidget(infoRow(localized("Serial"), *machine.serial, surface));
+        rows->addWidget(infoRow(Localizable::tr("Serial"), *machine.serial, surface));
     surface->contentLayout()->addLayout(rows);
     return surface;
 }
@@ -267,21 +262,21 @@ QWidget* HardwareInfoView::makeSensorsCard()
     auto* surface = card(this);
     surface->setObjectName(QStringLiteral("hardware.sensors"));
     surface->contentLayout()->addWidget(
-        cardTitle(localized("Live Sensors"), QStringLiteral("gauge.with.dots.needle.67percent"), Design::Tint::cyan, surface));
+        cardTitle(Localizable::tr("Live Sensors"), QStringLiteral("gauge.with.dots.needle.67percent"), Design::Tint::cyan, surface));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(8);
-    rows->addWidget(infoRow(localized("CPU Load"), QString(), surface));
-    rows->addWidget(infoRow(localized("CPU Temperature"), QString(), surface));
-    rows->addWidget(infoRow(localized("Fan Speed"), QString(), surface));
+    rows->addWidget(infoRow(Localizable::tr("CPU Load"), QString(), surface));
+    rows->addWidget(infoRow(Localizable::tr("CPU Temperature"), QString(), surface));
+    rows->addWidget(infoRow(Localizable::tr("Fan Speed"), QString(), surface));
     surface->contentLayout()->addLayout(rows);
-    auto* note = new ToneLabel(localized("Temperature and fan readings come from the SMC and are unavailable on many Apple "
+    auto* note = new ToneLabel(Localizable::tr("Temperature and fan readings come from the SMC and are unavailable on many Apple "
                                   "Silicon Macs (shown as —)."),
                                11, QFont::Normal, TextTone::tertiary(), surface);
     note->setWordWrap(true);
     surface->contentLayout()->addWidget(note);
-    cpuLoad_ = surface->findChild<QLabel*>(QStringLiteral("hardware.value.") + localized("CPU Load"));
-    temperature_ = surface->findChild<QLabel*>(QStringLiteral("hardware.value.") + localized("CPU Temperature"));
-    fan_ = surface->findChild<QLabel*>(QStringLiteral("hardware.value.") + localized("Fan Speed"));
+    cpuLoad_ = surface->findChild<QLabel*>(QStringLiteral("hardware.value.") + Localizable::tr("CPU Load"));
+    temperature_ = surface->findChild<QLabel*>(QStringLiteral("hardware.value.") + Localizable::tr("CPU Temperature"));
+    fan_ = surface->findChild<QLabel*>(QStringLiteral("hardware.value.") + Localizable::tr("Fan Speed"));
     return surface;
 }
 

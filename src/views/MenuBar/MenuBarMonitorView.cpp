@@ -74,11 +74,6 @@ namespace {
 using Design::TextTone;
 using Design::ToneLabel;
 
-QString localized(const char* english)
-{
-    return Localizable::tr(english);
-}
-
 // A 6-point capsule track with the fraction filled in a gradient of the tint.
 class MeterBar : public QWidget {
 public:
@@ -186,7 +181,7 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
         icon->setPixmap(program.pixmap(QSize(18, 18), devicePixelRatioF()));
         header->addWidget(icon);
     }
-    header->addWidget(new ToneLabel(localized("System Monitor"), 13, QFont::DemiBold, TextTone::primary(), this));
+    header->addWidget(new ToneLabel(Localizable::tr("System Monitor"), 13, QFont::DemiBold, TextTone::primary(), this));
     header->addStretch(1);
     column->addLayout(header);
 
@@ -200,7 +195,7 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
                                Meter{"Disk", Design::Tint::green}}) {
         auto* row = new QVBoxLayout;
         row->setSpacing(4);
-        const QString title = localized(meter.title);
+        const QString title = Localizable::tr(meter.title);
         row->addLayout(titledRow(title, detailLabel(title, this), this));
         auto* bar = new MeterBar(meter.tint, this);
         meters_.insert(title, bar);
@@ -213,7 +208,7 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     auto* figures = new QVBoxLayout;
     figures->setSpacing(8);
     for (const char* title : {"Network", "CPU Temp", "Fan"})
-        figures->addLayout(titledRow(localized(title), detailLabel(localized(title), this), this));
+        figures->addLayout(titledRow(Localizable::tr(title), detailLabel(Localizable::tr(title), this), this));
     column->addLayout(figures);
     column->addWidget(new Design::Divider(0, this));
 
@@ -221,9 +216,9 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     actionsBlock->setSpacing(8);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    freeRam_ = new ActionButton(localized("Free RAM"), QStringLiteral("memorychip"), this);
+    freeRam_ = new ActionButton(Localizable::tr("Free RAM"), QStringLiteral("memorychip"), this);
     freeRam_->setObjectName(QStringLiteral("menubar.freeRAM"));
-    quickClean_ = new ActionButton(localized("Quick Clean"), QStringLiteral("sparkles"), this);
+    quickClean_ = new ActionButton(Localizable::tr("Quick Clean"), QStringLiteral("sparkles"), this);
     quickClean_->setObjectName(QStringLiteral("menubar.quickClean"));
     buttons->addWidget(freeRam_);
     buttons->addWidget(quickClean_);
@@ -236,7 +231,7 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     column->addWidget(new Design::Divider(0, this));
 
     auto* pickerRow = new QHBoxLayout;
-    pickerRow->addWidget(new ToneLabel(localized("Menu bar"), 11, QFont::Medium, TextTone::secondary(), this));
+    pickerRow->addWidget(new ToneLabel(Localizable::tr("Menu bar"), 11, QFont::Medium, TextTone::secondary(), this));
     picker_ = new QComboBox(this);
     picker_->setObjectName(QStringLiteral("menubar.metric"));
     struct Option {
@@ -245,7 +240,7 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     };
     for (const Option& option : {Option{"CPU %", MenuBarMetric::cpu}, Option{"Memory %", MenuBarMetric::ram},
                                  Option{"Network speed", MenuBarMetric::net}, Option{"Icon only", MenuBarMetric::none}})
-        picker_->addItem(localized(option.title), MenuBarMetrics::rawValue(option.metric));
+        picker_->addItem(Localizable::tr(option.title), MenuBarMetrics::rawValue(option.metric));
     // A stored value that is none of the four leaves the picker without a choice.
     picker_->setCurrentIndex(
         picker_->findData(preferences_.stringValue(MenuBarMetrics::preferenceKey).value_or(QStringLiteral("cpu"))));
@@ -258,9 +253,9 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     column->addWidget(new Design::Divider(0, this));
 
     auto* footer = new QHBoxLayout;
-    auto* open = new Design::TintedButton(localized("Open Sorvane"), Design::Tint::accent, QString(), this);
+    auto* open = new Design::TintedButton(Localizable::tr("Open Sorvane"), Design::Tint::accent, QString(), this);
     open->setObjectName(QStringLiteral("menubar.open"));
-    auto* quit = new Design::Button(localized("Quit Sorvane"), this);
+    auto* quit = new Design::Button(Localizable::tr("Quit Sorvane"), this);
     quit->setObjectName(QStringLiteral("menubar.quit"));
     footer->addWidget(open);
     footer->addStretch(1);
@@ -300,11 +295,11 @@ QString MenuBarMonitorView::detailOf(const QString& title) const
 void MenuBarMonitorView::refreshFigures()
 {
     const auto set = [this](const char* title, const QString& text) {
-        if (auto* label = findChild<QLabel*>(QStringLiteral("menubar.detail.") + localized(title)))
+        if (auto* label = findChild<QLabel*>(QStringLiteral("menubar.detail.") + Localizable::tr(title)))
             label->setText(text);
     };
     const auto meter = [this](const char* title, double fraction) {
-        if (QWidget* bar = meters_.value(localized(title)))
+        if (QWidget* bar = meters_.value(Localizable::tr(title)))
             static_cast<MeterBar*>(bar)->setFraction(fraction);
     };
     set("CPU", QString::number(MenuBarMetrics::roundedPercent(monitor_.cpuUsage())) + QLatin1Char('%'));

@@ -5,6 +5,7 @@
 #include "models/Localizable.h"
 #include "platform/AppBundle.h"
 #include "platform/AutostartEntry.h"
+#include "platform/ChildProcess.h"
 #include "platform/Notifier.h"
 #include "platform/Preferences.h"
 #include "viewmodels/AppState.h"

@@ -1,6 +1,7 @@
 #include "views/Settings/SettingsServices.h"
 
 #include "models/Localizable.h"
+#include "platform/ChildProcess.h"
 #include "views/Components/FolderDialog.h"
 
 #include <QCoreApplication>

@@ -42,11 +42,6 @@ namespace {
 constexpr double circleSide = 96;
 constexpr double floatRoom = 5;
 
-QString localized(const QString& text)
-{
-    return Localizable::tr(text.toUtf8().constData());
-}
-
 // The symbol in its circle. The widget leaves room for the float so the
 // items below never move.
 class EmptyStateIcon : public QWidget {
@@ -134,14 +129,14 @@ EmptyStateView::EmptyStateView(Content content, QWidget* parent) : QWidget(paren
     icon_ = new EmptyStateIcon(content_.systemImage, content_.tint, this);
     stack->addWidget(icon_, 0, Qt::AlignHCenter);
 
-    title_ = new QLabel(localized(content_.title), this);
+    title_ = new QLabel(Localizable::tr(content_.title.toUtf8().constData()), this);
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(Design::font(15, QFont::Bold));
     title_->setAlignment(Qt::AlignCenter);
     stack->addWidget(title_, 0, Qt::AlignHCenter);
     staggered(title_, 0, emptyStateRevealDelay);
 
-    description_ = new ToneLabel(localized(content_.description), TextTone::secondary(), this);
+    description_ = new ToneLabel(Localizable::tr(content_.description.toUtf8().constData()), TextTone::secondary(), this);
     description_->setTextFormat(Qt::PlainText);
     description_->setFont(Design::font(12));
     description_->setWordWrap(true);
@@ -164,7 +159,7 @@ EmptyStateView::EmptyStateView(Content content, QWidget* parent) : QWidget(paren
 
     if (content_.action && content_.actionLabel) {
         stack->addSpacing(4);
-        button_ = new GlowProminentButton(localized(*content_.actionLabel), GlowProminentButton::Kind::accent);
+        button_ = new GlowProminentButton(Localizable::tr(content_.actionLabel->toUtf8().constData()), GlowProminentButton::Kind::accent);
         button_->setParent(this);
         connect(button_, &QPushButton::clicked, this, [this] { content_.action(); });
         stack->addWidget(button_, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "views/Settings/SettingsTestSupport.h"
 
 #include "logic/utilities/AppLanguage.h"
+#include "platform/ChildProcess.h"
 #include "platform/Notifier.h"
 #include "views/Settings/GeneralSettingsView.h"
 #include "views/Settings/SettingsModel.h"

@@ -2,6 +2,7 @@
 
 #include "logic/scanning/LargeFileSettings.h"
 #include "logic/utilities/CleanupExclusions.h"
+#include "platform/ChildProcess.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "support/TestEnvironment.h"
 #include "views/gallery/Gallery.h"

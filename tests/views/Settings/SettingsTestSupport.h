@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AutostartEntry.h"
+#include "platform/ChildProcess.h"
 #include "services/UpdateService/UpdateService.h"
 #include "viewmodels/AppStateTestSupport.h"
 #include "views/Settings/SettingsServices.h"

@@ -1,4 +1,4 @@
-#include "viewmodels/AppState.h"
+#include "viewmodels/Orphans/OrphansState.h"
 
 #include "logic/scanning/OrphanSearch.h"
 #include "logic/utilities/CleanupExclusions.h"
@@ -11,13 +11,12 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
+#include "services/CleaningService/CleaningService.h"
+#include "viewmodels/Publish.h"
+#include "viewmodels/Uninstaller/UninstallerState.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
-
-// The orphan search and the removal of orphans. The search and the Trash
-// moves run off the GUI thread; the administrator pass is the cleaning
-// engine's; every field is written here, on the GUI thread.
 
 namespace {
 
@@ -68,32 +67,49 @@ OrphanTrashOutcome trashOrphans(const QStringList& paths, const QString& home, c
 
 }  // namespace
 
-void AppState::setOrphanRemovalError(std::optional<QString> value)
+OrphansState::OrphansState(Context context, QObject* parent)
+    : QObject(parent),
+      home_(std::move(context.home)),
+      preferences_(context.preferences),
+      logger_(context.logger),
+      cleaning_(context.cleaning),
+      installedApps_(std::move(context.installedApps)),
+      files_(context.files)
 {
-    assign(orphanRemovalError_, std::move(value), Field::orphanRemovalError);
 }
 
-void AppState::findOrphans()
+void OrphansState::forgetIgnoredOrphans()
 {
-    assign(isSearchingOrphans_, true, Field::isSearchingOrphans);
-    assign(orphanedFiles_, {}, Field::orphanedFiles);
+    preferences_.remove(ignoredOrphansKey);
+    Q_EMIT changed(Field::ignoredOrphans);
+}
+
+void OrphansState::setOrphanRemovalError(std::optional<QString> value)
+{
+    publish(this, error_, std::move(value), Field::orphanRemovalError);
+}
+
+void OrphansState::findOrphans()
+{
+    publish(this, isSearching_, true, Field::isSearchingOrphans);
+    publish(this, orphanedFiles_, {}, Field::orphanedFiles);
     const QStringList stored = preferences_.stringListValue(ignoredOrphansKey).value_or(QStringList());
     const QSet<QString> ignored(stored.begin(), stored.end());
     FileOperations& files = files_ ? *files_ : FileOperations::standard();
-    Continuations::whenFinished(QtConcurrent::run([installed = installedApps_, ignored, home = home_, &files] {
+    Continuations::whenFinished(QtConcurrent::run([installed = installedApps_(), ignored, home = home_, &files] {
         return OrphanSearch::run(installed, ignored, home, files);
     }), this, [this](std::optional<QStringList> foundResult) {
         if (!foundResult) {
-            assign(isSearchingOrphans_, false, Field::isSearchingOrphans);
+            publish(this, isSearching_, false, Field::isSearchingOrphans);
             return;
         }
         const QStringList& found = *foundResult;
-        assign(orphanedFiles_, found, Field::orphanedFiles);
-        assign(isSearchingOrphans_, false, Field::isSearchingOrphans);
+        publish(this, orphanedFiles_, found, Field::orphanedFiles);
+        publish(this, isSearching_, false, Field::isSearchingOrphans);
     });
 }
 
-void AppState::ignoreOrphans(const QStringList& paths)
+void OrphansState::ignoreOrphans(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
@@ -108,12 +124,12 @@ void AppState::ignoreOrphans(const QStringList& paths)
     const QSet<QString> gone(paths.begin(), paths.end());
     QStringList remaining = orphanedFiles_;
     remaining.removeIf([&](const QString& path) { return gone.contains(path); });
-    assign(orphanedFiles_, std::move(remaining), Field::orphanedFiles);
+    publish(this, orphanedFiles_, std::move(remaining), Field::orphanedFiles);
     logger_.log(QStringLiteral("Ignoring %1 orphan(s) in future scans").arg(paths.size()), LogLevel::info,
                 QStringLiteral("ignoreOrphans(_:)"));
 }
 
-QString AppState::orphanFailureMessage(const QStringList& failures)
+QString OrphansState::orphanFailureMessage(const QStringList& failures)
 {
     QString detail = failures.mid(0, 3).join(QLatin1Char('\n'));
     if (failures.size() > 3)
@@ -123,11 +139,11 @@ QString AppState::orphanFailureMessage(const QStringList& failures)
         .replace(QStringLiteral("%@"), detail);
 }
 
-void AppState::removeOrphans(const QStringList& paths, std::function<void(const QStringList& removed)> done)
+void OrphansState::removeOrphans(const QStringList& paths, std::function<void(const QStringList& removed)> done)
 {
-    if (isRemovingOrphans_)
+    if (isRemoving_)
         return;
-    assign(isRemovingOrphans_, true, Field::isRemovingOrphans);
+    publish(this, isRemoving_, true, Field::isRemovingOrphans);
     const QStringList exclusions = CleanupExclusions::storedPaths(preferences_);
     FileOperations& files = files_ ? *files_ : FileOperations::standard();
 
@@ -136,11 +152,11 @@ void AppState::removeOrphans(const QStringList& paths, std::function<void(const 
             const QSet<QString> gone(removed.begin(), removed.end());
             QStringList remaining = orphanedFiles_;
             remaining.removeIf([&](const QString& path) { return gone.contains(path); });
-            assign(orphanedFiles_, std::move(remaining), Field::orphanedFiles);
+            publish(this, orphanedFiles_, std::move(remaining), Field::orphanedFiles);
         }
         if (!failures.isEmpty())
-            assign(orphanRemovalError_, orphanFailureMessage(failures), Field::orphanRemovalError);
-        assign(isRemovingOrphans_, false, Field::isRemovingOrphans);
+            publish(this, error_, orphanFailureMessage(failures), Field::orphanRemovalError);
+        publish(this, isRemoving_, false, Field::isRemovingOrphans);
         if (done)
             done(removed);
     };
@@ -167,10 +183,10 @@ void AppState::removeOrphans(const QStringList& paths, std::function<void(const 
         }
         QList<CleanableItem> items;
         for (const QString& path : outcome.needsAdmin)
-            items.append(cleanableUninstallItem(path));
+            items.append(UninstallerState::cleanableUninstallItem(path));
         Continuations::whenFinished(
-            cleaningService_->cleanWithAdminPrivileges(items), this,
-            [outcome, finish](const std::optional<CleaningResult>&) {
+            cleaning_.cleanWithAdminPrivileges(items), this,
+            [outcome, finish](const std::optional<CleaningService::CleaningResult>&) {
                 // Judged by what is left on disk: a dismissed prompt
                 // leaves everything, and everything fails.
                 QStringList removed = outcome.removed;

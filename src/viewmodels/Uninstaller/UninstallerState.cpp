@@ -1,4 +1,4 @@
-#include "viewmodels/AppState.h"
+#include "viewmodels/Uninstaller/UninstallerState.h"
 
 #include "logic/scanning/AppInfoFetcher.h"
 #include "logic/scanning/AppPathFinder.h"
@@ -10,6 +10,9 @@
 #include "platform/Notifier.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
+#include "services/AppFileTrasher/AppFileTrasher.h"
+#include "services/CleaningService/CleaningService.h"
+#include "viewmodels/Publish.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -19,13 +22,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-
-// The uninstaller: the installed applications, the search for one
-// application's related files, their removal (Trash first, one
-// administrator pass for what needs it) and the hand-over of an application
-// from outside. Everything here runs on the GUI thread; the listing, the
-// search, the Trash moves and the administrator pass run elsewhere and are
-// brought back through a QPointer.
 
 namespace {
 
@@ -62,18 +58,25 @@ bool hasBundleComponent(const QString& path)
 
 }  // namespace
 
-void AppState::setUpUninstaller(Options& options)
+UninstallerState::UninstallerState(Context context, QObject* parent)
+    : QObject(parent),
+      home_(std::move(context.home)),
+      logger_(context.logger),
+      cleaning_(context.cleaning),
+      isAccessRequestShowing_(std::move(context.isAccessRequestShowing))
 {
-    files_ = options.files;
+    Context& options = context;
     locationsProvider_ = options.locationsProvider ? std::move(options.locationsProvider)
                                                    : std::function<Locations()>([] { return Locations(); });
-    appFileScanner_ = options.appFileScanner ? std::move(options.appFileScanner) : &AppState::defaultAppFileScanner;
+    appFileScanner_ =
+        options.appFileScanner ? std::move(options.appFileScanner) : &UninstallerState::defaultAppFileScanner;
     if (options.appFileTrasher) {
         appFileTrasher_ = std::move(options.appFileTrasher);
     } else {
-        appFileTrasherService_ = std::make_unique<AppFileTrasher>(
-            home_, AppFileTrasher::Options{.logger = &logger_, .preferences = &preferences_, .hasFullDiskAccess = {}});
-        appFileTrasher_ = [service = appFileTrasherService_.get()](
+        trasherService_ = std::make_unique<AppFileTrasher>(
+            home_,
+            AppFileTrasher::Options{.logger = &logger_, .preferences = &options.preferences, .hasFullDiskAccess = {}});
+        appFileTrasher_ = [service = trasherService_.get()](
                               const QStringList& paths, std::function<void(const AppFileTrasher::Outcome&)> done) {
             service->trash(paths).then([done = std::move(done)](const AppFileTrasher::Outcome& outcome) { done(outcome); });
         };
@@ -101,59 +104,70 @@ void AppState::setUpUninstaller(Options& options)
         presentExternalUninstall(*pending);
 }
 
+UninstallerState::~UninstallerState()
+{
+    // The trasher goes first: its running work may still answer here.
+    trasherService_.reset();
+}
+
+void UninstallerState::setPendingExternalApp(std::optional<InstalledApp> value)
+{
+    publish(this, pendingExternalApp_, std::move(value), Field::pendingExternalApp);
+}
+
 // ---- published values ----
 
-int AppState::currentAppFileSearchLocationCount() const
+int UninstallerState::currentAppFileSearchLocationCount() const
 {
     if (isScanningAppFiles_ && appFileScanLocationCount_ > 0)
         return appFileScanLocationCount_;
     return int(discoveredFiles_.size());
 }
 
-void AppState::setSelectedApp(std::optional<InstalledApp> value)
+void UninstallerState::setSelectedApp(std::optional<InstalledApp> value)
 {
-    assign(selectedApp_, std::move(value), Field::selectedApp);
+    publish(this, selectedApp_, std::move(value), Field::selectedApp);
 }
 
-void AppState::setSelectedFiles(QSet<QString> value)
+void UninstallerState::setSelectedFiles(QSet<QString> value)
 {
-    assign(selectedFiles_, std::move(value), Field::selectedFiles);
+    publish(this, selectedFiles_, std::move(value), Field::selectedFiles);
 }
 
-void AppState::setRemovalError(std::optional<QString> value)
+void UninstallerState::setRemovalError(std::optional<QString> value)
 {
-    assign(removalError_, std::move(value), Field::removalError);
+    publish(this, removalError_, std::move(value), Field::removalError);
 }
 
-void AppState::setRemovalNeedsFullDiskAccess(bool value)
+void UninstallerState::setRemovalNeedsFullDiskAccess(bool value)
 {
-    assign(removalNeedsFullDiskAccess_, value, Field::removalNeedsFullDiskAccess);
+    publish(this, removalNeedsFullDiskAccess_, value, Field::removalNeedsFullDiskAccess);
 }
 
-void AppState::setLastFailedRemovalURLs(QStringList value)
+void UninstallerState::setLastFailedRemovalURLs(QStringList value)
 {
-    assign(lastFailedRemovalURLs_, std::move(value), Field::lastFailedRemovalURLs);
+    publish(this, lastFailedRemovalURLs_, std::move(value), Field::lastFailedRemovalURLs);
 }
 
 // ---- listing ----
 
-void AppState::loadInstalledApps()
+void UninstallerState::loadInstalledApps()
 {
-    assign(isLoadingApps_, true, Field::isLoadingApps);
+    publish(this, isLoadingApps_, true, Field::isLoadingApps);
     // Delivered only while this object lives; nothing when it is gone first.
     const auto listing = QtConcurrent::run(installedAppsReader_);
     Continuations::whenFinished(listing, this, [this](std::optional<QList<InstalledApp>> appsResult) {
         if (!appsResult)
             return;
         const QList<InstalledApp>& apps = *appsResult;
-        assign(installedApps_, apps, Field::installedApps);
-        assign(isLoadingApps_, false, Field::isLoadingApps);
+        publish(this, installedApps_, apps, Field::installedApps);
+        publish(this, isLoadingApps_, false, Field::isLoadingApps);
     });
 }
 
 // ---- search ----
 
-void AppState::defaultAppFileScanner(const InstalledApp& app, const Locations& locations,
+void UninstallerState::defaultAppFileScanner(const InstalledApp& app, const Locations& locations,
                                      std::function<void(const QSet<QString>&)> completion)
 {
     const AppPathFinder finder({app.appName, app.bundleIdentifier, app.path, std::nullopt, std::nullopt}, locations,
@@ -161,7 +175,7 @@ void AppState::defaultAppFileScanner(const InstalledApp& app, const Locations& l
     finder.findPathsAsync(std::move(completion));
 }
 
-QSet<QString> AppState::preselectedAppFiles(const QStringList& found, const QString& bundlePath,
+QSet<QString> UninstallerState::preselectedAppFiles(const QStringList& found, const QString& bundlePath,
                                             const QString& homeDirectory)
 {
     const QString bundle = bundlePath.isEmpty() ? QString() : Paths::standardize(bundlePath);
@@ -184,32 +198,32 @@ QSet<QString> AppState::preselectedAppFiles(const QStringList& found, const QStr
     return selected;
 }
 
-void AppState::scanForAppFiles(const InstalledApp& app)
+void UninstallerState::scanForAppFiles(const InstalledApp& app)
 {
-    assign(discoveredFiles_, {}, Field::discoveredFiles);
-    assign(selectedFiles_, {}, Field::selectedFiles);
-    assign(isScanningAppFiles_, true, Field::isScanningAppFiles);
+    publish(this, discoveredFiles_, {}, Field::discoveredFiles);
+    publish(this, selectedFiles_, {}, Field::selectedFiles);
+    publish(this, isScanningAppFiles_, true, Field::isScanningAppFiles);
     const Locations locations = locationsProvider_();
-    assign(appFileScanLocationCount_, int(locations.appSearch.paths.size()), Field::appFileScanLocationCount);
+    publish(this, appFileScanLocationCount_, int(locations.appSearch.paths.size()), Field::appFileScanLocationCount);
     const QUuid generation = QUuid::createUuid();
     appFileScanGeneration_ = generation;
 
-    appFileScanner_(app, locations, [self = QPointer<AppState>(this), generation, app](const QSet<QString>& found) {
+    appFileScanner_(app, locations, [self = QPointer<UninstallerState>(this), generation, app](const QSet<QString>& found) {
         if (!self || self->appFileScanGeneration_ != generation)
             return;
         QStringList sorted(found.begin(), found.end());
         std::stable_sort(sorted.begin(), sorted.end(), codePointLess);
         const QSet<QString> selected = preselectedAppFiles(sorted, app.path, self->home_);
-        self->assign(self->discoveredFiles_, sorted, Field::discoveredFiles);
-        self->assign(self->selectedFiles_, selected, Field::selectedFiles);
-        self->assign(self->isScanningAppFiles_, false, Field::isScanningAppFiles);
-        self->assign(self->appFileScanLocationCount_, 0, Field::appFileScanLocationCount);
+        publish(self.data(), self->discoveredFiles_, sorted, Field::discoveredFiles);
+        publish(self.data(), self->selectedFiles_, selected, Field::selectedFiles);
+        publish(self.data(), self->isScanningAppFiles_, false, Field::isScanningAppFiles);
+        publish(self.data(), self->appFileScanLocationCount_, 0, Field::appFileScanLocationCount);
     });
 }
 
 // ---- removal ----
 
-CleanableItem AppState::cleanableUninstallItem(const QString& path)
+CleanableItem UninstallerState::cleanableUninstallItem(const QString& path)
 {
     qint64 size = 0;
     std::optional<QDateTime> modified;
@@ -223,14 +237,14 @@ CleanableItem AppState::cleanableUninstallItem(const QString& path)
                                std::move(modified));
 }
 
-QString AppState::fileCountLabel(qsizetype count)
+QString UninstallerState::fileCountLabel(qsizetype count)
 {
     if (count == 1)
         return Localizable::tr("1 file");
     return Localizable::tr("%lld files").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
 }
 
-std::optional<QString> AppState::removalFailureMessage(bool needsFullDiskAccess, bool attemptedAdmin,
+std::optional<QString> UninstallerState::removalFailureMessage(bool needsFullDiskAccess, bool attemptedAdmin,
                                                        const QStringList& failed,
                                                        const std::optional<QString>& adminError)
 {
@@ -255,9 +269,9 @@ std::optional<QString> AppState::removalFailureMessage(bool needsFullDiskAccess,
     return std::nullopt;
 }
 
-void AppState::removeSelectedFiles(const std::optional<QSet<QString>>& confirmed)
+void UninstallerState::removeSelectedFiles(const std::optional<QSet<QString>>& confirmed)
 {
-    if (isRemovingAppFiles_ || removalNeedsFullDiskAccess_ || permissionCoordinator().isRequesting()) {
+    if (isRemovingAppFiles_ || removalNeedsFullDiskAccess_ || isAccessRequestShowing_()) {
         logger_.log(QStringLiteral("Refused duplicate removeSelectedFiles while FDA flow is active"), LogLevel::info,
                     kRemoveSource);
         return;
@@ -268,8 +282,8 @@ void AppState::removeSelectedFiles(const std::optional<QSet<QString>>& confirmed
     for (const QString& path : request)
         (isCredentialPath(path) ? refused : allowed).append(path);
 
-    assign(removalError_, std::nullopt, Field::removalError);
-    assign(removalNeedsFullDiskAccess_, false, Field::removalNeedsFullDiskAccess);
+    publish(this, removalError_, std::nullopt, Field::removalError);
+    publish(this, removalNeedsFullDiskAccess_, false, Field::removalNeedsFullDiskAccess);
 
     if (!refused.isEmpty()) {
         logger_.log(QStringLiteral("Refused to delete %1 high-risk home dotpath(s): %2")
@@ -279,9 +293,9 @@ void AppState::removeSelectedFiles(const std::optional<QSet<QString>>& confirmed
         QSet<QString> selection = selectedFiles_;
         for (const QString& path : refused)
             selection.remove(path);
-        assign(selectedFiles_, std::move(selection), Field::selectedFiles);
+        publish(this, selectedFiles_, std::move(selection), Field::selectedFiles);
         if (allowed.isEmpty()) {
-            assign(removalError_,
+            publish(this, removalError_,
                    Localizable::tr("Refused to delete %lld protected item(s) (home credential directory or similar).")
                        .replace(QStringLiteral("%lld"), QString::number(refused.size())),
                    Field::removalError);
@@ -291,8 +305,8 @@ void AppState::removeSelectedFiles(const std::optional<QSet<QString>>& confirmed
     if (allowed.isEmpty())
         return;
 
-    assign(isRemovingAppFiles_, true, Field::isRemovingAppFiles);
-    appFileTrasher_(allowed, [self = QPointer<AppState>(this)](const AppFileTrasher::Outcome& outcome) {
+    publish(this, isRemovingAppFiles_, true, Field::isRemovingAppFiles);
+    appFileTrasher_(allowed, [self = QPointer<UninstallerState>(this)](const AppFileTrasher::Outcome& outcome) {
         // May arrive on any thread; the flow goes on on the GUI thread.
         if (!self)
             return;
@@ -306,7 +320,7 @@ void AppState::removeSelectedFiles(const std::optional<QSet<QString>>& confirmed
     });
 }
 
-void AppState::applyTrashOutcome(const AppFileTrasher::Outcome& outcome)
+void UninstallerState::applyTrashOutcome(const AppFileTrasher::Outcome& outcome)
 {
     applyRemovedAppFiles(outcome.trashed);
     if (outcome.administrator.isEmpty()) {
@@ -317,9 +331,9 @@ void AppState::applyTrashOutcome(const AppFileTrasher::Outcome& outcome)
     for (const QString& path : outcome.administrator)
         items.append(cleanableUninstallItem(path));
     Continuations::whenFinished(
-        cleaningService_->cleanWithAdminPrivileges(items), this,
-        [this, outcome](std::optional<CleaningResult> answer) {
-            const CleaningResult result = answer.value_or(CleaningResult{});
+        cleaning_.cleanWithAdminPrivileges(items), this,
+        [this, outcome](std::optional<CleaningService::CleaningResult> answer) {
+            const CleaningService::CleaningResult result = answer.value_or(CleaningService::CleaningResult{});
             QStringList removed;
             QStringList stillFailing;
             for (const QString& path : outcome.administrator)
@@ -334,7 +348,7 @@ void AppState::applyTrashOutcome(const AppFileTrasher::Outcome& outcome)
         });
 }
 
-void AppState::finishRemoval(bool removedAny, bool needsFullDiskAccess, bool attemptedAdmin,
+void UninstallerState::finishRemoval(bool removedAny, bool needsFullDiskAccess, bool attemptedAdmin,
                              const QStringList& failed, const std::optional<QString>& adminError)
 {
     // Read together by the related files page: stored before announced.
@@ -357,36 +371,36 @@ void AppState::finishRemoval(bool removedAny, bool needsFullDiskAccess, bool att
         pruneMissingInstalledApps();
 }
 
-void AppState::applyRemovedAppFiles(const QStringList& removed)
+void UninstallerState::applyRemovedAppFiles(const QStringList& removed)
 {
     if (removed.isEmpty())
         return;
     const QSet<QString> gone(removed.begin(), removed.end());
     QStringList remaining = discoveredFiles_;
     remaining.removeIf([&](const QString& path) { return gone.contains(path); });
-    assign(discoveredFiles_, std::move(remaining), Field::discoveredFiles);
+    publish(this, discoveredFiles_, std::move(remaining), Field::discoveredFiles);
     QSet<QString> selection = selectedFiles_;
     selection.subtract(gone);
-    assign(selectedFiles_, std::move(selection), Field::selectedFiles);
+    publish(this, selectedFiles_, std::move(selection), Field::selectedFiles);
     logger_.log(QStringLiteral("Removed %1 file%2").arg(removed.size()).arg(removed.size() == 1 ? "" : "s"),
                 LogLevel::info, QStringLiteral("applyRemovedAppFiles(_:)"));
 }
 
-void AppState::pruneMissingInstalledApps()
+void UninstallerState::pruneMissingInstalledApps()
 {
     QList<InstalledApp> apps = installedApps_;
     apps.removeIf([](const InstalledApp& app) { return !Paths::exists(app.path); });
-    assign(installedApps_, std::move(apps), Field::installedApps);
+    publish(this, installedApps_, std::move(apps), Field::installedApps);
     if (selectedApp_ && !Paths::exists(selectedApp_->path)) {
-        assign(selectedApp_, std::nullopt, Field::selectedApp);
-        assign(discoveredFiles_, {}, Field::discoveredFiles);
-        assign(selectedFiles_, {}, Field::selectedFiles);
+        publish(this, selectedApp_, std::nullopt, Field::selectedApp);
+        publish(this, discoveredFiles_, {}, Field::discoveredFiles);
+        publish(this, selectedFiles_, {}, Field::selectedFiles);
     }
 }
 
 // ---- requests from outside ----
 
-void AppState::presentExternalUninstall(const QString& appPath)
+void UninstallerState::presentExternalUninstall(const QString& appPath)
 {
     const QString wanted = Paths::standardize(appPath);
     for (const InstalledApp& app : std::as_const(installedApps_)) {
@@ -409,9 +423,9 @@ void AppState::presentExternalUninstall(const QString& appPath)
     });
 }
 
-void AppState::applyExternalUninstall(const InstalledApp& app)
+void UninstallerState::applyExternalUninstall(const InstalledApp& app)
 {
-    assign(selectedApp_, app, Field::selectedApp);
-    assign(pendingExternalApp_, app, Field::pendingExternalApp);
+    publish(this, selectedApp_, app, Field::selectedApp);
+    publish(this, pendingExternalApp_, app, Field::pendingExternalApp);
     scanForAppFiles(app);
 }

@@ -1,20 +1,19 @@
-#include "viewmodels/AppState.h"
+#include "viewmodels/Leftovers/LeftoversState.h"
 
 #include "logic/utilities/CleanupExclusions.h"
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/PreMoveCheck.h"
-#include "platform/Continuations.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/Continuations.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
+#include "services/AppFileTrasher/AppFileTrasher.h"
+#include "services/LeftoversWatcher/LeftoversWatcherService.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-
-// The leftovers watcher's alerts and their cleaning. The watcher polls on the
-// GUI thread and hands each alert here; the Trash moves run off it.
 
 namespace {
 
@@ -23,42 +22,52 @@ const QString kCleanSource = QStringLiteral("trashLeftovers(_:)");
 
 }  // namespace
 
-void AppState::setUpLeftovers(Options& options)
+LeftoversState::LeftoversState(std::unique_ptr<LeftoversWatcherService> watcher, Context context, QObject* parent)
+    : QObject(parent),
+      home_(std::move(context.home)),
+      preferences_(context.preferences),
+      logger_(context.logger),
+      files_(context.files),
+      enabled_(preferences_.boolValue(leftoversWatcherKey, false)),
+      watcher_(watcher ? std::move(watcher)
+                       : std::make_unique<LeftoversWatcherService>(
+                             home_, LeftoversWatcherService::Options{.logger = &logger_, .search = {}, .sizeOf = {}}))
 {
-    leftoversWatcher_ = options.leftoversWatcher
-                            ? std::move(options.leftoversWatcher)
-                            : std::make_unique<LeftoversWatcherService>(
-                                  home_, LeftoversWatcherService::Options{.logger = &logger_, .search = {}, .sizeOf = {}});
-    leftoversWatcherEnabled_ = preferences_.boolValue(leftoversWatcherKey, false);
-    leftoversWatcher_->onAlert = [self = QPointer<AppState>(this)](const LeftoverAlert& alert) {
+    watcher_->onAlert = [self = QPointer<LeftoversState>(this)](const LeftoverAlert& alert) {
         if (!self)
             return;
-        QList<LeftoverAlert> alerts = self->leftoverAlerts_;
+        QList<LeftoverAlert> alerts = self->alerts_;
         alerts.prepend(alert);
         if (alerts.size() > kMaxAlerts)
             alerts.resize(kMaxAlerts);
-        self->assign(self->leftoverAlerts_, std::move(alerts), Field::leftoverAlerts);
+        self->alerts_ = std::move(alerts);
+        Q_EMIT self->changed(Field::leftoverAlerts);
     };
 }
 
-void AppState::setLeftoversWatcher(bool enabled)
+LeftoversState::~LeftoversState()
+{
+    watcher_.reset();
+}
+
+void LeftoversState::setLeftoversWatcher(bool enabled)
 {
     preferences_.setBool(leftoversWatcherKey, enabled);
-    assign(leftoversWatcherEnabled_, enabled, Field::leftoversWatcherEnabled);
+    enabled_ = enabled;
+    Q_EMIT changed(Field::leftoversWatcherEnabled);
     if (enabled)
-        leftoversWatcher_->start();
+        watcher_->start();
     else
-        leftoversWatcher_->stop();
+        watcher_->stop();
 }
 
-void AppState::dismissLeftoverAlert(const LeftoverAlert& alert)
+void LeftoversState::dismissLeftoverAlert(const LeftoverAlert& alert)
 {
-    QList<LeftoverAlert> alerts = leftoverAlerts_;
-    alerts.removeIf([&](const LeftoverAlert& candidate) { return candidate.id == alert.id; });
-    assign(leftoverAlerts_, std::move(alerts), Field::leftoverAlerts);
+    alerts_.removeIf([&](const LeftoverAlert& candidate) { return candidate.id == alert.id; });
+    Q_EMIT changed(Field::leftoverAlerts);
 }
 
-void AppState::cleanLeftovers(const LeftoverAlert& alert, const QSet<QString>& selected)
+void LeftoversState::cleanLeftovers(const LeftoverAlert& alert, const QSet<QString>& selected)
 {
     QStringList paths;
     for (const LeftoverItem& item : alert.items) {
@@ -97,14 +106,13 @@ void AppState::cleanLeftovers(const LeftoverAlert& alert, const QSet<QString>& s
             if (gone.contains(item.path))
                 freed += item.size;
         }
-        QList<LeftoverAlert> alerts = leftoverAlerts_;
-        const auto found = std::find_if(alerts.begin(), alerts.end(),
+        const auto found = std::find_if(alerts_.begin(), alerts_.end(),
                                         [&](const LeftoverAlert& candidate) { return candidate.id == alert.id; });
-        if (found != alerts.end()) {
+        if (found != alerts_.end()) {
             found->items.removeIf([&](const LeftoverItem& item) { return gone.contains(item.path); });
             if (found->items.isEmpty())
-                alerts.erase(found);
-            assign(leftoverAlerts_, std::move(alerts), Field::leftoverAlerts);
+                alerts_.erase(found);
+            Q_EMIT changed(Field::leftoverAlerts);
         }
         logger_.log(QStringLiteral("Leftovers watcher: trashed %1 leftover(s) for %2, freed %3")
                         .arg(removed.size())
