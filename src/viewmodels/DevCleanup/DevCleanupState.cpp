@@ -5,8 +5,6 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Continuations.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <QSet>
 
 DevCleanupState::DevCleanupState(std::unique_ptr<DevCleanupSource> source, Logger& logger, QObject* parent)
@@ -46,18 +44,11 @@ void DevCleanupState::scanProjectArtifacts(const QStringList& folders)
     assign(progress_, 0.0, Field::devCleanupScanProgress);
     assign(error_, std::optional<QString>(), Field::devCleanupError);
 
-    // Called on the service's thread; each report is its own turn on the GUI
-    // thread, applied only while the object is still there.
-    const QPointer<DevCleanupState> self(this);
-    auto progress = [self, target = this](double fraction) {
-        QMetaObject::invokeMethod(
-            target,
-            [self, fraction] {
-                if (self)
-                    self->assign(self->progress_, fraction, Field::devCleanupScanProgress);
-            },
-            Qt::QueuedConnection);
-    };
+    // Called on the service's thread, also after this object is gone; each
+    // report is its own turn on the GUI thread, applied only while the
+    // object is still there.
+    auto progress = Continuations::onThreadOf(
+        this, [this](double fraction) { assign(progress_, fraction, Field::devCleanupScanProgress); });
     Continuations::whenFinished(source_->scanProjectArtifacts(folders, std::move(progress)), this,
                                 [this](std::optional<QList<DevCleanupItem>> found) {
                                     QList<DevCleanupItem> items;
