@@ -1,0 +1,170 @@
+#include "platform/Continuations.h"
+#include "platform/Paths.h"
+#include "platform/SystemRoot.h"
+#include "services/DevCleanupService/DevCleanupService.h"
+#include "services/LoginItemsService/LoginItemsService.h"
+#include "services/MalwareScanService/MalwareScanService.h"
+#include "services/SystemPrivacyService/SystemPrivacyService.h"
+#include "support/Fixture.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTest>
+#include <QUuid>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Services whose work runs an outside tool go away at once, whatever the tool
+// does: the destructor returns while the tool still runs, the tool is told to
+// stop, a removal goes no further than the item under way, and the answer
+// that comes afterwards reaches nobody.
+class GoingAwayTest : public FixtureTest {
+protected:
+    // A tool that can only end once the test lets it: it notes its process
+    // and that it was told to stop (and goes on), and waits for `release`.
+    void holdingTool(const QString& macPath) const
+    {
+        Fixture::writeExecutable(SystemRoot::resolve(macPath),
+                                 QStringLiteral("echo $$ > '%1'\n"
+                                                "trap \"touch '%2'\" TERM\n"
+                                                "touch '%3'\n"
+                                                "while [ ! -e '%4' ]; do sleep 0.05; done\n")
+                                     .arg(at("pid"), at("stopped"), at("started"), at("release"))
+                                     .toUtf8());
+    }
+    QString at(const char* name) const { return scratch() + QLatin1Char('/') + QLatin1String(name); }
+
+    // Never reached while the test runs: a tool that ignored the stop would
+    // keep it waiting, not be killed behind its back.
+    static constexpr ChildProcess::TerminationGrace patient{.killAfter = 600s, .giveUpAfter = 600s};
+    static QStringList none() { return {}; }
+};
+
+// A running service, kept only as its owner would keep it.
+struct Started {
+    std::shared_ptr<void> service;
+    QFuture<void> answer;
+};
+
+// Delivers `future`'s answer to `owner`, the way a page or the state object
+// takes it, and notes that it arrived.
+template <typename T>
+QFuture<void> answered(QFuture<T> future, QObject* owner, bool* reported)
+{
+    Continuations::whenFinished(future, owner, [reported](const auto&) { *reported = true; });
+    return QFuture<void>(future);
+}
+
+TEST_F(GoingAwayTest, AServiceGoesAwayAtOnceWhileItsToolRuns)
+{
+    const QString udid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const struct {
+        const char* name;
+        const char* tool;
+        // Something that must still be where it was: the work stops between items.
+        QString untouched;
+        std::function<Started(QObject*, bool*, const QString& untouched)> start;
+    } cases[] = {
+        {"developer cleanup scan, listing simulators", "/usr/bin/xcrun", {},
+         [](QObject* owner, bool* reported, const QString&) {
+             auto service = std::make_shared<DevCleanupService>(
+                 DevCleanupService::Options{.exclusions = none, .grace = patient});
+             return Started{service, answered(service->scan(), owner, reported)};
+         }},
+        {"developer cleanup removal, deleting a simulator", "/usr/bin/xcrun",
+         home() + QStringLiteral("/.npm/_cacache/index"),
+         [udid](QObject* owner, bool* reported, const QString& untouched) {
+             auto service = std::make_shared<DevCleanupService>(
+                 DevCleanupService::Options{.exclusions = none, .grace = patient});
+             DevCleanupItem simulator;
+             simulator.name = QStringLiteral("iPhone");
+             simulator.group = DevCleanupGroup::simulators;
+             simulator.simulatorUDID = udid;
+             DevCleanupItem cache;
+             cache.name = QStringLiteral("npm Cache");
+             cache.paths = {Paths::deletingLastComponent(untouched)};
+             cache.size = 10;
+             return Started{service, answered(service->remove({simulator, cache}), owner, reported)};
+         }},
+        {"malware quarantine, unloading a job", "/bin/launchctl",
+         home() + QStringLiteral("/Applications/Genieo.app"),
+         [](QObject* owner, bool* reported, const QString& untouched) {
+             auto service = std::make_shared<MalwareScanService>(
+                 MalwareScanService::Options{.exclusions = none, .grace = patient});
+             const QString plist = SystemRoot::resolve(QStringLiteral("/Library/LaunchDaemons/com.v.adload.plist"));
+             Fixture::writeFile(plist, 10);
+             MalwareFinding job;
+             job.id = QUuid::createUuid();
+             job.name = QStringLiteral("com.v.adload");
+             job.paths = {plist};
+             job.launchdLabel = job.name;
+             job.launchdPath = plist;
+             MalwareFinding app;
+             app.id = QUuid::createUuid();
+             app.name = QStringLiteral("Genieo");
+             app.paths = {untouched};
+             return Started{service, answered(service->remove({job, app}), owner, reported)};
+         }},
+        {"login items listing", "/bin/launchctl", {},
+         [](QObject* owner, bool* reported, const QString&) {
+             auto service = std::make_shared<LoginItemsService>(LoginItemsService::Options{.grace = patient});
+             return Started{service, answered(service->loadLoginItems(), owner, reported)};
+         }},
+        {"system privacy clearing, resetting the thumbnail cache", "/usr/bin/qlmanage",
+         home() + QStringLiteral("/.zsh_history"),
+         [](QObject* owner, bool* reported, const QString& untouched) {
+             auto service = std::make_shared<SystemPrivacyService>(
+                 SystemPrivacyService::Options{.exclusions = none, .grace = patient});
+             SystemPrivacyItem thumbnails;
+             thumbnails.id = QUuid::createUuid();
+             thumbnails.kind = SystemPrivacyItem::Kind::quickLookCache;
+             SystemPrivacyItem history;
+             history.id = QUuid::createUuid();
+             history.kind = SystemPrivacyItem::Kind::shellHistory;
+             history.paths = {untouched};
+             return Started{service, answered(service->clear({thumbnails, history}), owner, reported)};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"pid", "stopped", "started", "release"})
+            QFile::remove(at(name));
+        holdingTool(QString::fromLatin1(c.tool));
+        if (!c.untouched.isEmpty())
+            Fixture::writeFile(c.untouched, 10);
+
+        bool reported = false;
+        auto owner = std::make_unique<QObject>();
+        Started started = c.start(owner.get(), &reported, c.untouched);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Fixture::exists(at("started")); }, 60000));
+        const pid_t tool = Fixture::readFile(at("pid")).trimmed().toInt();
+        ASSERT_GT(tool, 0);
+
+        // The tool cannot end before it is released: a service that waited
+        // for it would never come back from here.
+        started.service.reset();
+        owner.reset();
+        EXPECT_EQ(::kill(tool, 0), 0) << "the service went away while its tool still ran";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Fixture::exists(at("stopped")); }, 60000))
+            << "the tool was told to stop";
+
+        Fixture::writeFile(at("release"), 0);
+        started.answer.waitForFinished();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(tool, 0) != 0; }, 60000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(reported) << "nobody is left to take the answer";
+        if (!c.untouched.isEmpty()) {
+            EXPECT_TRUE(Fixture::exists(c.untouched)) << "the next item stayed where it was";
+        }
+    }
+}
+
+}  // namespace
