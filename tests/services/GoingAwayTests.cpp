@@ -1,10 +1,13 @@
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "platform/SystemRoot.h"
+#include "services/AppFileTrasher/AppFileTrasher.h"
 #include "services/DevCleanupService/DevCleanupService.h"
 #include "services/LoginItemsService/LoginItemsService.h"
 #include "services/MalwareScanService/MalwareScanService.h"
+#include "services/PrivacyCleanService/PrivacyCleanService.h"
 #include "services/SystemPrivacyService/SystemPrivacyService.h"
+#include "support/FaultInjectingFileOperations.h"
 #include "support/Fixture.h"
 
 #include <QCoreApplication>
@@ -12,6 +15,9 @@
 #include <QTest>
 #include <QUuid>
 
+#include <QThread>
+
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -164,6 +170,114 @@ TEST_F(GoingAwayTest, AServiceGoesAwayAtOnceWhileItsToolRuns)
         if (!c.untouched.isEmpty()) {
             EXPECT_TRUE(Fixture::exists(c.untouched)) << "the next item stayed where it was";
         }
+    }
+}
+
+// A removal whose owner goes away finishes the move under way (the item is
+// in the Trash, whole) and stops there: the next item stays where it was,
+// and nobody hears of either.
+TEST_F(GoingAwayTest, ARemovalStopsAfterTheItemUnderWay)
+{
+    const struct {
+        const char* name;
+        QString first;
+        QString second;
+        std::function<Started(QObject*, bool*, FileOperations*, const QString&, const QString&)> start;
+    } cases[] = {
+        {"developer cleanup", home() + QStringLiteral("/.npm/_cacache"), home() + QStringLiteral("/.gradle/caches"),
+         [](QObject* owner, bool* reported, FileOperations* files, const QString& first, const QString& second) {
+             auto service = std::make_shared<DevCleanupService>(
+                 DevCleanupService::Options{.files = files, .exclusions = none});
+             QList<DevCleanupItem> items;
+             for (const QString& path : {first, second}) {
+                 DevCleanupItem item;
+                 item.name = Paths::lastComponent(path);
+                 item.paths = {path};
+                 items.append(item);
+             }
+             return Started{service, answered(service->remove(items), owner, reported)};
+         }},
+        {"malware quarantine", home() + QStringLiteral("/Applications/Genieo.app"),
+         home() + QStringLiteral("/Applications/MacKeeper.app"),
+         [](QObject* owner, bool* reported, FileOperations* files, const QString& first, const QString& second) {
+             auto service = std::make_shared<MalwareScanService>(
+                 MalwareScanService::Options{.files = files, .exclusions = none});
+             QList<MalwareFinding> findings;
+             for (const QString& path : {first, second}) {
+                 MalwareFinding finding;
+                 finding.id = QUuid::createUuid();
+                 finding.name = Paths::lastComponent(path);
+                 finding.paths = {path};
+                 findings.append(finding);
+             }
+             return Started{service, answered(service->remove(findings), owner, reported)};
+         }},
+        {"browser privacy clearing",
+         home() + QStringLiteral("/Library/Application Support/Google/Chrome/Default/Cookies"),
+         home() + QStringLiteral("/Library/Application Support/Google/Chrome/Profile 1/Cookies"),
+         [](QObject* owner, bool* reported, FileOperations* files, const QString& first, const QString& second) {
+             auto service = std::make_shared<PrivacyCleanService>(
+                 PrivacyCleanService::Options{.files = files, .exclusions = none});
+             QList<PrivacyItem> items;
+             for (const QString& path : {first, second}) {
+                 PrivacyItem item;
+                 item.id = QUuid::createUuid();
+                 item.paths = {path};
+                 items.append(item);
+             }
+             return Started{service, answered(service->clear(items), owner, reported)};
+         }},
+        {"system privacy clearing", home() + QStringLiteral("/.zsh_history"), home() + QStringLiteral("/.bash_history"),
+         [](QObject* owner, bool* reported, FileOperations* files, const QString& first, const QString& second) {
+             auto service = std::make_shared<SystemPrivacyService>(
+                 SystemPrivacyService::Options{.files = files, .exclusions = none});
+             QList<SystemPrivacyItem> items;
+             for (const QString& path : {first, second}) {
+                 SystemPrivacyItem item;
+                 item.id = QUuid::createUuid();
+                 item.kind = SystemPrivacyItem::Kind::shellHistory;
+                 item.paths = {path};
+                 items.append(item);
+             }
+             return Started{service, answered(service->clear(items), owner, reported)};
+         }},
+        {"uninstaller's move to the Trash", home() + QStringLiteral("/Applications/Editor.app"),
+         home() + QStringLiteral("/Library/Preferences/com.editor.plist"),
+         [this](QObject* owner, bool* reported, FileOperations* files, const QString& first, const QString& second) {
+             auto service = std::make_shared<AppFileTrasher>(
+                 home(), AppFileTrasher::Options{.files = files, .hasFullDiskAccess = [] { return true; }});
+             return Started{service, answered(service->trash({first, second}), owner, reported)};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture::writeFile(c.first, 10);
+        Fixture::writeFile(c.second, 10);
+        std::atomic<bool> moving{false};
+        std::atomic<bool> release{false};
+        FaultInjectingFileOperations files;
+        // Holds the first move until the test lets it go on.
+        files.beforeMove = [&](const QString& path) {
+            if (path != c.first)
+                return;
+            moving = true;
+            while (!release)
+                QThread::usleep(1000);
+        };
+
+        bool reported = false;
+        auto owner = std::make_unique<QObject>();
+        Started started = c.start(owner.get(), &reported, &files, c.first, c.second);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return moving.load(); }, 60000));
+
+        started.service.reset();  // returns although the move cannot end yet
+        owner.reset();
+        release = true;
+        started.answer.waitForFinished();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(reported) << "nobody is left to take the answer";
+        EXPECT_FALSE(Fixture::exists(c.first)) << "the move under way ended whole";
+        EXPECT_TRUE(Fixture::exists(c.second)) << "the next item stayed where it was";
     }
 }
 
