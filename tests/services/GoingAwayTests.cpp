@@ -3,6 +3,7 @@
 #include "platform/SystemRoot.h"
 #include "services/AppFileTrasher/AppFileTrasher.h"
 #include "services/DevCleanupService/DevCleanupService.h"
+#include "services/DuplicateFinder/DuplicateFinder.h"
 #include "services/LoginItemsService/LoginItemsService.h"
 #include "services/MalwareScanService/MalwareScanService.h"
 #include "services/PrivacyCleanService/PrivacyCleanService.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/time.h>
 
 #include <gtest/gtest.h>
 
@@ -173,19 +175,27 @@ TEST_F(GoingAwayTest, AServiceGoesAwayAtOnceWhileItsToolRuns)
     }
 }
 
-// A removal whose owner goes away finishes the move under way (the item is
-// in the Trash, whole) and stops there: the next item stays where it was,
-// and nobody hears of either.
+// A removal whose owner goes away ends the move under way (the item is in
+// the Trash, whole) and stops there: the next item stays where it was, and
+// nobody hears of either.
 TEST_F(GoingAwayTest, ARemovalStopsAfterTheItemUnderWay)
 {
     const struct {
         const char* name;
         QString first;
         QString second;
-        std::function<Started(QObject*, bool*, FileOperations*, const QString&, const QString&)> start;
+        // Where the hold is: inside the first move, which then ends whole, or
+        // before its last checks, which see the stop and leave the copy.
+        bool firstMoves;
+        // `files` holds the first move until the test lets it go on; so does
+        // `hold`, for a service that moves through a handler of its own.
+        std::function<Started(QObject*, bool*, FileOperations* files, const std::function<void(const QString&)>& hold,
+                              const QString& first, const QString& second)>
+            start;
     } cases[] = {
-        {"developer cleanup", home() + QStringLiteral("/.npm/_cacache"), home() + QStringLiteral("/.gradle/caches"),
-         [](QObject* owner, bool* reported, FileOperations* files, const QString& first, const QString& second) {
+        {"developer cleanup", home() + QStringLiteral("/.npm/_cacache"), home() + QStringLiteral("/.gradle/caches"), true,
+         [](QObject* owner, bool* reported, FileOperations* files, const auto&, const QString& first,
+            const QString& second) {
              auto service = std::make_shared<DevCleanupService>(
                  DevCleanupService::Options{.files = files, .exclusions = none});
              QList<DevCleanupItem> items;
@@ -198,8 +208,9 @@ TEST_F(GoingAwayTest, ARemovalStopsAfterTheItemUnderWay)
              return Started{service, answered(service->remove(items), owner, reported)};
          }},
         {"malware quarantine", home() + QStringLiteral("/Applications/Genieo.app"),
-         home() + QStringLiteral("/Applications/MacKeeper.app"),
-         [](QObject* owner, bool* reported, FileOperations* files, const QString& first, const QString& second) {
+         home() + QStringLiteral("/Applications/MacKeeper.app"), true,
+         [](QObject* owner, bool* reported, FileOperations* files, const auto&, const QString& first,
+            const QString& second) {
              auto service = std::make_shared<MalwareScanService>(
                  MalwareScanService::Options{.files = files, .exclusions = none});
              QList<MalwareFinding> findings;
@@ -214,8 +225,9 @@ TEST_F(GoingAwayTest, ARemovalStopsAfterTheItemUnderWay)
          }},
         {"browser privacy clearing",
          home() + QStringLiteral("/Library/Application Support/Google/Chrome/Default/Cookies"),
-         home() + QStringLiteral("/Library/Application Support/Google/Chrome/Profile 1/Cookies"),
-         [](QObject* owner, bool* reported, FileOperations* files, const QString& first, const QString& second) {
+         home() + QStringLiteral("/Library/Application Support/Google/Chrome/Profile 1/Cookies"), true,
+         [](QObject* owner, bool* reported, FileOperations* files, const auto&, const QString& first,
+            const QString& second) {
              auto service = std::make_shared<PrivacyCleanService>(
                  PrivacyCleanService::Options{.files = files, .exclusions = none});
              QList<PrivacyItem> items;
@@ -227,8 +239,9 @@ TEST_F(GoingAwayTest, ARemovalStopsAfterTheItemUnderWay)
              }
              return Started{service, answered(service->clear(items), owner, reported)};
          }},
-        {"system privacy clearing", home() + QStringLiteral("/.zsh_history"), home() + QStringLiteral("/.bash_history"),
-         [](QObject* owner, bool* reported, FileOperations* files, const QString& first, const QString& second) {
+        {"system privacy clearing", home() + QStringLiteral("/.zsh_history"), home() + QStringLiteral("/.bash_history"), true,
+         [](QObject* owner, bool* reported, FileOperations* files, const auto&, const QString& first,
+            const QString& second) {
              auto service = std::make_shared<SystemPrivacyService>(
                  SystemPrivacyService::Options{.files = files, .exclusions = none});
              QList<SystemPrivacyItem> items;
@@ -242,11 +255,34 @@ TEST_F(GoingAwayTest, ARemovalStopsAfterTheItemUnderWay)
              return Started{service, answered(service->clear(items), owner, reported)};
          }},
         {"uninstaller's move to the Trash", home() + QStringLiteral("/Applications/Editor.app"),
-         home() + QStringLiteral("/Library/Preferences/com.editor.plist"),
-         [this](QObject* owner, bool* reported, FileOperations* files, const QString& first, const QString& second) {
+         home() + QStringLiteral("/Library/Preferences/com.editor.plist"), true,
+         [this](QObject* owner, bool* reported, FileOperations* files, const auto&, const QString& first,
+                const QString& second) {
              auto service = std::make_shared<AppFileTrasher>(
                  home(), AppFileTrasher::Options{.files = files, .hasFullDiskAccess = [] { return true; }});
              return Started{service, answered(service->trash({first, second}), owner, reported)};
+         }},
+        {"duplicate copies", scratch() + QStringLiteral("/photos/b.jpg"), scratch() + QStringLiteral("/photos/c.jpg"), false,
+         [](QObject* owner, bool* reported, FileOperations*, const std::function<void(const QString&)>& hold,
+            const QString& first, const QString& second) {
+             // The kept copy comes first: same date, earlier name.
+             const QString folder = Paths::deletingLastComponent(first);
+             const QString kept = folder + QStringLiteral("/a.jpg");
+             Fixture::writeFile(kept, 10);
+             const struct timeval sameTime[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+             for (const QString& path : {kept, first, second})
+                 ::utimes(Paths::encode(path).constData(), sameTime);
+             auto service = std::make_shared<DuplicateFinder>(DuplicateFinder::Options{
+                 .preTrashHandler = [hold](const QString& path) -> std::optional<QString> {
+                     hold(path);
+                     return std::nullopt;
+                 }});
+             const DuplicateFinder::ScanOutcome found = service->scan(folder).result();
+             const auto* result = std::get_if<DuplicateScanResult>(&found);
+             if (!result || result->groups.size() != 1)
+                 return Started{service, QFuture<void>()};
+             return Started{service, answered(service->moveToTrash(result->groups.first(), {first, second}), owner,
+                                               reported)};
          }},
     };
     for (const auto& c : cases) {
@@ -255,19 +291,20 @@ TEST_F(GoingAwayTest, ARemovalStopsAfterTheItemUnderWay)
         Fixture::writeFile(c.second, 10);
         std::atomic<bool> moving{false};
         std::atomic<bool> release{false};
-        FaultInjectingFileOperations files;
-        // Holds the first move until the test lets it go on.
-        files.beforeMove = [&](const QString& path) {
+        const std::function<void(const QString&)> hold = [&](const QString& path) {
             if (path != c.first)
                 return;
             moving = true;
             while (!release)
                 QThread::usleep(1000);
         };
+        FaultInjectingFileOperations files;
+        files.beforeMove = hold;
 
         bool reported = false;
         auto owner = std::make_unique<QObject>();
-        Started started = c.start(owner.get(), &reported, &files, c.first, c.second);
+        Started started = c.start(owner.get(), &reported, &files, hold, c.first, c.second);
+        ASSERT_TRUE(started.answer.isValid());
         ASSERT_TRUE(QTest::qWaitFor([&] { return moving.load(); }, 60000));
 
         started.service.reset();  // returns although the move cannot end yet
@@ -276,7 +313,7 @@ TEST_F(GoingAwayTest, ARemovalStopsAfterTheItemUnderWay)
         started.answer.waitForFinished();
         QCoreApplication::processEvents();
         EXPECT_FALSE(reported) << "nobody is left to take the answer";
-        EXPECT_FALSE(Fixture::exists(c.first)) << "the move under way ended whole";
+        EXPECT_NE(Fixture::exists(c.first), c.firstMoves) << "the copy under way moved whole or not at all";
         EXPECT_TRUE(Fixture::exists(c.second)) << "the next item stayed where it was";
     }
 }
