@@ -2,6 +2,14 @@
 
 #include "models/Localizable.h"
 
+qint64 SimilarPhotoGroup::totalSize() const
+{
+    qint64 bytes = 0;
+    for (const SimilarPhoto& photo : photos)
+        bytes += photo.size;
+    return bytes;
+}
+
 qint64 SimilarPhotoScanResult::matchedPhotoCount() const
 {
     qint64 count = 0;
@@ -14,8 +22,7 @@ qint64 SimilarPhotoScanResult::matchedPhotoSize() const
 {
     qint64 bytes = 0;
     for (const SimilarPhotoGroup& group : groups)
-        for (const SimilarPhoto& photo : group.photos)
-            bytes += photo.size;
+        bytes += group.totalSize();
     return bytes;
 }
 

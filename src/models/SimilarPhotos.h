@@ -27,6 +27,8 @@ struct SimilarPhotoGroup {
     double similarity = 1.0;     // the lowest score of a member against the seed, 0.84 … 1
 
     QString id() const { return photos.isEmpty() ? QString() : photos.first().path; }
+    // The photos' sizes added up.
+    qint64 totalSize() const;
     bool operator==(const SimilarPhotoGroup&) const = default;
 };
 
@@ -54,6 +56,8 @@ struct SimilarPhotoScanResult {
 
     qint64 matchedPhotoCount() const;
     qint64 matchedPhotoSize() const;
+    // Either limit cut the scan short.
+    bool limitReached() const { return photoLimitReached || entryLimitReached; }
     bool operator==(const SimilarPhotoScanResult&) const = default;
 };
 

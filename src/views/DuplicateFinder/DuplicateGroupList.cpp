@@ -3,8 +3,8 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
-#include "views/DuplicateFinder/DuplicateFinderModel.h"
-#include "views/DuplicateFinder/DuplicateGroupSelection.h"
+#include "viewmodels/DuplicateFinder/DuplicateFinderModel.h"
+#include "viewmodels/DuplicateFinder/DuplicateGroupSelection.h"
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 

@@ -91,28 +91,15 @@ QString summaryCaption(const SimilarPhotoScanResult& result)
                   {ByteCountFormatter::string(result.matchedPhotoSize()), QString::number(result.skippedItems)});
 }
 
-bool limitReached(const SimilarPhotoScanResult& result)
-{
-    return result.photoLimitReached || result.entryLimitReached;
-}
-
 QString groupTitle(qint64 index)
 {
     return filled(QT_TRANSLATE_NOOP("Localizable", "Group %lld"), {QString::number(index)});
 }
 
-qint64 totalSize(const SimilarPhotoGroup& group)
-{
-    qint64 total = 0;
-    for (const SimilarPhoto& photo : group.photos)
-        total += photo.size;
-    return total;
-}
-
 QString groupSubtitle(const SimilarPhotoGroup& group)
 {
     return filled(QT_TRANSLATE_NOOP("Localizable", "%lld photos \u00b7 %@"),
-                  {QString::number(group.photos.size()), ByteCountFormatter::string(totalSize(group))});
+                  {QString::number(group.photos.size()), ByteCountFormatter::string(group.totalSize())});
 }
 
 int similarityPercent(double similarity)

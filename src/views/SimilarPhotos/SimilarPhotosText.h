@@ -37,14 +37,10 @@ QString groupsCaption(qint64 groups);
 QString summaryLine(const SimilarPhotoScanResult& result);
 // "%@ in matched photos · %lld skipped".
 QString summaryCaption(const SimilarPhotoScanResult& result);
-// Either limit cut the scan short: the "Sample limit reached" chip.
-bool limitReached(const SimilarPhotoScanResult& result);
-
 // "Group %lld".
 QString groupTitle(qint64 index);
 // "%lld photos · %@" with the photos' total size; "photos" whatever the count.
 QString groupSubtitle(const SimilarPhotoGroup& group);
-qint64 totalSize(const SimilarPhotoGroup& group);
 // The similarity in whole percent, halves away from zero.
 int similarityPercent(double similarity);
 // "87% visual score".

@@ -1,7 +1,9 @@
 #include "views/SimilarPhotos/SimilarPhotosView.h"
 
+#include "logic/utilities/Packages.h"
 #include "models/Localizable.h"
 #include "platform/SystemWords.h"
+#include "views/Components/FolderDialog.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/SimilarPhotos/SimilarPhotoGroupCard.h"
 #include "views/SimilarPhotos/SimilarPhotosText.h"
@@ -11,13 +13,15 @@
 #include "views/design/Icons.h"
 #include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
-#include "views/design/ToneLabel.h"
 #include "views/design/Tokens.h"
+#include "views/design/ToneLabel.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMenu>
@@ -25,8 +29,26 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSortFilterProxyModel>
 
 namespace {
+
+// Leaves packages out of the folder dialog, so that one can be neither
+// opened nor chosen as a folder.
+class WithoutPackages : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return !(files->isDir(index) && Packages::isPackage(files->filePath(index)));
+    }
+};
 
 constexpr int columnWidth = 1040;
 
@@ -111,8 +133,9 @@ SimilarPhotosView::SimilarPhotosView(std::unique_ptr<SimilarPhotoFinder> finder,
     setWindowTitle(Localizable::tr("Similar Photos"));
     SimilarPhotosViewModel::Options modelOptions;
     modelOptions.scan = std::move(options.scan);
-    modelOptions.folderPicker = std::move(options.folderPicker);
-    modelOptions.dialogParent = this;
+    modelOptions.folderPicker = [this, picker = options.folderPicker ? std::move(options.folderPicker)
+                                                                     : FolderPicker(chooseWithDialog)](
+                                    std::function<void(const QString&)> chosen) { picker(this, std::move(chosen)); };
     modelOptions.workspace = options.workspace;
     model_ = new SimilarPhotosViewModel(std::move(finder), std::move(modelOptions), this);
 
@@ -165,6 +188,22 @@ SimilarPhotosView::SimilarPhotosView(std::unique_ptr<SimilarPhotoFinder> finder,
 }
 
 SimilarPhotosView::~SimilarPhotosView() = default;
+
+void SimilarPhotosView::chooseWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
+{
+    QFileDialog* dialog = FolderDialog::make(
+        parent,
+        {.title = Localizable::tr("Choose a photo folder"),
+         .acceptLabel = Localizable::tr("Scan Photos"),
+         .note = Localizable::tr("Sorvane compares local image thumbnails without changing your photos."),
+         .startFolder = {},
+         .multiple = false,
+         .readOnly = true,
+         .keepLinks = false},
+        [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); });
+    dialog->setProxyModel(new WithoutPackages(dialog));
+    dialog->open();
+}
 
 QWidget* SimilarPhotosView::buildHeader()
 {
@@ -485,7 +524,7 @@ void SimilarPhotosView::showResult(const SimilarPhotoScanResult& result)
     groupsCaption_->setText(SimilarPhotosText::groupsCaption(groups));
     summaryLine_->setText(SimilarPhotosText::summaryLine(result));
     summaryCaption_->setText(SimilarPhotosText::summaryCaption(result));
-    limitChip_->setVisible(SimilarPhotosText::limitReached(result));
+    limitChip_->setVisible(result.limitReached());
     noGroups_->setVisible(groups == 0);
     groupsHeader_->setVisible(groups > 0);
     if (shownResult_ == result)

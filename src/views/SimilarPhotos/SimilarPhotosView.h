@@ -1,10 +1,12 @@
 #pragma once
 
-#include "views/SimilarPhotos/SimilarPhotosViewModel.h"
+#include "viewmodels/SimilarPhotos/SimilarPhotosViewModel.h"
 
 #include <QList>
+#include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,12 +31,16 @@ class ToneLabel;
 class SimilarPhotosView : public QWidget {
     Q_OBJECT
 public:
+    // Asks the user for one folder over `parent` without blocking; `chosen`
+    // gets the folder, and is not called when the user picks none.
+    using FolderPicker = std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>;
+
     struct Options {
         // Where "Show in Finder" goes; Workspace::standard() when null.
         Workspace* workspace = nullptr;
-        // Replace the standard folder dialog and the finder's own scan (see
-        // SimilarPhotosViewModel).
-        SimilarPhotosViewModel::FolderPicker folderPicker;
+        // Replace the standard folder dialog (chooseWithDialog) and the
+        // finder's own scan (see SimilarPhotosViewModel).
+        FolderPicker folderPicker;
         SimilarPhotosViewModel::Scan scan;
     };
 
@@ -44,6 +50,10 @@ public:
     ~SimilarPhotosView() override;
 
     SimilarPhotosViewModel& model() const { return *model_; }
+
+    // The standard folder dialog: one folder, non-native, packages neither
+    // opened nor chosen, opened with open().
+    static void chooseWithDialog(QWidget* parent, std::function<void(const QString&)> chosen);
 
     // What the page shows, for tests and the gallery.
     QPushButton* chooseButton() const { return choose_; }

@@ -4,17 +4,18 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/SystemWords.h"
 #include "platform/Workspace.h"
-#include "views/Components/PathLabel.h"
-#include "views/SpaceExplorer/SpaceExplorerViewModel.h"
+#include "viewmodels/SpaceExplorer/SpaceExplorerViewModel.h"
 #include "views/AppleFeatures/StorageEntryRow.h"
+#include "views/Components/FolderDialog.h"
+#include "views/Components/PathLabel.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
-#include "views/design/SymbolView.h"
 #include "views/design/Icons.h"
+#include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
-#include "views/design/ToneLabel.h"
 #include "views/design/Tokens.h"
+#include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
 #include <QIcon>
@@ -67,9 +68,10 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
 {
     setObjectName(QStringLiteral("page.spaceExplorer"));
     SpaceExplorerViewModel::Options modelOptions;
-    modelOptions.folderPicker = std::move(options.folderPicker);
+    modelOptions.folderPicker = [this, picker = options.folderPicker ? std::move(options.folderPicker)
+                                                                     : FolderPicker(chooseWithDialog)](
+                                    std::function<void(const QString&)> chosen) { picker(this, std::move(chosen)); };
     modelOptions.scan = std::move(options.scan);
-    modelOptions.dialogParent = this;
     model_ = new SpaceExplorerViewModel(std::move(modelOptions), this);
 
     auto* column = new QVBoxLayout(this);
@@ -177,6 +179,20 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
 }
 
 SpaceExplorerView::~SpaceExplorerView() = default;
+
+void SpaceExplorerView::chooseWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
+{
+    FolderDialog::make(parent,
+                       {.title = Localizable::tr("Choose a folder to inspect"),
+                        .acceptLabel = Localizable::tr("Inspect"),
+                        .note = Localizable::tr("Sorvane measures allocated disk space without changing files."),
+                        .startFolder = {},
+                        .multiple = false,
+                        .readOnly = true,
+                        .keepLinks = false},
+                       [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); })
+        ->open();
+}
 
 QWidget* SpaceExplorerView::buildScanning()
 {

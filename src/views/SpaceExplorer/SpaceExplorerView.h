@@ -34,12 +34,16 @@ class Delegate;
 class SpaceExplorerView : public QWidget {
     Q_OBJECT
 public:
+    // Asks the user for one folder over `parent` without blocking; `chosen`
+    // gets the folder, and is not called when the user picks none.
+    using FolderPicker = std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>;
+
     struct Options {
         // Where "Show in Finder" goes; Workspace::standard() when null.
         Workspace* workspace = nullptr;
-        // Replace the standard folder dialog and the page's own explorer
-        // (see SpaceExplorerViewModel).
-        std::function<void(QWidget*, std::function<void(const QString&)>)> folderPicker;
+        // Replace the standard folder dialog (chooseWithDialog) and the
+        // page's own explorer (see SpaceExplorerViewModel).
+        FolderPicker folderPicker;
         std::function<QFuture<std::variant<StorageScanResult, StorageExplorerError>>(
             const QString&, std::function<void(const StorageScanProgress&)>)>
             scan;
@@ -50,6 +54,9 @@ public:
     ~SpaceExplorerView() override;
 
     SpaceExplorerViewModel& model() const { return *model_; }
+
+    // The standard folder dialog: one folder, window-modal, opened with open().
+    static void chooseWithDialog(QWidget* parent, std::function<void(const QString&)> chosen);
 
     // "Choose Folder" before a folder is on show, then "Choose Another Folder".
     static QString chooseLabel(bool folderOnShow);

@@ -1,9 +1,9 @@
 #include "support/Fixture.h"
 #include "views/Components/FolderDialog.h"
-#include "views/Settings/SettingsServices.h"
 #include "views/DuplicateFinder/DuplicateFinderView.h"
-#include "views/SimilarPhotos/SimilarPhotosViewModel.h"
-#include "views/SpaceExplorer/SpaceExplorerViewModel.h"
+#include "views/Settings/SettingsServices.h"
+#include "views/SimilarPhotos/SimilarPhotosView.h"
+#include "views/SpaceExplorer/SpaceExplorerView.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -40,8 +40,8 @@ TEST_F(FolderDialogTest, EveryPageOpensItsDialogInTheHomeFolder)
         std::function<void(QWidget*)> open;
     };
     const Case cases[] = {
-        {"Space Explorer", [](QWidget* parent) { SpaceExplorerViewModel::pickFolder(parent, [](const QString&) {}); }},
-        {"Similar Photos", [](QWidget* parent) { SimilarPhotosViewModel::pickFolder(parent, [](const QString&) {}); }},
+        {"Space Explorer", [](QWidget* parent) { SpaceExplorerView::chooseWithDialog(parent, [](const QString&) {}); }},
+        {"Similar Photos", [](QWidget* parent) { SimilarPhotosView::chooseWithDialog(parent, [](const QString&) {}); }},
         {"Duplicate Finder", [](QWidget* parent) { DuplicateFinderView::chooseWithDialog(parent, [](const QString&) {}); }},
         {"Settings", [](QWidget* parent) { SettingsServicesDefaults::pickFolders(parent, [](const QStringList&) {}); }},
     };

@@ -1,10 +1,10 @@
 #include "views/DuplicateFinder/DuplicateFinderView.h"
 
-#include "DuplicateTestSupport.h"
 #include "services/DuplicateFinder/DuplicateFinder.h"
 #include "support/FakeWorkspace.h"
+#include "viewmodels/DuplicateFinder/DuplicateFinderModel.h"
+#include "viewmodels/DuplicateFinder/DuplicateTestSupport.h"
 #include "views/Components/Confirmer.h"
-#include "views/DuplicateFinder/DuplicateFinderModel.h"
 #include "views/design/ToneLabel.h"
 
 #include <QDialog>

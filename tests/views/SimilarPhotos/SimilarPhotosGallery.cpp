@@ -1,4 +1,4 @@
-#include "views/SimilarPhotos/SimilarPhotosTestSupport.h"
+#include "viewmodels/SimilarPhotos/SimilarPhotosTestSupport.h"
 #include "views/SimilarPhotos/SimilarPhotoGroupCard.h"
 #include "views/SimilarPhotos/SimilarPhotosView.h"
 

@@ -1,5 +1,5 @@
+#include "viewmodels/SimilarPhotos/SimilarPhotosTestSupport.h"
 #include "views/Components/PlainToolTip.h"
-#include "views/SimilarPhotos/SimilarPhotosTestSupport.h"
 #include "views/SimilarPhotos/SimilarPhotoGroupCard.h"
 #include "views/SimilarPhotos/SimilarPhotosText.h"
 #include "views/SimilarPhotos/SimilarPhotosView.h"
@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -319,6 +321,42 @@ TEST_F(SimilarPhotosViewTest, ACraftedNameRestylesNothing)
               plainToolTip(crafted.path));
     // The tile keeps the height of its neighbours: the name stays one line.
     EXPECT_EQ(tile->sizeHint().height(), page->groupCards()[0]->tiles()[1]->sizeHint().height());
+}
+
+// The folder dialog.
+
+class SimilarPhotosFolderDialogTest : public FixtureTest {};
+
+TEST_F(SimilarPhotosFolderDialogTest, AsksForOneFolderWithoutBlocking)
+{
+    const QString album = scratch() + QStringLiteral("/Album");
+    Fixture::makeDir(album);
+    for (bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm);
+        QWidget parent;
+        std::optional<QString> chosen;
+        SimilarPhotosView::chooseWithDialog(&parent, [&](const QString& folder) { chosen = folder; });
+        auto* dialog = parent.findChild<QFileDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible()) << "opened, not run";
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a photo folder"));
+        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Scan Photos"));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
+        bool messageShown = false;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            messageShown |= label->text() ==
+                            QStringLiteral("Sorvane compares local image thumbnails without changing your photos.");
+        EXPECT_TRUE(messageShown);
+        dialog->setDirectory(scratch());
+        dialog->selectFile(album);
+        if (confirm)
+            static_cast<QDialog*>(dialog)->accept();
+        else
+            dialog->reject();
+        EXPECT_EQ(chosen, confirm ? std::optional<QString>(album) : std::nullopt);
+    }
 }
 
 // The card and its tiles.

@@ -1,4 +1,4 @@
-#include "views/SpaceExplorer/SpaceExplorerTestSupport.h"
+#include "viewmodels/SpaceExplorer/SpaceExplorerTestSupport.h"
 #include "views/SpaceExplorer/SpaceExplorerView.h"
 
 #include "support/FakeWorkspace.h"

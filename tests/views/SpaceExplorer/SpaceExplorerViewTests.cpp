@@ -1,7 +1,7 @@
-#include "views/Components/PlainToolTip.h"
-#include "views/SpaceExplorer/SpaceExplorerTestSupport.h"
-#include "views/SpaceExplorer/SpaceExplorerView.h"
+#include "viewmodels/SpaceExplorer/SpaceExplorerTestSupport.h"
 #include "views/AppleFeatures/StorageEntryRow.h"
+#include "views/Components/PlainToolTip.h"
+#include "views/SpaceExplorer/SpaceExplorerView.h"
 
 #include "support/FakeWorkspace.h"
 #include "support/Fixture.h"

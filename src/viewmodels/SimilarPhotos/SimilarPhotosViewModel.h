@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
 class Workspace;
 
 // The state behind the Similar Photos page: the chosen folder, one scan at a
@@ -25,9 +24,9 @@ class SimilarPhotosViewModel : public QObject {
 public:
     enum class Phase { idle, scanning, loaded, cancelled, failed };
 
-    // Asks the user for one folder and calls `chosen` with it when the user
-    // confirms; never when the user dismisses the dialog.
-    using FolderPicker = std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>;
+    // Asks the user for one folder without blocking and calls `chosen` with
+    // it when the user confirms; never when the user dismisses the question.
+    using FolderPicker = std::function<void(std::function<void(const QString&)> chosen)>;
     using Outcome = SimilarPhotoFinder::Outcome;
     // Compares the photos below a folder; the progress handler may be called
     // on any thread and must return at once.
@@ -36,10 +35,8 @@ public:
     struct Options {
         // The finder's own scan when empty.
         Scan scan;
-        // The standard folder dialog (pickFolder) when empty.
+        // The page's folder dialog; chooseFolder does nothing when empty.
         FolderPicker folderPicker;
-        // The parent of the folder dialog.
-        QWidget* dialogParent = nullptr;
         // Where reveal goes; Workspace::standard() when null.
         Workspace* workspace = nullptr;
     };
@@ -62,7 +59,7 @@ public:
     const std::optional<SimilarPhotoScanProgress>& progress() const { return progress_; }
     const SimilarPhotoFinder& finder() const { return *finder_; }
 
-    // Opens the folder dialog; a confirmed folder is scanned in standardized form.
+    // Asks for a folder; a confirmed folder is scanned in standardized form.
     void chooseFolder();
     // Scans `folder` as the latest scan; any earlier scan is cancelled
     // without waiting and its outcome dropped.
@@ -71,9 +68,6 @@ public:
     void cancel();
     // Shows the file or folder in the file manager.
     void reveal(const QString& path);
-
-    // The standard folder dialog: one folder, non-native, opened with open().
-    static void pickFolder(QWidget* parent, std::function<void(const QString&)> chosen);
 
 Q_SIGNALS:
     // Any of the fields above changed.

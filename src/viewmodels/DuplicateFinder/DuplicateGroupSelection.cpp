@@ -1,4 +1,4 @@
-#include "views/DuplicateFinder/DuplicateGroupSelection.h"
+#include "viewmodels/DuplicateFinder/DuplicateGroupSelection.h"
 
 namespace DuplicateSelection {
 

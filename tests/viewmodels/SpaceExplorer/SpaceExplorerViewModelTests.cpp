@@ -1,4 +1,4 @@
-#include "views/SpaceExplorer/SpaceExplorerTestSupport.h"
+#include "viewmodels/SpaceExplorer/SpaceExplorerTestSupport.h"
 
 #include "support/Fixture.h"
 
@@ -28,7 +28,7 @@ protected:
         FixtureTest::SetUp();
         SpaceExplorerViewModel::Options options;
         options.scan = scans.scan();
-        options.folderPicker = [this](QWidget*, std::function<void(const QString&)> chosen) {
+        options.folderPicker = [this](std::function<void(const QString&)> chosen) {
             ++pickerOpened;
             if (!pick.isEmpty())
                 chosen(pick);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/ManualScans.h"
-#include "views/SimilarPhotos/SimilarPhotosViewModel.h"
+#include "viewmodels/SimilarPhotos/SimilarPhotosViewModel.h"
 
 #include <QBuffer>
 #include <QImage>

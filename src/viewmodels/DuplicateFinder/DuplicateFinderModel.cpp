@@ -1,11 +1,11 @@
-#include "views/DuplicateFinder/DuplicateFinderModel.h"
+#include "viewmodels/DuplicateFinder/DuplicateFinderModel.h"
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "services/DuplicateFinder/DuplicateFinder.h"
-#include "views/DuplicateFinder/DuplicateGroupSelection.h"
+#include "viewmodels/DuplicateFinder/DuplicateGroupSelection.h"
 
 #include <QLocale>
 #include <QStringList>

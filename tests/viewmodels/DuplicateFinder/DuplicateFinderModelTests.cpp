@@ -1,4 +1,4 @@
-#include "views/DuplicateFinder/DuplicateFinderModel.h"
+#include "viewmodels/DuplicateFinder/DuplicateFinderModel.h"
 
 #include "DuplicateTestSupport.h"
 

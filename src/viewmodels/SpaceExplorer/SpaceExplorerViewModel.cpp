@@ -1,14 +1,11 @@
-#include "views/SpaceExplorer/SpaceExplorerViewModel.h"
+#include "viewmodels/SpaceExplorer/SpaceExplorerViewModel.h"
 
-#include "models/Localizable.h"
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "services/StorageExplorer/StorageExplorer.h"
-#include "views/Components/FolderDialog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QPointer>
 
 SpaceExplorerViewModel::SpaceExplorerViewModel(QObject* parent) : SpaceExplorerViewModel(Options{}, parent) {}
@@ -16,8 +13,6 @@ SpaceExplorerViewModel::SpaceExplorerViewModel(QObject* parent) : SpaceExplorerV
 SpaceExplorerViewModel::SpaceExplorerViewModel(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), explorer_(std::make_unique<StorageExplorer>())
 {
-    if (!options_.folderPicker)
-        options_.folderPicker = &SpaceExplorerViewModel::pickFolder;
     if (!options_.scan) {
         options_.scan = [explorer = explorer_.get()](const QString& folder, ProgressHandler progress) {
             return explorer->scan(folder, std::move(progress));
@@ -55,8 +50,10 @@ bool SpaceExplorerViewModel::canGoBack() const
 
 void SpaceExplorerViewModel::chooseFolder()
 {
+    if (!options_.folderPicker)
+        return;
     QPointer<SpaceExplorerViewModel> self(this);
-    options_.folderPicker(options_.dialogParent, [self](const QString& folder) {
+    options_.folderPicker([self](const QString& folder) {
         if (self && !folder.isEmpty())
             self->chosen(folder);
     });
@@ -156,18 +153,4 @@ void SpaceExplorerViewModel::rescan()
 {
     if (const auto folder = currentPath())
         startScan(*folder);
-}
-
-void SpaceExplorerViewModel::pickFolder(QWidget* parent, std::function<void(const QString&)> chosen)
-{
-    FolderDialog::make(parent,
-                       {.title = Localizable::tr("Choose a folder to inspect"),
-                        .acceptLabel = Localizable::tr("Inspect"),
-                        .note = Localizable::tr("Sorvane measures allocated disk space without changing files."),
-                        .startFolder = {},
-                        .multiple = false,
-                        .readOnly = true,
-                        .keepLinks = false},
-                       [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); })
-        ->open();
 }

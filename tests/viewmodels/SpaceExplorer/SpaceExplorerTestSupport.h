@@ -1,6 +1,6 @@
 #pragma once
 
 #include "support/ManualScans.h"
-#include "views/SpaceExplorer/SpaceExplorerViewModel.h"
+#include "viewmodels/SpaceExplorer/SpaceExplorerViewModel.h"
 
 using ManualScans = ManualScanCalls<SpaceExplorerViewModel::Outcome, SpaceExplorerViewModel::ProgressHandler>;

@@ -1,4 +1,4 @@
-#include "views/DuplicateFinder/DuplicateGroupSelection.h"
+#include "viewmodels/DuplicateFinder/DuplicateGroupSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,6 @@
 #include <optional>
 #include <variant>
 
-class QWidget;
 class StorageExplorer;
 
 // The state behind the Space Explorer page: the drill-down path of folders
@@ -24,9 +23,9 @@ class SpaceExplorerViewModel : public QObject {
 public:
     enum class Phase { idle, scanning, loaded, cancelled, failed };
 
-    // Asks the user for one folder and calls `chosen` with it when the user
-    // confirms; never when the user dismisses the dialog.
-    using FolderPicker = std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>;
+    // Asks the user for one folder without blocking and calls `chosen` with
+    // it when the user confirms; never when the user dismisses the question.
+    using FolderPicker = std::function<void(std::function<void(const QString&)> chosen)>;
 
     using Outcome = std::variant<StorageScanResult, StorageExplorerError>;
     using ProgressHandler = std::function<void(const StorageScanProgress&)>;
@@ -36,10 +35,8 @@ public:
     struct Options {
         // The page's own StorageExplorer when empty.
         Scan scan;
-        // A window-modal, non-blocking folder dialog when empty.
+        // The page's folder dialog; chooseFolder does nothing when empty.
         FolderPicker folderPicker;
-        // The parent of the folder dialog.
-        QWidget* dialogParent = nullptr;
     };
 
     explicit SpaceExplorerViewModel(QObject* parent = nullptr);
@@ -66,9 +63,6 @@ public:
     void open(const StorageEntry& entry);
     // Measures the folder on show again, at the same depth.
     void rescan();
-
-    // The standard folder dialog.
-    static void pickFolder(QWidget* parent, std::function<void(const QString&)> chosen);
 
 Q_SIGNALS:
     // Any of the fields above changed.

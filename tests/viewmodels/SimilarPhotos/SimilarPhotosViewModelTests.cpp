@@ -1,10 +1,8 @@
-#include "views/SimilarPhotos/SimilarPhotosTestSupport.h"
+#include "viewmodels/SimilarPhotos/SimilarPhotosTestSupport.h"
 
 #include "support/FakeWorkspace.h"
 #include "support/Fixture.h"
 
-#include <QFileDialog>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,7 +45,7 @@ protected:
         SimilarPhotosViewModel::Options options;
         options.scan = std::move(scan);
         options.workspace = &workspace;
-        options.folderPicker = [this](QWidget*, std::function<void(const QString&)> chosen) {
+        options.folderPicker = [this](std::function<void(const QString&)> chosen) {
             ++pickerOpened;
             if (!pick.isEmpty())
                 chosen(pick);
@@ -247,44 +245,12 @@ TEST_F(SimilarPhotosViewModelTest, RevealGoesToTheFileManagerWithThatPathOnly)
     EXPECT_EQ(workspace.revealed, QStringList{photos + QStringLiteral("/a.jpg")});
 }
 
-TEST_F(SimilarPhotosViewModelTest, TheFolderDialogAsksForOneFolderWithoutBlocking)
-{
-    const QString album = scratch() + QStringLiteral("/Album");
-    Fixture::makeDir(album);
-    for (bool confirm : {true, false}) {
-        SCOPED_TRACE(confirm);
-        QWidget parent;
-        std::optional<QString> chosen;
-        SimilarPhotosViewModel::pickFolder(&parent, [&](const QString& folder) { chosen = folder; });
-        auto* dialog = parent.findChild<QFileDialog*>();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(dialog->isVisible()) << "opened, not run";
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a photo folder"));
-        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Scan Photos"));
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-        EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
-        bool messageShown = false;
-        for (const QLabel* label : dialog->findChildren<QLabel*>())
-            messageShown |= label->text() ==
-                            QStringLiteral("Sorvane compares local image thumbnails without changing your photos.");
-        EXPECT_TRUE(messageShown);
-        dialog->setDirectory(scratch());
-        dialog->selectFile(album);
-        if (confirm)
-            static_cast<QDialog*>(dialog)->accept();
-        else
-            dialog->reject();
-        EXPECT_EQ(chosen, confirm ? std::optional<QString>(album) : std::nullopt);
-    }
-}
-
 // With the finder itself.
 class SimilarPhotosViewModelFinderTest : public FixtureTest {
 protected:
     FakeWorkspace workspace;
     SimilarPhotosViewModel model{std::make_unique<SimilarPhotoFinder>(),
-                                 SimilarPhotosViewModel::Options{{}, {}, nullptr, &workspace}};
+                                 SimilarPhotosViewModel::Options{{}, {}, &workspace}};
 
     bool settles()
     {

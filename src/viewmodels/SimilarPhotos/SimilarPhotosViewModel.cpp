@@ -1,39 +1,12 @@
-#include "views/SimilarPhotos/SimilarPhotosViewModel.h"
+#include "viewmodels/SimilarPhotos/SimilarPhotosViewModel.h"
 
-#include "logic/utilities/Packages.h"
-#include "models/Localizable.h"
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
-#include "views/Components/FolderDialog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QFileDialog>
-#include <QFileSystemModel>
 #include <QPointer>
-#include <QSortFilterProxyModel>
-
-namespace {
-
-// Leaves packages out of the folder dialog, so that one can be neither
-// opened nor chosen as a folder.
-class WithoutPackages : public QSortFilterProxyModel {
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
-    {
-        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (!files)
-            return true;
-        const QModelIndex index = files->index(row, 0, parent);
-        return !(files->isDir(index) && Packages::isPackage(files->filePath(index)));
-    }
-};
-
-}  // namespace
 
 SimilarPhotosViewModel::SimilarPhotosViewModel(std::unique_ptr<SimilarPhotoFinder> finder, QObject* parent)
     : SimilarPhotosViewModel(std::move(finder), Options{}, parent)
@@ -49,8 +22,6 @@ SimilarPhotosViewModel::SimilarPhotosViewModel(std::unique_ptr<SimilarPhotoFinde
 {
     if (!finder_)
         finder_ = std::make_unique<SimilarPhotoFinder>();
-    if (!options_.folderPicker)
-        options_.folderPicker = &SimilarPhotosViewModel::pickFolder;
     if (!options_.scan) {
         options_.scan = [finder = finder_.get()](const QString& folder, SimilarPhotoFinder::ProgressHandler progress) {
             return finder->scan(folder, std::move(progress));
@@ -73,8 +44,10 @@ void SimilarPhotosViewModel::stopTask()
 
 void SimilarPhotosViewModel::chooseFolder()
 {
+    if (!options_.folderPicker)
+        return;
     QPointer<SimilarPhotosViewModel> self(this);
-    options_.folderPicker(options_.dialogParent, [self](const QString& folder) {
+    options_.folderPicker([self](const QString& folder) {
         if (self && !folder.isEmpty())
             self->startScan(Paths::standardize(folder));
     });
@@ -162,20 +135,4 @@ void SimilarPhotosViewModel::cancel()
 void SimilarPhotosViewModel::reveal(const QString& path)
 {
     workspace_.revealInFileManager(path);
-}
-
-void SimilarPhotosViewModel::pickFolder(QWidget* parent, std::function<void(const QString&)> chosen)
-{
-    QFileDialog* dialog = FolderDialog::make(
-        parent,
-        {.title = Localizable::tr("Choose a photo folder"),
-         .acceptLabel = Localizable::tr("Scan Photos"),
-         .note = Localizable::tr("Sorvane compares local image thumbnails without changing your photos."),
-         .startFolder = {},
-         .multiple = false,
-         .readOnly = true,
-         .keepLinks = false},
-        [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); });
-    dialog->setProxyModel(new WithoutPackages(dialog));
-    dialog->open();
 }
