@@ -40,4 +40,26 @@ void whenFinished(QFuture<T> future, QObject* context, Handler handler)
         .onCanceled([deliver] { deliver(std::optional<T>()); });
 }
 
+// A function for work on any thread, also after `context` is gone (work that
+// its owner does not wait for): every call posts `handler` with the call's
+// arguments to the event dispatcher of the context's thread, and `handler`
+// runs there only while the context still lives.
+template <typename Handler>
+auto onThreadOf(QObject* context, Handler handler)
+{
+    QPointer<QObject> guard(context);
+    QObject* dispatcher = QAbstractEventDispatcher::instance(context->thread());
+    QPointer<QObject> relay(dispatcher ? dispatcher : context);
+    auto shared = std::make_shared<Handler>(std::move(handler));
+    return [guard, relay, shared](auto... arguments) {
+        QObject* target = relay.data();
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(target, [guard, shared, arguments...] {
+            if (guard)
+                (*shared)(arguments...);
+        });
+    };
+}
+
 }  // namespace Continuations

@@ -118,6 +118,26 @@ TEST_F(AppStateDevCleanupTest, ASearchReplacesEveryArtifactAfterTheOtherItemsAnd
     EXPECT_FALSE(dev().isScanningDevCleanup());
 }
 
+// The service does not wait for a search when the state goes away (quitting
+// while it runs): its reports and its answer come afterwards and touch
+// nothing.
+TEST_F(AppStateDevCleanupTest, ReportsAfterTheStateIsGoneReachNothing)
+{
+    makeState();
+    dev().scanProjectArtifacts({QStringLiteral("/a")});
+    ASSERT_EQ(devCleanup->searches.size(), 1u);
+    auto search = devCleanup->searches[0];
+
+    state.reset();
+    std::thread reporter([&] {
+        search.progress(0.5);
+        search.progress(1.0);
+    });
+    reporter.join();
+    search.finish({devItem("late/node_modules", DevCleanupGroup::projectArtifacts)});
+    flushEvents();
+}
+
 TEST_F(AppStateDevCleanupTest, RemovedItemsAreMatchedById)
 {
     struct Case {

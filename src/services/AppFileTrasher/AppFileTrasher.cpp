@@ -27,14 +27,16 @@ QString resolvedStandardPath(const QString& path)
 AppFileTrasher::AppFileTrasher(QString homeDirectory) : AppFileTrasher(std::move(homeDirectory), Options{}) {}
 
 AppFileTrasher::AppFileTrasher(QString homeDirectory, Options options)
-    : home_(std::move(homeDirectory)),
-      files_(options.files ? *options.files : FileOperations::standard()),
-      logger_(options.logger ? *options.logger : Logger::shared()),
-      preferences_(options.preferences ? *options.preferences : Preferences::standard()),
-      hasFullDiskAccess_(options.hasFullDiskAccess
-                             ? std::move(options.hasFullDiskAccess)
-                             : std::function<bool()>([] { return FullDiskAccessManager::shared().hasFullDiskAccess(); })),
-      executor_(QStringLiteral("AppFileTrasher"))
+    : work_(std::make_shared<const Work>(Work{
+          std::move(homeDirectory),
+          options.files ? *options.files : FileOperations::standard(),
+          options.logger ? *options.logger : Logger::shared(),
+          options.preferences ? *options.preferences : Preferences::standard(),
+          options.hasFullDiskAccess
+              ? std::move(options.hasFullDiskAccess)
+              : std::function<bool()>([] { return FullDiskAccessManager::shared().hasFullDiskAccess(); }),
+      })),
+      executor_(QStringLiteral("AppFileTrasher"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
 }
 
@@ -42,10 +44,11 @@ AppFileTrasher::~AppFileTrasher() = default;
 
 QFuture<AppFileTrasher::Outcome> AppFileTrasher::trash(QStringList paths)
 {
-    return executor_.run([this, paths = std::move(paths)](const CancelToken&) { return run(paths); });
+    return executor_.run(
+        [work = work_, paths = std::move(paths)](const CancelToken& cancel) { return work->run(paths, cancel); });
 }
 
-AppFileTrasher::Outcome AppFileTrasher::run(const QStringList& paths) const
+AppFileTrasher::Outcome AppFileTrasher::Work::run(const QStringList& paths, const CancelToken& cancel) const
 {
     Outcome outcome;
     if (paths.isEmpty())
@@ -55,6 +58,10 @@ AppFileTrasher::Outcome AppFileTrasher::run(const QStringList& paths) const
     const Trash trash(home_, files_);
 
     for (const QString& path : paths) {
+        // Stopped between paths: what was moved is in the Trash, the rest
+        // stays where it is.
+        if (cancel.isCancelled())
+            break;
         if (const std::optional<PreMoveCheck::Reason> reason = PreMoveCheck::refusal(path, exclusions, home_)) {
             logger_.log(QStringLiteral("Trash refused for %1: %2").arg(path, PreMoveCheck::name(*reason)),
                         LogLevel::error, kSource);

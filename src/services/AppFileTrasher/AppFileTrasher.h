@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class FileOperations;
 class Logger;
@@ -31,8 +32,8 @@ class AppFileTrasher {
 public:
     using Outcome = AppFileTrashOutcome;
 
-    // Pointers are not owned and must outlive the service; null means the
-    // standard object.
+    // Pointers are not owned and must outlive the service and any batch it
+    // started; null means the standard object.
     struct Options {
         FileOperations* files = nullptr;      // FileOperations::standard()
         Logger* logger = nullptr;             // Logger::shared()
@@ -74,13 +75,20 @@ public:
     static bool isDirectFile(const QString& path, const QString& folder, const QSet<QString>& extensions);
 
 private:
-    Outcome run(const QStringList& paths) const;
+    // What a batch uses. Each batch shares it, so that a batch the service
+    // no longer waits for never reaches into the service.
+    struct Work {
+        const QString home_;
+        FileOperations& files_;
+        Logger& logger_;
+        Preferences& preferences_;
+        std::function<bool()> hasFullDiskAccess_;
 
-    const QString home_;
-    FileOperations& files_;
-    Logger& logger_;
-    Preferences& preferences_;
-    std::function<bool()> hasFullDiskAccess_;
-    // Last: destroyed first, so a batch still running ends while the rest lives.
+        Outcome run(const QStringList& paths, const CancelToken& cancel) const;
+    };
+
+    std::shared_ptr<const Work> work_;
+    // Last: destroyed first. Going away does not wait for a running batch:
+    // it ends after the path under way, which is moved whole or not at all.
     SerialExecutor executor_;
 };

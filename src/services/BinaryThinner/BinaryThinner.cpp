@@ -39,7 +39,7 @@ QString BinaryThinner::ThinningError::errorDescription() const
     return {};
 }
 
-BinaryThinner::BinaryThinner() : executor_(QStringLiteral("BinaryThinner")) {}
+BinaryThinner::BinaryThinner() : executor_(QStringLiteral("BinaryThinner"), SerialExecutor::Ending::stopsWorkAndLeaves) {}
 
 BinaryThinner::ThinResult BinaryThinner::stagedModify(const QString& appPath, const QString& appName)
 {

@@ -120,5 +120,6 @@ private:
     // The gate every change to a bundle goes through; it refuses.
     static ThinResult stagedModify(const QString& appPath, const QString& appName);
 
+    // Going away does not wait for the work, which holds only copies.
     SerialExecutor executor_;
 };

@@ -122,14 +122,16 @@ QString artifactDetail(const QString& name)
 // The artifact folders below `folder` in walk order: hidden entries
 // included, packages entered, links never followed, version-control folders
 // and the finds themselves not entered.
-QStringList findArtifacts(const QString& folder)
+QStringList findArtifacts(const QString& folder, const CancelToken& cancel)
 {
     QStringList finds;
     DirectoryWalker::VisitOptions options;
     options.skipHidden = false;
     options.enterPackages = true;
     options.readAttributes = false;
-    DirectoryWalker::visit(folder, options, [&finds](const DirectoryWalker::Entry& entry) {
+    DirectoryWalker::visit(folder, options, [&finds, &cancel](const DirectoryWalker::Entry& entry) {
+        if (cancel.isCancelled())
+            return DirectoryWalker::Visit::stop;
         const QByteArrayView name = entry.name();
         if (isPrunedName(name))
             return DirectoryWalker::Visit::skipDescendants;
@@ -158,37 +160,41 @@ bool isGone(const QString& path)
 DevCleanupService::DevCleanupService() : DevCleanupService(Options{}) {}
 
 DevCleanupService::DevCleanupService(Options options)
-    : files_(options.files ? *options.files : FileOperations::standard()),
-      logger_(options.logger ? *options.logger : Logger::shared()),
-      exclusions_(std::move(options.exclusions)),
-      listTimeout_(options.listTimeout),
-      deleteTimeout_(options.deleteTimeout),
-      grace_(options.grace),
-      executor_(QStringLiteral("DevCleanupService"))
+    : executor_(QStringLiteral("DevCleanupService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
-    if (!exclusions_) {
+    if (!options.exclusions) {
         Preferences* preferences = options.preferences ? options.preferences : &Preferences::standard();
-        exclusions_ = [preferences] { return storedExclusions(*preferences); };
+        options.exclusions = [preferences] { return storedExclusions(*preferences); };
     }
+    work_ = std::make_shared<const Work>(Work{
+        options.files ? *options.files : FileOperations::standard(),
+        options.logger ? *options.logger : Logger::shared(),
+        std::move(options.exclusions),
+        options.listTimeout,
+        options.deleteTimeout,
+        options.grace,
+    });
 }
 
 DevCleanupService::~DevCleanupService() = default;
 
 QFuture<QList<DevCleanupItem>> DevCleanupService::scan()
 {
-    return executor_.run([this](const CancelToken&) { return scanNow(); });
+    return executor_.run([work = work_](const CancelToken& cancel) { return work->scanNow(cancel); });
 }
 
 QFuture<QList<DevCleanupItem>> DevCleanupService::scanProjectArtifacts(QStringList folders, ProgressHandler progress)
 {
-    return executor_.run([this, folders = std::move(folders), progress = std::move(progress)](const CancelToken&) {
-        return scanProjectArtifactsNow(folders, progress);
+    return executor_.run([work = work_, folders = std::move(folders),
+                          progress = std::move(progress)](const CancelToken& cancel) {
+        return work->scanProjectArtifactsNow(folders, progress, cancel);
     });
 }
 
 QFuture<DevCleanupService::RemovalOutcome> DevCleanupService::remove(QList<DevCleanupItem> items)
 {
-    return executor_.run([this, items = std::move(items)](const CancelToken&) { return removeNow(items); });
+    return executor_.run(
+        [work = work_, items = std::move(items)](const CancelToken& cancel) { return work->removeNow(items, cancel); });
 }
 
 QStringList DevCleanupService::defaultProjectFolders()
@@ -222,11 +228,11 @@ QStringList DevCleanupService::storedExclusions(Preferences& preferences)
 
 // ---- scan -----------------------------------------------------------------
 
-QList<DevCleanupItem> DevCleanupService::scanNow()
+QList<DevCleanupItem> DevCleanupService::Work::scanNow(const CancelToken& cancel) const
 {
     const QString home = homeFolder();
-    QList<DevCleanupItem> items = locationItems(home);
-    items += unavailableSimulatorItems();
+    QList<DevCleanupItem> items = locationItems(home, cancel);
+    items += unavailableSimulatorItems(cancel);
 
     const QStringList exclusions = exclusions_();
     QList<DevCleanupItem> kept;
@@ -237,7 +243,7 @@ QList<DevCleanupItem> DevCleanupService::scanNow()
     return kept;
 }
 
-QList<DevCleanupItem> DevCleanupService::locationItems(const QString& home)
+QList<DevCleanupItem> DevCleanupService::Work::locationItems(const QString& home, const CancelToken& cancel) const
 {
     QList<const Location*> present;
     QStringList paths;
@@ -249,7 +255,7 @@ QList<DevCleanupItem> DevCleanupService::locationItems(const QString& home)
         present.append(&location);
         paths.append(path);
     }
-    const QList<std::optional<qint64>> sizes = FileSizeCalculator::sizes(paths);
+    const QList<std::optional<qint64>> sizes = FileSizeCalculator::sizes(paths, cancel);
 
     QList<DevCleanupItem> items;
     for (qsizetype i = 0; i < present.size(); ++i) {
@@ -268,11 +274,12 @@ QList<DevCleanupItem> DevCleanupService::locationItems(const QString& home)
     return items;
 }
 
-QList<DevCleanupItem> DevCleanupService::unavailableSimulatorItems()
+QList<DevCleanupItem> DevCleanupService::Work::unavailableSimulatorItems(const CancelToken& cancel) const
 {
     const std::optional<QByteArray> output =
         runXcrunOutput({QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("--json"),
-                        QStringLiteral("devices")});
+                        QStringLiteral("devices")},
+                       cancel);
     if (!output)
         return {};
     const QJsonDocument document = QJsonDocument::fromJson(*output);
@@ -321,7 +328,7 @@ QList<DevCleanupItem> DevCleanupService::unavailableSimulatorItems()
     QStringList locations;
     for (const Device& device : taken)
         locations.append(*simulatorDeviceURL(device.udid));
-    const QList<std::optional<qint64>> sizes = FileSizeCalculator::sizes(locations);
+    const QList<std::optional<qint64>> sizes = FileSizeCalculator::sizes(locations, cancel);
 
     QList<DevCleanupItem> items;
     for (qsizetype i = 0; i < taken.size(); ++i) {
@@ -341,14 +348,18 @@ QList<DevCleanupItem> DevCleanupService::unavailableSimulatorItems()
 
 // ---- project artifacts ------------------------------------------------------
 
-QList<DevCleanupItem> DevCleanupService::scanProjectArtifactsNow(const QStringList& folders,
-                                                                 const ProgressHandler& progress)
+QList<DevCleanupItem> DevCleanupService::Work::scanProjectArtifactsNow(const QStringList& folders,
+                                                                       const ProgressHandler& progress,
+                                                                       const CancelToken& cancel) const
 {
     const QStringList exclusions = exclusions_();
     const QString home = homeFolder();
     const qsizetype count = folders.size();
     QList<DevCleanupItem> items;
     for (qsizetype i = 0; i < count; ++i) {
+        // A stopped search answers nobody: it ends before the next folder.
+        if (cancel.isCancelled())
+            return items;
         if (progress)
             progress(double(i) / double(count));
         const QString& folder = folders[i];
@@ -358,11 +369,11 @@ QList<DevCleanupItem> DevCleanupService::scanProjectArtifactsNow(const QStringLi
             continue;
         }
         QStringList kept;
-        for (const QString& find : findArtifacts(folder)) {
+        for (const QString& find : findArtifacts(folder, cancel)) {
             if (CleanupGuard::allows({find}, exclusions, home))
                 kept.append(find);
         }
-        const QList<std::optional<qint64>> sizes = FileSizeCalculator::sizes(kept);
+        const QList<std::optional<qint64>> sizes = FileSizeCalculator::sizes(kept, cancel);
         for (qsizetype j = 0; j < kept.size(); ++j) {
             const QString artifact = Paths::lastComponent(kept[j]);
             DevCleanupItem item;
@@ -384,7 +395,8 @@ QList<DevCleanupItem> DevCleanupService::scanProjectArtifactsNow(const QStringLi
 
 // ---- removal --------------------------------------------------------------
 
-DevCleanupService::RemovalOutcome DevCleanupService::removeNow(const QList<DevCleanupItem>& items)
+DevCleanupService::RemovalOutcome DevCleanupService::Work::removeNow(const QList<DevCleanupItem>& items,
+                                                                    const CancelToken& cancel) const
 {
     const QString source = QStringLiteral("remove(items:)");
     const QStringList exclusions = exclusions_();
@@ -393,6 +405,10 @@ DevCleanupService::RemovalOutcome DevCleanupService::removeNow(const QList<DevCl
     RemovalOutcome outcome;
 
     for (const DevCleanupItem& item : items) {
+        // Stopped between items: what was moved is in the Trash, the rest
+        // stays where it is.
+        if (cancel.isCancelled())
+            break;
         if (item.simulatorUDID) {
             const QString& udid = *item.simulatorUDID;
             const std::optional<QString> located = simulatorDeviceURL(udid);
@@ -407,7 +423,7 @@ DevCleanupService::RemovalOutcome DevCleanupService::removeNow(const QList<DevCl
                 continue;
             }
             // Only a UUID reaches the tool: "all" would delete every simulator.
-            if (isSimulatorUDID(udid) && runXcrun({QStringLiteral("simctl"), QStringLiteral("delete"), udid})) {
+            if (isSimulatorUDID(udid) && runXcrun({QStringLiteral("simctl"), QStringLiteral("delete"), udid}, cancel)) {
                 outcome.deletedSimulatorUDIDs.append(udid);
                 outcome.freedBytes += item.size;
                 logger_.log(QStringLiteral("Deleted unavailable simulator ") + udid, LogLevel::info, source);
@@ -452,13 +468,15 @@ DevCleanupService::RemovalOutcome DevCleanupService::removeNow(const QList<DevCl
 
 // ---- xcrun ----------------------------------------------------------------
 
-std::optional<QByteArray> DevCleanupService::runXcrunOutput(const QStringList& arguments)
+std::optional<QByteArray> DevCleanupService::Work::runXcrunOutput(const QStringList& arguments,
+                                                                  const CancelToken& cancel) const
 {
     const ChildProcess::Result result = ChildProcess::Command::systemTool(xcrunPath)
                                             .arguments(arguments)
                                             .input({})
                                             .timeout(listTimeout_)
                                             .outputLimit(xcrunOutputCap, ChildProcess::Overflow::terminates)
+                                            .cancel(cancel)
                                             .grace(grace_)
                                             .run();
     if (result.launchError != 0) {
@@ -473,13 +491,14 @@ std::optional<QByteArray> DevCleanupService::runXcrunOutput(const QStringList& a
     return result.standardOutput;
 }
 
-bool DevCleanupService::runXcrun(const QStringList& arguments)
+bool DevCleanupService::Work::runXcrun(const QStringList& arguments, const CancelToken& cancel) const
 {
     const ChildProcess::Result result = ChildProcess::Command::systemTool(xcrunPath)
                                             .arguments(arguments)
                                             .input({})
                                             .timeout(deleteTimeout_)
                                             .outputLimit(deleteOutputCap, ChildProcess::Overflow::isDropped)
+                                            .cancel(cancel)
                                             .grace(grace_)
                                             .run();
     if (result.launchError != 0) {

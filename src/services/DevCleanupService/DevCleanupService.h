@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FileOperations;
@@ -30,8 +31,9 @@ class Preferences;
 // delete 120 s, SIGTERM then SIGKILL), its standard error is drained and
 // dropped and its standard output capped at 16 MiB.
 //
-// Operations run one at a time on the service's own thread, never fail and
-// have no cancellation point of their own.
+// Operations run one at a time on the service's own thread and never fail.
+// Going away never waits for them: a running `xcrun` is stopped, a search
+// ends at once and a removal between two items, on the service's thread.
 class DevCleanupService {
 public:
     using RemovalOutcome = DevCleanupRemovalOutcome;
@@ -48,8 +50,8 @@ public:
     static constexpr const char* unavailableMarker = "unavailable";
     static constexpr const char* excludedPathsKey = "settings.cleaning.excludedPaths";
 
-    // Pointers are not owned and must outlive the service; null or empty
-    // means the standard object.
+    // Pointers are not owned and must outlive the service and any run it
+    // started; null or empty means the standard object.
     struct Options {
         FileOperations* files = nullptr;    // FileOperations::standard(); the moves to the Trash
         Logger* logger = nullptr;           // Logger::shared()
@@ -89,19 +91,28 @@ public:
     static QStringList storedExclusions(Preferences& preferences);
 
 private:
-    QList<DevCleanupItem> scanNow();
-    QList<DevCleanupItem> locationItems(const QString& home);
-    QList<DevCleanupItem> unavailableSimulatorItems();
-    QList<DevCleanupItem> scanProjectArtifactsNow(const QStringList& folders, const ProgressHandler& progress);
-    RemovalOutcome removeNow(const QList<DevCleanupItem>& items);
-    std::optional<QByteArray> runXcrunOutput(const QStringList& arguments);
-    bool runXcrun(const QStringList& arguments);
+    // What the work uses. Each run shares it, so that a run the service no
+    // longer waits for never reaches into the service.
+    struct Work {
+        FileOperations& files_;
+        Logger& logger_;
+        ExclusionProvider exclusions_;
+        std::chrono::nanoseconds listTimeout_;
+        std::chrono::nanoseconds deleteTimeout_;
+        ChildProcess::TerminationGrace grace_;
 
-    FileOperations& files_;
-    Logger& logger_;
-    ExclusionProvider exclusions_;
-    std::chrono::nanoseconds listTimeout_;
-    std::chrono::nanoseconds deleteTimeout_;
-    ChildProcess::TerminationGrace grace_;
-    SerialExecutor executor_;  // last: destroyed first
+        QList<DevCleanupItem> scanNow(const CancelToken& cancel) const;
+        QList<DevCleanupItem> locationItems(const QString& home, const CancelToken& cancel) const;
+        QList<DevCleanupItem> unavailableSimulatorItems(const CancelToken& cancel) const;
+        QList<DevCleanupItem> scanProjectArtifactsNow(const QStringList& folders, const ProgressHandler& progress,
+                                                      const CancelToken& cancel) const;
+        RemovalOutcome removeNow(const QList<DevCleanupItem>& items, const CancelToken& cancel) const;
+        std::optional<QByteArray> runXcrunOutput(const QStringList& arguments, const CancelToken& cancel) const;
+        bool runXcrun(const QStringList& arguments, const CancelToken& cancel) const;
+    };
+
+    std::shared_ptr<const Work> work_;
+    // Last: destroyed first. Going away stops the running work (a running
+    // `xcrun` is ended) and does not wait for it.
+    SerialExecutor executor_;
 };

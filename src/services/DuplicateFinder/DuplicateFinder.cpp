@@ -60,10 +60,12 @@ bool hasFileType(const QString& path, mode_t type)
 DuplicateFinder::DuplicateFinder() : DuplicateFinder(Options{}) {}
 
 DuplicateFinder::DuplicateFinder(Options options)
-    : trashHandler_(options.trashHandler ? std::move(options.trashHandler) : TrashHandler(moveToUserTrash)),
-      preTrashHandler_(std::move(options.preTrashHandler)),
-      hashThreads_(options.hashThreads),
-      executor_(QStringLiteral("DuplicateFinder"))
+    : work_(std::make_shared<const Work>(Work{
+          options.trashHandler ? std::move(options.trashHandler) : TrashHandler(moveToUserTrash),
+          std::move(options.preTrashHandler),
+          options.hashThreads,
+      })),
+      executor_(QStringLiteral("DuplicateFinder"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
 }
 
@@ -73,8 +75,8 @@ QFuture<DuplicateFinder::ScanOutcome> DuplicateFinder::scan(const QString& folde
                                                             std::stop_token stop)
 {
     return executor_.run(
-        [this, folder, progress = std::move(progress)](const CancelToken& cancel) {
-            return scanNow(folder, progress, cancel);
+        [work = work_, folder, progress = std::move(progress)](const CancelToken& cancel) {
+            return work->scanNow(folder, progress, cancel);
         },
         std::move(stop));
 }
@@ -84,7 +86,9 @@ QFuture<DuplicateFinder::TrashOutcome> DuplicateFinder::moveToTrash(const Duplic
                                                                     std::stop_token stop)
 {
     return executor_.run(
-        [this, group, selectedIDs](const CancelToken& cancel) { return moveNow(group, selectedIDs, cancel); },
+        [work = work_, group, selectedIDs](const CancelToken& cancel) {
+            return work->moveNow(group, selectedIDs, cancel);
+        },
         std::move(stop));
 }
 

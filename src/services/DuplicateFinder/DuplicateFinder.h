@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <variant>
@@ -27,7 +28,10 @@
 // order would give.
 //
 // Operations run one at a time on the finder's own thread; cancelling the
-// returned future cancels the work.
+// returned future cancels the work. Going away does not wait for it: a scan
+// (a hash of a huge file included) ends at once and a move between two
+// files, on the finder's thread; handlers given in the options are called
+// there until then.
 class DuplicateFinder {
 public:
     // Moves one file to the Trash; answers the description of the error that
@@ -110,11 +114,19 @@ public:
     static bool comesBefore(const DuplicateFile& a, const DuplicateFile& b);
 
 private:
-    ScanOutcome scanNow(const QString& folder, const ProgressHandler& progress, const CancelToken& cancel);
-    TrashOutcome moveNow(const DuplicateGroup& group, const QSet<QString>& selectedIDs, const CancelToken& cancel);
+    // What the work uses. Each run shares it, so that a run the finder no
+    // longer waits for never reaches into the finder.
+    struct Work {
+        TrashHandler trashHandler_;
+        TrashHandler preTrashHandler_;
+        int hashThreads_ = 0;
 
-    TrashHandler trashHandler_;
-    TrashHandler preTrashHandler_;
-    int hashThreads_ = 0;
-    SerialExecutor executor_;  // last: destroyed first
+        ScanOutcome scanNow(const QString& folder, const ProgressHandler& progress, const CancelToken& cancel) const;
+        TrashOutcome moveNow(const DuplicateGroup& group, const QSet<QString>& selectedIDs,
+                             const CancelToken& cancel) const;
+    };
+
+    std::shared_ptr<const Work> work_;
+    // Last: destroyed first. It leaves its work (see above).
+    SerialExecutor executor_;
 };

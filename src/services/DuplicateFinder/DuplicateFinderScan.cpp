@@ -349,8 +349,9 @@ QString DuplicateFinder::standardFolder(const QString& folder)
     return Paths::standardize(QDir::current().absoluteFilePath(folder));
 }
 
-DuplicateFinder::ScanOutcome DuplicateFinder::scanNow(const QString& requestedFolder, const ProgressHandler& requestedProgress,
-                                                      const CancelToken& cancel)
+DuplicateFinder::ScanOutcome DuplicateFinder::Work::scanNow(const QString& requestedFolder,
+                                                            const ProgressHandler& requestedProgress,
+                                                            const CancelToken& cancel) const
 {
     const QString folder = standardFolder(requestedFolder);
     if (!identity(folder) || !isDirectory(folder) || isSymbolicLink(folder) || isPackage(folder) ||

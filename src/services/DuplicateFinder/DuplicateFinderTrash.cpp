@@ -49,8 +49,9 @@ QString descriptionOf(const DuplicateFinder::Failure& failure)
 
 }  // namespace
 
-DuplicateFinder::TrashOutcome DuplicateFinder::moveNow(const DuplicateGroup& group, const QSet<QString>& selectedIDs,
-                                                       const CancelToken& cancel)
+DuplicateFinder::TrashOutcome DuplicateFinder::Work::moveNow(const DuplicateGroup& group,
+                                                             const QSet<QString>& selectedIDs,
+                                                             const CancelToken& cancel) const
 {
     TrashOutcome outcome;
     // A group without files has no copy to move: any selection names something unknown.

@@ -59,7 +59,10 @@ void putInteger(QVariantMap& properties, const QString& key, std::optional<qint6
 
 }  // namespace
 
-HardwareInfoService::HardwareInfoService() : executor_(QStringLiteral("HardwareInfoService")) {}
+HardwareInfoService::HardwareInfoService()
+    : executor_(QStringLiteral("HardwareInfoService"), SerialExecutor::Ending::stopsWorkAndLeaves)
+{
+}
 
 HardwareInfoService::~HardwareInfoService() = default;
 

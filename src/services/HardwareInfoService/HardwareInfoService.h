@@ -41,5 +41,7 @@ public:
     static QString condition(std::optional<int> healthPercent);
 
 private:
-    SerialExecutor executor_;  // last: destroyed first
+    // Going away does not wait for a reading, which uses only static
+    // functions.
+    SerialExecutor executor_;
 };

@@ -78,31 +78,38 @@ QString trimmedKey(QStringView text)
 LoginItemsService::LoginItemsService() : LoginItemsService(Options{}) {}
 
 LoginItemsService::LoginItemsService(Options options)
-    : ownAutostart_(options.autostart ? nullptr : std::make_unique<AutostartEntry>()),
-      files_(options.files ? *options.files : FileOperations::standard()),
-      logger_(options.logger ? *options.logger : Logger::shared()),
-      autostart_(options.autostart ? *options.autostart : *ownAutostart_),
-      launchctlTimeout_(options.launchctlTimeout),
-      grace_(options.grace),
-      executor_(QStringLiteral("LoginItemsService"))
+    : executor_(QStringLiteral("LoginItemsService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
+    std::unique_ptr<AutostartEntry> ownAutostart =
+        options.autostart ? nullptr : std::make_unique<AutostartEntry>();
+    AutostartEntry& autostart = options.autostart ? *options.autostart : *ownAutostart;
+    work_ = std::make_shared<const Work>(Work{
+        std::move(ownAutostart),
+        options.files ? *options.files : FileOperations::standard(),
+        options.logger ? *options.logger : Logger::shared(),
+        autostart,
+        options.launchctlTimeout,
+        options.grace,
+    });
 }
 
 LoginItemsService::~LoginItemsService() = default;
 
 QFuture<QList<LoginItem>> LoginItemsService::loadLoginItems()
 {
-    return executor_.run([this](const CancelToken&) { return listNow(); });
+    return executor_.run([work = work_](const CancelToken& cancel) { return work->listNow(cancel); });
 }
 
 QFuture<LoginItemsService::ToggleResult> LoginItemsService::setEnabled(LoginItem item, bool enabled)
 {
-    return executor_.run([this, item, enabled](const CancelToken&) { return setEnabledNow(item, enabled); });
+    return executor_.run([work = work_, item, enabled](const CancelToken& cancel) {
+        return work->setEnabledNow(item, enabled, cancel);
+    });
 }
 
 QFuture<LoginItemsService::RemovalResult> LoginItemsService::remove(LoginItem item)
 {
-    return executor_.run([this, item](const CancelToken&) { return removeNow(item); });
+    return executor_.run([work = work_, item](const CancelToken& cancel) { return work->removeNow(item, cancel); });
 }
 
 QString LoginItemsService::userAgentsFolder()
@@ -110,7 +117,7 @@ QString LoginItemsService::userAgentsFolder()
     return Paths::standardize(Places::locate(QStringLiteral("~/Library/LaunchAgents")).value_or(QString()));
 }
 
-LoginItem LoginItemsService::ownItem() const
+LoginItem LoginItemsService::Work::ownItem() const
 {
     LoginItem item;
     item.id = QUuid::createUuid();
@@ -125,12 +132,12 @@ LoginItem LoginItemsService::ownItem() const
     return item;
 }
 
-QList<LoginItem> LoginItemsService::listNow()
+QList<LoginItem> LoginItemsService::Work::listNow(const CancelToken& cancel) const
 {
     QList<LoginItem> items{ownItem()};
     // Only launchd keeps overrides; an autostart entry says its state itself.
     const std::optional<QHash<QString, bool>> overrides =
-        PlatformLayout::isMacOS() ? disabledServices(uint(::getuid())) : std::nullopt;
+        PlatformLayout::isMacOS() ? disabledServices(uint(::getuid()), cancel) : std::nullopt;
     const std::pair<const char*, LoginItem::Kind> folders[] = {
         {"~/Library/LaunchAgents", LoginItem::Kind::launchAgent},
         {"/Library/LaunchAgents", LoginItem::Kind::launchAgent},
@@ -147,9 +154,9 @@ QList<LoginItem> LoginItemsService::listNow()
     return items;
 }
 
-QList<LoginItem> LoginItemsService::scanLaunchDirectory(const QString& folder, LoginItem::Kind kind,
-                                                        const std::optional<QHash<QString, bool>>& overrides,
-                                                        QSet<QString>& shadowing)
+QList<LoginItem> LoginItemsService::Work::scanLaunchDirectory(const QString& folder, LoginItem::Kind kind,
+                                                              const std::optional<QHash<QString, bool>>& overrides,
+                                                              QSet<QString>& shadowing) const
 {
     QStringList names;
     if (files_.contentsOfDirectory(folder, names))
@@ -220,10 +227,11 @@ std::optional<QHash<QString, bool>> LoginItemsService::parseDisabledOverrides(co
     return overrides;
 }
 
-std::optional<QHash<QString, bool>> LoginItemsService::disabledServices(uint userId)
+std::optional<QHash<QString, bool>> LoginItemsService::Work::disabledServices(uint userId,
+                                                                            const CancelToken& cancel) const
 {
-    const std::optional<QString> output =
-        runLaunchctlOutput({QStringLiteral("print-disabled"), QStringLiteral("gui/") + QString::number(userId)});
+    const std::optional<QString> output = runLaunchctlOutput(
+        {QStringLiteral("print-disabled"), QStringLiteral("gui/") + QString::number(userId)}, cancel);
     if (!output)
         return std::nullopt;
     return parseDisabledOverrides(*output);
@@ -240,7 +248,8 @@ bool LoginItemsService::isRemovableUserAgent(const QString& path)
     return Paths::standardize(parentFolder(standardized)) == userAgentsFolder();
 }
 
-LoginItemsService::ToggleResult LoginItemsService::setEnabledNow(const LoginItem& item, bool enabled)
+LoginItemsService::ToggleResult LoginItemsService::Work::setEnabledNow(const LoginItem& item, bool enabled,
+                                                                      const CancelToken& cancel) const
 {
     static const QString source = QStringLiteral("setEnabled(_:enabled:)");
     if (!item.path) {
@@ -263,13 +272,15 @@ LoginItemsService::ToggleResult LoginItemsService::setEnabledNow(const LoginItem
         return Toggled{enabled};
     }
     const bool done = runLaunchctl({enabled ? QStringLiteral("load") : QStringLiteral("unload"),
-                                    QStringLiteral("-w"), *item.path});
+                                    QStringLiteral("-w"), *item.path},
+                                   cancel);
     if (!done)
         return Failure{launchctlFailed()};
     return Toggled{enabled};
 }
 
-LoginItemsService::RemovalResult LoginItemsService::removeNow(const LoginItem& item)
+LoginItemsService::RemovalResult LoginItemsService::Work::removeNow(const LoginItem& item,
+                                                                   const CancelToken& cancel) const
 {
     static const QString source = QStringLiteral("remove(_:)");
     if (item.isProtected || item.kind != LoginItem::Kind::launchAgent || !item.path ||
@@ -282,7 +293,7 @@ LoginItemsService::RemovalResult LoginItemsService::removeNow(const LoginItem& i
     // A job that was not loaded, or a launchctl that fails or hangs, does not
     // stop the removal. An autostart entry has nothing loaded.
     if (PlatformLayout::isMacOS())
-        runLaunchctl({QStringLiteral("unload"), QStringLiteral("-w"), path});
+        runLaunchctl({QStringLiteral("unload"), QStringLiteral("-w"), path}, cancel);
     const Trash::MoveResult moved = Trash(Home::path(), files_).moveToTrash(path);
     if (moved.ok()) {
         logger_.log(QStringLiteral("Moved login item plist to Trash: ") + path, LogLevel::info, source);
@@ -297,13 +308,14 @@ LoginItemsService::RemovalResult LoginItemsService::removeNow(const LoginItem& i
     return Failure{error.description};
 }
 
-bool LoginItemsService::runLaunchctl(const QStringList& arguments)
+bool LoginItemsService::Work::runLaunchctl(const QStringList& arguments, const CancelToken& cancel) const
 {
     const ChildProcess::Result result = ChildProcess::Command::systemTool(launchctlPath)
                                             .arguments(arguments)
                                             .input({})
                                             .timeout(launchctlTimeout_)
                                             .outputLimit(statusOutputCap, ChildProcess::Overflow::isDropped)
+                                            .cancel(cancel)
                                             .grace(grace_)
                                             .run();
     if (result.launchError != 0) {
@@ -315,13 +327,15 @@ bool LoginItemsService::runLaunchctl(const QStringList& arguments)
     return !result.timedOut && result.exited && !result.signalled && result.status == 0;
 }
 
-std::optional<QString> LoginItemsService::runLaunchctlOutput(const QStringList& arguments)
+std::optional<QString> LoginItemsService::Work::runLaunchctlOutput(const QStringList& arguments,
+                                                                  const CancelToken& cancel) const
 {
     const ChildProcess::Result result = ChildProcess::Command::systemTool(launchctlPath)
                                             .arguments(arguments)
                                             .input({})
                                             .timeout(launchctlTimeout_)
                                             .outputLimit(overridesOutputCap, ChildProcess::Overflow::isDropped)
+                                            .cancel(cancel)
                                             .grace(grace_)
                                             .run();
     if (result.launchError != 0) {

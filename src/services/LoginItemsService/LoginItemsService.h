@@ -37,6 +37,8 @@ class Logger;
 //
 // Operations run one at a time on the service's own thread and never fail:
 // failures are values carrying a finished sentence for the user.
+// Going away never waits for them: a running `launchctl` is stopped on the
+// service's thread.
 class LoginItemsService {
 public:
     static constexpr std::chrono::seconds defaultLaunchctlTimeout{30};
@@ -48,8 +50,8 @@ public:
     using ToggleResult = LoginItemToggleResult;
     using RemovalResult = LoginItemRemovalResult;
 
-    // Pointers are not owned and must outlive the service; null means the
-    // standard object.
+    // Pointers are not owned and must outlive the service and any run it
+    // started; null means the standard object.
     struct Options {
         FileOperations* files = nullptr;      // FileOperations::standard(); listing and the Trash
         Logger* logger = nullptr;             // Logger::shared()
@@ -83,24 +85,32 @@ public:
     static QString userAgentsFolder();
 
 private:
-    QList<LoginItem> listNow();
-    ToggleResult setEnabledNow(const LoginItem& item, bool enabled);
-    RemovalResult removeNow(const LoginItem& item);
-    LoginItem ownItem() const;
-    // `shadowing` holds the file names listed by the folders before; this
-    // folder's are added.
-    QList<LoginItem> scanLaunchDirectory(const QString& folder, LoginItem::Kind kind,
-                                         const std::optional<QHash<QString, bool>>& overrides,
-                                         QSet<QString>& shadowing);
-    std::optional<QHash<QString, bool>> disabledServices(uint userId);
-    bool runLaunchctl(const QStringList& arguments);
-    std::optional<QString> runLaunchctlOutput(const QStringList& arguments);
+    // What the work uses. Each run shares it, so that a run the service no
+    // longer waits for never reaches into the service.
+    struct Work {
+        std::unique_ptr<AutostartEntry> ownAutostart_;  // when none is given
+        FileOperations& files_;
+        Logger& logger_;
+        AutostartEntry& autostart_;
+        std::chrono::nanoseconds launchctlTimeout_;
+        ChildProcess::TerminationGrace grace_;
 
-    std::unique_ptr<AutostartEntry> ownAutostart_;  // when none is given
-    FileOperations& files_;
-    Logger& logger_;
-    AutostartEntry& autostart_;
-    std::chrono::nanoseconds launchctlTimeout_;
-    ChildProcess::TerminationGrace grace_;
-    SerialExecutor executor_;  // last: destroyed first
+        QList<LoginItem> listNow(const CancelToken& cancel) const;
+        ToggleResult setEnabledNow(const LoginItem& item, bool enabled, const CancelToken& cancel) const;
+        RemovalResult removeNow(const LoginItem& item, const CancelToken& cancel) const;
+        LoginItem ownItem() const;
+        // `shadowing` holds the file names listed by the folders before; this
+        // folder's are added.
+        QList<LoginItem> scanLaunchDirectory(const QString& folder, LoginItem::Kind kind,
+                                             const std::optional<QHash<QString, bool>>& overrides,
+                                             QSet<QString>& shadowing) const;
+        std::optional<QHash<QString, bool>> disabledServices(uint userId, const CancelToken& cancel) const;
+        bool runLaunchctl(const QStringList& arguments, const CancelToken& cancel) const;
+        std::optional<QString> runLaunchctlOutput(const QStringList& arguments, const CancelToken& cancel) const;
+    };
+
+    std::shared_ptr<const Work> work_;
+    // Last: destroyed first. Going away stops a running `launchctl` and
+    // does not wait for it.
+    SerialExecutor executor_;
 };

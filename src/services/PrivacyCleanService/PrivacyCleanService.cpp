@@ -47,10 +47,12 @@ QList<qint64> measuredSums(const QList<Draft>& drafts, const CancelToken& cancel
 PrivacyCleanService::PrivacyCleanService() : PrivacyCleanService(Options{}) {}
 
 PrivacyCleanService::PrivacyCleanService(Options options)
-    : files_(options.files ? *options.files : FileOperations::standard()),
-      logger_(options.logger ? *options.logger : Logger::shared()),
-      exclusions_(options.exclusions ? std::move(options.exclusions) : ExclusionProvider(&storedExclusions)),
-      executor_(QStringLiteral("PrivacyCleanService"))
+    : work_(std::make_shared<const Work>(Work{
+          options.files ? *options.files : FileOperations::standard(),
+          options.logger ? *options.logger : Logger::shared(),
+          options.exclusions ? std::move(options.exclusions) : ExclusionProvider(&storedExclusions),
+      })),
+      executor_(QStringLiteral("PrivacyCleanService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
 }
 
@@ -63,15 +65,16 @@ QStringList PrivacyCleanService::storedExclusions()
 
 QFuture<QList<PrivacyItem>> PrivacyCleanService::scan()
 {
-    return executor_.run([this](const CancelToken& cancel) { return scanNow(cancel); });
+    return executor_.run([work = work_](const CancelToken& cancel) { return work->scanNow(cancel); });
 }
 
 QFuture<PrivacyCleanService::ClearOutcome> PrivacyCleanService::clear(QList<PrivacyItem> items)
 {
-    return executor_.run([this, items](const CancelToken& cancel) { return clearNow(items, cancel); });
+    return executor_.run(
+        [work = work_, items](const CancelToken& cancel) { return work->clearNow(items, cancel); });
 }
 
-QStringList PrivacyCleanService::folderEntries(const QString& folder) const
+QStringList PrivacyCleanService::Work::folderEntries(const QString& folder) const
 {
     QStringList names;
     if (files_.contentsOfDirectory(folder, names))
@@ -91,7 +94,7 @@ void PrivacyCleanService::appendItem(QList<Draft>& drafts, PrivacyItem::Browser 
         drafts.append({browser, kind, kept});
 }
 
-void PrivacyCleanService::safariItems(const QString& home, QList<Draft>& drafts) const
+void PrivacyCleanService::Work::safariItems(const QString& home, QList<Draft>& drafts) const
 {
     const std::optional<QString> safariFolder = Places::locate(QStringLiteral("~/Library/Safari"), home);
     const std::optional<QString> cachesFolder = Places::locate(QStringLiteral("~/Library/Caches/com.apple.Safari"), home);
@@ -138,7 +141,7 @@ QList<PrivacyCleanService::ChromiumLayout> PrivacyCleanService::chromiumLayouts(
     return layouts;
 }
 
-QStringList PrivacyCleanService::chromiumProfiles(const QString& userData) const
+QStringList PrivacyCleanService::Work::chromiumProfiles(const QString& userData) const
 {
     QStringList profiles;
     for (const QString& name : folderEntries(userData)) {
@@ -151,7 +154,7 @@ QStringList PrivacyCleanService::chromiumProfiles(const QString& userData) const
     return profiles;
 }
 
-void PrivacyCleanService::chromiumItems(const ChromiumLayout& layout, QList<Draft>& drafts) const
+void PrivacyCleanService::Work::chromiumItems(const ChromiumLayout& layout, QList<Draft>& drafts) const
 {
     if (!Paths::exists(layout.userData))
         return;
@@ -187,7 +190,7 @@ void PrivacyCleanService::chromiumItems(const ChromiumLayout& layout, QList<Draf
     appendItem(drafts, layout.browser, Kind::sessions, sessions);
 }
 
-void PrivacyCleanService::firefoxItems(const QString& home, QList<Draft>& drafts) const
+void PrivacyCleanService::Work::firefoxItems(const QString& home, QList<Draft>& drafts) const
 {
     const std::optional<QString> profilesPlace =
         Places::locate(QStringLiteral("~/Library/Application Support/Firefox/Profiles"), home);
@@ -227,7 +230,7 @@ void PrivacyCleanService::firefoxItems(const QString& home, QList<Draft>& drafts
     appendItem(drafts, browser, Kind::sessions, sessions);
 }
 
-QList<PrivacyItem> PrivacyCleanService::scanNow(const CancelToken& cancel)
+QList<PrivacyItem> PrivacyCleanService::Work::scanNow(const CancelToken& cancel) const
 {
     const QString home = Home::path();
     QList<Draft> drafts;
@@ -266,13 +269,17 @@ QList<PrivacyItem> PrivacyCleanService::scanNow(const CancelToken& cancel)
     return items;
 }
 
-PrivacyCleanService::ClearOutcome PrivacyCleanService::clearNow(const QList<PrivacyItem>& items,
-                                                                const CancelToken& cancel)
+PrivacyCleanService::ClearOutcome PrivacyCleanService::Work::clearNow(const QList<PrivacyItem>& items,
+                                                                      const CancelToken& cancel) const
 {
     const QString home = Home::path();
     const QStringList exclusions = exclusions_();
     ClearOutcome outcome;
     for (const PrivacyItem& item : items) {
+        // Stopped between items: what was moved is in the Trash, the rest
+        // stays where it is.
+        if (cancel.isCancelled())
+            break;
         for (const QString& path : item.paths) {
             if (const std::optional<CleanupGuard::Refusal> refusal = CleanupGuard::refusal(path, exclusions, home)) {
                 logger_.log(QStringLiteral("Refusing to remove protected path (") +

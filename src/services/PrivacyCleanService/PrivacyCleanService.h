@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class CancelToken;
 class FileOperations;
@@ -29,14 +30,16 @@ class Logger;
 // time each path is checked again just before it is moved.
 //
 // Operations run one at a time on the service's own thread and never fail.
+// Going away never waits for them: a scan ends at once and a clearing
+// between two items, on the service's thread.
 class PrivacyCleanService {
 public:
     using ClearOutcome = PrivacyClearOutcome;
     // The user's exclusion list; called on the service's thread.
     using ExclusionProvider = std::function<QStringList()>;
 
-    // Pointers are not owned and must outlive the service; null or empty
-    // means the standard object.
+    // Pointers are not owned and must outlive the service and any run it
+    // started; null or empty means the standard object.
     struct Options {
         FileOperations* files = nullptr;  // FileOperations::standard(); listings and the Trash
         Logger* logger = nullptr;         // Logger::shared()
@@ -74,22 +77,31 @@ private:
         QStringList extraCaches;
     };
 
-    QList<PrivacyItem> scanNow(const CancelToken& cancel);
-    ClearOutcome clearNow(const QList<PrivacyItem>& items, const CancelToken& cancel);
+    // What the work uses. Each run shares it, so that a run the service no
+    // longer waits for never reaches into the service.
+    struct Work {
+        FileOperations& files_;
+        Logger& logger_;
+        ExclusionProvider exclusions_;
 
-    void safariItems(const QString& home, QList<Draft>& drafts) const;
+        QList<PrivacyItem> scanNow(const CancelToken& cancel) const;
+        ClearOutcome clearNow(const QList<PrivacyItem>& items, const CancelToken& cancel) const;
+
+        void safariItems(const QString& home, QList<Draft>& drafts) const;
+        void chromiumItems(const ChromiumLayout& layout, QList<Draft>& drafts) const;
+        QStringList chromiumProfiles(const QString& userData) const;
+        void firefoxItems(const QString& home, QList<Draft>& drafts) const;
+        QStringList folderEntries(const QString& folder) const;
+    };
+
     static QList<ChromiumLayout> chromiumLayouts(const QString& home);
-    void chromiumItems(const ChromiumLayout& layout, QList<Draft>& drafts) const;
-    QStringList chromiumProfiles(const QString& userData) const;
-    void firefoxItems(const QString& home, QList<Draft>& drafts) const;
-    QStringList folderEntries(const QString& folder) const;
     // At most one draft: the candidates that exist, in order; none when no
     // candidate exists.
     static void appendItem(QList<Draft>& drafts, PrivacyItem::Browser browser, PrivacyItem::Kind kind,
                            const QStringList& candidates);
 
-    FileOperations& files_;
-    Logger& logger_;
-    ExclusionProvider exclusions_;
-    SerialExecutor executor_;  // last: destroyed first
+    std::shared_ptr<const Work> work_;
+    // Last: destroyed first. Going away stops a running scan or clearing
+    // (between two items) and does not wait for it.
+    SerialExecutor executor_;
 };

@@ -30,14 +30,16 @@ QString under(const QString& folder, const QString& relative)
 SystemPrivacyService::SystemPrivacyService() : SystemPrivacyService(Options{}) {}
 
 SystemPrivacyService::SystemPrivacyService(Options options)
-    : files_(options.files ? *options.files : FileOperations::standard()),
-      logger_(options.logger ? *options.logger : Logger::shared()),
-      clipboard_(options.clipboard ? *options.clipboard : Clipboard::standard()),
-      exclusions_(options.exclusions ? std::move(options.exclusions) : ExclusionProvider(&storedExclusions)),
-      userCacheFolder_(std::move(options.userCacheFolder)),
-      qlmanageTimeout_(options.qlmanageTimeout),
-      grace_(options.grace),
-      executor_(QStringLiteral("SystemPrivacyService"))
+    : work_(std::make_shared<const Work>(Work{
+          options.files ? *options.files : FileOperations::standard(),
+          options.logger ? *options.logger : Logger::shared(),
+          options.clipboard ? *options.clipboard : Clipboard::standard(),
+          options.exclusions ? std::move(options.exclusions) : ExclusionProvider(&storedExclusions),
+          std::move(options.userCacheFolder),
+          options.qlmanageTimeout,
+          options.grace,
+      })),
+      executor_(QStringLiteral("SystemPrivacyService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
 }
 
@@ -57,15 +59,16 @@ QString SystemPrivacyService::formattedSize(const SystemPrivacyItem& item)
 
 QFuture<QList<SystemPrivacyItem>> SystemPrivacyService::scan()
 {
-    return executor_.run([this](const CancelToken& cancel) { return scanNow(cancel); });
+    return executor_.run([work = work_](const CancelToken& cancel) { return work->scanNow(cancel); });
 }
 
 QFuture<SystemPrivacyService::ClearOutcome> SystemPrivacyService::clear(QList<SystemPrivacyItem> items)
 {
-    return executor_.run([this, items](const CancelToken& cancel) { return clearNow(items, cancel); });
+    return executor_.run(
+        [work = work_, items](const CancelToken& cancel) { return work->clearNow(items, cancel); });
 }
 
-QStringList SystemPrivacyService::folderEntries(const QString& folder) const
+QStringList SystemPrivacyService::Work::folderEntries(const QString& folder) const
 {
     QStringList names;
     if (files_.contentsOfDirectory(folder, names))
@@ -73,7 +76,7 @@ QStringList SystemPrivacyService::folderEntries(const QString& folder) const
     return names;
 }
 
-QStringList SystemPrivacyService::recentItemsPaths(const QString& home) const
+QStringList SystemPrivacyService::Work::recentItemsPaths(const QString& home) const
 {
     QStringList paths;
     if (const std::optional<QString> sharedFileList =
@@ -87,7 +90,7 @@ QStringList SystemPrivacyService::recentItemsPaths(const QString& home) const
     return paths;
 }
 
-QStringList SystemPrivacyService::savedAppStatePaths(const QString& home) const
+QStringList SystemPrivacyService::Work::savedAppStatePaths(const QString& home) const
 {
     const std::optional<QString> folder = Places::locate(QStringLiteral("~/Library/Saved Application State"), home);
     QStringList paths;
@@ -110,7 +113,7 @@ QStringList SystemPrivacyService::quarantinePaths(const QString& home)
     return {*database, *database + QStringLiteral("-wal"), *database + QStringLiteral("-shm")};
 }
 
-std::optional<QString> SystemPrivacyService::quickLookCacheDir() const
+std::optional<QString> SystemPrivacyService::Work::quickLookCacheDir() const
 {
     if (!userCacheFolder_)
         return std::nullopt;
@@ -132,7 +135,7 @@ void SystemPrivacyService::appendIfPresent(QList<Draft>& drafts, SystemPrivacyIt
         drafts.append({kind, kept});
 }
 
-void SystemPrivacyService::appendQuickLook(QList<Draft>& drafts) const
+void SystemPrivacyService::Work::appendQuickLook(QList<Draft>& drafts) const
 {
     const std::optional<QString> folder = quickLookCacheDir();
     QStringList paths;
@@ -141,7 +144,7 @@ void SystemPrivacyService::appendQuickLook(QList<Draft>& drafts) const
     drafts.append({SystemPrivacyItem::Kind::quickLookCache, paths});
 }
 
-QList<SystemPrivacyItem> SystemPrivacyService::scanNow(const CancelToken& cancel)
+QList<SystemPrivacyItem> SystemPrivacyService::Work::scanNow(const CancelToken& cancel) const
 {
     using Kind = SystemPrivacyItem::Kind;
     const QString home = Home::path();
@@ -184,12 +187,16 @@ QList<SystemPrivacyItem> SystemPrivacyService::scanNow(const CancelToken& cancel
     return items;
 }
 
-SystemPrivacyService::ClearOutcome SystemPrivacyService::clearNow(const QList<SystemPrivacyItem>& items,
-                                                                  const CancelToken& cancel)
+SystemPrivacyService::ClearOutcome SystemPrivacyService::Work::clearNow(const QList<SystemPrivacyItem>& items,
+                                                                        const CancelToken& cancel) const
 {
     const QString home = Home::path();
     ClearOutcome outcome;
     for (const SystemPrivacyItem& item : items) {
+        // Stopped between items: what was moved is in the Trash, the rest
+        // stays where it is.
+        if (cancel.isCancelled())
+            break;
         switch (item.kind) {
         case SystemPrivacyItem::Kind::clipboard:
             clipboard_.clear();
@@ -197,7 +204,7 @@ SystemPrivacyService::ClearOutcome SystemPrivacyService::clearNow(const QList<Sy
             logger_.log(QStringLiteral("Cleared clipboard contents"), LogLevel::info, clearSource);
             break;
         case SystemPrivacyItem::Kind::quickLookCache:
-            if (resetQuickLookCache()) {
+            if (resetQuickLookCache(cancel)) {
                 outcome.clearedIDs.append(item.id);
                 outcome.freedBytes += item.size;
                 logger_.log(QStringLiteral("Reset QuickLook thumbnail cache"), LogLevel::info, clearSource);
@@ -224,8 +231,8 @@ SystemPrivacyService::ClearOutcome SystemPrivacyService::clearNow(const QList<Sy
     return outcome;
 }
 
-bool SystemPrivacyService::trashPaths(const QStringList& paths, qint64& freed, const QString& home,
-                                      const CancelToken& cancel)
+bool SystemPrivacyService::Work::trashPaths(const QStringList& paths, qint64& freed, const QString& home,
+                                            const CancelToken& cancel) const
 {
     bool allDone = true;
     for (const QString& path : paths) {
@@ -248,13 +255,14 @@ bool SystemPrivacyService::trashPaths(const QStringList& paths, qint64& freed, c
     return allDone;
 }
 
-bool SystemPrivacyService::resetQuickLookCache()
+bool SystemPrivacyService::Work::resetQuickLookCache(const CancelToken& cancel) const
 {
     const ChildProcess::Result result = ChildProcess::Command::systemTool(qlmanagePath)
                                             .arguments({QStringLiteral("-r"), QStringLiteral("cache")})
                                             .input({})
                                             .timeout(qlmanageTimeout_)
                                             .outputLimit(qlmanageOutputCap, ChildProcess::Overflow::isDropped)
+                                            .cancel(cancel)
                                             .grace(grace_)
                                             .run();
     if (result.launchError != 0) {

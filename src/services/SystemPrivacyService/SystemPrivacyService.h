@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CancelToken;
@@ -44,8 +45,8 @@ public:
 
     static constexpr std::chrono::seconds defaultQlmanageTimeout{60};
 
-    // Pointers are not owned and must outlive the service; null or empty
-    // means the standard object.
+    // Pointers are not owned and must outlive the service and any run it
+    // started; null or empty means the standard object.
     struct Options {
         FileOperations* files = nullptr;  // FileOperations::standard(); listings and the Trash
         Logger* logger = nullptr;         // Logger::shared()
@@ -86,26 +87,35 @@ private:
         QStringList paths;
     };
 
-    QList<SystemPrivacyItem> scanNow(const CancelToken& cancel);
-    ClearOutcome clearNow(const QList<SystemPrivacyItem>& items, const CancelToken& cancel);
+    // What the work uses. Each run shares it, so that a run the service no
+    // longer waits for never reaches into the service.
+    struct Work {
+        FileOperations& files_;
+        Logger& logger_;
+        Clipboard& clipboard_;
+        ExclusionProvider exclusions_;
+        CacheFolderProvider userCacheFolder_;
+        std::chrono::nanoseconds qlmanageTimeout_;
+        ChildProcess::TerminationGrace grace_;
 
-    QStringList folderEntries(const QString& folder) const;
-    QStringList recentItemsPaths(const QString& home) const;
-    QStringList savedAppStatePaths(const QString& home) const;
+        QList<SystemPrivacyItem> scanNow(const CancelToken& cancel) const;
+        ClearOutcome clearNow(const QList<SystemPrivacyItem>& items, const CancelToken& cancel) const;
+
+        QStringList folderEntries(const QString& folder) const;
+        QStringList recentItemsPaths(const QString& home) const;
+        QStringList savedAppStatePaths(const QString& home) const;
+        std::optional<QString> quickLookCacheDir() const;
+        void appendQuickLook(QList<Draft>& drafts) const;
+        bool trashPaths(const QStringList& paths, qint64& freed, const QString& home, const CancelToken& cancel) const;
+        bool resetQuickLookCache(const CancelToken& cancel) const;
+    };
+
     static QStringList shellHistoryPaths(const QString& home);
     static QStringList quarantinePaths(const QString& home);
-    std::optional<QString> quickLookCacheDir() const;
     static void appendIfPresent(QList<Draft>& drafts, SystemPrivacyItem::Kind kind, const QStringList& candidates);
-    void appendQuickLook(QList<Draft>& drafts) const;
-    bool trashPaths(const QStringList& paths, qint64& freed, const QString& home, const CancelToken& cancel);
-    bool resetQuickLookCache();
 
-    FileOperations& files_;
-    Logger& logger_;
-    Clipboard& clipboard_;
-    ExclusionProvider exclusions_;
-    CacheFolderProvider userCacheFolder_;
-    std::chrono::nanoseconds qlmanageTimeout_;
-    ChildProcess::TerminationGrace grace_;
-    SerialExecutor executor_;  // last: destroyed first
+    std::shared_ptr<const Work> work_;
+    // Last: destroyed first. Going away stops a running `qlmanage` and does
+    // not wait for it; a clearing ends between two items.
+    SerialExecutor executor_;
 };

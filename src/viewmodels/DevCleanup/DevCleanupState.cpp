@@ -6,8 +6,6 @@
 #include "platform/Continuations.h"
 #include "viewmodels/Publish.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <QSet>
 
 DevCleanupState::DevCleanupState(std::unique_ptr<DevCleanupSource> source, Logger& logger, QObject* parent)
@@ -47,18 +45,11 @@ void DevCleanupState::scanProjectArtifacts(const QStringList& folders)
     publish(this, progress_, 0.0, Field::devCleanupScanProgress);
     publish(this, error_, std::optional<QString>(), Field::devCleanupError);
 
-    // Called on the service's thread; each report is its own turn on the GUI
-    // thread, applied only while the object is still there.
-    const QPointer<DevCleanupState> self(this);
-    auto progress = [self, target = this](double fraction) {
-        QMetaObject::invokeMethod(
-            target,
-            [self, fraction] {
-                if (self)
-                    publish(self.data(), self->progress_, fraction, Field::devCleanupScanProgress);
-            },
-            Qt::QueuedConnection);
-    };
+    // Called on the service's thread, also after this object is gone; each
+    // report is its own turn on the GUI thread, applied only while the
+    // object is still there.
+    auto progress = Continuations::onThreadOf(
+        this, [this](double fraction) { publish(this, progress_, fraction, Field::devCleanupScanProgress); });
     Continuations::whenFinished(source_->scanProjectArtifacts(folders, std::move(progress)), this,
                                 [this](std::optional<QList<DevCleanupItem>> found) {
                                     QList<DevCleanupItem> items;

@@ -8,8 +8,6 @@
 #include "viewmodels/DuplicateFinder/DuplicateGroupSelection.h"
 
 #include <QLocale>
-#include <QMetaObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <mutex>
@@ -80,30 +78,29 @@ void DuplicateFinderModel::startScan(const QString& requestedFolder)
         std::optional<DuplicateScanProgress> latest;
     };
     auto channel = std::make_shared<Channel>();
-    QPointer<DuplicateFinderModel> self(this);
-    auto onProgress = [channel, self, generation](const DuplicateScanProgress& report) {
+    // The finder calls this on its own thread, also after this object is
+    // gone (it does not wait for a stopped scan): the newest report is
+    // applied on this object's thread while the object is still there.
+    auto apply = Continuations::onThreadOf(this, [this, channel, generation] {
+        std::optional<DuplicateScanProgress> report;
+        {
+            std::lock_guard lock(channel->mutex);
+            report.swap(channel->latest);
+        }
+        if (!report || scanGeneration_ != generation)
+            return;
+        progress_ = *report;
+        Q_EMIT progressChanged();
+    });
+    auto onProgress = [channel, apply](const DuplicateScanProgress& report) {
         bool post = false;
         {
             std::lock_guard lock(channel->mutex);
             post = !channel->latest.has_value();
             channel->latest = report;
         }
-        if (!post || !self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [channel, self, generation] {
-                std::optional<DuplicateScanProgress> report;
-                {
-                    std::lock_guard lock(channel->mutex);
-                    report.swap(channel->latest);
-                }
-                if (!self || !report || self->scanGeneration_ != generation)
-                    return;
-                self->progress_ = *report;
-                Q_EMIT self->progressChanged();
-            },
-            Qt::QueuedConnection);
+        if (post)
+            apply();
     };
     Continuations::whenFinished(
         finder_->scan(folder, onProgress, stop->get_token()), this,
