@@ -16,9 +16,9 @@
 //   "removal": {"remaining": [orphanedFiles afterwards], "failureMessage": text or null}
 
 #include "JsonText.h"
+#include "RemovalRoad.h"
 #include "logic/scanning/AppInfoFetcher.h"
 #include "logic/scanning/OrphanSearch.h"
-#include "platform/AdministratorScriptRunner.h"
 #include "platform/FileOperations.h"
 #include "platform/Home.h"
 #include "platform/Preferences.h"
@@ -28,7 +28,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,26 +46,6 @@ int usage()
 
 using JsonText::json;
 using JsonText::number;
-
-class CancellingRunner : public AdministratorScriptRunner {
-public:
-    Outcome runShellCommand(const QString&, const CancelToken&) override
-    {
-        return {Error{userCancelledNumber, QStringLiteral("User cancelled.")}, QString()};
-    }
-};
-
-void waitUntil(AppState& state, const std::function<bool()>& done)
-{
-    if (done())
-        return;
-    QEventLoop loop;
-    QObject::connect(&state, &AppState::changed, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    loop.exec();
-}
 
 }  // namespace
 
@@ -116,7 +95,7 @@ int main(int argc, char** argv)
     out += "], \"median_seconds\": " + number(median);
 
     if (remove) {
-        CancellingRunner runner;
+        RemovalRoad::DismissingRunner runner;
         CleaningEngine::Options engineOptions;
         engineOptions.administratorRunner = &runner;
         AppState::Options options;
@@ -126,11 +105,11 @@ int main(int argc, char** argv)
             std::make_unique<CleaningEngine>(Home::path(), std::move(engineOptions)));
         AppState state(std::move(options));
         state.loadInstalledApps();
-        waitUntil(state, [&] { return !state.isLoadingApps(); });
+        RemovalRoad::waitUntil(state, [&] { return !state.isLoadingApps(); });
         state.findOrphans();
-        waitUntil(state, [&] { return !state.isSearchingOrphans(); });
+        RemovalRoad::waitUntil(state, [&] { return !state.isSearchingOrphans(); });
         state.removeOrphans(state.orphanedFiles());
-        waitUntil(state, [&] { return !state.isRemovingOrphans(); });
+        RemovalRoad::waitUntil(state, [&] { return !state.isRemovingOrphans(); });
         out += ", \"removal\": {\"remaining\": " + json(state.orphanedFiles()) + ", \"failureMessage\": " +
                (state.orphanRemovalError() ? json(*state.orphanRemovalError()) : std::string("null")) + "}";
     }

@@ -28,17 +28,16 @@
 // status 2; so is a command line of another form.
 
 #include "JsonText.h"
+#include "RemovalRoad.h"
 #include "logic/scanning/AppInfoFetcher.h"
 #include "logic/scanning/AppPathFinder.h"
 #include "logic/scanning/Locations.h"
-#include "platform/AdministratorScriptRunner.h"
 #include "platform/Paths.h"
 #include "services/CleaningEngine/CleaningEngine.h"
 #include "services/CleaningService/CleaningService.h"
 #include "viewmodels/AppState.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 #include <QElapsedTimer>
 #include "platform/Home.h"
@@ -61,28 +60,6 @@ int usage()
     return 2;
 }
 
-// Every administrator prompt is dismissed.
-class CancellingRunner : public AdministratorScriptRunner {
-public:
-    Outcome runShellCommand(const QString&, const CancelToken&) override
-    {
-        return {Error{userCancelledNumber, QStringLiteral("User cancelled.")}, QString()};
-    }
-};
-
-// Runs the event loop until `done` holds, looking after every change.
-void waitUntil(AppState& state, const std::function<bool()>& done)
-{
-    if (done())
-        return;
-    QEventLoop loop;
-    QObject::connect(&state, &AppState::changed, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    loop.exec();
-}
-
 using JsonText::json;
 using JsonText::number;
 
@@ -94,7 +71,7 @@ std::string jsonOrNull(const std::optional<QString>& text)
 int removeRoad(int argc, char** argv, const QString& bundle)
 {
     QCoreApplication application(argc, argv);
-    CancellingRunner runner;
+    RemovalRoad::DismissingRunner runner;
     CleaningEngine::Options engineOptions;
     engineOptions.administratorRunner = &runner;
     AppState::Options options;
@@ -104,7 +81,7 @@ int removeRoad(int argc, char** argv, const QString& bundle)
     AppState state(std::move(options));
 
     state.loadInstalledApps();
-    waitUntil(state, [&] { return !state.isLoadingApps(); });
+    RemovalRoad::waitUntil(state, [&] { return !state.isLoadingApps(); });
     std::optional<InstalledApp> app;
     for (const InstalledApp& candidate : state.installedApps()) {
         if (Paths::standardize(candidate.path) == Paths::standardize(bundle)) {
@@ -125,13 +102,13 @@ int removeRoad(int argc, char** argv, const QString& bundle)
     const QStringList catalog = Locations().appSearch.paths;
     state.setSelectedApp(app);
     state.scanForAppFiles(*app);
-    waitUntil(state, [&] { return !state.isScanningAppFiles(); });
+    RemovalRoad::waitUntil(state, [&] { return !state.isScanningAppFiles(); });
     const double searchSeconds = double(timer.nsecsElapsed()) / 1e9;
     const QStringList found = state.discoveredFiles();
 
     timer.restart();
     state.removeSelectedFiles();
-    waitUntil(state, [&] { return !state.isRemovingAppFiles(); });
+    RemovalRoad::waitUntil(state, [&] { return !state.isRemovingAppFiles(); });
     const double removalSeconds = double(timer.nsecsElapsed()) / 1e9;
 
     QStringList installed;
