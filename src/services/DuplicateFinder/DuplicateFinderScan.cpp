@@ -29,7 +29,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace {
 
@@ -125,25 +124,12 @@ Processed process(const Candidate& candidate, const CancelToken& cancel)
     return {Processed::Outcome::hashed, reading.digest, {}};
 }
 
-// The identity of the file open at `fd`, as `DuplicateFinder::identity` gives it for a path.
-std::optional<DuplicateFileIdentity> identityOf(int fd)
-{
-    struct statx attributes;
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME,
-                &attributes) != 0)
-        return std::nullopt;
-    return DuplicateFileIdentity{makedev(attributes.stx_dev_major, attributes.stx_dev_minor),
-                                 attributes.stx_ino,
-                                 qint64(attributes.stx_size),
-                                 qint64(attributes.stx_mtime.tv_sec),
-                                 qint64(attributes.stx_mtime.tv_nsec),
-                                 0};
-}
-
-// A digest made ahead of a candidate's turn: the content of the file that
-// the path named when it was opened, read up to the length found (the
-// identity check after the reading proves that was all of it). Trusted in
-// the candidate's turn only while the path still names that file unchanged.
+// A digest made ahead of a candidate's turn: the content read through the
+// name, up to the length found. Trusted in the candidate's turn only while
+// the path still names the file found, unchanged (device, inode, length and
+// modification time), which is the check a scan on one thread makes after
+// its own reading: a file written to since it was found has a new
+// modification time, and a file put in its place another inode.
 struct Ahead {
     bool hashed = false;
     DuplicateHashing::Digest digest{};
@@ -166,16 +152,14 @@ Ahead hashAhead(const Candidate& candidate, const FoundPaths& paths, OpenFolder&
     }
     if (!folder.fd.isOpen())
         return {};
-    // Whatever way leads to the file, only its identity after the reading
-    // (and the path's in the candidate's turn) decides whether the digest counts.
+    // Whatever way leads to the file, only the path's identity in the
+    // candidate's turn decides whether the digest counts.
     const UniqueFd fd(::openat(folder.fd.get(), candidate.name.data(),
                                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.isOpen())
         return {};
     const DuplicateHashing::Reading reading = DuplicateHashing::digestOf(fd.get(), candidate.identity.size, cancel);
     if (reading.cancelled || reading.error != 0 || reading.bytes != candidate.identity.size)
-        return {};
-    if (identityOf(fd.get()) != candidate.identity)
         return {};
     return {true, reading.digest};
 }
