@@ -290,9 +290,12 @@ int hashThreadsFor(int requested)
     return std::clamp(DirectoryWalker::availableProcessors(), 1, 4);
 }
 
-// Gives each candidate its path as text and answers the paths' name-order
-// keys, made on up to `threads` threads side by side (each makes those of
-// one stretch).
+// Gives each candidate its path as text and answers keys in the paths'
+// name order, made on up to `threads` threads side by side (each makes those
+// of one stretch). Every path begins with the scanned folder's and a "/": a
+// collation orders what follows a beginning two texts share, ending in a
+// character that joins with none after it, as it orders the whole texts, so
+// the keys are made of the rest alone, over far fewer characters.
 std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<Candidate*>& candidates, const FoundPaths& paths,
                                            int threads)
 {
@@ -301,6 +304,7 @@ std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<Candidate*>& candid
     const size_t count = candidates.size();
     const size_t parts = std::clamp<size_t>(count / pathsPerThread, 1, size_t(std::max(threads, 1)));
     std::vector<std::vector<NameOrder::SortKey>> pieces(parts);
+    const qsizetype common = paths.path(0, {}).value_or(QString()).size();
     const auto make = [&](size_t part) {
         const size_t begin = count * part / parts;
         const size_t end = count * (part + 1) / parts;
@@ -309,7 +313,7 @@ std::vector<NameOrder::SortKey> sortKeysOf(const std::vector<Candidate*>& candid
             Candidate& candidate = *candidates[i];
             // Every name kept was checked to be text.
             candidate.url = paths.path(candidate.folder, candidate.name).value_or(QString());
-            pieces[part].push_back(NameOrder::sortKey(candidate.url));
+            pieces[part].push_back(NameOrder::sortKey(candidate.url.mid(common)));
         }
     };
     std::vector<std::thread> helpers;
