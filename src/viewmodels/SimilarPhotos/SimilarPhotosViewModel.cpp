@@ -4,8 +4,6 @@
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QPointer>
 
 SimilarPhotosViewModel::SimilarPhotosViewModel(std::unique_ptr<SimilarPhotoFinder> finder, QObject* parent)
@@ -65,21 +63,10 @@ void SimilarPhotosViewModel::startScan(const QString& folder)
     progress_ = SimilarPhotoScanProgress{SimilarPhotoScanProgress::Phase::discovering, 0, 0, 0, folder};
     phase_ = Phase::scanning;
 
-    // The finder calls this on its own thread: post the report to this
-    // object's thread through its event dispatcher, which outlives the
-    // object, and look at the object only there.
-    QPointer<SimilarPhotosViewModel> self(this);
-    QObject* dispatcher = QAbstractEventDispatcher::instance(thread());
-    QPointer<QObject> relay(dispatcher ? dispatcher : QCoreApplication::instance());
-    auto progress = [self, relay, id](const SimilarPhotoScanProgress& report) {
-        QObject* target = relay.data();
-        if (!target)
-            return;
-        QMetaObject::invokeMethod(target, [self, id, report] {
-            if (self)
-                self->applyProgress(id, report);
-        });
-    };
+    // The finder calls this on its own thread: each report is its own turn on
+    // this object's thread, applied only while the object is still there.
+    auto progress = Continuations::onThreadOf(
+        this, [this, id](const SimilarPhotoScanProgress& report) { applyProgress(id, report); });
     scanTask_ = options_.scan(folder, std::move(progress));
     Continuations::whenFinished(scanTask_, this,
                                 [this, id](std::optional<Outcome> outcome) { finished(id, std::move(outcome)); });

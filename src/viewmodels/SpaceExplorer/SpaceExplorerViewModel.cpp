@@ -4,8 +4,6 @@
 #include "platform/Paths.h"
 #include "services/StorageExplorer/StorageExplorer.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QPointer>
 
 SpaceExplorerViewModel::SpaceExplorerViewModel(QObject* parent) : SpaceExplorerViewModel(Options{}, parent) {}
@@ -75,26 +73,15 @@ void SpaceExplorerViewModel::startScan(const QString& folder)
     failureText_.clear();
 
     // The explorer calls this on its own thread, also after this object is
-    // gone (it does not wait for a stopped scan): post the report to this
-    // object's thread through its event dispatcher, which outlives the
-    // object, and look at the object only there.
-    QPointer<SpaceExplorerViewModel> self(this);
-    QObject* dispatcher = QAbstractEventDispatcher::instance(thread());
-    QPointer<QObject> relay(dispatcher ? dispatcher : QCoreApplication::instance());
-    QFuture<Outcome> scan = options_.scan(folder, [self, relay, id](const StorageScanProgress& report) {
-        QObject* target = relay.data();
-        if (!target)
-            return;
-        QMetaObject::invokeMethod(
-            target,
-            [self, id, report] {
-                if (self && self->scanID_ == id && self->phase_ == Phase::scanning) {
-                    self->progress_ = report;
-                    Q_EMIT self->changed();
-                }
-            },
-            Qt::QueuedConnection);
+    // gone (it does not wait for a stopped scan); each report is its own turn
+    // on this object's thread, applied only while the object is still there.
+    auto progress = Continuations::onThreadOf(this, [this, id](const StorageScanProgress& report) {
+        if (scanID_ == id && phase_ == Phase::scanning) {
+            progress_ = report;
+            Q_EMIT changed();
+        }
     });
+    QFuture<Outcome> scan = options_.scan(folder, std::move(progress));
     scanTask_ = scan;
     Continuations::whenFinished(scan, this, [this, id](std::optional<Outcome> outcome) {
         if (scanID_ != id)

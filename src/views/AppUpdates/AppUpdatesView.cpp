@@ -11,6 +11,8 @@
 #include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
+#include "views/design/PageHeading.h"
+#include "views/design/ScrollingPage.h"
 #include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
@@ -74,31 +76,18 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    auto* centring = new QHBoxLayout(body);
-    centring->setContentsMargins(24, 20, 24, 20);
-    auto* columnBox = new QWidget(body);
-    columnBox->setMaximumWidth(920);
-    auto* column = new QVBoxLayout(columnBox);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    centring->addStretch(1);
-    centring->addWidget(columnBox, 100);
-    centring->addStretch(1);
-    scroll->setWidget(body);
+    auto* columnBox = scrollingColumn(scroll, {.maximumWidth = 920, .margins = {24, 20, 24, 20}});
+    auto* column = Design::column(14, columnBox);
     page->addWidget(scroll, 1);
 
     // Header, with the check button standing in for the toolbar's.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(14);
-    header->addWidget(new IconTile(QStringLiteral("arrow.down.app.fill"),
-                                   {.tint = Tint::accent, .size = 48, .corner = 13, .vivid = true}, columnBox));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(new ToneLabel(Localizable::tr("App Updates"), 26, QFont::Bold, TextTone::primary(), columnBox));
-    titles->addWidget(wrapped(Localizable::tr("Review and update apps installed as Homebrew casks."), 13, QFont::Normal,
-                              TextTone::secondary(), columnBox));
-    header->addLayout(titles, 1);
+    QHBoxLayout* header = pageHeading(Localizable::tr("App Updates"),
+                                      Localizable::tr("Review and update apps installed as Homebrew casks."),
+                                      {.symbol = QStringLiteral("arrow.down.app.fill"),
+                                       .tile = {.tint = Tint::accent, .size = 48, .corner = 13, .vivid = true},
+                                       .textSpacing = 2},
+                                      columnBox)
+                              .row;
     lastCheckedBox_ = new QWidget(columnBox);
     auto* lastColumn = new QVBoxLayout(lastCheckedBox_);
     lastColumn->setContentsMargins(0, 0, 0, 0);

@@ -35,17 +35,6 @@ ToneLabel* secondaryLine(const QString& text, double points, QWidget* parent)
     return label;
 }
 
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 }  // namespace
 
 QWidget* AppleFeaturesView::makeBackupSection(QWidget* parent)
@@ -114,7 +103,7 @@ void AppleFeaturesView::refreshShell()
     if (result == shownReport_ && (reportHolder_->count() > 0) == result.has_value())
         return;
     shownReport_ = result;
-    clearLayout(reportHolder_);
+    clearRows(reportHolder_);
     if (result) {
         reportHolder_->addWidget(new DeviceBackupRemovalReport(
             *result, [state = &state_] { state->setDeviceBackupRemovalResult(std::nullopt); }, this));
@@ -134,7 +123,7 @@ void AppleFeaturesView::refreshBackups()
     removalNoticeLabel_->setVisible(removalNotice_.has_value());
     busyLine_->setVisible(state_.isScanningOrCleaning());
 
-    clearLayout(backupContent_);
+    clearRows(backupContent_);
     reviewButton_ = nullptr;
     if (!backupIssues_.isEmpty()) {
         auto* lines = new QWidget;

@@ -22,6 +22,7 @@
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
+#include "views/design/ScrollingPage.h"
 #include "views/design/SymbolView.h"
 #include "views/design/Toggles.h"
 #include "views/design/ToneLabel.h"
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Design;
@@ -237,20 +237,10 @@ AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* 
     }
     setObjectName(QStringLiteral("page.appleFeatures"));
     setWindowTitle(Localizable::tr("Apple Features"));
-    auto* outer = column(0, this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* canvas = new QWidget(scroll);
-    auto* leading = row(0, canvas);
-    auto* body = new QWidget(canvas);
-    body->setMaximumWidth(960 + 2 * 24);
-    leading->addWidget(body, 1);
-    leading->addStretch(0);
-    scroll->setWidget(canvas);
+    auto* scroll = pageScrollArea(this);
+    column(0, this)->addWidget(scroll);
+    auto* body = scrollingColumn(
+        scroll, {.maximumWidth = 960 + 2 * 24, .columnStretch = 1, .roomStretch = 0, .centred = false});
 
     auto* sections = column(20, body);
     sections->setContentsMargins(24, 24, 24, 24);
@@ -376,16 +366,21 @@ QWidget* AppleFeaturesView::makeFeaturesTab()
     return tab;
 }
 
-void AppleFeaturesView::refreshFeatures()
+void AppleFeaturesView::clearRows(QLayout* rows)
 {
-    clear_->setVisible(!search_->text().isEmpty());
-    while (QLayoutItem* item = featureRows_->takeAt(0)) {
+    while (QLayoutItem* item = rows->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
+}
+
+void AppleFeaturesView::refreshFeatures()
+{
+    clear_->setVisible(!search_->text().isEmpty());
+    clearRows(featureRows_);
     const QList<AppleFeature> features =
         AppleFeatureCatalog::matching(AppleFeatureCatalog::features(version_), search_->text());
     if (features.isEmpty()) {
@@ -466,13 +461,7 @@ void AppleFeaturesView::refreshStorage()
     measuringRow_->setVisible(measuring_);
     noticeLabel_->setText(notice_.value_or(QString()));
     noticeLabel_->setVisible(notice_.has_value());
-    while (QLayoutItem* item = storageRows_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearRows(storageRows_);
     storageList_->setVisible(inventory_.has_value());
     if (!inventory_)
         return;

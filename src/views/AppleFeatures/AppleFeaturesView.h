@@ -20,6 +20,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -136,6 +137,8 @@ private:
     QWidget* makeStorageTab();
     void refreshFeatures();
     void refreshStorage();
+    // Takes every row out of `rows`; their widgets go on the next turn.
+    static void clearRows(QLayout* rows);
     void setError(const QString& message);
     QWidget* makeBackupSection(QWidget* parent);
     void refreshBackups();

@@ -66,7 +66,7 @@ QWidget* resultRows(DashboardView& page, const QList<CategoryResult>& results, s
 
 // ---- idle ----
 
-IdleContent::IdleContent(DashboardView& page, QWidget* parent) : PhaseContent(parent), page_(page)
+IdleContent::IdleContent(DashboardView& page, QWidget* parent) : PhaseContent(page, parent)
 {
     setObjectName(QStringLiteral("dashboard.idle"));
     QVBoxLayout* column = stack(this, 20);
@@ -221,7 +221,7 @@ void IdleContent::followHover(const std::optional<QString>& hovered)
 
 // ---- scanning ----
 
-ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseContent(parent), page_(page)
+ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseContent(page, parent)
 {
     setObjectName(QStringLiteral("dashboard.scanning"));
     column_ = stack(this, 20);
@@ -240,7 +240,7 @@ ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseCo
     top->addWidget(percent_, 0, Qt::AlignVCenter);
     body->addLayout(top);
 
-    bar_ = new LinearProgress(progress);
+    bar_ = linearProgress(progress);
     body->addWidget(bar_);
     ticker_ = new ScanPathTicker(page.state().scanTicker(), progress);
     body->addWidget(ticker_);
@@ -283,7 +283,7 @@ void ScanningContent::refresh()
 
 // ---- results ----
 
-ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseContent(parent), page_(page)
+ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseContent(page, parent)
 {
     setObjectName(QStringLiteral("dashboard.results"));
     column_ = stack(this, 20);
@@ -388,7 +388,7 @@ void ResultsContent::refresh()
 
 // ---- cleaning ----
 
-CleaningContent::CleaningContent(DashboardView& page, QWidget* parent) : PhaseContent(parent), page_(page)
+CleaningContent::CleaningContent(DashboardView& page, QWidget* parent) : PhaseContent(page, parent)
 {
     setObjectName(QStringLiteral("dashboard.cleaning"));
     QVBoxLayout* column = stack(this, 0);
@@ -400,7 +400,7 @@ CleaningContent::CleaningContent(DashboardView& page, QWidget* parent) : PhaseCo
     percent_ = new ToneLabel(QString(), 18, QFont::Medium, Tone::primary(), progress);
     top->addWidget(percent_);
     body->addLayout(top);
-    bar_ = new LinearProgress(progress);
+    bar_ = linearProgress(progress);
     body->addWidget(bar_);
     body->addWidget(
         new ToneLabel(Localizable::tr("Keep Sorvane open until cleanup finishes."), 12, QFont::Normal, Tone::secondary(), progress));
@@ -417,7 +417,7 @@ void CleaningContent::refresh()
 
 // ---- cleaned ----
 
-CleanedContent::CleanedContent(DashboardView& page, QWidget* parent) : PhaseContent(parent), page_(page)
+CleanedContent::CleanedContent(DashboardView& page, QWidget* parent) : PhaseContent(page, parent)
 {
     setObjectName(QStringLiteral("dashboard.cleaned"));
     column_ = stack(this, 0);

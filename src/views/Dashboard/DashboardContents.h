@@ -14,8 +14,6 @@ class QVBoxLayout;
 
 namespace Design {
 class CardSurface;
-class CountUpBytes;
-class StackedMeter;
 }  // namespace Design
 
 // The five contents of the Overview, one per scan phase. Each is built for
@@ -25,8 +23,13 @@ namespace Dashboard {
 class PhaseContent : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
     virtual void refresh() = 0;
+
+protected:
+    PhaseContent(DashboardView& page, QWidget* parent) : QWidget(parent), page_(page) {}
+
+    // The page that shows the content: its state object and its actions.
+    DashboardView& page_;
 };
 
 // Disk card, scan card and the two columns of tool shortcuts.
@@ -48,7 +51,6 @@ public:
 private:
     void rebuildDisk();
 
-    DashboardView& page_;
     QVBoxLayout* diskBody_ = nullptr;
     QWidget* disk_ = nullptr;
     QLabel* free_ = nullptr;
@@ -72,16 +74,15 @@ public:
 
     QLabel* categoryLabel() const { return category_; }
     QLabel* percentLabel() const { return percent_; }
-    LinearProgress* bar() const { return bar_; }
+    Design::CapsuleBar* bar() const { return bar_; }
     ScanPathTicker* ticker() const { return ticker_; }
     // The "Found so far" block, or null while nothing was found.
     QWidget* foundSoFar() const { return found_; }
 
 private:
-    DashboardView& page_;
     QLabel* category_;
     QLabel* percent_;
-    LinearProgress* bar_;
+    Design::CapsuleBar* bar_;
     ScanPathTicker* ticker_;
     QVBoxLayout* column_;
     QPointer<QWidget> found_;
@@ -101,7 +102,6 @@ public:
     QWidget* listBlock() const { return list_; }
 
 private:
-    DashboardView& page_;
     QLabel* title_;
     QLabel* summary_;
     Design::CountUpBytes* selected_;
@@ -118,12 +118,11 @@ public:
     void refresh() override;
 
     QLabel* percentLabel() const { return percent_; }
-    LinearProgress* bar() const { return bar_; }
+    Design::CapsuleBar* bar() const { return bar_; }
 
 private:
-    DashboardView& page_;
     QLabel* percent_;
-    LinearProgress* bar_;
+    Design::CapsuleBar* bar_;
 };
 
 // The outcome of the clean and "Done".
@@ -134,7 +133,6 @@ public:
     void refresh() override;
 
 private:
-    DashboardView& page_;
     QPointer<Design::CardSurface> card_;
     QVBoxLayout* column_;
 };

@@ -8,10 +8,10 @@
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
 #include "views/design/Motion.h"
+#include "views/design/ScrollingPage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -64,22 +64,11 @@ DashboardView::DashboardView(AppState& state, DetailPages::Navigate onNavigate, 
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
+    auto* scroll = Design::pageScrollArea(this);
+    outer->addWidget(scroll);
 
-    auto* canvas = new QWidget;
-    canvas->setAutoFillBackground(false);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto* columnHost = new QWidget(canvas);
-    columnHost->setMaximumWidth(1180);
-    centring->addStretch(0);
-    centring->addWidget(columnHost, 1);
-    centring->addStretch(0);
+    auto* columnHost =
+        Design::scrollingColumn(scroll, {.maximumWidth = 1180, .columnStretch = 1, .roomStretch = 0});
     column_ = new QVBoxLayout(columnHost);
     column_->setContentsMargins(28, 24, 28, 24);
     column_->setSpacing(20);
@@ -106,8 +95,6 @@ DashboardView::DashboardView(AppState& state, DetailPages::Navigate onNavigate, 
     header->addLayout(chipColumn_);
     column_->addLayout(header);
     column_->addStretch(1);
-
-    scroll_->setWidget(canvas);
 
     refreshHeader();
     showPhase(state_.scanState().kind(), false);

@@ -14,7 +14,6 @@
 #include <optional>
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 class StateWatch;
 
@@ -95,7 +94,6 @@ private:
     QList<CleanableItem> pendingCleanItems_;
     bool showConfirmation_ = false;
 
-    QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QLabel* lastActivity_ = nullptr;

@@ -4,6 +4,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "viewmodels/ScanProgressTicker.h"
+#include "views/design/Charts.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
@@ -45,39 +46,14 @@ SectionHeading::SectionHeading(const QString& title, const std::optional<QString
     }
 }
 
-// ---- LinearProgress ----
+// ---- The progress bar ----
 
-LinearProgress::LinearProgress(QWidget* parent) : QWidget(parent)
+CapsuleBar* linearProgress(QWidget* parent)
 {
-    setFixedHeight(6);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("progress"));
-}
-
-void LinearProgress::setValue(double fraction)
-{
-    value_ = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
-    update();
-}
-
-void LinearProgress::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = appearanceOf(palette());
-    const QRectF track(rect());
-    const double radius = track.height() / 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(primaryText(appearance), 0.09));
-    painter.drawRoundedRect(track, radius, radius);
-    if (value_ > 0) {
-        QRectF fill = track;
-        fill.setWidth(std::max(track.height(), track.width() * value_));
-        if (layoutDirection() == Qt::RightToLeft)
-            fill.moveRight(track.right());
-        painter.setBrush(Tint::accent.resolve(appearance));
-        painter.drawRoundedRect(fill, radius, radius);
-    }
+    auto* bar = new CapsuleBar({.fill = Tint::accent, .trackOpacity = 0.09, .preferredWidth = 200, .mirrors = true},
+                               parent);
+    bar->setAccessibleName(QStringLiteral("progress"));
+    return bar;
 }
 
 // ---- PlainButton ----

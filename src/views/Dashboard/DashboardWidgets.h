@@ -46,22 +46,9 @@ private:
     QLabel* detail_ = nullptr;
 };
 
-// A linear bar of a fraction 0…1 in the accent.
-class LinearProgress : public QWidget {
-    Q_OBJECT
-public:
-    explicit LinearProgress(QWidget* parent = nullptr);
-
-    void setValue(double fraction);
-    double value() const { return value_; }
-    QSize sizeHint() const override { return {200, 6}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double value_ = 0;
-};
+// A linear bar of a fraction 0…1 in the accent, named "progress" for
+// assistive tools.
+Design::CapsuleBar* linearProgress(QWidget* parent);
 
 // A button without chrome whose content is a layout of child widgets; the
 // whole rectangle is the hit area. While hovered it may draw a light fill.

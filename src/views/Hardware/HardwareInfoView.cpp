@@ -7,6 +7,8 @@
 #include "views/Hardware/HardwareInfoText.h"
 #include "views/Components/StateWatch.h"
 #include "views/design/Components.h"
+#include "views/design/PageHeading.h"
+#include "views/design/ScrollingPage.h"
 #include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
@@ -77,11 +79,7 @@ HardwareInfoView::HardwareInfoView(AppState& state, Options options, QWidget* pa
     toolbar->addWidget(refresh_);
     outer->addLayout(toolbar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto* scroll = Design::pageScrollArea(this);
     auto* content = new QWidget(scroll);
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
@@ -90,21 +88,19 @@ HardwareInfoView::HardwareInfoView(AppState& state, Options options, QWidget* pa
 
     // Header.
     auto* header = card(content);
-    auto* headerRow = new QHBoxLayout;
-    headerRow->setSpacing(14);
-    headerRow->addWidget(new Design::IconTile(QStringLiteral("cpu.fill"), {.tint = Design::Tint::orange, .size = 56, .corner = 14}, header),
-                         0, Qt::AlignVCenter);
-    auto* headerText = new QVBoxLayout;
-    headerText->setSpacing(4);
-    headerText->addWidget(new ToneLabel(Localizable::tr("Battery & Hardware Health"), 22, QFont::DemiBold, TextTone::primary(), header));
-    auto* subtitle = new ToneLabel(Localizable::tr("A read-only look at your battery condition, machine specs and live sensors. "
-                                      "Nothing here is changed or removed."),
-                                   12, QFont::Normal, TextTone::secondary(), header);
-    subtitle->setWordWrap(true);
-    subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);
-    headerText->addWidget(subtitle);
-    headerRow->addLayout(headerText, 1);
-    header->contentLayout()->addLayout(headerRow);
+    const Design::PageHeading heading = Design::pageHeading(
+        Localizable::tr("Battery & Hardware Health"),
+        Localizable::tr("A read-only look at your battery condition, machine specs and live sensors. "
+                        "Nothing here is changed or removed."),
+        {.symbol = QStringLiteral("cpu.fill"),
+         .tile = {.tint = Design::Tint::orange, .size = 56, .corner = 14},
+         .tileAlignment = Qt::AlignVCenter,
+         .titlePoints = 22,
+         .titleWeight = QFont::DemiBold,
+         .subtitlePoints = 12},
+        header);
+    heading.subtitle->setMaximumHeight(heading.subtitle->fontMetrics().lineSpacing() * 2 + 2);
+    header->contentLayout()->addLayout(heading.row);
     column->addWidget(header);
 
     // Battery and machine, rebuilt as the state object's facts change.

@@ -9,10 +9,6 @@ class QPushButton;
 class QVBoxLayout;
 class SystemMonitor;
 
-namespace Design {
-class ToneLabel;
-}  // namespace Design
-
 // The Battery & Hardware page: the battery's health and state, the
 // machine's facts and three live sensor readings. While on screen it asks
 // the sampler for a sample every 2 seconds; when shown without machine facts

@@ -6,6 +6,7 @@
 #include "views/Components/PlainToolTip.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
+#include "views/design/Charts.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/SymbolView.h"
@@ -148,37 +149,6 @@ private:
 
 }  // namespace
 
-MeterBar::MeterBar(AdaptiveColor tint, QWidget* parent) : QWidget(parent), tint_(tint)
-{
-    setFixedHeight(6);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void MeterBar::setValue(double value)
-{
-    value_ = PerformancePresenter::meterFill(value);
-    update();
-}
-
-void MeterBar::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = appearanceOf(palette());
-    const QRectF track(rect());
-    const double radius = track.height() / 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(TextTone::primary().resolve(appearance), 0.08));
-    painter.drawRoundedRect(track, radius, radius);
-    if (value_ <= 0)
-        return;
-    QRectF fill = track;
-    fill.setWidth(std::max(track.height(), track.width() * value_));
-    painter.setBrush(tint_.resolve(appearance));
-    painter.drawRoundedRect(fill, radius, radius);
-}
-
 ResourceMeter::ResourceMeter(const QString& title, AdaptiveColor tint, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -191,14 +161,15 @@ ResourceMeter::ResourceMeter(const QString& title, AdaptiveColor tint, QWidget* 
     detail_ = new ToneLabel(QString(), 15, QFont::DemiBold, TextTone::primary(), this);
     line->addWidget(detail_);
     column->addLayout(line);
-    bar_ = new MeterBar(tint, this);
+    bar_ = new CapsuleBar({.fill = tint, .trackOpacity = 0.08, .preferredWidth = 120, .mirrors = false}, this);
+    bar_->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(bar_);
 }
 
 void ResourceMeter::setReading(double value, const QString& detail)
 {
     detail_->setText(detail);
-    bar_->setValue(value);
+    bar_->setValue(PerformancePresenter::meterFill(value));
 }
 
 QString ResourceMeter::detail() const

@@ -15,6 +15,7 @@ class QAbstractButton;
 class QLabel;
 
 namespace Design {
+class CapsuleBar;
 class ToneLabel;
 }  // namespace Design
 
@@ -44,23 +45,6 @@ inline constexpr const char* activityMonitor = "/System/Applications/Utilities/A
 
 }  // namespace PerformancePresenter
 
-// A thin rounded bar filled to a fraction in a tint.
-class MeterBar : public QWidget {
-    Q_OBJECT
-public:
-    MeterBar(Design::AdaptiveColor tint, QWidget* parent = nullptr);
-    void setValue(double value);
-    double value() const { return value_; }
-    QSize sizeHint() const override { return {120, 6}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Design::AdaptiveColor tint_;
-    double value_ = 0;
-};
-
 // One labelled gauge of the live-resources card.
 class ResourceMeter : public QWidget {
     Q_OBJECT
@@ -72,7 +56,7 @@ public:
 
 private:
     QLabel* detail_;
-    MeterBar* bar_;
+    Design::CapsuleBar* bar_;
 };
 
 // One launchd job: tile, label with its chips, program and property list,

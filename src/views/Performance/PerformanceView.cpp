@@ -13,6 +13,8 @@
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
+#include "views/design/PageHeading.h"
+#include "views/design/ScrollingPage.h"
 #include "views/design/SymbolView.h"
 #include "views/design/ToneLabel.h"
 
@@ -22,9 +24,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
-#include <QToolButton>
 #include <QUrl>
 
 using namespace Design;
@@ -91,37 +91,21 @@ PerformanceView::PerformanceView(Options options, QWidget* parent)
 {
     setObjectName(QStringLiteral("page.performance"));
     setWindowTitle(Localizable::tr("Performance"));
-    auto* outer = column(0, this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* canvas = new QWidget(scroll);
-    canvas->setAutoFillBackground(false);
-    auto* centring = row(0, canvas);
-    auto* page = new QWidget(canvas);
-    page->setMaximumWidth(1040);
-    centring->addStretch(1);
-    centring->addWidget(page, 100);
-    centring->addStretch(1);
-    scroll->setWidget(canvas);
+    auto* scroll = pageScrollArea(this);
+    column(0, this)->addWidget(scroll);
+    auto* page = scrollingColumn(scroll, {.maximumWidth = 1040});
     auto* sections = column(14, page);
     sections->setContentsMargins(24, 24, 24, 24);
 
     // Header.
-    auto* header = row(14);
-    header->addWidget(new IconTile(QStringLiteral("gauge.with.dots.needle.67percent"),
-                                   {.tint = Tint::accent, .size = 44, .corner = 12}, page),
-                      0, Qt::AlignVCenter);
-    auto* heading = column(4);
-    heading->addWidget(new ToneLabel(Localizable::tr("Performance"), 26, QFont::Bold, TextTone::primary(), page));
-    auto* subtitle = new ToneLabel(Localizable::tr("See current resource use and review what starts in the background."),
-                                   13, QFont::Normal, TextTone::secondary(), page);
-    subtitle->setWordWrap(true);
-    heading->addWidget(subtitle);
-    header->addLayout(heading, 1);
+    QHBoxLayout* header =
+        pageHeading(Localizable::tr("Performance"),
+                    Localizable::tr("See current resource use and review what starts in the background."),
+                    {.symbol = QStringLiteral("gauge.with.dots.needle.67percent"),
+                     .tile = {.tint = Tint::accent, .size = 44, .corner = 12},
+                     .tileAlignment = Qt::AlignVCenter},
+                    page)
+            .row;
     refresh_ = new Button(Localizable::tr("Refresh"), {.symbol = QStringLiteral("arrow.clockwise")}, page);
     refresh_->setObjectName(QStringLiteral("performance.refresh"));
     refresh_->setToolTip(Localizable::tr("Inspect startup items and local snapshots again"));

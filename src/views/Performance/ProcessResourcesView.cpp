@@ -6,6 +6,7 @@
 #include "views/Components/PlainToolTip.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
+#include "views/design/Charts.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
@@ -19,7 +20,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QToolTip>
 
 #include <cmath>
@@ -165,20 +165,6 @@ RowGeometry geometryOf(const QRect& rect)
     return g;
 }
 
-void paintBar(QPainter& painter, const QRectF& track, double fraction, const QColor& fill, const QColor& base)
-{
-    const double radius = track.height() / 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(base);
-    painter.drawRoundedRect(track, radius, radius);
-    if (fraction <= 0)
-        return;
-    QRectF part = track;
-    part.setWidth(std::max(track.height(), track.width() * std::min(fraction, 1.0)));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(part, radius, radius);
-}
-
 // Paints one row: icon, name and count, CPU and memory columns, and the
 // divider under every row but the last.
 class ProcessRowDelegate : public QStyledItemDelegate {
@@ -238,9 +224,9 @@ public:
         };
         figure(g.cpu, ProcessListPresenter::cpuText(row));
         figure(g.memory, ProcessListPresenter::memoryText(row.residentBytes));
-        paintBar(*painter, QRectF(g.cpu.left(), g.cpu.bottom() - 5, g.cpu.width(), 5), row.cpuFraction.value_or(0),
+        paintCapsuleBar(*painter, QRectF(g.cpu.left(), g.cpu.bottom() - 5, g.cpu.width(), 5), row.cpuFraction.value_or(0),
                  Tint::accent.resolve(appearance), track);
-        paintBar(*painter, QRectF(g.memory.left(), g.memory.bottom() - 5, g.memory.width(), 5),
+        paintCapsuleBar(*painter, QRectF(g.memory.left(), g.memory.bottom() - 5, g.memory.width(), 5),
                  ProcessListPresenter::memoryFraction(row.residentBytes, memoryTotal_), Tint::purple.resolve(appearance),
                  track);
 
@@ -299,9 +285,8 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
       physicalMemory_(options.physicalMemory != 0 ? options.physicalMemory : systemMemory()), isActive_(isActive)
 {
     setObjectName(QStringLiteral("performance.processes"));
-    auto* column = new QVBoxLayout(this);
+    auto* column = Design::column(10, this);
     column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(10);
     column->addWidget(new Divider(0, this));
 
     auto* header = new QHBoxLayout;
@@ -342,18 +327,14 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
     column->addLayout(searchRow);
 
     paused_ = new QWidget(this);
-    auto* pausedRow = new QHBoxLayout(paused_);
-    pausedRow->setContentsMargins(0, 0, 0, 0);
-    pausedRow->setSpacing(6);
+    auto* pausedRow = row(6, paused_);
     pausedRow->addWidget(new SymbolView(QStringLiteral("pause.circle"), 12, paused_));
     pausedRow->addWidget(new ToneLabel(Localizable::tr("Live updates paused"), 12, QFont::Normal, TextTone::secondary(), paused_));
     pausedRow->addStretch(1);
     column->addWidget(paused_);
 
     status_ = new QWidget(this);
-    auto* statusRow = new QHBoxLayout(status_);
-    statusRow->setContentsMargins(0, 0, 0, 0);
-    statusRow->setSpacing(6);
+    auto* statusRow = row(6, status_);
     warning_ = new SymbolView(QStringLiteral("exclamationmark.triangle"), Tint::orange, 12, status_);
     spinner_ = new ActivitySpinner(status_);
     statusLabel_ = new ToneLabel(QString(), 12, QFont::Normal, TextTone::secondary(), status_);
@@ -418,9 +399,8 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
     about->setFont(Design::font(11));
     column->addWidget(about, 0, Qt::AlignLeft);
     auto* explanation = new QWidget(this);
-    auto* explanationColumn = new QVBoxLayout(explanation);
+    auto* explanationColumn = Design::column(4, explanation);
     explanationColumn->setContentsMargins(18, 0, 0, 0);
-    explanationColumn->setSpacing(4);
     for (const char* line : {"CPU uses the Mac’s total capacity. App helpers are grouped with their app.",
                              "App memory shows resident memory, including shared pages. App totals can differ from "
                              "the summary.",
@@ -455,22 +435,15 @@ void ProcessResourcesView::setActive(bool isActive)
     applyActivity();
 }
 
-void ProcessResourcesView::showEvent(QShowEvent* event)
+bool ProcessResourcesView::event(QEvent* event)
 {
-    QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
-    isVisible_ = true;
-    applyActivity();
-}
-
-void ProcessResourcesView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    if (event->spontaneous())
-        return;
-    isVisible_ = false;
-    applyActivity();
+    const bool handled = QWidget::event(event);
+    const bool shown = event->type() == QEvent::Show;
+    if ((shown || event->type() == QEvent::Hide) && !event->spontaneous()) {
+        isVisible_ = shown;
+        applyActivity();
+    }
+    return handled;
 }
 
 void ProcessResourcesView::applyActivity()

@@ -105,8 +105,9 @@ public:
     QPixmap iconOf(const ProcessResourceConsumer& row);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    // Showing and hiding by the program (not by the window system) start
+    // and stop the sampling.
+    bool event(QEvent* event) override;
 
 private:
     void applyActivity();

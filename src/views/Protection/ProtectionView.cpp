@@ -10,6 +10,8 @@
 #include "views/design/FocusRing.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
+#include "views/design/PageHeading.h"
+#include "views/design/ScrollingPage.h"
 #include "views/design/SymbolView.h"
 #include "views/design/ToneLabel.h"
 
@@ -20,113 +22,110 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QUrl>
-#include <QVariantAnimation>
+
+#include <algorithm>
+#include <iterator>
 
 namespace ProtectionPresenter {
 
+namespace {
+
+// What the page says about each check.
+struct CheckFacts {
+    ProtectionCheck value;
+    const char* title;
+    const char* actionTitle;
+    // Where the row's button leads: a settings pane, or else a page on the
+    // system maker's support site.
+    const char* settingsPane;
+    const char* supportPage;
+};
+
+constexpr CheckFacts checkFacts[] = {
+    {ProtectionCheck::gatekeeper, QT_TRANSLATE_NOOP("Localizable", "Gatekeeper"),
+     QT_TRANSLATE_NOOP("Localizable", "Security Settings"), "x-apple.systempreferences:com.apple.preference.security",
+     nullptr},
+    {ProtectionCheck::fileVault, QT_TRANSLATE_NOOP("Localizable", "FileVault"),
+     QT_TRANSLATE_NOOP("Localizable", "FileVault Settings"),
+     "x-apple.systempreferences:com.apple.preference.security?FileVault", nullptr},
+    {ProtectionCheck::firewall, QT_TRANSLATE_NOOP("Localizable", "Application Firewall"),
+     QT_TRANSLATE_NOOP("Localizable", "Firewall Settings"),
+     "x-apple.systempreferences:com.apple.Network-Settings.extension?Firewall", nullptr},
+    {ProtectionCheck::systemIntegrityProtection, QT_TRANSLATE_NOOP("Localizable", "System Integrity Protection"),
+     QT_TRANSLATE_NOOP("Localizable", "Apple Guide"), nullptr, "/guide/security/secb7ea06b49/web"},
+    {ProtectionCheck::xProtect, QT_TRANSLATE_NOOP("Localizable", "XProtect"),
+     QT_TRANSLATE_NOOP("Localizable", "Software Update"),
+     "x-apple.systempreferences:com.apple.Software-Update-Settings.extension", nullptr},
+};
+
+// How each status shows: its words, the row's symbol, the chip's symbol and
+// the colour of both.
+struct StatusLook {
+    ProtectionStatus value;
+    const char* label;
+    const char* rowIcon;
+    const char* chipIcon;
+    std::optional<Design::AdaptiveColor> tint;
+};
+
+constexpr StatusLook statusLooks[] = {
+    {ProtectionStatus::enabled, QT_TRANSLATE_NOOP("Localizable", "On"), "checkmark.circle.fill", "checkmark",
+     Design::Tint::green},
+    {ProtectionStatus::disabled, QT_TRANSLATE_NOOP("Localizable", "Off"), "exclamationmark.circle.fill",
+     "exclamationmark", Design::Tint::orange},
+    {ProtectionStatus::unknown, QT_TRANSLATE_NOOP("Localizable", "Unknown"), "questionmark.circle.fill",
+     "questionmark", std::nullopt},
+};
+
+// The entry of `value`; every value has one.
+template <typename Entry, size_t count>
+const Entry& entryOf(const Entry (&table)[count], decltype(Entry::value) value)
+{
+    return *std::find_if(std::begin(table), std::end(table),
+                         [value](const Entry& entry) { return entry.value == value; });
+}
+
+}  // namespace
+
 QString title(ProtectionCheck check)
 {
-    switch (check) {
-    case ProtectionCheck::gatekeeper:
-        return Localizable::tr("Gatekeeper");
-    case ProtectionCheck::fileVault:
-        return Localizable::tr("FileVault");
-    case ProtectionCheck::firewall:
-        return Localizable::tr("Application Firewall");
-    case ProtectionCheck::systemIntegrityProtection:
-        return Localizable::tr("System Integrity Protection");
-    case ProtectionCheck::xProtect:
-        return Localizable::tr("XProtect");
-    }
-    return {};
+    return Localizable::tr(entryOf(checkFacts, check).title);
 }
 
 QString actionTitle(ProtectionCheck check)
 {
-    switch (check) {
-    case ProtectionCheck::gatekeeper:
-        return Localizable::tr("Security Settings");
-    case ProtectionCheck::fileVault:
-        return Localizable::tr("FileVault Settings");
-    case ProtectionCheck::firewall:
-        return Localizable::tr("Firewall Settings");
-    case ProtectionCheck::systemIntegrityProtection:
-        return Localizable::tr("Apple Guide");
-    case ProtectionCheck::xProtect:
-        return Localizable::tr("Software Update");
-    }
-    return {};
+    return Localizable::tr(entryOf(checkFacts, check).actionTitle);
 }
 
 QString destination(ProtectionCheck check)
 {
-    switch (check) {
-    case ProtectionCheck::gatekeeper:
-        return QStringLiteral("x-apple.systempreferences:com.apple.preference.security");
-    case ProtectionCheck::fileVault:
-        return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?FileVault");
-    case ProtectionCheck::firewall:
-        return QStringLiteral("x-apple.systempreferences:com.apple.Network-Settings.extension?Firewall");
-    case ProtectionCheck::systemIntegrityProtection:
-        return QLatin1String(systemSupportSite) + QStringLiteral("/guide/security/secb7ea06b49/web");
-    case ProtectionCheck::xProtect:
-        return QStringLiteral("x-apple.systempreferences:com.apple.Software-Update-Settings.extension");
-    }
-    return {};
+    const CheckFacts& facts = entryOf(checkFacts, check);
+    if (facts.supportPage)
+        return QLatin1String(systemSupportSite) + QLatin1String(facts.supportPage);
+    return QLatin1String(facts.settingsPane);
 }
 
 QString label(ProtectionStatus status, ProtectionCheck check)
 {
-    switch (status) {
-    case ProtectionStatus::enabled:
-        return check == ProtectionCheck::xProtect ? Localizable::tr("Installed") : Localizable::tr("On");
-    case ProtectionStatus::disabled:
-        return Localizable::tr("Off");
-    case ProtectionStatus::unknown:
-        return Localizable::tr("Unknown");
-    }
-    return {};
+    if (status == ProtectionStatus::enabled && check == ProtectionCheck::xProtect)
+        return Localizable::tr("Installed");
+    return Localizable::tr(entryOf(statusLooks, status).label);
 }
 
 QString rowIcon(ProtectionStatus status)
 {
-    switch (status) {
-    case ProtectionStatus::enabled:
-        return QStringLiteral("checkmark.circle.fill");
-    case ProtectionStatus::disabled:
-        return QStringLiteral("exclamationmark.circle.fill");
-    case ProtectionStatus::unknown:
-        return QStringLiteral("questionmark.circle.fill");
-    }
-    return {};
+    return QLatin1String(entryOf(statusLooks, status).rowIcon);
 }
 
 QString chipIcon(ProtectionStatus status)
 {
-    switch (status) {
-    case ProtectionStatus::enabled:
-        return QStringLiteral("checkmark");
-    case ProtectionStatus::disabled:
-        return QStringLiteral("exclamationmark");
-    case ProtectionStatus::unknown:
-        return QStringLiteral("questionmark");
-    }
-    return {};
+    return QLatin1String(entryOf(statusLooks, status).chipIcon);
 }
 
 std::optional<Design::AdaptiveColor> tint(ProtectionStatus status)
 {
-    switch (status) {
-    case ProtectionStatus::enabled:
-        return Design::Tint::green;
-    case ProtectionStatus::disabled:
-        return Design::Tint::orange;
-    case ProtectionStatus::unknown:
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return entryOf(statusLooks, status).tint;
 }
 
 QString auditButtonTitle(Phase phase)
@@ -210,28 +209,19 @@ using namespace Design;
 // while the audit runs.
 class AuditButton : public Design::Button {
 public:
-    explicit AuditButton(QWidget* parent) : Design::Button(QString(), {.style = Button::Style::prominent}, parent)
+    explicit AuditButton(QWidget* parent)
+        : Design::Button(QString(), {.style = Button::Style::prominent}, parent), ticks_(this)
     {
         setFont(Design::font(13, QFont::DemiBold));
-        turn_.setStartValue(0);
-        turn_.setEndValue(ticks);
-        turn_.setDuration(800);
-        turn_.setLoopCount(-1);
-        connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            if (value.toInt() % ticks != step_) {
-                step_ = value.toInt() % ticks;
-                update();
-            }
-        });
     }
 
     void setBusy(bool busy)
     {
         busy_ = busy;
         if (busy_)
-            Motion::start(turn_);
+            ticks_.start();
         else
-            turn_.stop();
+            ticks_.stop();
         updateGeometry();
         update();
     }
@@ -269,7 +259,7 @@ protected:
         double x = (width() - content) / 2;
         const QRectF symbol(x, (height() - symbolSize) / 2.0, symbolSize, symbolSize);
         if (busy_)
-            paintIndicator(painter, symbol);
+            ticks_.paint(painter, symbol.center(), Qt::white);
         else
             Icons::paint(painter, symbol, QStringLiteral("checkmark.shield"), Qt::white);
         x += symbolSize + 8;
@@ -284,25 +274,8 @@ protected:
 
 private:
     static constexpr int symbolSize = 14;
-    static constexpr int ticks = 8;
 
-    void paintIndicator(QPainter& painter, const QRectF& box) const
-    {
-        painter.save();
-        painter.translate(box.center());
-        for (int i = 0; i < ticks; ++i) {
-            const int age = (step_ - i + ticks) % ticks;
-            painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(1.0 - age * 0.11)), 1.6, Qt::SolidLine, Qt::RoundCap));
-            painter.save();
-            painter.rotate(i * 360.0 / ticks);
-            painter.drawLine(QPointF(0, -3.2), QPointF(0, -6.2));
-            painter.restore();
-        }
-        painter.restore();
-    }
-
-    QVariantAnimation turn_;
-    int step_ = 0;
+    TurningTicks ticks_;
     bool busy_ = false;
 };
 
@@ -350,6 +323,35 @@ ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool w
     return label;
 }
 
+// A flat card that opens with a symbol tile beside a title and its
+// description; the card's controls go below.
+struct Topic {
+    QString name;
+    QString symbol;
+    AdaptiveColor tint;
+    QString title;
+    QString description;
+    Qt::Alignment tileAlignment;
+    int textSpacing;
+    bool wraps;
+};
+
+CardSurface* topicCard(const Topic& topic)
+{
+    auto* card = new CardSurface({.padding = 18, .elevation = CardElevation::flat, .cornerRadius = 10});
+    card->setObjectName(topic.name);
+    card->contentLayout()->setSpacing(14);
+    auto* top = row(10);
+    top->addWidget(new IconTile(topic.symbol, {.tint = topic.tint, .size = 31, .corner = 8}, card), 0,
+                   topic.tileAlignment);
+    auto* texts = column(topic.textSpacing);
+    texts->addWidget(new ToneLabel(topic.title, 15, QFont::DemiBold, TextTone::primary(), card));
+    texts->addWidget(secondary(topic.description, 11.5, card, topic.wraps));
+    top->addLayout(texts, 1);
+    card->contentLayout()->addLayout(top);
+    return card;
+}
+
 }  // namespace
 
 ProtectionView::ProtectionView(ProtectionAudit audit, QWidget* parent)
@@ -363,38 +365,20 @@ ProtectionView::ProtectionView(ProtectionAudit audit, Options options, QWidget* 
 {
     setObjectName(QStringLiteral("page.protection"));
     setWindowTitle(Localizable::tr("Protection"));
-    auto* outer = column(0, this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-
-    auto* canvas = new QWidget(scroll);
-    canvas->setAutoFillBackground(false);
-    auto* centring = row(0, canvas);
-    auto* page = new QWidget(canvas);
-    page->setMaximumWidth(920 + 2 * 24);
-    centring->addStretch(1);
-    centring->addWidget(page, 100);
-    centring->addStretch(1);
-    scroll->setWidget(canvas);
+    auto* scroll = pageScrollArea(this);
+    column(0, this)->addWidget(scroll);
+    auto* page = scrollingColumn(scroll, {.maximumWidth = 920 + 2 * 24});
 
     auto* sections = column(14, page);
     sections->setContentsMargins(24, 24, 24, 24);
 
     // Header.
-    auto* header = row(24);
-    auto* heading = column(7);
-    auto* title = new ToneLabel(Localizable::tr("Protection"), 28, QFont::Bold, TextTone::primary(), page);
-    title->setObjectName(QStringLiteral("protection.title"));
-    heading->addWidget(title);
-    heading->addWidget(secondary(
-        Localizable::tr("Review the macOS safeguards that protect apps, disks, network access, and system files."), 13,
-        page, true));
-    header->addLayout(heading, 1);
+    const PageHeading heading = pageHeading(
+        Localizable::tr("Protection"),
+        Localizable::tr("Review the macOS safeguards that protect apps, disks, network access, and system files."),
+        {.spacing = 24, .textSpacing = 7, .titlePoints = 28}, page);
+    heading.title->setObjectName(QStringLiteral("protection.title"));
+    QHBoxLayout* header = heading.row;
     header->addSpacing(20);
     auto* button = new AuditButton(page);
     auditButton_ = button;
@@ -612,18 +596,14 @@ QWidget* ProtectionView::makeFindingRow(const ProtectionFinding& finding, QWidge
 
 QWidget* ProtectionView::makePermissionsCard()
 {
-    auto* card = new CardSurface({.padding = 18, .elevation = CardElevation::flat, .cornerRadius = 10});
-    card->setObjectName(QStringLiteral("protection.permissions"));
-    card->contentLayout()->setSpacing(14);
-    auto* top = row(10);
-    top->addWidget(new IconTile(QStringLiteral("hand.raised.fill"), {.tint = Tint::purple, .size = 31, .corner = 8},
-                                card),
-                   0, Qt::AlignVCenter);
-    auto* texts = column(2);
-    texts->addWidget(new ToneLabel(Localizable::tr("App permissions"), 15, QFont::DemiBold, TextTone::primary(), card));
-    texts->addWidget(secondary(Localizable::tr("Review which apps can access private data and hardware."), 11.5, card));
-    top->addLayout(texts, 1);
-    card->contentLayout()->addLayout(top);
+    auto* card = topicCard({.name = QStringLiteral("protection.permissions"),
+                            .symbol = QStringLiteral("hand.raised.fill"),
+                            .tint = Tint::purple,
+                            .title = Localizable::tr("App permissions"),
+                            .description = Localizable::tr("Review which apps can access private data and hardware."),
+                            .tileAlignment = Qt::AlignVCenter,
+                            .textSpacing = 2,
+                            .wraps = false});
 
     auto* buttons = row(8);
     for (const ProtectionPresenter::SettingsShortcut& shortcut : ProtectionPresenter::permissionShortcuts()) {
@@ -641,19 +621,16 @@ QWidget* ProtectionView::makePermissionsCard()
 
 QWidget* ProtectionView::makeBrowserCard()
 {
-    auto* card = new CardSurface({.padding = 18, .elevation = CardElevation::flat, .cornerRadius = 10});
-    card->setObjectName(QStringLiteral("protection.browser"));
-    card->contentLayout()->setSpacing(14);
-    auto* top = row(10);
-    top->addWidget(new IconTile(QStringLiteral("safari"), {.tint = Tint::blue, .size = 31, .corner = 8}, card), 0,
-                   Qt::AlignTop);
-    auto* texts = column(3);
-    texts->addWidget(new ToneLabel(Localizable::tr("Browser privacy"), 15, QFont::DemiBold, TextTone::primary(), card));
-    texts->addWidget(secondary(Localizable::tr("Browser controls must be reviewed inside each browser. Sorvane does not "
-                                               "change cookies, history, site permissions, or extensions."),
-                               11.5, card, true));
-    top->addLayout(texts, 1);
-    card->contentLayout()->addLayout(top);
+    auto* card = topicCard({.name = QStringLiteral("protection.browser"),
+                            .symbol = QStringLiteral("safari"),
+                            .tint = Tint::blue,
+                            .title = Localizable::tr("Browser privacy"),
+                            .description = Localizable::tr("Browser controls must be reviewed inside each browser. "
+                                                           "Sorvane does not change cookies, history, site "
+                                                           "permissions, or extensions."),
+                            .tileAlignment = Qt::AlignTop,
+                            .textSpacing = 3,
+                            .wraps = true});
 
     auto* links = row(10);
     auto* safari = new LinkButton(Localizable::tr("Safari privacy guide"), QStringLiteral("arrow.up.right.square"), card);

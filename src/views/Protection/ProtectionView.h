@@ -12,7 +12,6 @@
 #include <optional>
 #include <stop_token>
 
-class QLabel;
 class QVBoxLayout;
 class Workspace;
 

@@ -9,23 +9,15 @@
 
 namespace SimilarPhotosText {
 
+namespace {
+
+// The translated `key` with its placeholders replaced by `arguments`, in order.
 QString filled(const char* key, const QStringList& arguments)
 {
-    const QString text = Localizable::tr(key);
-    QString out;
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const bool integer = text.mid(i, 4) == QLatin1String("%lld");
-        const bool object = !integer && text.mid(i, 2) == QLatin1String("%@");
-        if ((integer || object) && next < arguments.size()) {
-            out += arguments[next++];
-            i += integer ? 4 : 2;
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
+    return Localizable::filled(Localizable::tr(key), arguments);
 }
+
+}  // namespace
 
 QString chooseLabel(bool hasFolder)
 {

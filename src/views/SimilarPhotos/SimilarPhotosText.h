@@ -12,10 +12,6 @@
 // text) comes back on one line and is shown as plain text.
 namespace SimilarPhotosText {
 
-// The translated `key` with each "%lld" and "%@" replaced by the next of
-// `arguments`, in order.
-QString filled(const char* key, const QStringList& arguments);
-
 // "Choose Folder" until a scan has been started, then "Choose Another Folder".
 QString chooseLabel(bool hasFolder);
 

@@ -10,7 +10,11 @@
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
+#include "views/design/Divider.h"
 #include "views/design/Icons.h"
+#include "views/design/PageHeading.h"
+#include "views/design/ScanCards.h"
+#include "views/design/ScrollingPage.h"
 #include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
 #include "views/design/Tokens.h"
@@ -106,19 +110,6 @@ private:
     QString path_;
 };
 
-// A hairline standing upright between two columns.
-class VerticalRule : public QWidget {
-public:
-    explicit VerticalRule(QWidget* parent) : QWidget(parent) { setFixedSize(1, 38); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Design::withAlpha(Design::primaryText(Design::appearanceOf(palette())), 0.1));
-    }
-};
-
 }  // namespace
 
 SimilarPhotosView::SimilarPhotosView(std::unique_ptr<SimilarPhotoFinder> finder, QWidget* parent)
@@ -141,30 +132,18 @@ SimilarPhotosView::SimilarPhotosView(std::unique_ptr<SimilarPhotoFinder> finder,
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
+    scroll_ = Design::pageScrollArea(this);
     scroll_->setObjectName(QStringLiteral("similarPhotos.scroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->viewport()->setAutoFillBackground(false);
     scroll_->viewport()->installEventFilter(this);
     outer->addWidget(scroll_);
 
     // The column: at most 1040 wide with 24 around, centred in the page.
-    auto* canvas = new QWidget;
-    canvas->setAutoFillBackground(false);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto* columnWidget = new QWidget(canvas);
-    columnWidget->setMaximumWidth(columnWidth);
+    auto* columnWidget =
+        Design::scrollingColumn(scroll_, {.maximumWidth = columnWidth, .columnStretch = 1, .roomStretch = 0});
     column_ = new QVBoxLayout(columnWidget);
     column_->setContentsMargins(24, 24, 24, 24);
     column_->setSpacing(14);
-    centring->addStretch(0);
-    centring->addWidget(columnWidget, 1);
-    centring->addStretch(0);
-    scroll_->setWidget(canvas);
 
     column_->addWidget(buildHeader());
     locationCard_ = buildLocationCard();
@@ -208,21 +187,16 @@ void SimilarPhotosView::chooseWithDialog(QWidget* parent, std::function<void(con
 QWidget* SimilarPhotosView::buildHeader()
 {
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
-    row->addWidget(new Design::IconTile(QStringLiteral("photo.stack.fill"),
-                                        {Design::Tint::pink, 48, 13, false, true}, header));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    titles->addWidget(new Design::ToneLabel(Localizable::tr("Similar Photos"), 25, QFont::Bold,
-                                            Design::TextTone::primary(), header));
-    auto* subtitle = new Design::ToneLabel(
-        Localizable::tr("Find visually related shots in a folder and review them side by side."), 12.5,
-        QFont::Normal, Design::TextTone::secondary(), header);
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
-    row->addLayout(titles, 1);
+    QHBoxLayout* row =
+        Design::pageHeading(Localizable::tr("Similar Photos"),
+                            Localizable::tr("Find visually related shots in a folder and review them side by side."),
+                            {.symbol = QStringLiteral("photo.stack.fill"),
+                             .tile = {Design::Tint::pink, 48, 13, false, true},
+                             .spacing = 16,
+                             .titlePoints = 25,
+                             .subtitlePoints = 12.5},
+                            header, header)
+            .row;
     choose_ = new Design::TintedButton(SimilarPhotosText::chooseLabel(false), Design::Tint::pink,
                                        QStringLiteral("folder.badge.plus"), header);
     choose_->setObjectName(QStringLiteral("similarPhotos.choose"));
@@ -276,51 +250,32 @@ QWidget* SimilarPhotosView::buildIdle()
 
 QWidget* SimilarPhotosView::buildScanning()
 {
-    auto* scanning = card(24, Design::CardElevation::standard, Design::Tint::pink, this);
+    auto* scanning = new Design::ScanningCard({.tint = Design::Tint::pink, .rowSpacing = 13, .textSpacing = 3}, this);
     scanning->setObjectName(QStringLiteral("similarPhotos.scanning"));
-    QVBoxLayout* column = scanning->contentLayout();
-    column->setSpacing(16);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(13);
-    top->addWidget(new Design::ActivitySpinner(scanning));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    progressTitle_ = new Design::ToneLabel(QString(), 16, QFont::DemiBold, Design::TextTone::primary(), scanning);
+    progressTitle_ = scanning->title();
     progressTitle_->setObjectName(QStringLiteral("similarPhotos.progressTitle"));
-    texts->addWidget(progressTitle_);
     progressItem_ = new MiddleElidedLine(Design::TextTone::secondary(), scanning);
     progressItem_->setObjectName(QStringLiteral("similarPhotos.progressItem"));
     progressItem_->setFont(Design::font(12));
-    texts->addWidget(progressItem_);
-    top->addLayout(texts, 1);
-    auto* stop = new Design::Button(Localizable::tr("Stop"), {.symbol = QStringLiteral("stop.circle")}, scanning);
+    scanning->addLine(progressItem_);
+    QPushButton* stop = scanning->stopButton();
     stop->setObjectName(QStringLiteral("similarPhotos.stop"));
     connect(stop, &QPushButton::clicked, model_, &SimilarPhotosViewModel::cancel);
-    top->addWidget(stop);
-    column->addLayout(top);
 
-    auto* bar = new QProgressBar(scanning);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(6);
+    QProgressBar* bar = scanning->bar();
     QPalette barColours = bar->palette();
     barColours.setColor(QPalette::Highlight, Design::Tint::pink.resolve(palette()));
     bar->setPalette(barColours);
-    column->addWidget(bar);
 
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
     itemsChip_ = new Design::StatusChip(QString(), QStringLiteral("doc.on.doc"), Design::Tint::pink, scanning);
     itemsChip_->setObjectName(QStringLiteral("similarPhotos.itemsChip"));
     photosChip_ = new Design::StatusChip(QString(), QStringLiteral("photo"), Design::Tint::pink, scanning);
     photosChip_->setObjectName(QStringLiteral("similarPhotos.photosChip"));
     comparedChip_ = new Design::StatusChip(QString(), QStringLiteral("square.on.square"), Design::Tint::blue, scanning);
     comparedChip_->setObjectName(QStringLiteral("similarPhotos.comparedChip"));
-    chips->addWidget(itemsChip_);
-    chips->addWidget(photosChip_);
-    chips->addWidget(comparedChip_);
-    chips->addStretch(1);
-    column->addLayout(chips);
+    scanning->addChip(itemsChip_);
+    scanning->addChip(photosChip_);
+    scanning->addChip(comparedChip_);
     return scanning;
 }
 
@@ -333,35 +288,18 @@ QWidget* SimilarPhotosView::buildResult()
     column->setSpacing(14);
 
     // Summary.
-    auto* summary = card(16, Design::CardElevation::flat, std::nullopt, holder);
+    auto* summary = new Design::ResultSummaryCard(Localizable::tr("Sample limit reached"), holder);
     summary->setObjectName(QStringLiteral("similarPhotos.summary"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(20);
-    auto* countColumn = new QVBoxLayout;
-    countColumn->setSpacing(3);
-    groupCount_ = new Design::ToneLabel(QString(), 21, QFont::DemiBold, Design::TextTone::primary(), summary);
+    groupCount_ = summary->figure();
     groupCount_->setObjectName(QStringLiteral("similarPhotos.groupCount"));
-    groupsCaption_ = new Design::ToneLabel(QString(), 12.5, QFont::Normal, Design::TextTone::secondary(), summary);
+    groupsCaption_ = summary->figureCaption();
     groupsCaption_->setObjectName(QStringLiteral("similarPhotos.groupsCaption"));
-    countColumn->addWidget(groupCount_);
-    countColumn->addWidget(groupsCaption_);
-    row->addLayout(countColumn);
-    row->addWidget(new VerticalRule(summary));
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(5);
-    summaryLine_ = new Design::ToneLabel(QString(), 13, QFont::Medium, Design::TextTone::primary(), summary);
+    summaryLine_ = summary->line();
     summaryLine_->setObjectName(QStringLiteral("similarPhotos.summaryLine"));
-    summaryCaption_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), summary);
+    summaryCaption_ = summary->caption();
     summaryCaption_->setObjectName(QStringLiteral("similarPhotos.summaryCaption"));
-    lines->addWidget(summaryLine_);
-    lines->addWidget(summaryCaption_);
-    row->addLayout(lines);
-    row->addStretch(1);
-    limitChip_ = new Design::StatusChip(Localizable::tr("Sample limit reached"),
-                                        QStringLiteral("exclamationmark.triangle"), Design::Tint::orange, summary);
+    limitChip_ = summary->warning();
     limitChip_->setObjectName(QStringLiteral("similarPhotos.limitChip"));
-    row->addWidget(limitChip_);
-    summary->contentLayout()->addLayout(row);
     column->addWidget(summary);
 
     // Notice.
@@ -420,30 +358,19 @@ SimilarPhotosView::MessageCard SimilarPhotosView::buildMessage(const QString& na
                                                                bool orange)
 {
     const Design::AdaptiveColor tint = orange ? Design::Tint::orange : Design::Tint::neutral;
-    auto* messageCard = card(30, Design::CardElevation::standard, tint, this);
-    messageCard->setObjectName(name);
+    auto* messageCard = new Design::MessageCard(name, symbol, tint, {.padding = 30, .spacing = 13, .messageWidth = 480},
+                                                this);
     messageCard->setMinimumHeight(220);
-    QVBoxLayout* column = messageCard->contentLayout();
-    column->setSpacing(13);
-    column->addStretch(1);
-    column->addWidget(new Design::IconTile(symbol, {tint, 54, 15}, messageCard), 0, Qt::AlignHCenter);
-    auto* titleLabel = new Design::ToneLabel(title, 18, QFont::DemiBold, Design::TextTone::primary(), messageCard);
-    titleLabel->setObjectName(name + QStringLiteral(".title"));
-    column->addWidget(titleLabel, 0, Qt::AlignHCenter);
-    auto* text = new Design::ToneLabel(
-        message ? QString() : Localizable::tr("No photos were changed. You can scan the folder again at any time."), 13,
-        QFont::Normal, Design::TextTone::secondary(), messageCard);
-    text->setObjectName(name + QStringLiteral(".message"));
-    text->setAlignment(Qt::AlignHCenter);
-    text->setWrapWidth(480);
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    messageCard->title()->setText(title);
     if (message)
-        *message = text;
+        *message = messageCard->message();
+    else
+        messageCard->message()->setLabelText(
+            Localizable::tr("No photos were changed. You can scan the folder again at any time."));
     auto* again = new Design::TintedButton(Localizable::tr("Scan Again"), Design::Tint::pink, QString(), messageCard);
     again->setObjectName(name + QStringLiteral(".scanAgain"));
     connect(again, &QPushButton::clicked, this, &SimilarPhotosView::rescan);
-    column->addWidget(again, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    messageCard->addAction(again);
     return {messageCard, again};
 }
 

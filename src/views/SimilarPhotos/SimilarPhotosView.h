@@ -11,7 +11,6 @@
 #include <optional>
 
 class MiddleElidedLine;
-class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;

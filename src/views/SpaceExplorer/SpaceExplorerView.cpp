@@ -11,7 +11,10 @@
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
+#include "views/design/Divider.h"
 #include "views/design/Icons.h"
+#include "views/design/PageHeading.h"
+#include "views/design/ScanCards.h"
 #include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
 #include "views/design/Tokens.h"
@@ -32,19 +35,6 @@ namespace {
 
 using StorageEntryRow::counted;
 
-
-// A hairline standing upright between two columns.
-class VerticalRule : public QWidget {
-public:
-    explicit VerticalRule(QWidget* parent) : QWidget(parent) { setFixedWidth(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Design::withAlpha(Design::primaryText(Design::appearanceOf(palette())), 0.1));
-    }
-};
 
 // A borderless button in the accent: a symbol, and a title when given.
 Design::Button* symbolButton(const QString& symbol, const QString& text, QWidget* parent)
@@ -79,19 +69,16 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     column->setSpacing(14);
 
     // Header.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(14);
-    header->addWidget(new Design::IconTile(QStringLiteral("internaldrive"), {Design::Tint::accent, 44, 12}, this));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(3);
-    titles->addWidget(new Design::ToneLabel(Localizable::tr("Space Explorer"), 24, QFont::Bold,
-                                            Design::TextTone::primary(), this));
-    auto* subtitle = new Design::ToneLabel(
-        Localizable::tr("Inspect a folder by allocated disk space. Your files are never changed."), 12.5,
-        QFont::Normal, Design::TextTone::secondary(), this);
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
+    QHBoxLayout* header =
+        Design::pageHeading(Localizable::tr("Space Explorer"),
+                            Localizable::tr("Inspect a folder by allocated disk space. Your files are never changed."),
+                            {.symbol = QStringLiteral("internaldrive"),
+                             .tile = {Design::Tint::accent, 44, 12},
+                             .textSpacing = 3,
+                             .titlePoints = 24,
+                             .subtitlePoints = 12.5},
+                            this)
+            .row;
     choose_ = new Design::TintedButton(chooseLabel(false), Design::Tint::accent, QStringLiteral("folder.badge.plus"),
                                        this);
     choose_->setObjectName(QStringLiteral("spaceExplorer.choose"));
@@ -202,34 +189,17 @@ QWidget* SpaceExplorerView::buildScanning()
     auto* outer = new QVBoxLayout(holder);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addStretch(1);
-    auto* scanningCard = card(24, Design::CardElevation::standard, Design::Tint::accent, holder);
-    auto* column = scanningCard->contentLayout();
-    column->setSpacing(16);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(12);
-    top->addWidget(new Design::ActivitySpinner(scanningCard));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(new Design::ToneLabel(Localizable::tr("Measuring allocated space"), 16, QFont::DemiBold,
-                                           Design::TextTone::primary(), scanningCard));
+    auto* scanningCard =
+        new Design::ScanningCard({.tint = Design::Tint::accent, .rowSpacing = 12, .textSpacing = 2}, holder);
+    scanningCard->title()->setText(Localizable::tr("Measuring allocated space"));
     scanningItem_ = new Design::ToneLabel(QString(), 12, QFont::Normal, Design::TextTone::secondary(), scanningCard);
     scanningItem_->setObjectName(QStringLiteral("spaceExplorer.scanningItem"));
     scanningItem_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(scanningItem_);
-    top->addLayout(texts, 1);
-    auto* stop = new Design::Button(Localizable::tr("Stop"), {.symbol = QStringLiteral("stop.circle")}, scanningCard);
+    scanningCard->addLine(scanningItem_);
+    QPushButton* stop = scanningCard->stopButton();
     stop->setObjectName(QStringLiteral("spaceExplorer.stop"));
     connect(stop, &QPushButton::clicked, model_, &SpaceExplorerViewModel::cancel);
-    top->addWidget(stop);
-    column->addLayout(top);
-    auto* progress = new QProgressBar(scanningCard);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedHeight(6);
-    progress->setAccessibleName(Localizable::tr("Measuring allocated space"));
-    column->addWidget(progress);
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    scanningCard->bar()->setAccessibleName(Localizable::tr("Measuring allocated space"));
     itemsChip_ = new Design::StatusChip(QString(), QStringLiteral("doc.on.doc"), Design::Tint::neutral, scanningCard);
     bytesChip_ = new Design::StatusChip(QString(), QStringLiteral("internaldrive"), Design::Tint::neutral, scanningCard);
     skippedChip_ = new Design::StatusChip(QString(), QStringLiteral("forward"), Design::Tint::orange, scanningCard);
@@ -240,9 +210,7 @@ QWidget* SpaceExplorerView::buildScanning()
     inaccessibleChip_->setObjectName(QStringLiteral("spaceExplorer.inaccessibleChip"));
     for (QWidget* chip : {static_cast<QWidget*>(itemsChip_), static_cast<QWidget*>(bytesChip_),
                           static_cast<QWidget*>(skippedChip_), static_cast<QWidget*>(inaccessibleChip_)})
-        chips->addWidget(chip);
-    chips->addStretch(1);
-    column->addLayout(chips);
+        scanningCard->addChip(chip);
     outer->addWidget(scanningCard);
     outer->addStretch(1);
     return holder;
@@ -256,36 +224,17 @@ QWidget* SpaceExplorerView::buildResult()
     column->setContentsMargins(0, 0, 0, 2);
     column->setSpacing(14);
 
-    auto* summary = card(16, Design::CardElevation::flat, std::nullopt, holder);
+    auto* summary = new Design::ResultSummaryCard(Localizable::tr("Partial result"), holder);
     summary->setObjectName(QStringLiteral("spaceExplorer.summary"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(20);
-    auto* sizeColumn = new QVBoxLayout;
-    sizeColumn->setSpacing(3);
-    totalSize_ = new Design::ToneLabel(QString(), 21, QFont::DemiBold, Design::TextTone::primary(), summary);
+    totalSize_ = summary->figure();
     totalSize_->setObjectName(QStringLiteral("spaceExplorer.totalSize"));
-    sizeColumn->addWidget(totalSize_);
-    sizeColumn->addWidget(new Design::ToneLabel(Localizable::tr("allocated in this folder"), 12.5, QFont::Normal,
-                                                Design::TextTone::secondary(), summary));
-    row->addLayout(sizeColumn);
-    auto* divider = new VerticalRule(summary);
-    divider->setFixedHeight(38);
-    row->addWidget(divider);
-    auto* countsColumn = new QVBoxLayout;
-    countsColumn->setSpacing(5);
-    countsLine_ = new Design::ToneLabel(QString(), 13, QFont::Medium, Design::TextTone::primary(), summary);
+    summary->figureCaption()->setText(Localizable::tr("allocated in this folder"));
+    countsLine_ = summary->line();
     countsLine_->setObjectName(QStringLiteral("spaceExplorer.counts"));
-    caption_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), summary);
+    caption_ = summary->caption();
     caption_->setObjectName(QStringLiteral("spaceExplorer.caption"));
-    countsColumn->addWidget(countsLine_);
-    countsColumn->addWidget(caption_);
-    row->addLayout(countsColumn);
-    row->addStretch(1);
-    partialChip_ = new Design::StatusChip(Localizable::tr("Partial result"), QStringLiteral("exclamationmark.triangle"),
-                                          Design::Tint::orange, summary);
+    partialChip_ = summary->warning();
     partialChip_->setObjectName(QStringLiteral("spaceExplorer.partial"));
-    row->addWidget(partialChip_);
-    summary->contentLayout()->addLayout(row);
     column->addWidget(summary);
 
     auto* empty = card(24, Design::CardElevation::flat, std::nullopt, holder);
@@ -348,26 +297,15 @@ QWidget* SpaceExplorerView::buildMessage(const QString& name, const QString& sym
                                          Design::ToneLabel** title, Design::ToneLabel** message)
 {
     const Design::AdaptiveColor tint = orange ? Design::Tint::orange : Design::Tint::neutral;
-    auto* messageCard = card(28, Design::CardElevation::standard, tint, content_);
-    messageCard->setObjectName(name);
-    auto* column = messageCard->contentLayout();
-    column->setSpacing(12);
-    column->addStretch(1);
-    column->addWidget(new Design::IconTile(symbol, {tint, 54, 15}, messageCard), 0, Qt::AlignHCenter);
-    *title = new Design::ToneLabel(QString(), 18, QFont::DemiBold, Design::TextTone::primary(), messageCard);
-    (*title)->setObjectName(name + QStringLiteral(".title"));
-    column->addWidget(*title, 0, Qt::AlignHCenter);
-    *message = new Design::ToneLabel(QString(), 13, QFont::Normal, Design::TextTone::secondary(), messageCard);
-    (*message)->setObjectName(name + QStringLiteral(".message"));
-    (*message)->setAlignment(Qt::AlignHCenter);
-    (*message)->setWrapWidth(460);
-    column->addWidget(*message, 0, Qt::AlignHCenter);
+    auto* messageCard =
+        new Design::MessageCard(name, symbol, tint, {.padding = 28, .spacing = 12, .messageWidth = 460}, content_);
+    *title = messageCard->title();
+    *message = messageCard->message();
     auto* rescan = new Design::TintedButton(Localizable::tr("Rescan"), Design::Tint::accent,
                                            QStringLiteral("arrow.clockwise"), messageCard);
     rescan->setObjectName(name + QStringLiteral(".rescan"));
     connect(rescan, &QPushButton::clicked, model_, &SpaceExplorerViewModel::rescan);
-    column->addWidget(rescan, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    messageCard->addAction(rescan);
     return messageCard;
 }
 

@@ -12,10 +12,50 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
 namespace Design {
+
+void paintCapsuleBar(QPainter& painter, const QRectF& track, double fraction, const QColor& fill,
+                     const QColor& base, Qt::LayoutDirection direction)
+{
+    const double radius = track.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(base);
+    painter.drawRoundedRect(track, radius, radius);
+    if (fraction <= 0)
+        return;
+    QRectF part = track;
+    part.setWidth(std::max(track.height(), track.width() * std::min(fraction, 1.0)));
+    if (direction == Qt::RightToLeft)
+        part.moveRight(track.right());
+    painter.setBrush(fill);
+    painter.drawRoundedRect(part, radius, radius);
+}
+
+CapsuleBar::CapsuleBar(Look look, QWidget* parent) : QWidget(parent), look_(look)
+{
+    setFixedHeight(6);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CapsuleBar::setValue(double fraction)
+{
+    value_ = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+    update();
+}
+
+void CapsuleBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(palette());
+    paintCapsuleBar(painter, QRectF(rect()), value_, look_.fill.resolve(appearance),
+                    withAlpha(primaryText(appearance), look_.trackOpacity),
+                    look_.mirrors ? layoutDirection() : Qt::LeftToRight);
+}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
 class QVariantAnimation;
 
 // The small animated blocks pages show sizes with and bring content on
@@ -62,6 +63,40 @@ MedalLook medalLook(bool visible);
 QString countUpText(double value);
 
 // --- Widgets. ---
+
+// A capsule bar: `track` in `base`, then from its leading edge `fraction` of
+// it (at least as wide as it is high) in `fill`; no fill when the fraction
+// is not positive.
+void paintCapsuleBar(QPainter& painter, const QRectF& track, double fraction, const QColor& fill,
+                     const QColor& base, Qt::LayoutDirection direction = Qt::LeftToRight);
+
+// A capsule bar 6 points high and as wide as it is given, filled to a
+// fraction 0…1 (none when not a number) over a track of the primary text
+// colour.
+class CapsuleBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        AdaptiveColor fill;
+        double trackOpacity;
+        int preferredWidth;
+        // The fill starts at the trailing edge in a right-to-left layout.
+        bool mirrors;
+    };
+
+    explicit CapsuleBar(Look look, QWidget* parent = nullptr);
+
+    void setValue(double fraction);
+    double value() const { return value_; }
+    QSize sizeHint() const override { return {look_.preferredWidth, 6}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Look look_;
+    double value_ = 0;
+};
 
 struct ChartSegment {
     QString id;

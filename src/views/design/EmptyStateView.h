@@ -10,7 +10,6 @@
 
 class QLabel;
 class QPushButton;
-class QVariantAnimation;
 
 // What a page shows when it has nothing to list: a symbol in a tinted circle
 // that pops in and then floats, a title, a description and, when both an
