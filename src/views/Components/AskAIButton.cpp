@@ -6,6 +6,7 @@
 #include "models/Localizable.h"
 #include "views/Components/Confirmer.h"
 #include "views/design/Button.h"
+#include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
 #include "views/design/Tokens.h"
@@ -47,14 +48,10 @@ AskAIButton::AskAIButton(AIAdvisorContext context, Items items, AIAdvisor& advis
     : QWidget(parent), context_(context), items_(std::move(items)), advisor_(advisor),
       confirmer_(confirmer ? *confirmer : Confirmer::standard())
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = Design::row(0, this);
 
     progress_ = new QWidget(this);
-    auto* progressLayout = new QHBoxLayout(progress_);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->setSpacing(6);
+    auto* progressLayout = Design::row(6, progress_);
     auto* spinner = new Design::ActivitySpinner(progress_);
     progressLabel_ = new QLabel(Localizable::tr("Asking AI\u2026"), progress_);
     progressLabel_->setTextFormat(Qt::PlainText);
@@ -82,9 +79,7 @@ AskAIButton::AskAIButton(AIAdvisorContext context, Items items, AIAdvisor& advis
     layout->addWidget(placeholder_);
 
     unavailable_ = new QWidget(this);
-    auto* unavailableLayout = new QHBoxLayout(unavailable_);
-    unavailableLayout->setContentsMargins(0, 0, 0, 0);
-    unavailableLayout->setSpacing(4);
+    auto* unavailableLayout = Design::row(4, unavailable_);
     unavailableIcon_ = new QLabel(unavailable_);
     unavailableText_ = new QLabel(Localizable::tr("Ask AI"), unavailable_);
     unavailableText_->setTextFormat(Qt::PlainText);

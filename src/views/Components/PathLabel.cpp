@@ -10,7 +10,7 @@
 #include <QMenu>
 
 PathLabel::PathLabel(double points, QFont::Weight weight, Design::TextTone tone, QWidget* parent, bool monospaced)
-    : Design::ToneLabel(QString(), points, weight, tone, parent)
+    : Design::ElidingLabel(QString(), points, weight, tone, parent)
 {
     if (monospaced) {
         QFont mono = font();
@@ -23,10 +23,9 @@ PathLabel::PathLabel(double points, QFont::Weight weight, Design::TextTone tone,
 
 void PathLabel::setPath(const QString& path)
 {
-    path_ = path;
+    setFullText(path);
     setToolTip(plainToolTip(path));
     setAccessibleName(path);
-    elide();
 }
 
 QSize PathLabel::minimumSizeHint() const
@@ -36,24 +35,10 @@ QSize PathLabel::minimumSizeHint() const
     return QSize(std::min(line.width(), fontMetrics().horizontalAdvance(QStringLiteral("/…/"))), line.height());
 }
 
-void PathLabel::resizeEvent(QResizeEvent* event)
-{
-    ToneLabel::resizeEvent(event);
-    elide();
-}
-
 void PathLabel::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
     QAction* copy = menu.addAction(Localizable::tr("Copy"));
-    connect(copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(path_); });
+    connect(copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(fullText()); });
     menu.exec(event->globalPos());
-}
-
-void PathLabel::elide()
-{
-    // Shown whole when it fits, so that a selection takes the whole path.
-    const QString shown = fontMetrics().elidedText(path_, Qt::ElideMiddle, std::max(0, contentsRect().width()));
-    if (shown != text())
-        setText(shown);
 }

@@ -58,6 +58,17 @@ ToneLabel* textLabel(const QString& text, double points, QFont::Weight weight, T
     return label;
 }
 
+// A scene's title and the line under it, centred in a column `spacing`
+// points apart.
+QWidget* titleColumn(QWidget* title, QWidget* line, int spacing, QWidget* parent)
+{
+    auto* column = new QWidget(parent);
+    auto* stack = Design::column(spacing, column);
+    stack->addWidget(title, 0, Qt::AlignHCenter);
+    stack->addWidget(line, 0, Qt::AlignHCenter);
+    return column;
+}
+
 // The program's icon, 120 points, over a soft shadow; it drifts 4 points up
 // and down, 2.4 s each way, unless motion is reduced.
 class ProgramIconView : public QWidget {
@@ -118,9 +129,7 @@ QPushButton* linkButton(const QString& text, QWidget* parent)
 
 WelcomeScene::WelcomeScene(QWidget* parent) : QWidget(parent)
 {
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(26);
+    auto* stack = Design::column(26, this);
     stack->addStretch();
 
     // The program's icon; the symbol stands in should it be missing.
@@ -130,16 +139,11 @@ WelcomeScene::WelcomeScene(QWidget* parent) : QWidget(parent)
     stack->addWidget(icon, 0, Qt::AlignHCenter);
     staggered(icon, 0, revealDelay);
 
-    auto* titles = new QWidget(this);
-    auto* titleStack = new QVBoxLayout(titles);
-    titleStack->setContentsMargins(0, 0, 0, 0);
-    titleStack->setSpacing(12);
-    titleStack->addWidget(textLabel(SystemWords::source("Reclaim your Mac"), 38, QFont::DemiBold,
-                                    TextTone::primary(), titles),
-                          0, Qt::AlignHCenter);
-    titleStack->addWidget(textLabel(SystemWords::source("Apple sells you small disks. We help you keep them clean."), 15,
-                                    QFont::Normal, TextTone::secondary(), titles, 420),
-                          0, Qt::AlignHCenter);
+    auto* titles = titleColumn(
+        textLabel(SystemWords::source("Reclaim your Mac"), 38, QFont::DemiBold, TextTone::primary(), this),
+        textLabel(SystemWords::source("Apple sells you small disks. We help you keep them clean."), 15, QFont::Normal,
+                  TextTone::secondary(), this, 420),
+        12, this);
     stack->addWidget(titles, 0, Qt::AlignHCenter);
     staggered(titles, 1, revealDelay);
 
@@ -158,19 +162,12 @@ WelcomeScene::WelcomeScene(QWidget* parent) : QWidget(parent)
 
 MissionScene::MissionScene(QWidget* parent) : QWidget(parent)
 {
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(28);
+    auto* stack = Design::column(28, this);
     stack->addStretch();
 
-    auto* titles = new QWidget(this);
-    auto* titleStack = new QVBoxLayout(titles);
-    titleStack->setContentsMargins(0, 0, 0, 0);
-    titleStack->setSpacing(12);
-    titleStack->addWidget(textLabel("What's inside", 30, QFont::DemiBold, TextTone::primary(), titles), 0,
-                          Qt::AlignHCenter);
-    titleStack->addWidget(textLabel("Three things, done well.", 14, QFont::Normal, TextTone::secondary(), titles), 0,
-                          Qt::AlignHCenter);
+    auto* titles = titleColumn(textLabel("What's inside", 30, QFont::DemiBold, TextTone::primary(), this),
+                               textLabel("Three things, done well.", 14, QFont::Normal, TextTone::secondary(), this),
+                               12, this);
     stack->addWidget(titles, 0, Qt::AlignHCenter);
     staggered(titles, 0, revealDelay);
 
@@ -190,9 +187,7 @@ MissionScene::MissionScene(QWidget* parent) : QWidget(parent)
     };
     auto* rows = new QWidget(this);
     rows->setFixedWidth(460);
-    auto* rowStack = new QVBoxLayout(rows);
-    rowStack->setContentsMargins(0, 0, 0, 0);
-    rowStack->setSpacing(12);
+    auto* rowStack = Design::column(12, rows);
     int index = 1;
     for (const auto& feature : features) {
         auto* row = new FeatureRow(QString::fromLatin1(feature.symbol), feature.tint, Localizable::tr(feature.title),
@@ -218,8 +213,7 @@ FeatureRow::FeatureRow(const QString& systemImage, AdaptiveColor tint, const QSt
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
     row->addWidget(new IconTile(systemImage, {.tint = tint, .size = 36, .corner = 9}, this), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto* texts = Design::column(2);
     auto* titleLabel = new ToneLabel(title, 14, QFont::DemiBold, TextTone::primary(), this);
     auto* bodyLabel = new ToneLabel(body, 12.5, QFont::Normal, TextTone::secondary(), this);
     bodyLabel->setWordWrap(true);
@@ -249,17 +243,10 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
     stack->setSpacing(8);
     stack->addStretch();
 
-    auto* titles = new QWidget(this);
-    auto* titleStack = new QVBoxLayout(titles);
-    titleStack->setContentsMargins(0, 0, 0, 0);
-    titleStack->setSpacing(8);
-    title_ = new ToneLabel(QString(), 26, QFont::DemiBold, TextTone::primary(), titles);
-    title_->setAlignment(Qt::AlignHCenter);
-    explanation_ = new ToneLabel(QString(), 13, QFont::Normal, TextTone::secondary(), titles);
-    explanation_->setAlignment(Qt::AlignHCenter);
+    title_ = textLabel(QString(), 26, QFont::DemiBold, TextTone::primary(), this, 0);
+    explanation_ = textLabel(QString(), 13, QFont::Normal, TextTone::secondary(), this, 0);
     explanation_->setWrapWidth(460);
-    titleStack->addWidget(title_, 0, Qt::AlignHCenter);
-    titleStack->addWidget(explanation_, 0, Qt::AlignHCenter);
+    auto* titles = titleColumn(title_, explanation_, 8, this);
     stack->addWidget(titles, 0, Qt::AlignHCenter);
     staggered(titles, 0, revealDelay);
 
@@ -271,9 +258,7 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
     // Granted: the confirmation.
     grantedLabel_ = new QWidget(this);
     {
-        auto* row = new QHBoxLayout(grantedLabel_);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
+        auto* row = Design::row(6, grantedLabel_);
         row->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), Tint::green, 14, grantedLabel_));
         row->addWidget(new ToneLabel(Localizable::tr("All set — moving you to the next step."), 12.5, QFont::Medium,
                                      TextTone::of(Tint::green), grantedLabel_));
@@ -294,9 +279,7 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
 
         auto* column = new QWidget(requestBlock_);
         column->setMaximumWidth(260);
-        auto* buttons = new QVBoxLayout(column);
-        buttons->setContentsMargins(0, 0, 0, 0);
-        buttons->setSpacing(8);
+        auto* buttons = Design::column(8, column);
         settingsButton_ = new Button(QString(), {.style = Button::Style::prominent, .symbol = QStringLiteral("gear")},
                                      column);
         settingsButton_->setObjectName(QStringLiteral("openSettings"));
@@ -321,9 +304,7 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
         buttons->addWidget(hint_, 0, Qt::AlignHCenter);
 
         links_ = new QWidget(column);
-        auto* linkRow = new QHBoxLayout(links_);
-        linkRow->setContentsMargins(0, 0, 0, 0);
-        linkRow->setSpacing(12);
+        auto* linkRow = Design::row(12, links_);
         auto* revealAgain = linkButton(Localizable::tr("Reveal app again"), links_);
         revealAgain->setObjectName(QStringLiteral("revealAgain"));
         auto* reset = linkButton(Localizable::tr("Reset permissions"), links_);
@@ -437,24 +418,15 @@ ReadyScene::ReadyScene(bool hasFda, Preferences& preferences, SystemFeedback& fe
         confetti_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(22);
+    auto* stack = Design::column(22, this);
     stack->addStretch();
     medal_ = new ReadyMedal(this);
     stack->addWidget(medal_, 0, Qt::AlignHCenter);
 
-    auto* texts = new QWidget(this);
-    auto* textStack = new QVBoxLayout(texts);
-    textStack->setContentsMargins(0, 0, 0, 0);
-    textStack->setSpacing(10);
-    title_ = new ToneLabel(QString(), 30, QFont::DemiBold, TextTone::primary(), texts);
-    title_->setAlignment(Qt::AlignHCenter);
-    line_ = new ToneLabel(QString(), 13.5, QFont::Normal, TextTone::secondary(), texts);
-    line_->setAlignment(Qt::AlignHCenter);
+    title_ = textLabel(QString(), 30, QFont::DemiBold, TextTone::primary(), this, 0);
+    line_ = textLabel(QString(), 13.5, QFont::Normal, TextTone::secondary(), this, 0);
     line_->setWrapWidth(420);
-    textStack->addWidget(title_, 0, Qt::AlignHCenter);
-    textStack->addWidget(line_, 0, Qt::AlignHCenter);
+    auto* texts = titleColumn(title_, line_, 10, this);
     stack->addWidget(texts, 0, Qt::AlignHCenter);
     stack->addStretch();
 

@@ -281,9 +281,7 @@ OnboardingView::OnboardingView(Options options, QWidget* parent)
         update();
     });
 
-    auto* column = new QVBoxLayout(frame_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Design::column(0, frame_);
 
     auto* stageHolder = new QVBoxLayout;
     // Less room above the pages than the 44 points of the design: with
@@ -496,23 +494,9 @@ void OnboardingView::showPage(int direction)
 
 void OnboardingView::updateBottomBar()
 {
-    switch (page_) {
-    case Page::welcome:
-        leftButton_->setText(Localizable::tr("Skip"));
-        rightButton_->setText(Localizable::tr("Next"));
-        break;
-    case Page::mission:
-        leftButton_->setText(Localizable::tr("Back"));
-        rightButton_->setText(Localizable::tr("Next"));
-        break;
-    case Page::permission:
-        leftButton_->setText(Localizable::tr("Back"));
-        rightButton_->setText(Localizable::tr("Continue"));
-        break;
-    case Page::ready:
-        leftButton_->setText(Localizable::tr("Back"));
-        break;
-    }
+    leftButton_->setText(page_ == Page::welcome ? Localizable::tr("Skip") : Localizable::tr("Back"));
+    if (page_ != Page::ready)
+        rightButton_->setText(page_ == Page::permission ? Localizable::tr("Continue") : Localizable::tr("Next"));
     rightButton_->setVisible(page_ != Page::ready);
     startButton_->setVisible(page_ == Page::ready);
 }

@@ -11,7 +11,6 @@
 class FullDiskAccessManager;
 class FullDiskAccessProbe;
 class Preferences;
-class QLabel;
 class QPushButton;
 class QVariantAnimation;
 class SystemFeedback;

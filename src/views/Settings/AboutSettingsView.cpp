@@ -5,6 +5,7 @@
 #include "services/UpdateService/UpdateService.h"
 #include "views/Settings/AppUpdateSettingsView.h"
 #include "views/Settings/SettingsForm.h"
+#include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 
@@ -19,14 +20,10 @@ AboutSettingsView::AboutSettingsView(UpdateService& updater, std::function<bool(
                                      QWidget* parent)
     : QWidget(parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* form = new Form;
-    outer->addWidget(form);
+    auto* form = Form::filling(this);
 
     QVBoxLayout* identity = form->addSection({});
-    auto* row = new QHBoxLayout;
-    row->setSpacing(14);
+    auto* row = Design::row(14);
     const QPixmap icon = appIcon();
     if (!icon.isNull()) {
         auto* image = new QLabel;
@@ -34,8 +31,7 @@ AboutSettingsView::AboutSettingsView(UpdateService& updater, std::function<bool(
         image->setPixmap(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         row->addWidget(image);
     }
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    auto* texts = Design::column(4);
     auto* name = new QLabel(AppIdentity::name());
     name->setTextFormat(Qt::PlainText);
     name->setFont(Design::font(22, QFont::Bold));

@@ -4,6 +4,8 @@
 #include "services/UpdateService/UpdateService.h"
 #include "views/Settings/SettingsForm.h"
 #include "views/design/Button.h"
+#include "views/design/Components.h"
+#include "views/design/Divider.h"
 #include "views/design/SymbolView.h"
 #include "views/design/ToneLabel.h"
 #include "views/design/Tokens.h"
@@ -25,9 +27,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, Design::TextTon
 {
     auto* widget = new QWidget;
     widget->setObjectName(name);
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto* row = Design::row(6, widget);
     auto* icon = new Design::SymbolView(symbol, 14);
     icon->setTone(tone);
     row->addWidget(icon);
@@ -55,10 +55,8 @@ AppUpdateSettingsView::AppUpdateSettingsView(UpdateService& updater, std::functi
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(14);
 
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(12);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
+    auto* heading = Design::row(12);
+    auto* titles = Design::column(4);
     auto* title = new QLabel(Localizable::tr("Keep Sorvane up to date"));
     title->setFont(Design::font(13, QFont::DemiBold));
     titles->addWidget(title);
@@ -84,7 +82,7 @@ AppUpdateSettingsView::AppUpdateSettingsView(UpdateService& updater, std::functi
     lastChecked_ = caption({});
     lastChecked_->setObjectName(QStringLiteral("updates.lastChecked"));
     column->addWidget(lastChecked_);
-    column->addWidget(new Divider);
+    column->addWidget(divider());
     column->addWidget(caption(
         Localizable::tr("Download the new app from the release page, quit Sorvane, then replace it in Applications.")));
     const QUrl releases = releasesURL(updater_);

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class UpdateService;

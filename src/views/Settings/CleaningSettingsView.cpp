@@ -11,6 +11,7 @@
 #include "views/Components/StateWatch.h"
 #include "views/Settings/SettingsModel.h"
 #include "views/design/Button.h"
+#include "views/design/Components.h"
 #include "views/design/SymbolView.h"
 #include "views/design/Toggles.h"
 #include "views/design/Tokens.h"
@@ -41,30 +42,20 @@ ElidedLabel* pathLine(const QString& path, const QString& home)
 CleaningSettingsView::CleaningSettingsView(AppState& state, const SettingsServices& services, QWidget* parent)
     : QWidget(parent), state_(state), services_(services)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* form = new Form;
-    outer->addWidget(form);
+    auto* form = Form::filling(this);
 
     QVBoxLayout* discovery = form->addSection(Localizable::tr("File Discovery"));
-    skipHidden_ = new Design::Switch(Localizable::tr("Skip hidden files during scan"));
-    skipHidden_->setObjectName(LargeFileSettings::skipHiddenFilesKey);
-    connect(skipHidden_, &QAbstractButton::toggled, this,
-            [this](bool on) { state_.preferences().setBool(LargeFileSettings::skipHiddenFilesKey, on); });
+    Preferences& preferences = state_.preferences();
+    skipHidden_ = preferenceSwitch(QT_TRANSLATE_NOOP("Localizable", "Skip hidden files during scan"),
+                                   LargeFileSettings::skipHiddenFilesKey, true, preferences);
     discovery->addWidget(skipHidden_);
 
     QVBoxLayout* large = form->addSection(Localizable::tr("Large Files"));
-    threshold_ = new Stepper(QT_TRANSLATE_NOOP("Localizable", "Minimum size: %lld MB"),
-                             CleaningSettings::thresholdBounds);
-    threshold_->setObjectName(LargeFileSettings::thresholdKey);
-    connect(threshold_, &Stepper::valueChanged, this,
-            [this](qint64 value) { state_.preferences().setInteger(LargeFileSettings::thresholdKey, value); });
+    threshold_ = preferenceStepper(QT_TRANSLATE_NOOP("Localizable", "Minimum size: %lld MB"),
+                                   CleaningSettings::thresholdBounds, LargeFileSettings::thresholdKey, preferences);
     large->addWidget(threshold_);
-    months_ = new Stepper(QT_TRANSLATE_NOOP("Localizable", "Files older than: %lld months"),
-                          CleaningSettings::monthsBounds);
-    months_->setObjectName(LargeFileSettings::oldFileMonthsKey);
-    connect(months_, &Stepper::valueChanged, this,
-            [this](qint64 value) { state_.preferences().setInteger(LargeFileSettings::oldFileMonthsKey, value); });
+    months_ = preferenceStepper(QT_TRANSLATE_NOOP("Localizable", "Files older than: %lld months"),
+                                CleaningSettings::monthsBounds, LargeFileSettings::oldFileMonthsKey, preferences);
     large->addWidget(months_);
 
     QVBoxLayout* folders = form->addSection(Localizable::tr("Excluded Folders"));
@@ -172,9 +163,7 @@ void CleaningSettingsView::redrawFolders()
     for (const QString& folder : excludedFolders_) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("excludedFolders.row"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        auto* line = Design::row(8, row);
         line->addWidget(new Design::SymbolView(QStringLiteral("folder"), 16));
         line->addWidget(pathLine(folder, state_.homeDirectory()), 1);
         auto* remove = new Design::Button(

@@ -29,27 +29,12 @@
 
 using namespace SettingsForm;
 
-namespace {
-
-Design::Switch* toggle(const char* text, const QString& name, bool checked)
-{
-    auto* box = new Design::Switch(Localizable::tr(text));
-    box->setObjectName(name);
-    box->setChecked(checked);
-    return box;
-}
-
-}  // namespace
-
 GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator& permission,
                                          PermissionCoordinator::Presentation presentation,
                                          const SettingsServices& services, QWidget* parent)
     : QWidget(parent), state_(state), permission_(permission), presentation_(presentation), services_(services)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* form = new Form;
-    outer->addWidget(form);
+    auto* form = Form::filling(this);
 
     appearanceSection_ = form->addSection(Localizable::tr("Appearance"));
     buildAppearance();
@@ -57,14 +42,11 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
     auto* accessRow = new QWidget;
     access->addWidget(accessRow);
     accessRow->setObjectName(QStringLiteral("access"));
-    auto* row = new QHBoxLayout(accessRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto* row = Design::row(12, accessRow);
     accessTileHolder_ = new QWidget;
     accessTileHolder_->setFixedSize(32, 32);
     row->addWidget(accessTileHolder_);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    auto* texts = Design::column(3);
     accessTitle_ = new QLabel;
     accessTitle_->setObjectName(QStringLiteral("access.title"));
     accessTitle_->setFont(Design::font(13, QFont::DemiBold));
@@ -116,12 +98,9 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
     language->addWidget(languageNotice_);
 
     QVBoxLayout* startup = form->addSection(Localizable::tr("Startup"));
-    launchAtLogin_ = toggle("Launch Sorvane at login", SettingsKeys::launchAtLogin,
-                            preferences.boolValue(SettingsKeys::launchAtLogin, false));
-    connect(launchAtLogin_, &QAbstractButton::toggled, this, [this](bool on) {
-        state_.preferences().setBool(SettingsKeys::launchAtLogin, on);
-        toggleLaunchAtLogin(on);
-    });
+    launchAtLogin_ = preferenceSwitch(QT_TRANSLATE_NOOP("Localizable", "Launch Sorvane at login"),
+                                      SettingsKeys::launchAtLogin, false, preferences);
+    connect(launchAtLogin_, &QAbstractButton::toggled, this, &GeneralSettingsView::toggleLaunchAtLogin);
     startup->addWidget(launchAtLogin_);
 
     QVBoxLayout* scanning = form->addSection(Localizable::tr("App Scanning"));
@@ -145,29 +124,20 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
     }
 
     QVBoxLayout* monitor = form->addSection(Localizable::tr("System Monitor"));
-    auto* menuBar = toggle("Show system monitor in menu bar", SettingsKeys::menuBarMonitor,
-                           preferences.boolValue(SettingsKeys::menuBarMonitor, false));
-    connect(menuBar, &QAbstractButton::toggled, this, [this](bool on) {
-        state_.preferences().setBool(SettingsKeys::menuBarMonitor, on);
-        Q_EMIT Notifier::shared().menuBarMonitorChanged();
-    });
+    auto* menuBar = preferenceSwitch(QT_TRANSLATE_NOOP("Localizable", "Show system monitor in menu bar"),
+                                     SettingsKeys::menuBarMonitor, false, preferences);
+    connect(menuBar, &QAbstractButton::toggled, this, [] { Q_EMIT Notifier::shared().menuBarMonitorChanged(); });
     monitor->addWidget(menuBar);
     monitor->addWidget(caption(Localizable::tr("Live CPU, memory, and disk meters in the menu bar. Sorvane keeps "
                                                "running in the background while this is on.")));
 
     QVBoxLayout* sound = form->addSection(Localizable::tr("Sound"));
-    auto* effects = toggle("Play sound effects", SettingsKeys::soundEffects,
-                           preferences.boolValue(SettingsKeys::soundEffects, true));
-    connect(effects, &QAbstractButton::toggled, this,
-            [this](bool on) { state_.preferences().setBool(SettingsKeys::soundEffects, on); });
-    sound->addWidget(effects);
+    sound->addWidget(preferenceSwitch(QT_TRANSLATE_NOOP("Localizable", "Play sound effects"),
+                                      SettingsKeys::soundEffects, true, preferences));
 
     QVBoxLayout* safety = form->addSection(Localizable::tr("Safety"));
-    auto* confirm = toggle("Confirm before deleting files", SettingsKeys::confirmBeforeDelete,
-                           preferences.boolValue(SettingsKeys::confirmBeforeDelete, true));
-    connect(confirm, &QAbstractButton::toggled, this,
-            [this](bool on) { state_.preferences().setBool(SettingsKeys::confirmBeforeDelete, on); });
-    safety->addWidget(confirm);
+    safety->addWidget(preferenceSwitch(QT_TRANSLATE_NOOP("Localizable", "Confirm before deleting files"),
+                                       SettingsKeys::confirmBeforeDelete, true, preferences));
     form->finish();
 
     new StateWatch(state_, {AppState::Field::hasFullDiskAccess, AppState::Field::settingsNeedLanguageRestart},

@@ -5,6 +5,7 @@
 #include "services/SchedulerService/SchedulerService.h"
 #include "viewmodels/AppState.h"
 #include "views/Settings/SettingsForm.h"
+#include "views/design/Components.h"
 #include "views/design/Toggles.h"
 
 #include <QComboBox>
@@ -30,10 +31,7 @@ void change(SchedulerService& scheduler, const std::function<void(ScheduleConfig
 
 ScheduleSettingsView::ScheduleSettingsView(AppState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* form = new Form;
-    outer->addWidget(form);
+    auto* form = Form::filling(this);
     QVBoxLayout* section = form->addSection(Localizable::tr("Automatic Scanning"));
     SchedulerService& scheduler = state_.scheduler();
 
@@ -45,9 +43,7 @@ ScheduleSettingsView::ScheduleSettingsView(AppState& state, QWidget* parent) : Q
 
     details_ = new QWidget;
     details_->setObjectName(QStringLiteral("schedule.details"));
-    auto* rows = new QVBoxLayout(details_);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(10);
+    auto* rows = Design::column(10, details_);
     auto* intervalRow = new QHBoxLayout;
     intervalRow->addWidget(new QLabel(Localizable::tr("Scan interval")));
     intervalRow->addStretch(1);

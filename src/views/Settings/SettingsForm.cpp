@@ -1,10 +1,13 @@
 #include "views/Settings/SettingsForm.h"
 
 #include "models/Localizable.h"
+#include "platform/Preferences.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
+#include "views/design/Divider.h"
 #include "views/design/Icons.h"
 #include "views/design/SlimScrollBars.h"
+#include "views/design/Toggles.h"
 #include "views/design/Tokens.h"
 
 #include <QEvent>
@@ -49,16 +52,11 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
 }
 
-Divider::Divider(QWidget* parent) : QWidget(parent)
+Design::Divider* divider(QWidget* parent)
 {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void Divider::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Design::withAlpha(Design::secondaryText(Design::appearanceOf(palette())), 0.25));
+    auto* line = new Design::Divider(0, parent);
+    line->setTone(Design::TextTone::secondary(), 0.25);
+    return line;
 }
 
 Form::Form(QWidget* parent) : QWidget(parent)
@@ -78,6 +76,13 @@ Form::Form(QWidget* parent) : QWidget(parent)
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
+}
+
+Form* Form::filling(QWidget* tab)
+{
+    auto* form = new Form;
+    Design::column(0, tab)->addWidget(form);
+    return form;
 }
 
 QVBoxLayout* Form::addSection(const QString& title)
@@ -100,9 +105,7 @@ void Form::finish()
 Stepper::Stepper(const char* format, Bounds bounds, QWidget* parent)
     : QWidget(parent), format_(format), bounds_(bounds), value_(bounds.minimum)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto* row = Design::row(6, this);
     label_ = new QLabel;
     label_->setTextFormat(Qt::PlainText);
     row->addWidget(label_);
@@ -146,6 +149,25 @@ void Stepper::redraw()
     label_->setText(Localizable::tr(format_).replace(QStringLiteral("%lld"), QString::number(value_)));
     minus_->setEnabled(value_ > bounds_.minimum);
     plus_->setEnabled(value_ < bounds_.maximum);
+}
+
+Design::Switch* preferenceSwitch(const char* text, const QString& key, bool fallback, Preferences& preferences)
+{
+    auto* control = new Design::Switch(Localizable::tr(text));
+    control->setObjectName(key);
+    control->setChecked(preferences.boolValue(key, fallback));
+    QObject::connect(control, &QAbstractButton::toggled, control,
+                     [&preferences, key](bool on) { preferences.setBool(key, on); });
+    return control;
+}
+
+Stepper* preferenceStepper(const char* format, Stepper::Bounds bounds, const QString& key, Preferences& preferences)
+{
+    auto* stepper = new Stepper(format, bounds);
+    stepper->setObjectName(key);
+    QObject::connect(stepper, &Stepper::valueChanged, stepper,
+                     [&preferences, key](qint64 value) { preferences.setInteger(key, value); });
+    return stepper;
 }
 
 void clear(QLayout* layout)

@@ -7,9 +7,14 @@
 #include <QObject>
 #include <QWidget>
 
+class Preferences;
 class QAbstractButton;
-class QHBoxLayout;
 class QVBoxLayout;
+
+namespace Design {
+class Divider;
+class Switch;
+}  // namespace Design
 
 // The pieces the settings tabs are built from: a grouped form of titled card
 // sections, secondary and caption texts, a middle-elided path line and the
@@ -48,20 +53,15 @@ private:
 };
 
 // A thin horizontal rule in the secondary colour.
-class Divider : public QWidget {
-    Q_OBJECT
-public:
-    explicit Divider(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+Design::Divider* divider(QWidget* parent = nullptr);
 
 // A scrolling grouped form: sections stacked in a column.
 class Form : public QWidget {
     Q_OBJECT
 public:
     explicit Form(QWidget* parent = nullptr);
+    // A form that fills `tab` whole.
+    static Form* filling(QWidget* tab);
 
     // Adds a section with a plain header (none for an empty title) and a
     // card; rows go into the returned layout.
@@ -108,6 +108,13 @@ private:
     QAbstractButton* minus_;
     QAbstractButton* plus_;
 };
+
+// A switch showing the Boolean preference `key` (`fallback` when it is not
+// stored) and storing every flip; `key` is also its object name.
+Design::Switch* preferenceSwitch(const char* text, const QString& key, bool fallback, Preferences& preferences);
+// A stepper storing every press under the whole-number preference `key`, also
+// its object name.
+Stepper* preferenceStepper(const char* format, Stepper::Bounds bounds, const QString& key, Preferences& preferences);
 
 // Empties a layout: its widgets leave their parent at once and are deleted
 // on a later turn of the event loop; nested layouts are emptied and deleted.

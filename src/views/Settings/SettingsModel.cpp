@@ -1,50 +1,65 @@
 #include "views/Settings/SettingsModel.h"
 
 #include "platform/Preferences.h"
+#include "views/design/CaseTable.h"
 
 #include <QtGlobal>
+
+namespace {
+
+struct SensitivityCase {
+    SearchSensitivity value;
+    const char* raw;  // also the label
+    const char* description;
+};
+
+constexpr SensitivityCase sensitivityCases[] = {
+    {SearchSensitivity::strict, "Strict",
+     QT_TRANSLATE_NOOP("Localizable", "Exact bundle ID and name matches only. Safest option.")},
+    {SearchSensitivity::enhanced, "Enhanced",
+     QT_TRANSLATE_NOOP("Localizable", "Includes partial name matching and bundle ID components.")},
+    {SearchSensitivity::deep, "Deep",
+     QT_TRANSLATE_NOOP("Localizable", "Includes company name, entitlements, and team identifier matching.")},
+};
+
+struct TabCase {
+    SettingsTab value;
+    const char* raw;  // also the title
+    const char* symbol;
+};
+
+constexpr TabCase tabCases[] = {
+    {SettingsTab::general, "General", "slider.horizontal.3"},
+    {SettingsTab::cleaning, "Cleaning", "trash"},
+    {SettingsTab::schedule, "Schedule", "clock"},
+    {SettingsTab::about, "Updates", "arrow.triangle.2.circlepath"},
+};
+
+}  // namespace
 
 namespace SearchSensitivities {
 
 const QList<SearchSensitivity>& allCases()
 {
-    static const QList<SearchSensitivity> cases{SearchSensitivity::strict, SearchSensitivity::enhanced,
-                                                SearchSensitivity::deep};
+    static const QList<SearchSensitivity> cases = Design::CaseTable::values(sensitivityCases);
     return cases;
 }
 
 QString rawValue(SearchSensitivity sensitivity)
 {
-    switch (sensitivity) {
-    case SearchSensitivity::strict:
-        return QStringLiteral("Strict");
-    case SearchSensitivity::enhanced:
-        return QStringLiteral("Enhanced");
-    case SearchSensitivity::deep:
-        return QStringLiteral("Deep");
-    }
-    return {};
+    const SensitivityCase* row = Design::CaseTable::find(sensitivityCases, sensitivity);
+    return row ? QString::fromLatin1(row->raw) : QString();
 }
 
 std::optional<SearchSensitivity> fromRawValue(const QString& raw)
 {
-    for (SearchSensitivity sensitivity : allCases())
-        if (rawValue(sensitivity) == raw)
-            return sensitivity;
-    return std::nullopt;
+    return Design::CaseTable::fromRaw(sensitivityCases, raw);
 }
 
 const char* description(SearchSensitivity sensitivity)
 {
-    switch (sensitivity) {
-    case SearchSensitivity::strict:
-        return QT_TRANSLATE_NOOP("Localizable", "Exact bundle ID and name matches only. Safest option.");
-    case SearchSensitivity::enhanced:
-        return QT_TRANSLATE_NOOP("Localizable", "Includes partial name matching and bundle ID components.");
-    case SearchSensitivity::deep:
-        return QT_TRANSLATE_NOOP("Localizable", "Includes company name, entitlements, and team identifier matching.");
-    }
-    return "";
+    const SensitivityCase* row = Design::CaseTable::find(sensitivityCases, sensitivity);
+    return row ? row->description : "";
 }
 
 SearchSensitivity stored(const Preferences& preferences)
@@ -71,47 +86,25 @@ namespace SettingsTabs {
 
 const QList<SettingsTab>& allCases()
 {
-    static const QList<SettingsTab> cases{SettingsTab::general, SettingsTab::cleaning, SettingsTab::schedule,
-                                          SettingsTab::about};
+    static const QList<SettingsTab> cases = Design::CaseTable::values(tabCases);
     return cases;
 }
 
 QString rawValue(SettingsTab tab)
 {
-    switch (tab) {
-    case SettingsTab::general:
-        return QStringLiteral("General");
-    case SettingsTab::cleaning:
-        return QStringLiteral("Cleaning");
-    case SettingsTab::schedule:
-        return QStringLiteral("Schedule");
-    case SettingsTab::about:
-        return QStringLiteral("Updates");
-    }
-    return {};
+    const TabCase* row = Design::CaseTable::find(tabCases, tab);
+    return row ? QString::fromLatin1(row->raw) : QString();
 }
 
 std::optional<SettingsTab> fromRawValue(const QString& raw)
 {
-    for (SettingsTab tab : allCases())
-        if (rawValue(tab) == raw)
-            return tab;
-    return std::nullopt;
+    return Design::CaseTable::fromRaw(tabCases, raw);
 }
 
 QString symbolName(SettingsTab tab)
 {
-    switch (tab) {
-    case SettingsTab::general:
-        return QStringLiteral("slider.horizontal.3");
-    case SettingsTab::cleaning:
-        return QStringLiteral("trash");
-    case SettingsTab::schedule:
-        return QStringLiteral("clock");
-    case SettingsTab::about:
-        return QStringLiteral("arrow.triangle.2.circlepath");
-    }
-    return {};
+    const TabCase* row = Design::CaseTable::find(tabCases, tab);
+    return row ? QString::fromLatin1(row->symbol) : QString();
 }
 
 }  // namespace SettingsTabs

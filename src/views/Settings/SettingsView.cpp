@@ -97,8 +97,7 @@ SettingsView::SettingsView(AppState& state, PermissionCoordinator& permission, b
         row->setSpacing(14);
         row->addWidget(new Design::IconTile(QStringLiteral("gearshape.fill"),
                                             {.tint = Design::Tint::accent, .size = 44, .corner = 12}));
-        auto* titles = new QVBoxLayout;
-        titles->setSpacing(3);
+        auto* titles = Design::column(3);
         auto* title = new QLabel(Localizable::tr("Settings"));
         title->setFont(Design::font(26, QFont::Bold));
         titles->addWidget(title);
@@ -107,8 +106,7 @@ SettingsView::SettingsView(AppState& state, PermissionCoordinator& permission, b
         titles->addWidget(subtitle);
         row->addLayout(titles);
         row->addStretch(1);
-        auto* versions = new QVBoxLayout;
-        versions->setSpacing(3);
+        auto* versions = Design::column(3);
         auto* version = new SecondaryLabel(
             Localizable::tr("Version %@").replace(QStringLiteral("%@"), UpdateService::installedVersion()));
         version->setObjectName(QStringLiteral("settings.version"));

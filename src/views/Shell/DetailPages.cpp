@@ -52,6 +52,28 @@ QWidget* placeholder(const AppSection& section, QWidget* parent)
     return page;
 }
 
+// The pages made from the state alone, by destination.
+template <class Page>
+QWidget* statePage(AppState& state, QWidget* parent)
+{
+    return new Page(state, parent);
+}
+
+const struct {
+    AppSection::Kind kind;
+    QWidget* (*make)(AppState& state, QWidget* parent);
+} statePages[] = {
+    {AppSection::Kind::loginItems, statePage<LoginItemsView>},
+    {AppSection::Kind::devCleanup, statePage<DevCleanupView>},
+    {AppSection::Kind::maintenance, statePage<MaintenanceView>},
+    {AppSection::Kind::appUpdates, statePage<AppUpdatesView>},
+    {AppSection::Kind::appleFeatures, statePage<AppleFeaturesView>},
+    {AppSection::Kind::hardware, statePage<HardwareInfoView>},
+    {AppSection::Kind::apps, statePage<AppListView>},
+    {AppSection::Kind::orphans, statePage<OrphanListView>},
+    {AppSection::Kind::leftoversWatcher, statePage<LeftoversWatcherView>},
+};
+
 }  // namespace
 
 QString title(const AppSection& section)
@@ -84,33 +106,18 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
         options.advisor = advisor;
         return new CategoryDetailView(state, *category, std::move(options), parent);
     }
+    for (const auto& page : statePages)
+        if (page.kind == section->kind())
+            return page.make(state, parent);
     switch (section->kind()) {
     case AppSection::Kind::settings:
         return new SettingsView(state, permission, false, parent);
-    case AppSection::Kind::loginItems:
-        return new LoginItemsView(state, parent);
-    case AppSection::Kind::devCleanup:
-        return new DevCleanupView(state, parent);
-    case AppSection::Kind::maintenance:
-        return new MaintenanceView(state, parent);
-    case AppSection::Kind::appUpdates:
-        return new AppUpdatesView(state, parent);
     case AppSection::Kind::duplicates:
         // A new finder for every page: its state ends with the page.
         return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);
     case AppSection::Kind::protection:
         // A new audit with the standard tools each time the page is made.
         return new ProtectionView(ProtectionAudit(), parent);
-    case AppSection::Kind::appleFeatures:
-        return new AppleFeaturesView(state, parent);
-    case AppSection::Kind::hardware:
-        return new HardwareInfoView(state, parent);
-    case AppSection::Kind::apps:
-        return new AppListView(state, parent);
-    case AppSection::Kind::orphans:
-        return new OrphanListView(state, parent);
-    case AppSection::Kind::leftoversWatcher:
-        return new LeftoversWatcherView(state, parent);
     case AppSection::Kind::performance:
         // A new page each time: its inspection and process list end with it.
         return new PerformanceView(parent);

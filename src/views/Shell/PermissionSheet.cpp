@@ -7,8 +7,11 @@
 #include "views/design/Button.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
+#include "views/design/Divider.h"
+#include "views/design/ElidingLabel.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
+#include "views/design/PaintedView.h"
 #include "views/design/ToneLabel.h"
 
 #include <QEvent>
@@ -25,17 +28,12 @@ using namespace Design;
 namespace {
 
 // A faint horizontal line between the sheet's parts.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), withAlpha(primaryText(appearanceOf(palette())), 0.12 * 0.4));
-    }
-};
+Divider* sheetDivider(QWidget* parent)
+{
+    auto* line = new Divider(0, parent);
+    line->setTone(TextTone::primary(), 0.12 * 0.4);
+    return line;
+}
 
 // A link-style button: in the link colour, or in the secondary one.
 QPushButton* linkButton(const QString& text, bool small, bool secondary, QWidget* parent)
@@ -47,158 +45,89 @@ QPushButton* linkButton(const QString& text, bool small, bool secondary, QWidget
 }
 
 // A rounded panel filled with the primary colour at a low opacity.
-class SoftPanel : public QWidget {
-public:
-    SoftPanel(double edgeOpacity, QWidget* parent) : QWidget(parent), edgeOpacity_(edgeOpacity) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor primary = primaryText(appearanceOf(palette()));
-        if (edgeOpacity_ > 0)
-            painter.setPen(QPen(withAlpha(primary, edgeOpacity_), 0.5));
-        else
-            painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(primary, 0.04));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
-    }
-
-private:
-    double edgeOpacity_;
-};
+PaintedView* softPanel(double edgeOpacity, QWidget* parent)
+{
+    return new PaintedView(
+        [edgeOpacity](QPainter& painter, const QRectF& bounds, Appearance appearance) {
+            const QColor primary = primaryText(appearance);
+            if (edgeOpacity > 0)
+                painter.setPen(QPen(withAlpha(primary, edgeOpacity), 0.5));
+            else
+                painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(primary, 0.04));
+            painter.drawRoundedRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
+        },
+        parent);
+}
 
 // One numbered step of the strip; the hairline on its leading edge for all
 // but the first.
-class StepCell : public QWidget {
-public:
-    StepCell(int number, const QString& title, const QString& caption, QWidget* parent)
-        : QWidget(parent), number_(number), hairline_(number > 1)
-    {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12 + 26, 10, 12, 10);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        texts->addWidget(new ToneLabel(title, 11.5, QFont::DemiBold, TextTone::primary(), this));
-        auto* captionLabel = new ToneLabel(caption, 10, QFont::Normal, TextTone::secondary(), this);
-        captionLabel->setWordWrap(true);
-        texts->addWidget(captionLabel);
-        texts->addStretch();
-        row->addLayout(texts, 1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Appearance appearance = appearanceOf(palette());
-        if (hairline_)
-            painter.fillRect(QRectF(0, 6, 0.5, height() - 12), withAlpha(primaryText(appearance), 0.08));
-        const QRectF circle(12, 10, 18, 18);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Tint::blue.resolve(appearance));
-        painter.drawEllipse(circle);
-        painter.setPen(Qt::white);
-        painter.setFont(Design::font(11, QFont::Bold));
-        painter.drawText(circle, Qt::AlignCenter, QString::number(number_));
-    }
-
-private:
-    int number_;
-    bool hairline_;
-};
+QWidget* stepCell(int number, const QString& title, const QString& caption, QWidget* parent)
+{
+    const bool hairline = number > 1;
+    auto* cell = new PaintedView(
+        [number, hairline](QPainter& painter, const QRectF& bounds, Appearance appearance) {
+            if (hairline)
+                painter.fillRect(QRectF(0, 6, 0.5, bounds.height() - 12), withAlpha(primaryText(appearance), 0.08));
+            const QRectF circle(12, 10, 18, 18);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Tint::blue.resolve(appearance));
+            painter.drawEllipse(circle);
+            painter.setPen(Qt::white);
+            painter.setFont(Design::font(11, QFont::Bold));
+            painter.drawText(circle, Qt::AlignCenter, QString::number(number));
+        },
+        parent);
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(12 + 26, 10, 12, 10);
+    auto* texts = Design::column(1);
+    texts->addWidget(new ToneLabel(title, 11.5, QFont::DemiBold, TextTone::primary(), cell));
+    auto* captionLabel = new ToneLabel(caption, 10, QFont::Normal, TextTone::secondary(), cell);
+    captionLabel->setWordWrap(true);
+    texts->addWidget(captionLabel);
+    texts->addStretch();
+    row->addLayout(texts, 1);
+    cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return cell;
+}
 
 // The watching dot: a ring with a dot that breathes.
-class WatchingDot : public QWidget {
-public:
-    explicit WatchingDot(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
-    void setPulse(double pulse)
-    {
-        pulse_ = pulse;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Appearance appearance = appearanceOf(palette());
-        const QPointF centre(width() / 2.0, height() / 2.0);
-        painter.setPen(QPen(Tint::blue.withOpacity(0.3, appearance), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(centre, 5, 5);
-        // pulse 0: scale 0.8, full opacity; 1: scale 1.4, opacity 0.4.
-        const double scale = 0.8 + 0.6 * pulse_;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Tint::blue.withOpacity(1.0 - 0.6 * pulse_, appearance));
-        painter.drawEllipse(centre, 3 * scale, 3 * scale);
-    }
-
-private:
-    double pulse_ = 0;
-};
-
-// A path on one line, shortened in the middle when it does not fit.
-class MiddleElidedLabel : public ToneLabel {
-public:
-    MiddleElidedLabel(QString path, QWidget* parent)
-        : ToneLabel(QString(), TextTone::secondary(), parent), path_(std::move(path))
-    {
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(Design::font(10.5).pointSizeF());
-        setFont(mono);
-        setToolTip(plainToolTip(path_));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setText(path_);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        ToneLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString path_;
-};
-
-}  // namespace
+void paintWatchingDot(QPainter& painter, const QRectF& bounds, Appearance appearance, double pulse)
+{
+    const QPointF centre = bounds.center();
+    painter.setPen(QPen(Tint::blue.withOpacity(0.3, appearance), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, 5, 5);
+    // pulse 0: scale 0.8, full opacity; 1: scale 1.4, opacity 0.4.
+    const double scale = 0.8 + 0.6 * pulse;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Tint::blue.withOpacity(1.0 - 0.6 * pulse, appearance));
+    painter.drawEllipse(centre, 3 * scale, 3 * scale);
+}
 
 // The state badge: a tinted circle with the shield symbol.
-class SheetBadge : public QWidget {
-public:
-    explicit SheetBadge(QWidget* parent) : QWidget(parent) { setFixedSize(40, 40); }
-    void setGranted(bool granted)
-    {
-        granted_ = granted;
-        update();
-    }
+void paintBadge(QPainter& painter, const QRectF& bounds, Appearance appearance, bool granted)
+{
+    const AdaptiveColor tint = granted ? Tint::green : Tint::blue;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint.withOpacity(0.14, appearance));
+    painter.drawEllipse(bounds);
+    Icons::paint(painter, QRectF(11, 11, 18, 18),
+                 granted ? QStringLiteral("checkmark.shield.fill") : QStringLiteral("lock.shield.fill"),
+                 tint.resolve(appearance));
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Appearance appearance = appearanceOf(palette());
-        const AdaptiveColor tint = granted_ ? Tint::green : Tint::blue;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint.withOpacity(0.14, appearance));
-        painter.drawEllipse(QRectF(rect()));
-        Icons::paint(painter, QRectF(11, 11, 18, 18),
-                     granted_ ? QStringLiteral("checkmark.shield.fill") : QStringLiteral("lock.shield.fill"),
-                     tint.resolve(appearance));
-    }
-
-private:
-    bool granted_ = false;
-};
-
-namespace {
+// A path on one line, shortened in the middle when it does not fit.
+ElidingLabel* pathLine(const QString& path, QWidget* parent)
+{
+    auto* line = new ElidingLabel(path, TextTone::secondary(), parent);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(Design::font(10.5).pointSizeF());
+    line->setFont(mono);
+    line->setToolTip(plainToolTip(path));
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return line;
+}
 
 // Keeps one window's sheet in step with the coordinator.
 class PermissionSheetHost : public QObject {
@@ -292,16 +221,14 @@ PermissionSheet::PermissionSheet(PermissionCoordinator& coordinator, Options opt
 
     auto* content = new QWidget(this);
     content->setFixedWidth(sheetWidth);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Design::column(0, content);
     column->addWidget(makeHeader());
-    column->addWidget(new Divider(content));
+    column->addWidget(sheetDivider(content));
     requestFace_ = makeRequestFace();
     grantedFace_ = makeGrantedFace();
     column->addWidget(requestFace_);
     column->addWidget(grantedFace_);
-    column->addWidget(new Divider(content));
+    column->addWidget(sheetDivider(content));
     column->addWidget(makeFooter());
 
     auto* outer = new QVBoxLayout(this);
@@ -332,10 +259,14 @@ QWidget* PermissionSheet::makeHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(22, 18, 22, 18);
     row->setSpacing(14);
-    badge_ = new SheetBadge(header);
+    badge_ = new PaintedView(
+        [this](QPainter& painter, const QRectF& bounds, Appearance appearance) {
+            paintBadge(painter, bounds, appearance, coordinator_.hasFullDiskAccess());
+        },
+        header);
+    badge_->setFixedSize(40, 40);
     row->addWidget(badge_);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto* texts = Design::column(2);
     title_ = new ToneLabel(QString(), 16, QFont::Bold, TextTone::primary(), header);
     title_->setObjectName(QStringLiteral("permissionSheet.title"));
     subtitle_ = new ToneLabel(QString(), 12, QFont::Normal, TextTone::secondary(), header);
@@ -353,15 +284,13 @@ QWidget* PermissionSheet::makeRequestFace()
     column->setSpacing(18);
 
     // The drag handle beside the button that opens the settings.
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(14);
+    auto* actions = Design::row(14);
     actions->addWidget(new AppBundleDragHandle(QString(), face));
     auto* divider = new QFrame(face);
     divider->setFrameShape(QFrame::VLine);
     divider->setMaximumHeight(110);
     actions->addWidget(divider);
-    auto* buttons = new QVBoxLayout;
-    buttons->setSpacing(8);
+    auto* buttons = Design::column(8);
     // Button texts are plain: an "&" is no shortcut mark.
     auto* open = new Button(
         Localizable::tr("Open Settings & reveal Sorvane").replace(QLatin1Char('&'), QLatin1String("&&")),
@@ -379,30 +308,19 @@ QWidget* PermissionSheet::makeRequestFace()
     column->addLayout(actions);
 
     // The three steps.
-    auto* strip = new SoftPanel(0, face);
+    auto* strip = softPanel(0, face);
     auto* steps = new QHBoxLayout(strip);
     steps->setContentsMargins(0, 4, 0, 4);
     steps->setSpacing(0);
-    steps->addWidget(new StepCell(1, Localizable::tr("Turn on Sorvane"), Localizable::tr("Toggle the row that appears."),
-                                  strip));
-    steps->addWidget(new StepCell(2, Localizable::tr("Authenticate"), Localizable::tr("Touch ID or password."), strip));
-    steps->addWidget(new StepCell(3, Localizable::tr("Done"), Localizable::tr("We auto-retry — no need to come back."),
-                                  strip));
+    steps->addWidget(stepCell(1, Localizable::tr("Turn on Sorvane"), Localizable::tr("Toggle the row that appears."),
+                              strip));
+    steps->addWidget(stepCell(2, Localizable::tr("Authenticate"), Localizable::tr("Touch ID or password."), strip));
+    steps->addWidget(stepCell(3, Localizable::tr("Done"), Localizable::tr("We auto-retry — no need to come back."),
+                              strip));
     column->addWidget(strip);
 
     // The watching line and the help link.
-    auto* watching = new QHBoxLayout;
-    watching->setSpacing(8);
-    auto* dot = new WatchingDot(face);
-    watching->addWidget(dot);
-    watching->addWidget(new ToneLabel(Localizable::tr("Watching for permission change…"), 11.5, QFont::Normal,
-                                      TextTone::secondary(), face));
-    watching->addStretch();
-    helpToggle_ = linkButton(Localizable::tr("Sorvane not in the list?"), true, false, face);
-    helpToggle_->setObjectName(QStringLiteral("permissionSheet.help"));
-    watching->addWidget(helpToggle_);
-    column->addLayout(watching);
-
+    auto* watching = Design::row(8);
     // The dot breathes: 0 to 1 and back, 1.4 s each way, for as long as the
     // sheet is open (not under Reduce Motion).
     pulse_ = new QVariantAnimation(this);
@@ -412,8 +330,21 @@ QWidget* PermissionSheet::makeRequestFace()
     pulse_->setEndValue(0.0);
     pulse_->setEasingCurve(QEasingCurve::InOutSine);
     pulse_->setLoopCount(-1);
-    connect(pulse_, &QVariantAnimation::valueChanged, dot,
-            [dot](const QVariant& value) { dot->setPulse(value.toDouble()); });
+    auto* dot = new PaintedView(
+        [pulse = pulse_](QPainter& painter, const QRectF& bounds, Appearance appearance) {
+            paintWatchingDot(painter, bounds, appearance, pulse->currentValue().toDouble());
+        },
+        face);
+    dot->setFixedSize(14, 14);
+    connect(pulse_, &QVariantAnimation::valueChanged, dot, [dot] { dot->update(); });
+    watching->addWidget(dot);
+    watching->addWidget(new ToneLabel(Localizable::tr("Watching for permission change…"), 11.5, QFont::Normal,
+                                      TextTone::secondary(), face));
+    watching->addStretch();
+    helpToggle_ = linkButton(Localizable::tr("Sorvane not in the list?"), true, false, face);
+    helpToggle_->setObjectName(QStringLiteral("permissionSheet.help"));
+    watching->addWidget(helpToggle_);
+    column->addLayout(watching);
 
     helpPanel_ = makeHelpPanel();
     helpPanel_->setVisible(false);
@@ -426,9 +357,7 @@ QWidget* PermissionSheet::makeRequestFace()
 
     // The blocked paths, behind a disclosure that starts closed.
     blocked_ = new QWidget(face);
-    auto* blockedColumn = new QVBoxLayout(blocked_);
-    blockedColumn->setContentsMargins(0, 0, 0, 0);
-    blockedColumn->setSpacing(4);
+    auto* blockedColumn = Design::column(4, blocked_);
     blockedToggle_ = new DisclosureButton(QString(), blocked_);
     blockedToggle_->setObjectName(QStringLiteral("permissionSheet.blocked"));
     blockedToggle_->setFont(Design::font(11.5, QFont::DemiBold));
@@ -446,14 +375,13 @@ QWidget* PermissionSheet::makeRequestFace()
 
 QWidget* PermissionSheet::makeHelpPanel()
 {
-    auto* panel = new SoftPanel(0.06, this);
+    auto* panel = softPanel(0.06, this);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
     column->addWidget(new ToneLabel(Localizable::tr("Try this if Sorvane doesn't appear:"), 11.5, QFont::DemiBold,
                                     TextTone::secondary(), panel));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    auto* row = Design::row(8);
     const struct {
         const char* symbol;
         const char* title;
@@ -478,8 +406,7 @@ QWidget* PermissionSheet::makeHelpPanel()
                                   button);
         tile->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->addWidget(tile);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
+        auto* texts = Design::column(1);
         auto* title = new ToneLabel(Localizable::tr(help.title), 12.5, QFont::DemiBold, TextTone::primary(), button);
         auto* subtitle = new ToneLabel(Localizable::tr(help.subtitle), 10.5, QFont::Normal, TextTone::secondary(),
                                        button);
@@ -551,7 +478,7 @@ void PermissionSheet::pressRetry()
 void PermissionSheet::refreshAccess()
 {
     const bool granted = coordinator_.hasFullDiskAccess();
-    badge_->setGranted(granted);
+    badge_->update();
     subtitle_->setText(granted ? Localizable::tr("Access granted. Retrying…")
                                : Localizable::tr("1-tap setup. We'll detect the change automatically."));
     requestFace_->setVisible(!granted);
@@ -575,7 +502,7 @@ void PermissionSheet::refreshPaths()
         delete item;
     }
     for (qsizetype index = 0; index < std::min<qsizetype>(paths.size(), shownPathCount); ++index)
-        lines->addWidget(new MiddleElidedLabel(paths[index], blockedLines_));
+        lines->addWidget(pathLine(paths[index], blockedLines_));
     if (paths.size() > shownPathCount) {
         auto* more = new ToneLabel(Localizable::tr("+ %n more", int(paths.size() - shownPathCount)), 10.5,
                                    QFont::Normal, TextTone::tertiary(), blockedLines_);

@@ -93,7 +93,7 @@ private:
     QTimer retryCheck_;
     QVariantAnimation* pulse_ = nullptr;
 
-    class SheetBadge* badge_ = nullptr;
+    QWidget* badge_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QWidget* requestFace_ = nullptr;

@@ -4,6 +4,7 @@
 #include "viewmodels/AppState.h"
 #include "views/Shell/SidebarNavRow.h"
 #include "views/Components/StateWatch.h"
+#include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
 #include "views/design/SlimScrollBars.h"
@@ -122,9 +123,7 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     setMaximumWidth(maximumColumnWidth);
     setFocusPolicy(Qt::NoFocus);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = Design::column(0, this);
 
     auto* scroll = new QScrollArea(this);
     scroll_ = scroll;

@@ -3,12 +3,12 @@
 #include "models/Localizable.h"
 #include "views/design/Components.h"
 #include "views/design/FocusRing.h"
+#include "views/design/HoverWatch.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -83,6 +83,7 @@ SidebarNavRow::SidebarNavRow(Content content, QWidget* parent)
     Q_UNUSED(factoryInstalled);
 
     setAttribute(Qt::WA_Hover);
+    watchHover(*this, [this](bool hovering) { setHovering(hovering); });
     setFocusPolicy(Qt::ClickFocus);
     drawsOwnFocusRing(this);
     setMinimumHeight(int(rowMinimumHeight));
@@ -239,18 +240,6 @@ void SidebarNavRow::paintEvent(QPaintEvent*)
     }
     if (showsFocusRing(this))
         paintFocusRing(painter, shape, cornerRadius, appearance);
-}
-
-void SidebarNavRow::enterEvent(QEnterEvent* event)
-{
-    setHovering(true);
-    QWidget::enterEvent(event);
-}
-
-void SidebarNavRow::leaveEvent(QEvent* event)
-{
-    setHovering(false);
-    QWidget::leaveEvent(event);
 }
 
 void SidebarNavRow::mousePressEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "views/design/Components.h"
+#include "views/design/HoverWatch.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
 #include "views/design/Tokens.h"
@@ -83,6 +84,7 @@ AppBundleDragHandle::AppBundleDragHandle(QString path, QWidget* parent)
         update();
     });
     setAttribute(Qt::WA_Hover);
+    watchHover(*this, [this](bool hovering) { setHovering(hovering); });
     setToolTip(Localizable::tr("Drag this icon into the Full Disk Access list in System Settings."));
     setCursor(Qt::OpenHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -130,18 +132,6 @@ void AppBundleDragHandle::setHovering(bool hovering)
     Motion::start(*hoverAnimation_);
     hoverBlend_ = hoverAnimation_->currentValue().toDouble();
     update();
-}
-
-void AppBundleDragHandle::enterEvent(QEnterEvent* event)
-{
-    setHovering(true);
-    QWidget::enterEvent(event);
-}
-
-void AppBundleDragHandle::leaveEvent(QEvent* event)
-{
-    setHovering(false);
-    QWidget::leaveEvent(event);
 }
 
 void AppBundleDragHandle::mousePressEvent(QMouseEvent* event)

@@ -1,7 +1,5 @@
 #include "views/design/Divider.h"
 
-#include "views/design/Tokens.h"
-
 #include <QPainter>
 
 namespace Design {
@@ -21,10 +19,17 @@ Divider* Divider::vertical(int height, QWidget* parent)
     return divider;
 }
 
+void Divider::setTone(TextTone tone, double opacity)
+{
+    tone_ = tone;
+    opacity_ = opacity;
+    update();
+}
+
 void Divider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QColor line = withAlpha(primaryText(appearanceOf(palette())), 0.1);
+    const QColor line = withAlpha(tone_.resolve(appearanceOf(palette())), opacity_);
     if (vertical_) {
         painter.fillRect(rect(), line);
         return;

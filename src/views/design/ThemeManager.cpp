@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/Preferences.h"
+#include "views/design/CaseTable.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,52 +10,48 @@
 
 namespace Design {
 
+namespace {
+
+struct AppearanceCase {
+    AppearanceMode value;
+    const char* raw;
+    const char* label;
+    const char* symbol;
+};
+
+constexpr AppearanceCase appearanceCases[] = {
+    {AppearanceMode::system, "system", QT_TRANSLATE_NOOP("Localizable", "System"), "circle.lefthalf.filled"},
+    {AppearanceMode::light, "light", QT_TRANSLATE_NOOP("Localizable", "Light"), "sun.max.fill"},
+    {AppearanceMode::dark, "dark", QT_TRANSLATE_NOOP("Localizable", "Dark"), "moon.fill"},
+};
+
+// The row of `mode`; the system's for a value that names no mode.
+const AppearanceCase& appearanceCase(AppearanceMode mode)
+{
+    const AppearanceCase* row = CaseTable::find(appearanceCases, mode);
+    return row ? *row : appearanceCases[0];
+}
+
+}  // namespace
+
 QString rawValue(AppearanceMode mode)
 {
-    switch (mode) {
-    case AppearanceMode::light:
-        return QStringLiteral("light");
-    case AppearanceMode::dark:
-        return QStringLiteral("dark");
-    case AppearanceMode::system:
-        break;
-    }
-    return QStringLiteral("system");
+    return QString::fromLatin1(appearanceCase(mode).raw);
 }
 
 std::optional<AppearanceMode> appearanceModeFromRaw(const QString& raw)
 {
-    for (const AppearanceMode mode : allAppearanceModes) {
-        if (rawValue(mode) == raw)
-            return mode;
-    }
-    return std::nullopt;
+    return CaseTable::fromRaw(appearanceCases, raw);
 }
 
 QString label(AppearanceMode mode)
 {
-    switch (mode) {
-    case AppearanceMode::light:
-        return Localizable::tr("Light");
-    case AppearanceMode::dark:
-        return Localizable::tr("Dark");
-    case AppearanceMode::system:
-        break;
-    }
-    return Localizable::tr("System");
+    return Localizable::tr(appearanceCase(mode).label);
 }
 
 QString symbolName(AppearanceMode mode)
 {
-    switch (mode) {
-    case AppearanceMode::light:
-        return QStringLiteral("sun.max.fill");
-    case AppearanceMode::dark:
-        return QStringLiteral("moon.fill");
-    case AppearanceMode::system:
-        break;
-    }
-    return QStringLiteral("circle.lefthalf.filled");
+    return QString::fromLatin1(appearanceCase(mode).symbol);
 }
 
 namespace {
