@@ -25,10 +25,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 
-namespace {
-
-}  // namespace
-
 // ---- table model ----
 
 int AppTableModel::rowCount(const QModelIndex& parent) const
