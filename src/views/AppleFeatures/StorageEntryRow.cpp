@@ -159,16 +159,8 @@ void fillMenu(QMenu& menu, const StorageEntry& entry, std::function<void()> open
     QObject::connect(action, &QAction::triggered, &menu, [reveal] { reveal(); });
 }
 
-int Model::rowCount(const QModelIndex& parent) const
+QVariant Model::rowData(const StorageEntry& entry, int role) const
 {
-    return parent.isValid() ? 0 : int(entries_.size());
-}
-
-QVariant Model::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= entries_.size())
-        return {};
-    const StorageEntry& entry = entries_.at(index.row());
     switch (role) {
     case EntryRole:
         return QVariant::fromValue(entry);
@@ -187,10 +179,8 @@ QVariant Model::data(const QModelIndex& index, int role) const
 
 void Model::setEntries(QList<StorageEntry> entries, qint64 totalSize)
 {
-    beginResetModel();
-    entries_ = std::move(entries);
     totalSize_ = totalSize;
-    endResetModel();
+    resetRows(std::move(entries));
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

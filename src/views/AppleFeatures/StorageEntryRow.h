@@ -2,7 +2,6 @@
 
 #include "models/StorageScan.h"
 
-#include <QAbstractListModel>
 #include <QRect>
 #include "views/design/ListRow.h"
 
@@ -70,21 +69,19 @@ inline constexpr const char* revealHelp = "Show in Finder";
 // The context menu: "Open Folder" for a folder, then "Show in Finder".
 void fillMenu(QMenu& menu, const StorageEntry& entry, std::function<void()> open, std::function<void()> reveal);
 
-class Model : public QAbstractListModel {
+class Model : public Design::ListRowModel<StorageEntry> {
     Q_OBJECT
 public:
     enum Role { EntryRole = Qt::UserRole + 1, TotalRole };
 
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+    using ListRowModel::ListRowModel;
 
     void setEntries(QList<StorageEntry> entries, qint64 totalSize);
-    const QList<StorageEntry>& entries() const { return entries_; }
+    const QList<StorageEntry>& entries() const { return rows_; }
 
 private:
-    QList<StorageEntry> entries_;
+    QVariant rowData(const StorageEntry& entry, int role) const override;
+
     qint64 totalSize_ = 0;
 };
 

@@ -4,7 +4,6 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
-#include <QIcon>
 #include <QRect>
 #include <QSet>
 #include "views/design/ListRow.h"

@@ -25,10 +25,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 
-namespace {
-
-}  // namespace
-
 // ---- table model ----
 
 int AppTableModel::rowCount(const QModelIndex& parent) const
@@ -260,12 +256,12 @@ AppListView::~AppListView() = default;
 
 QString AppListView::title(qsizetype count)
 {
-    return Localizable::tr("Installed Apps (%lld)").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+    return Design::ListPage::counted("Installed Apps (%lld)", count);
 }
 
 QString AppListView::uninstallLabel(qsizetype count)
 {
-    return Localizable::tr("Uninstall (%lld files)").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+    return Design::ListPage::counted("Uninstall (%lld files)", count);
 }
 
 void AppListView::refresh()

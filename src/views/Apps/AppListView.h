@@ -14,7 +14,6 @@
 class AppState;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QTableView;
 
 namespace Design {

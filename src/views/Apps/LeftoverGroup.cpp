@@ -2,38 +2,59 @@
 
 #include <QHash>
 
+#include <iterator>
+
 namespace LeftoverGroups {
+
+namespace {
+
+// A group as shown: its title (also its key), tint and symbol.
+struct GroupLook {
+    LeftoverGroup group;
+    const char* title;
+    Design::AdaptiveColor tint;
+    const char* icon;
+};
+
+// The groups in the order they are shown.
+constexpr GroupLook looks[] = {
+    {LeftoverGroup::application, QT_TRANSLATE_NOOP("Localizable", "Application"), Design::Tint::blue, "app.fill"},
+    {LeftoverGroup::caches, QT_TRANSLATE_NOOP("Localizable", "Caches"), Design::Tint::orange, "internaldrive.fill"},
+    {LeftoverGroup::appSupport, QT_TRANSLATE_NOOP("Localizable", "Application Support"), Design::Tint::purple,
+     "shippingbox.fill"},
+    {LeftoverGroup::preferences, QT_TRANSLATE_NOOP("Localizable", "Preferences"), Design::Tint::cyan,
+     "gearshape.fill"},
+    {LeftoverGroup::logs, QT_TRANSLATE_NOOP("Localizable", "Logs"), Design::Tint::yellow, "doc.text.fill"},
+    {LeftoverGroup::containers, QT_TRANSLATE_NOOP("Localizable", "Containers"), Design::Tint::pink, "cube.box.fill"},
+    {LeftoverGroup::launchAgents, QT_TRANSLATE_NOOP("Localizable", "Launch Agents"), Design::Tint::red, "bolt.fill"},
+    {LeftoverGroup::other, QT_TRANSLATE_NOOP("Localizable", "Other Files"), Design::Tint::green, "doc.fill"},
+};
+
+const GroupLook& lookOf(LeftoverGroup group)
+{
+    for (const GroupLook& look : looks) {
+        if (look.group == group)
+            return look;
+    }
+    return looks[std::size(looks) - 1];
+}
+
+}  // namespace
 
 const QList<LeftoverGroup>& allCases()
 {
-    static const QList<LeftoverGroup> cases{LeftoverGroup::application, LeftoverGroup::caches,
-                                            LeftoverGroup::appSupport,  LeftoverGroup::preferences,
-                                            LeftoverGroup::logs,        LeftoverGroup::containers,
-                                            LeftoverGroup::launchAgents, LeftoverGroup::other};
+    static const QList<LeftoverGroup> cases = [] {
+        QList<LeftoverGroup> groups;
+        for (const GroupLook& look : looks)
+            groups.append(look.group);
+        return groups;
+    }();
     return cases;
 }
 
 QString rawValue(LeftoverGroup group)
 {
-    switch (group) {
-    case LeftoverGroup::application:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Application"));
-    case LeftoverGroup::caches:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Caches"));
-    case LeftoverGroup::appSupport:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Application Support"));
-    case LeftoverGroup::preferences:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Preferences"));
-    case LeftoverGroup::logs:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Logs"));
-    case LeftoverGroup::containers:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Containers"));
-    case LeftoverGroup::launchAgents:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Launch Agents"));
-    case LeftoverGroup::other:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Other Files"));
-    }
-    return {};
+    return QString::fromLatin1(lookOf(group).title);
 }
 
 std::optional<LeftoverGroup> fromRawValue(const QString& text)
@@ -47,48 +68,12 @@ std::optional<LeftoverGroup> fromRawValue(const QString& text)
 
 Design::AdaptiveColor tint(LeftoverGroup group)
 {
-    switch (group) {
-    case LeftoverGroup::application:
-        return Design::Tint::blue;
-    case LeftoverGroup::caches:
-        return Design::Tint::orange;
-    case LeftoverGroup::appSupport:
-        return Design::Tint::purple;
-    case LeftoverGroup::preferences:
-        return Design::Tint::cyan;
-    case LeftoverGroup::logs:
-        return Design::Tint::yellow;
-    case LeftoverGroup::containers:
-        return Design::Tint::pink;
-    case LeftoverGroup::launchAgents:
-        return Design::Tint::red;
-    case LeftoverGroup::other:
-        return Design::Tint::green;
-    }
-    return Design::Tint::green;
+    return lookOf(group).tint;
 }
 
 QString icon(LeftoverGroup group)
 {
-    switch (group) {
-    case LeftoverGroup::application:
-        return QStringLiteral("app.fill");
-    case LeftoverGroup::caches:
-        return QStringLiteral("internaldrive.fill");
-    case LeftoverGroup::appSupport:
-        return QStringLiteral("shippingbox.fill");
-    case LeftoverGroup::preferences:
-        return QStringLiteral("gearshape.fill");
-    case LeftoverGroup::logs:
-        return QStringLiteral("doc.text.fill");
-    case LeftoverGroup::containers:
-        return QStringLiteral("cube.box.fill");
-    case LeftoverGroup::launchAgents:
-        return QStringLiteral("bolt.fill");
-    case LeftoverGroup::other:
-        return QStringLiteral("doc.fill");
-    }
-    return QStringLiteral("doc.fill");
+    return QString::fromLatin1(lookOf(group).icon);
 }
 
 LeftoverGroup categorize(const QString& path)

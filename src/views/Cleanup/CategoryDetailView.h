@@ -24,7 +24,6 @@ class QListView;
 class QMenu;
 class QPushButton;
 class QStackedLayout;
-class StateWatch;
 class Workspace;
 
 namespace CleanupFileRow {

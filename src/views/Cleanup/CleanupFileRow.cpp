@@ -180,17 +180,12 @@ bool fillMenu(QMenu& menu, const CleanableItem& item, bool busy, std::function<v
 // ---- Model ----
 
 Model::Model(AppState& state, QString home, QObject* parent)
-    : QAbstractListModel(parent), state_(state), home_(std::move(home))
+    : ListRowModel(parent), state_(state), home_(std::move(home))
 {
 }
 
-int Model::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_.size()); }
-
-QVariant Model::data(const QModelIndex& index, int role) const
+QVariant Model::rowData(const CleanableItem& item, int role) const
 {
-    if (!index.isValid() || index.row() >= items_.size())
-        return {};
-    const CleanableItem& item = items_.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return singleLine(item.name);
@@ -205,7 +200,7 @@ QVariant Model::data(const QModelIndex& index, int role) const
         return advice ? QVariant::fromValue(*advice) : QVariant();
     }
     case PresentationRole:
-        return QVariant::fromValue(rows_.present ? rows_.present(item, adviceFor(item.id), isChecked(item))
+        return QVariant::fromValue(look_.present ? look_.present(item, adviceFor(item.id), isChecked(item))
                                                  : present(item, adviceFor(item.id), isChecked(item), home_));
     default:
         return {};
@@ -214,13 +209,13 @@ QVariant Model::data(const QModelIndex& index, int role) const
 
 void Model::setRows(Rows rows)
 {
-    rows_ = std::move(rows);
-    touchAll({});
+    look_ = std::move(rows);
+    touchAll();
 }
 
 bool Model::isChecked(const CleanableItem& item) const
 {
-    return rows_.isChecked ? rows_.isChecked(item) : state_.isItemSelected(item);
+    return look_.isChecked ? look_.isChecked(item) : state_.isItemSelected(item);
 }
 
 Qt::ItemFlags Model::flags(const QModelIndex& index) const
@@ -232,18 +227,16 @@ Qt::ItemFlags Model::flags(const QModelIndex& index) const
 
 void Model::setItems(QList<CleanableItem> items)
 {
-    bool same = items.size() == items_.size();
+    bool same = items.size() == rows_.size();
     for (qsizetype i = 0; same && i < items.size(); ++i)
-        same = items[i].id == items_[i].id && items[i].path == items_[i].path && items[i].size == items_[i].size
-               && items[i].name == items_[i].name;
+        same = items[i].id == rows_[i].id && items[i].path == rows_[i].path && items[i].size == rows_[i].size
+               && items[i].name == rows_[i].name;
     if (same) {
-        items_ = std::move(items);
-        touchAll({});
+        rows_ = std::move(items);
+        touchAll();
         return;
     }
-    beginResetModel();
-    items_ = std::move(items);
-    endResetModel();
+    resetRows(std::move(items));
 }
 
 void Model::setAdvice(QHash<QUuid, AIAdvice> advice)
@@ -262,7 +255,7 @@ bool Model::anyReason() const
 {
     if (advice_.isEmpty())
         return false;
-    for (const CleanableItem& item : items_) {
+    for (const CleanableItem& item : rows_) {
         const auto found = advice_.constFind(item.id);
         if (found != advice_.constEnd() && !found->reason.isEmpty())
             return true;
@@ -271,13 +264,6 @@ bool Model::anyReason() const
 }
 
 void Model::selectionChanged() { touchAll({Qt::CheckStateRole, PresentationRole}); }
-
-void Model::touchAll(const QList<int>& roles)
-{
-    if (items_.isEmpty())
-        return;
-    Q_EMIT dataChanged(index(0), index(int(items_.size()) - 1), roles);
-}
 
 // ---- Delegate ----
 
@@ -320,7 +306,7 @@ Delegate::Delegate(QObject* parent)
                return plainToolTip(toolTipAt(presentationOf(index), option.rect, pos));
            },
            .rowHeight = [this](const QModelIndex&) {
-               return rowHeight + (tall_ ? lineHeight : 0) + (detail_ ? lineHeight : 0);
+               return rowHeight + (tallRows() ? lineHeight : 0) + (detail_ ? lineHeight : 0);
            }},
           parent)
 {

@@ -5,7 +5,6 @@
 #include "views/design/ListRow.h"
 #include "views/design/Tokens.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QRect>
 
@@ -93,7 +92,7 @@ bool fillMenu(QMenu& menu, const CleanableItem& item, bool busy, std::function<v
 // The visible items of the page, in their order. Selection and advice are
 // read when asked (the check box's role is Qt::CheckStateRole); a change of
 // either updates the rows with dataChanged, never a reset.
-class Model : public QAbstractListModel {
+class Model : public Design::ListRowModel<CleanableItem> {
     Q_OBJECT
 public:
     enum Role { ItemRole = Qt::UserRole + 1, AdviceRole, PresentationRole };
@@ -108,15 +107,13 @@ public:
     };
     void setRows(Rows rows);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Shows `items`: the same items in the same order are updated in place,
     // anything else resets the model.
     void setItems(QList<CleanableItem> items);
-    const QList<CleanableItem>& items() const { return items_; }
-    const CleanableItem& item(int row) const { return items_.at(row); }
+    const QList<CleanableItem>& items() const { return rows_; }
+    const CleanableItem& item(int row) const { return rows_.at(row); }
 
     // The advice per item id (the shared advisor's).
     void setAdvice(QHash<QUuid, AIAdvice> advice);
@@ -128,13 +125,12 @@ public:
     void selectionChanged();
 
 private:
-    void touchAll(const QList<int>& roles);
+    QVariant rowData(const CleanableItem& item, int role) const override;
     bool isChecked(const CleanableItem& item) const;
 
     AppState& state_;
-    Rows rows_;
+    Rows look_;
     QString home_;
-    QList<CleanableItem> items_;
     QHash<QUuid, AIAdvice> advice_;
 };
 
@@ -148,7 +144,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    void setTallRows(bool tall) { tall_ = tall; }
     // Rows carry a detail line (every row the same height).
     void setDetailLines(bool on) { detail_ = on; }
 
@@ -161,7 +156,6 @@ Q_SIGNALS:
     void reveal(const CleanableItem& item);
 
 private:
-    bool tall_ = false;
     bool detail_ = false;
 };
 

@@ -122,16 +122,8 @@ Geometry layout(const QRect& row, const Presentation& p)
 
 // ---- Model ----
 
-int Model::rowCount(const QModelIndex& parent) const
+QVariant Model::rowData(const Line& row, int role) const
 {
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-QVariant Model::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rows_.size())
-        return {};
-    const Row& row = rows_.at(index.row());
     switch (role) {
     case KindRole:
         return int(row.kind);
@@ -170,40 +162,36 @@ void Model::setItems(const QList<DevCleanupItem>& items)
                                  [](const DevCleanupItem& a, const DevCleanupItem& b) { return a.id == b.id; });
     if (same) {
         items_ = items;
-        if (!rows_.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
+        touchAll();
         return;
     }
-    beginResetModel();
-    items_ = items;
-    rows_.clear();
+    QList<Line> lines;
     for (DevCleanupGroup group : DevCleanupGroups::allCases()) {
         bool headed = false;
-        for (qsizetype i = 0; i < items_.size(); ++i) {
-            if (items_[i].group != group)
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i].group != group)
                 continue;
             if (!headed) {
-                rows_.append({Kind::header, group, -1});
+                lines.append({Kind::header, group, -1});
                 headed = true;
             }
-            rows_.append({Kind::item, group, i});
+            lines.append({Kind::item, group, i});
         }
     }
-    endResetModel();
+    items_ = items;
+    resetRows(std::move(lines));
 }
 
 void Model::setSelection(const QSet<QUuid>& selected)
 {
     selected_ = selected;
-    if (!rows_.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {Qt::CheckStateRole, PresentationRole});
+    touchAll({Qt::CheckStateRole, PresentationRole});
 }
 
 void Model::setAdvice(const QHash<QUuid, AIAdvice>& advice)
 {
     advice_ = advice;
-    if (!rows_.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {PresentationRole});
+    touchAll({PresentationRole});
 }
 
 std::optional<AIAdvice> Model::adviceFor(const QUuid& id) const
@@ -259,7 +247,7 @@ Delegate::Delegate(QObject* parent)
            .rowHeight = [this](const QModelIndex& index) {
                if (!isItem(index))
                    return headerHeight;
-               return tall_ ? itemHeightWithReason : itemHeight;
+               return tallRows() ? itemHeightWithReason : itemHeight;
            }},
           parent)
 {

@@ -4,7 +4,6 @@
 #include "models/DevCleanupItem.h"
 #include "views/design/ListRow.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QRect>
 #include <QSet>
@@ -55,16 +54,21 @@ inline constexpr int headerHeight = 34;
 inline constexpr int itemHeight = 60;
 inline constexpr int itemHeightWithReason = 78;
 
-class Model : public QAbstractListModel {
+// A line of the list: a group's header, or one of its items.
+struct Line {
+    enum class Kind { header, item };
+    Kind kind;
+    DevCleanupGroup group;
+    qsizetype index;  // into the model's items, for an item line
+};
+
+class Model : public Design::ListRowModel<Line> {
     Q_OBJECT
 public:
     enum Role { KindRole = Qt::UserRole + 1, GroupRole, ItemRole, PresentationRole, GroupSizeRole };
-    enum class Kind { header, item };
+    using Kind = Line::Kind;
 
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+    using ListRowModel::ListRowModel;
 
     // Shows `items`: the same ids in the same order are updated in place,
     // anything else resets the model.
@@ -80,15 +84,10 @@ public:
     bool anyReason() const;
 
 private:
-    struct Row {
-        Kind kind;
-        DevCleanupGroup group;
-        qsizetype index;  // into items_ for an item row
-    };
+    QVariant rowData(const Line& row, int role) const override;
     std::optional<AIAdvice> adviceFor(const QUuid& id) const;
 
     QList<DevCleanupItem> items_;
-    QList<Row> rows_;
     QSet<QUuid> selected_;
     QHash<QUuid, AIAdvice> advice_;
 };
@@ -102,17 +101,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    void setTallRows(bool tall) { tall_ = tall; }
-
     // The tooltip of the part of an item row at `pos` (empty for none).
     static QString toolTipAt(const DevCleanupItem& item, const Presentation& presentation, const QRect& row,
                              const QPoint& pos);
 
 Q_SIGNALS:
     void toggle(const QUuid& id);
-
-private:
-    bool tall_ = false;
 };
 
 }  // namespace DevCleanupRow

@@ -18,6 +18,7 @@
 #include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/FeatureHeaderCard.h"
 #include "views/design/ListPage.h"
 #include "views/design/Icons.h"
 #include "views/design/TintedButton.h"
@@ -91,36 +92,20 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     ListPage::addToolbar(*column, {rescan_, askAI_, clean_});
 
     // Header card.
-    auto* card = new CardSurface({.padding = 18, .elevation = CardElevation::standard, .cornerRadius = 10}, this);
-    auto* cardRow = new QHBoxLayout;
-    cardRow->setSpacing(16);
-    cardRow->addWidget(new IconTile(QStringLiteral("chevron.left.forwardslash.chevron.right"),
-                                    {.tint = Tint::cyan, .size = 56, .corner = 14}, card),
-                       0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(new ToneLabel(Localizable::tr("Developer Junk"), 22, QFont::DemiBold, TextTone::primary(), card));
-    auto* subtitle = new ToneLabel(Localizable::tr("Reclaim space from Xcode caches, package-manager caches, "
-                                                   "unavailable simulators and stale project build folders."),
-                                   12, QFont::Normal, TextTone::secondary(), card);
-    subtitle->setWordWrap(true);
-    texts->addWidget(subtitle);
-    reclaimable_ = new ToneLabel(QString(), 11.5, QFont::Medium, TextTone::of(Tint::cyan), card);
+    auto* card = new FeatureHeaderCard(QStringLiteral("chevron.left.forwardslash.chevron.right"), Tint::cyan,
+                                       Localizable::tr("Developer Junk"),
+                                       Localizable::tr("Reclaim space from Xcode caches, package-manager caches, "
+                                                       "unavailable simulators and stale project build folders."),
+                                       this);
+    reclaimable_ = card->reclaimableLabel();
     reclaimable_->setObjectName(QStringLiteral("devJunk.reclaimable"));
-    reclaimable_->setContentsMargins(0, 2, 0, 0);
-    texts->addWidget(reclaimable_);
-    cardRow->addLayout(texts, 1);
     scanProjects_ = toolbarButton(Localizable::tr("Scan Projects"), QStringLiteral("folder.badge.plus"), card);
     scanProjects_->setObjectName(QStringLiteral("devJunk.scanProjects"));
     scanProjects_->setFont(Design::font(12.5, QFont::DemiBold));
     scanProjects_->setMinimumHeight(32);
     connect(scanProjects_, &QPushButton::clicked, this, [this] { chooseProjectFolder(); });
-    cardRow->addWidget(scanProjects_, 0, Qt::AlignVCenter);
-    card->contentLayout()->addLayout(cardRow);
-    auto* cardMargins = new QVBoxLayout;
-    cardMargins->setContentsMargins(20, 16, 20, 12);
-    cardMargins->addWidget(card);
-    column->addLayout(cardMargins);
+    card->addTrailing(scanProjects_);
+    FeatureHeaderCard::addToPage(*column, card);
 
     // Content: scanning, list or empty.
     content_ = new ListPage(this);
@@ -161,8 +146,7 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     banner_ = new AIAdvisorBanner(
         advisor_,
         [this] {
-            for (const QUuid& id : keepAdvisedSelection())
-                selected_.remove(id);
+            selected_.subtract(keepAdvisedSelection());
             refreshSelection();
         },
         this);
@@ -228,10 +212,7 @@ QList<AIAdvisorItem> DevCleanupView::advisorItems(const QList<DevCleanupItem>& i
 
 void DevCleanupView::setItemSelected(const QUuid& id, bool selected)
 {
-    if (selected)
-        selected_.insert(id);
-    else
-        selected_.remove(id);
+    ListPage::setTicked(selected_, id, selected);
     refreshSelection();
 }
 

@@ -9,6 +9,8 @@
 #include "views/Components/StateWatch.h"
 #include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/FeatureHeaderCard.h"
+#include "views/design/ListPage.h"
 #include "views/design/Toggles.h"
 #include "views/design/ToneLabel.h"
 
@@ -33,8 +35,6 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, Options options, QWi
     column->setSpacing(0);
 
     // The header card.
-    auto* headerMargins = new QVBoxLayout;
-    headerMargins->setContentsMargins(20, 16, 20, 12);
     auto* header = new Design::CardSurface({.padding = 16}, this);
     auto* headerRow = new QHBoxLayout;
     headerRow->setSpacing(14);
@@ -63,8 +63,7 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, Options options, QWi
     connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { state_.setLeftoversWatcher(on); });
     headerRow->addWidget(switch_, 0, Qt::AlignVCenter);
     header->contentLayout()->addLayout(headerRow);
-    headerMargins->addWidget(header);
-    column->addLayout(headerMargins);
+    Design::FeatureHeaderCard::addToPage(*column, header);
 
     content_ = new QStackedWidget(this);
     column->addWidget(content_, 1);
@@ -84,20 +83,9 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, Options options, QWi
     watching_->setObjectName(QStringLiteral("leftovers.watching"));
     content_->addWidget(watching_);
 
-    scroll_ = new QScrollArea(content_);
-    scroll_->setObjectName(QStringLiteral("leftovers.alerts"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* cardsHost = new QWidget(scroll_);
-    cardsHost->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
-    cardsLayout_ = new QVBoxLayout(cardsHost);
-    cardsLayout_->setContentsMargins(20, 0, 20, 20);
-    cardsLayout_->setSpacing(14);
+    scroll_ = Design::ListPage::scrollArea(QStringLiteral("leftovers.alerts"), content_);
+    cardsLayout_ = Design::ListPage::scrollColumn(*scroll_, {20, 0, 20, 20}, 14);
     cardsLayout_->addStretch(1);
-    scroll_->setWidget(cardsHost);
     content_->addWidget(scroll_);
 
     // Shown: what the uninstaller would tick of every alert is ticked.
@@ -121,10 +109,7 @@ QList<LeftoverAlertCard*> LeftoversWatcherView::cards() const
 
 void LeftoversWatcherView::setSelected(const QString& path, bool selected)
 {
-    if (selected)
-        selection_.insert(path);
-    else
-        selection_.remove(path);
+    Design::ListPage::setTicked(selection_, path, selected);
     for (LeftoverAlertCard* card : std::as_const(cards_))
         card->setSelection(selection_);
 }

@@ -91,16 +91,8 @@ bool fillMenu(QMenu& menu, const LoginItem& item, std::function<void()> reveal, 
     return added;
 }
 
-int Model::rowCount(const QModelIndex& parent) const
+QVariant Model::rowData(const LoginItem& item, int role) const
 {
-    return parent.isValid() ? 0 : int(items_.size());
-}
-
-QVariant Model::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= items_.size())
-        return {};
-    const LoginItem& item = items_.at(index.row());
     switch (role) {
     case ItemRole:
         return QVariant::fromValue(item);
@@ -114,18 +106,16 @@ QVariant Model::data(const QModelIndex& index, int role) const
 
 void Model::setItems(QList<LoginItem> items)
 {
-    bool sameRows = items.size() == items_.size();
+    bool sameRows = items.size() == rows_.size();
     for (qsizetype i = 0; sameRows && i < items.size(); ++i)
-        sameRows = items.at(i).id == items_.at(i).id;
+        sameRows = items.at(i).id == rows_.at(i).id;
     if (!sameRows) {
-        beginResetModel();
-        items_ = std::move(items);
-        endResetModel();
+        resetRows(std::move(items));
         return;
     }
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (!(items.at(i) == items_.at(i))) {
-            items_[i] = items.at(i);
+        if (!(items.at(i) == rows_.at(i))) {
+            rows_[i] = items.at(i);
             Q_EMIT dataChanged(index(int(i)), index(int(i)));
         }
     }

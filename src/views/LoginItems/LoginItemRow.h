@@ -3,7 +3,6 @@
 #include "models/LoginItem.h"
 #include "views/design/ListRow.h"
 
-#include <QAbstractListModel>
 #include <QRect>
 
 #include <functional>
@@ -51,23 +50,20 @@ inline constexpr int rowHeight = 44;
 // anything.
 bool fillMenu(QMenu& menu, const LoginItem& item, std::function<void()> reveal, std::function<void()> remove);
 
-class Model : public QAbstractListModel {
+class Model : public Design::ListRowModel<LoginItem> {
     Q_OBJECT
 public:
     enum Role { ItemRole = Qt::UserRole + 1 };
 
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+    using ListRowModel::ListRowModel;
 
     // The same ids in the same order update the rows in place; anything else
     // resets the model.
     void setItems(QList<LoginItem> items);
-    const QList<LoginItem>& items() const { return items_; }
+    const QList<LoginItem>& items() const { return rows_; }
 
 private:
-    QList<LoginItem> items_;
+    QVariant rowData(const LoginItem& item, int role) const override;
 };
 
 class Delegate : public Design::ListRowDelegate {

@@ -68,7 +68,7 @@ LoginItemsView::~LoginItemsView() = default;
 
 QString LoginItemsView::title(qsizetype count)
 {
-    return Localizable::tr("Login Items (%lld)").replace(QStringLiteral("%lld"), QString::number(qint64(count)));
+    return Design::ListPage::counted("Login Items (%lld)", count);
 }
 
 std::unique_ptr<QMenu> LoginItemsView::menuFor(int row)

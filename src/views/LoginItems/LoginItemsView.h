@@ -14,7 +14,6 @@ class QLabel;
 class QListView;
 class QMenu;
 class QPushButton;
-class QStackedWidget;
 class Workspace;
 
 namespace LoginItemRow {

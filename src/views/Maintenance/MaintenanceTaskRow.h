@@ -12,7 +12,6 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace Design {
 class ActivitySpinner;

@@ -8,6 +8,8 @@
 #include "views/Components/StateWatch.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Components.h"
+#include "views/design/FeatureHeaderCard.h"
+#include "views/design/ListPage.h"
 #include "views/design/SymbolView.h"
 #include "views/design/ToneLabel.h"
 
@@ -27,10 +29,7 @@ MaintenanceView::MaintenanceView(AppState& state, Options options, QWidget* pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* headerBox = new QVBoxLayout;
-    headerBox->setContentsMargins(20, 16, 20, 12);
-    headerBox->addWidget(makeHeaderCard());
-    column->addLayout(headerBox);
+    Design::FeatureHeaderCard::addToPage(*column, makeHeaderCard());
 
     content_ = new QStackedWidget(this);
     column->addWidget(content_, 1);
@@ -43,12 +42,7 @@ MaintenanceView::MaintenanceView(AppState& state, Options options, QWidget* pare
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     content_->addWidget(loading_);
 
-    list_ = new QScrollArea(content_);
-    list_->setObjectName(QStringLiteral("maintenance.list"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setWidgetResizable(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->viewport()->setAutoFillBackground(false);
+    list_ = Design::ListPage::scrollArea(QStringLiteral("maintenance.list"), content_);
     content_->addWidget(list_);
 
     new StateWatch(state_,
@@ -62,28 +56,14 @@ MaintenanceView::~MaintenanceView() = default;
 
 QWidget* MaintenanceView::makeHeaderCard()
 {
-    using namespace Design;
-    auto* card = new CardSurface({.padding = 18, .elevation = CardElevation::standard, .cornerRadius = 10}, this);
+    auto* card = new Design::FeatureHeaderCard(
+        QStringLiteral("wrench.and.screwdriver.fill"), Design::Tint::blue, Localizable::tr("Maintenance Scripts"),
+        Localizable::tr("Run standard, reversible macOS maintenance operations on demand. Each task runs only when "
+                        "you tap Run; admin tasks ask for your password."),
+        this);
     card->setObjectName(QStringLiteral("maintenance.header"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(16);
-    row->addWidget(new IconTile(QStringLiteral("wrench.and.screwdriver.fill"),
-                                {.tint = Tint::blue, .size = 56, .corner = 14}, card),
-                   0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* title = new ToneLabel(Localizable::tr("Maintenance Scripts"), 22, QFont::DemiBold, TextTone::primary(), card);
-    title->setObjectName(QStringLiteral("maintenance.title"));
-    auto* subtitle = new ToneLabel(Localizable::tr("Run standard, reversible macOS maintenance operations on demand. "
-                                                   "Each task runs only when you tap Run; admin tasks ask for your "
-                                                   "password."),
-                                   12, QFont::Normal, TextTone::secondary(), card);
-    subtitle->setObjectName(QStringLiteral("maintenance.subtitle"));
-    subtitle->setWordWrap(true);
-    texts->addWidget(title);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    card->contentLayout()->addLayout(row);
+    card->titleLabel()->setObjectName(QStringLiteral("maintenance.title"));
+    card->subtitleLabel()->setObjectName(QStringLiteral("maintenance.subtitle"));
     return card;
 }
 

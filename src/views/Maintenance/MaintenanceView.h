@@ -13,7 +13,6 @@ class Confirmer;
 class MaintenanceTaskRow;
 class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 // The Maintenance Scripts page: the header card, then a spinner until the
 // state object has the catalog, then the tasks grouped by category. Run starts

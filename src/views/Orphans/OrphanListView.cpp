@@ -134,10 +134,7 @@ std::optional<QString> OrphanListView::revealTarget(const QString& path)
 
 void OrphanListView::setSelected(const QString& path, bool selected)
 {
-    if (selected)
-        selection_.insert(path);
-    else
-        selection_.remove(path);
+    ListPage::setTicked(selection_, path, selected);
     model_->setSelection(selection_);
     refreshToolbar();
 }

@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,7 +20,6 @@ class QLabel;
 class QListView;
 class QMenu;
 class QPushButton;
-class QStackedWidget;
 class Workspace;
 
 namespace Design {

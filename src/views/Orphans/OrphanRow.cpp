@@ -60,16 +60,8 @@ void fillMenu(QMenu& menu, const MenuActions& actions)
     add("Move to Trash", "orphans.menu.trash", actions.trash);
 }
 
-int Model::rowCount(const QModelIndex& parent) const
+QVariant Model::rowData(const QString& path, int role) const
 {
-    return parent.isValid() ? 0 : int(paths_.size());
-}
-
-QVariant Model::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= paths_.size())
-        return {};
-    const QString& path = paths_.at(index.row());
     switch (role) {
     case PathRole:
         return path;
@@ -89,18 +81,16 @@ QVariant Model::data(const QModelIndex& index, int role) const
 
 void Model::setPaths(const QStringList& paths)
 {
-    if (paths == paths_)
+    if (paths == rows_)
         return;
-    beginResetModel();
-    paths_ = paths;
-    endResetModel();
+    resetRows(paths);
 }
 
 void Model::setSelection(const QSet<QString>& selection)
 {
     const QSet<QString> before = std::exchange(selection_, selection);
-    for (int row = 0; row < paths_.size(); ++row) {
-        if (before.contains(paths_.at(row)) != selection_.contains(paths_.at(row)))
+    for (int row = 0; row < rows_.size(); ++row) {
+        if (before.contains(rows_.at(row)) != selection_.contains(rows_.at(row)))
             Q_EMIT dataChanged(index(row), index(row), {Qt::CheckStateRole});
     }
 }
@@ -108,8 +98,7 @@ void Model::setSelection(const QSet<QString>& selection)
 void Model::setSizes(const QHash<QString, qint64>& sizes)
 {
     sizes_ = sizes;
-    if (!paths_.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(paths_.size()) - 1), {SizeRole});
+    touchAll({SizeRole});
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

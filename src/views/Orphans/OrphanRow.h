@@ -2,9 +2,7 @@
 
 #include "views/design/ListRow.h"
 
-#include <QAbstractListModel>
 #include <QHash>
-#include <QIcon>
 #include <QRect>
 #include <QSet>
 #include <QStringList>
@@ -42,7 +40,7 @@ struct MenuActions {
 };
 void fillMenu(QMenu& menu, const MenuActions& actions);
 
-class Model : public QAbstractListModel {
+class Model : public Design::ListRowModel<QString> {
     Q_OBJECT
 public:
     enum Role {
@@ -50,10 +48,7 @@ public:
         SizeRole,  // absent while not measured
     };
 
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+    using ListRowModel::ListRowModel;
 
     // Another list resets the model; the same list changes nothing.
     void setPaths(const QStringList& paths);
@@ -61,10 +56,11 @@ public:
     void setSelection(const QSet<QString>& selection);
     void setSizes(const QHash<QString, qint64>& sizes);
 
-    const QStringList& paths() const { return paths_; }
+    const QStringList& paths() const { return rows_; }
 
 private:
-    QStringList paths_;
+    QVariant rowData(const QString& path, int role) const override;
+
     QSet<QString> selection_;
     QHash<QString, qint64> sizes_;
 };

@@ -3,7 +3,6 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "services/AIAdvisor/AIAdvisorItems.h"
-#include "viewmodels/AIAdvisor/AIAdvisor.h"
 #include "views/Privacy/PrivacyCleanPresenter.h"
 
 namespace P = PrivacyCleanPresenter;
@@ -13,58 +12,35 @@ using PrivacyPageParts::SectionLine;
 PrivacyCleanView::PrivacyCleanView(AppState& state, QWidget* parent) : PrivacyCleanView(state, Options{}, parent) {}
 
 PrivacyCleanView::PrivacyCleanView(AppState& state, Options options, QWidget* parent)
-    : PrivacyPage(state, options,
-                  Look{QStringLiteral("browserPrivacy"), QT_TRANSLATE_NOOP("Localizable", "Browser Privacy"),
-                       Design::Tint::pink, QStringLiteral("hand.raised.fill"),
-                       QT_TRANSLATE_NOOP("Localizable", "Clear caches, history, cookies and sessions from your "
-                                                        "browsers. Passwords and bookmarks are never touched."),
-                       QT_TRANSLATE_NOOP("Localizable", "Scanning installed browsers..."),
-                       QStringLiteral("No Browser Data Found"),
-                       QStringLiteral("No clearable privacy data was found for your installed browsers."),
-                       QStringLiteral("Scan Browsers"), QStringLiteral("Couldn't clear some data"),
-                       AIAdvisorContext::browserPrivacy,
-                       {AppState::Field::privacyItems, AppState::Field::isScanningPrivacy,
-                        AppState::Field::privacyError}},
-                  parent)
+    : PrivacyListPage(state, options,
+                      Look{QStringLiteral("browserPrivacy"), QT_TRANSLATE_NOOP("Localizable", "Browser Privacy"),
+                           Design::Tint::pink, QStringLiteral("hand.raised.fill"),
+                           QT_TRANSLATE_NOOP("Localizable", "Clear caches, history, cookies and sessions from your "
+                                                            "browsers. Passwords and bookmarks are never touched."),
+                           QT_TRANSLATE_NOOP("Localizable", "Scanning installed browsers..."),
+                           QStringLiteral("No Browser Data Found"),
+                           QStringLiteral("No clearable privacy data was found for your installed browsers."),
+                           QStringLiteral("Scan Browsers"), QStringLiteral("Couldn't clear some data"),
+                           AIAdvisorContext::browserPrivacy,
+                           {AppState::Field::privacyItems, AppState::Field::isScanningPrivacy,
+                            AppState::Field::privacyError}},
+                      {&AppState::privacyItems, &AppState::isScanningPrivacy, &AppState::scanPrivacy,
+                       &AppState::clearPrivacyItems, &AppState::privacyError, &AppState::setPrivacyError,
+                       &AIAdvisorItems::fromPrivacyItem},
+                      parent)
 {
     start();
 }
 
 PrivacyCleanView::~PrivacyCleanView() = default;
 
-bool PrivacyCleanView::isScanning() const
+void PrivacyCleanView::fillRows(const QList<PrivacyItem>& shown)
 {
-    return state().isScanningPrivacy();
-}
-
-void PrivacyCleanView::scan()
-{
-    state().scanPrivacy();
-}
-
-bool PrivacyCleanView::hasItems() const
-{
-    return !state().privacyItems().isEmpty();
-}
-
-qint64 PrivacyCleanView::totalSize() const
-{
-    return P::totalSize(state().privacyItems());
-}
-
-bool PrivacyCleanView::listIsStale() const
-{
-    return state().privacyItems() != shownItems_;
-}
-
-void PrivacyCleanView::fillList()
-{
-    shownItems_ = state().privacyItems();
-    for (PrivacyItem::Browser browser : P::groupedBrowsers(shownItems_)) {
-        const QList<PrivacyItem> items = P::itemsForBrowser(shownItems_, browser);
+    for (PrivacyItem::Browser browser : P::groupedBrowsers(shown)) {
+        const QList<PrivacyItem> items = P::itemsForBrowser(shown, browser);
         const Design::AdaptiveColor tint = P::tint(browser);
         auto* section = new SectionLine(P::sectionIcon(browser), tint, PrivacyBrowsers::displayName(browser),
-                                        ByteCountFormatter::string(P::totalSize(items)), listBody());
+                                        ByteCountFormatter::string(PrivacyPageParts::totalSize(items)), listBody());
         section->setObjectName(QStringLiteral("browserPrivacy.section.") + PrivacyBrowsers::rawValue(browser));
         addSection(section);
         for (const PrivacyItem& item : items) {
@@ -84,45 +60,10 @@ void PrivacyCleanView::fillList()
     }
 }
 
-qsizetype PrivacyCleanView::selectedCount() const
-{
-    return P::selectedItems(state().privacyItems(), selected()).size();
-}
-
-QSet<QUuid> PrivacyCleanView::advisedKeep() const
-{
-    return P::keepAdvisedSelection(state().privacyItems(), selected(), advisor().advice());
-}
-
-QList<AIAdvisorItem> PrivacyCleanView::advisorItems() const
-{
-    QList<AIAdvisorItem> items;
-    for (const PrivacyItem& item : state().privacyItems())
-        items.append(AIAdvisorItems::fromPrivacyItem(item));
-    return items;
-}
-
 Confirmer::Question PrivacyCleanView::clearQuestion() const
 {
-    const QList<PrivacyItem> chosen = P::selectedItems(state().privacyItems(), selected());
-    return {P::confirmationTitle(chosen.size()), P::confirmationMessage(chosen),
+    const QList<PrivacyItem> chosen = chosenItems();
+    return {PrivacyPageParts::confirmationTitle(chosen.size()), P::confirmationMessage(chosen),
             Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "Move to Trash")),
             Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "Cancel")), true};
-}
-
-void PrivacyCleanView::clearSelected()
-{
-    const QList<PrivacyItem> items = P::selectedItems(state().privacyItems(), selected());
-    if (!items.isEmpty())
-        state().clearPrivacyItems(items);
-}
-
-std::optional<QString> PrivacyCleanView::error() const
-{
-    return state().privacyError();
-}
-
-void PrivacyCleanView::dismissError()
-{
-    state().setPrivacyError(std::nullopt);
 }

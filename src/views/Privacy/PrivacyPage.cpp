@@ -7,8 +7,10 @@
 #include "views/Components/StateWatch.h"
 #include "views/design/Alert.h"
 #include "views/design/EmptyStateView.h"
+#include "views/design/FeatureHeaderCard.h"
 #include "views/design/ListPage.h"
 #include "views/design/TintedButton.h"
+#include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -38,11 +40,11 @@ PrivacyPage::PrivacyPage(AppState& state, const Options& options, Look look, QWi
     connect(clear_, &QPushButton::clicked, this, [this] { confirmClear(); });
     Design::ListPage::addToolbar(*column, {rescan_, ask_, clear_});
 
-    header_ = new PrivacyPageParts::HeaderCard(look_.symbol, look_.tint, look_.title, look_.subtitle, this);
-    auto* headerBox = new QVBoxLayout;
-    headerBox->setContentsMargins(20, 16, 20, 12);
-    headerBox->addWidget(header_);
-    column->addLayout(headerBox);
+    header_ = new Design::FeatureHeaderCard(look_.symbol, look_.tint, Localizable::tr(look_.title),
+                                            Localizable::tr(look_.subtitle), this);
+    header_->titleLabel()->setObjectName(QStringLiteral("privacy.header.title"));
+    header_->reclaimableLabel()->setObjectName(QStringLiteral("privacy.header.reclaimable"));
+    Design::FeatureHeaderCard::addToPage(*column, header_);
 
     content_ = new Design::ListPage(this);
     column->addWidget(content_, 1);
@@ -52,26 +54,15 @@ PrivacyPage::PrivacyPage(AppState& state, const Options& options, Look look, QWi
     empty_ = content_->addEmptyState({look_.emptyTitle, QStringLiteral("checkmark.circle"), look_.emptyMessage,
                                       [this] { scan(); }, look_.emptyAction, Design::Tint::green},
                                      name + QStringLiteral(".empty"));
-    auto* scroll = new QScrollArea(content_);
-    scroll->setObjectName(name + QStringLiteral(".list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = Design::ListPage::scrollArea(name + QStringLiteral(".list"), content_);
     list_ = scroll;
-    auto* listBody = new QWidget(scroll);
-    listBody->setAutoFillBackground(false);
-    listLayout_ = new QVBoxLayout(listBody);
-    listLayout_->setContentsMargins(20, 0, 20, 12);
-    listLayout_->setSpacing(2);
-    scroll->setWidget(listBody);
+    listLayout_ = Design::ListPage::scrollColumn(*scroll, {20, 0, 20, 12}, 2);
     content_->setListPane(scroll);
 
     banner_ = new AIAdvisorBanner(
         advisor_,
         [this] {
-            for (const QUuid& id : advisedKeep())
-                selected_.remove(id);
+            selected_.subtract(advisedKeep());
             refreshSelection();
         },
         this);
@@ -104,10 +95,7 @@ void PrivacyPage::showEvent(QShowEvent* event)
 
 void PrivacyPage::setSelected(const QUuid& id, bool selected)
 {
-    if (selected)
-        selected_.insert(id);
-    else
-        selected_.remove(id);
+    Design::ListPage::setTicked(selected_, id, selected);
     refreshSelection();
 }
 
@@ -123,6 +111,11 @@ std::optional<AIAdvice> PrivacyPage::adviceFor(const QUuid& id) const
     if (advice == advisor_.advice().cend())
         return std::nullopt;
     return *advice;
+}
+
+const QHash<QUuid, AIAdvice>& PrivacyPage::advice() const
+{
+    return advisor_.advice();
 }
 
 QWidget* PrivacyPage::listBody() const

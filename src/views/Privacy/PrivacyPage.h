@@ -5,9 +5,11 @@
 #include "views/Components/Confirmer.h"
 #include "views/Privacy/PrivacyPageParts.h"
 #include "views/design/Alert.h"
+#include "views/design/FeatureHeaderCard.h"
 #include "views/design/ListPage.h"
 #include "views/design/Tokens.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -77,7 +79,7 @@ public:
     QWidget* scanningState() const { return scanning_; }
     Design::EmptyStateView* emptyState() const { return empty_; }
     QWidget* listState() const { return list_; }
-    PrivacyPageParts::HeaderCard* header() const { return header_; }
+    Design::FeatureHeaderCard* header() const { return header_; }
     AIAdvisorBanner* banner() const { return banner_; }
     QList<PrivacyPageParts::SectionLine*> sections() const { return sections_; }
     QList<PrivacyPageParts::ItemRow*> rows() const { return rows_; }
@@ -121,6 +123,8 @@ protected:
     void addRow(PrivacyPageParts::ItemRow::Content content, const QUuid& id, const QString& objectName);
     // The advice for `id`, if any.
     std::optional<AIAdvice> adviceFor(const QUuid& id) const;
+    // The advice per item id.
+    const QHash<QUuid, AIAdvice>& advice() const;
     QWidget* listBody() const;
 
     void showEvent(QShowEvent* event) override;
@@ -141,7 +145,7 @@ private:
     QPushButton* rescan_;
     AskAIButton* ask_;
     QPushButton* clear_;
-    PrivacyPageParts::HeaderCard* header_;
+    Design::FeatureHeaderCard* header_;
     Design::ListPage* content_;
     QWidget* scanning_;
     Design::EmptyStateView* empty_;
@@ -152,4 +156,69 @@ private:
     QList<PrivacyPageParts::ItemRow*> rows_;
     QList<QUuid> rowIds_;
     QPointer<Design::Alert> alert_;
+};
+
+// A privacy page over one list of the state object, where every hook but the
+// rows and the question is the same: `Item` has an `id` and a `size`, and
+// `Source` names the state's getters and actions of that list.
+template <typename Item>
+class PrivacyListPage : public PrivacyPage {
+public:
+    struct Source {
+        const QList<Item>& (AppState::*items)() const;
+        bool (AppState::*isScanning)() const;
+        void (AppState::*scan)();
+        void (AppState::*clear)(const QList<Item>&);
+        const std::optional<QString>& (AppState::*error)() const;
+        void (AppState::*setError)(std::optional<QString>);
+        AIAdvisorItem (*advisorItem)(const Item&);
+    };
+
+protected:
+    PrivacyListPage(AppState& state, const Options& options, Look look, Source source, QWidget* parent)
+        : PrivacyPage(state, options, std::move(look), parent), source_(source)
+    {
+    }
+
+    const QList<Item>& items() const { return (state().*source_.items)(); }
+    // The listed items whose id is ticked, in list order.
+    QList<Item> chosenItems() const { return PrivacyPageParts::selectedItems(items(), selected()); }
+    // Adds the sections and rows of `shown`, the state's list as the page now
+    // shows it.
+    virtual void fillRows(const QList<Item>& shown) = 0;
+
+    bool isScanning() const override { return (state().*source_.isScanning)(); }
+    void scan() override { (state().*source_.scan)(); }
+    bool hasItems() const override { return !items().isEmpty(); }
+    qint64 totalSize() const override { return PrivacyPageParts::totalSize(items()); }
+    bool listIsStale() const override { return items() != shown_; }
+    void fillList() override
+    {
+        shown_ = items();
+        fillRows(shown_);
+    }
+    qsizetype selectedCount() const override { return chosenItems().size(); }
+    QSet<QUuid> advisedKeep() const override
+    {
+        return PrivacyPageParts::keepAdvisedSelection(items(), selected(), advice());
+    }
+    QList<AIAdvisorItem> advisorItems() const override
+    {
+        QList<AIAdvisorItem> out;
+        for (const Item& item : items())
+            out.append(source_.advisorItem(item));
+        return out;
+    }
+    void clearSelected() override
+    {
+        const QList<Item> chosen = chosenItems();
+        if (!chosen.isEmpty())
+            (state().*source_.clear)(chosen);
+    }
+    std::optional<QString> error() const override { return (state().*source_.error)(); }
+    void dismissError() override { (state().*source_.setError)(std::nullopt); }
+
+private:
+    Source source_;
+    QList<Item> shown_;
 };

@@ -15,49 +15,6 @@
 
 namespace PrivacyPageParts {
 
-HeaderCard::HeaderCard(const QString& symbol, Design::AdaptiveColor tint, const char* title, const char* subtitle,
-                       QWidget* parent)
-    : QWidget(parent)
-{
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new Design::CardSurface({.padding = 18,
-                                          .accent = std::nullopt,
-                                          .elevation = Design::CardElevation::standard,
-                                          .tint = std::nullopt,
-                                          .cornerRadius = 10},
-                                         this);
-    outer->addWidget(card);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(16);
-    card->contentLayout()->addLayout(row);
-    row->addWidget(new Design::IconTile(symbol, {.tint = tint, .size = 56, .corner = 14, .glow = false, .vivid = false},
-                                        card),
-                   0, Qt::AlignVCenter);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(4);
-    auto* titleLabel = new Design::ToneLabel(Localizable::tr(title), 22, QFont::DemiBold,
-                                             Design::TextTone::primary(), card);
-    titleLabel->setObjectName(QStringLiteral("privacy.header.title"));
-    auto* subtitleLabel =
-        new Design::ToneLabel(Localizable::tr(subtitle), 12, QFont::Normal, Design::TextTone::secondary(), card);
-    subtitleLabel->setWordWrap(true);
-    reclaimable_ = new Design::ToneLabel(QString(), 11.5, QFont::Medium, Design::TextTone::of(tint), card);
-    reclaimable_->setObjectName(QStringLiteral("privacy.header.reclaimable"));
-    reclaimable_->setContentsMargins(0, 2, 0, 0);
-    reclaimable_->hide();
-    column->addWidget(titleLabel);
-    column->addWidget(subtitleLabel);
-    column->addWidget(reclaimable_);
-    row->addLayout(column, 1);
-}
-
-void HeaderCard::setReclaimable(const std::optional<QString>& text)
-{
-    reclaimable_->setText(text.value_or(QString()));
-    reclaimable_->setVisible(text.has_value());
-}
-
 SectionLine::SectionLine(const QString& symbol, Design::AdaptiveColor tint, const QString& title,
                          const QString& sizeText, QWidget* parent)
     : QWidget(parent)

@@ -20,26 +20,8 @@ class ToneLabel;
 }  // namespace Design
 
 // The pieces the Browser Privacy and System Privacy pages are built from:
-// the header card, a section's header line, a ticked row and the scanning
-// state. Texts from outside are plain text.
+// a section's header line, a ticked row and the scanning state. Texts from outside are plain text.
 namespace PrivacyPageParts {
-
-// A card with the page's symbol tile, title, subtitle and, when given, the
-// clearable total.
-class HeaderCard : public QWidget {
-    Q_OBJECT
-public:
-    // `title` and `subtitle` are English and shown translated.
-    HeaderCard(const QString& symbol, Design::AdaptiveColor tint, const char* title, const char* subtitle,
-               QWidget* parent = nullptr);
-
-    // The "%@ clearable" line; hidden when none.
-    void setReclaimable(const std::optional<QString>& text);
-    Design::ToneLabel* reclaimableLabel() const { return reclaimable_; }
-
-private:
-    Design::ToneLabel* reclaimable_;
-};
 
 // A section's header line: a symbol in a tint, the name, the size at the end.
 class SectionLine : public QWidget {

@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QListView>
 #include <QMenu>
+#include <QScrollArea>
 
 namespace Design {
 
@@ -84,6 +85,28 @@ void ListPage::styleList(QAbstractItemView& list, ListOptions options)
         clear.setColor(QPalette::Base, Qt::transparent);
         list.setPalette(clear);
     }
+}
+
+QScrollArea* ListPage::scrollArea(const QString& objectName, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+QVBoxLayout* ListPage::scrollColumn(QScrollArea& scroll, const QMargins& margins, int spacing)
+{
+    auto* body = new QWidget(&scroll);
+    body->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    scroll.setWidget(body);
+    return column;
 }
 
 void ListPage::openMenus(QAbstractItemView& list, std::function<std::unique_ptr<QMenu>(int row)> menuFor)

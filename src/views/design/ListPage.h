@@ -2,6 +2,7 @@
 
 #include "views/design/EmptyStateView.h"
 
+#include <QSet>
 #include <QStackedWidget>
 
 #include <functional>
@@ -12,6 +13,8 @@ class QBoxLayout;
 class QHBoxLayout;
 class QListView;
 class QMenu;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace Design {
 
@@ -56,6 +59,13 @@ public:
 
     // Sets `list` up as a list of painted rows.
     static void styleList(QAbstractItemView& list, ListOptions options);
+    // A scroll area for a pane of widgets (sections, rows, cards): no frame,
+    // no horizontal scroll bar, the page's background behind it, its widget
+    // as wide as it is.
+    static QScrollArea* scrollArea(const QString& objectName, QWidget* parent);
+    // Gives `scroll` a clear widget holding a column with `margins` and
+    // `spacing`, and answers the column.
+    static QVBoxLayout* scrollColumn(QScrollArea& scroll, const QMargins& margins, int spacing);
     // A right click on a row of `list` opens the menu that `menuFor` makes
     // for its row (none: no menu).
     static void openMenus(QAbstractItemView& list, std::function<std::unique_ptr<QMenu>(int row)> menuFor);
@@ -69,6 +79,16 @@ public:
     static QString selectAllLabel(qsizetype selected, qsizetype listed);
     // `format` translated, with `count` for its "%lld".
     static QString counted(const char* format, qint64 count);
+
+    // Ticks `key` in a page's own selection, or unticks it.
+    template <typename Key>
+    static void setTicked(QSet<Key>& ticked, const Key& key, bool on)
+    {
+        if (on)
+            ticked.insert(key);
+        else
+            ticked.remove(key);
+    }
 
 private:
     QWidget* busy_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "views/design/Tokens.h"
 
+#include <QAbstractListModel>
 #include <QFileIconProvider>
 #include <QHash>
 #include <QIcon>
@@ -61,6 +62,42 @@ private:
 
 }  // namespace ListRow
 
+// The model under a list of painted rows: one `Row` a row, none below it.
+// A page's model answers what a row shows through `rowData`, and keeps any
+// other state (a selection, sizes, advice) beside the rows.
+template <typename Row>
+class ListRowModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rows_.size())
+            return {};
+        return rowData(rows_.at(index.row()), role);
+    }
+
+protected:
+    virtual QVariant rowData(const Row& row, int role) const = 0;
+
+    // Replaces every row and resets the model.
+    void resetRows(QList<Row> rows)
+    {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+    // Tells the views that every row changed in `roles` (in all, when empty).
+    void touchAll(const QList<int>& roles = {})
+    {
+        if (!rows_.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), roles);
+    }
+
+    QList<Row> rows_;
+};
+
 // How a ListRowDelegate measures its rows and counts clicks.
 struct ListRowOptions {
     int rowHeight = 44;
@@ -97,6 +134,11 @@ public:
     {
     }
 
+    // Whether the rows make room for the advice's reason line (while any row
+    // shows one, every row does); a row's `rowHeight` part reads it.
+    void setTallRows(bool tall) { tall_ = tall; }
+    bool tallRows() const { return tall_; }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
@@ -108,6 +150,7 @@ private:
     ListRowParts parts_;
     QPersistentModelIndex pressed_;
     int pressedPart_ = noPart;
+    bool tall_ = false;
 };
 
 }  // namespace Design
