@@ -1,5 +1,6 @@
 #include "models/AppleStorage.h"
 
+#include "models/CaseTable.h"
 #include "models/Localizable.h"
 
 namespace AppleStorageKinds {
@@ -23,13 +24,10 @@ QString rawValue(AppleStorageKind kind)
 
 std::optional<AppleStorageKind> fromRawValue(const QString& raw)
 {
-    for (const AppleStorageKind kind :
-         {AppleStorageKind::intelligenceModels, AppleStorageKind::screenSavers, AppleStorageKind::garageBand,
-          AppleStorageKind::appleLoops, AppleStorageKind::deviceBackups}) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
+    constexpr AppleStorageKind kinds[] = {AppleStorageKind::intelligenceModels, AppleStorageKind::screenSavers,
+                                          AppleStorageKind::garageBand, AppleStorageKind::appleLoops,
+                                          AppleStorageKind::deviceBackups};
+    return CaseTable::withRawValue(kinds, rawValue, raw);
 }
 
 QString title(AppleStorageKind kind)

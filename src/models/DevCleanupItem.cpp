@@ -1,5 +1,6 @@
 #include "models/DevCleanupItem.h"
 
+#include "models/CaseTable.h"
 #include "models/Localizable.h"
 
 namespace DevCleanupGroups {
@@ -28,11 +29,7 @@ QString rawValue(DevCleanupGroup group)
 
 std::optional<DevCleanupGroup> fromRawValue(const QString& raw)
 {
-    for (DevCleanupGroup group : allCases()) {
-        if (rawValue(group) == raw)
-            return group;
-    }
-    return std::nullopt;
+    return CaseTable::withRawValue(allCases(), rawValue, raw);
 }
 
 QString displayName(DevCleanupGroup group)

@@ -1,10 +1,10 @@
 #include "models/DuplicateScan.h"
 
+#include "models/CaseTable.h"
 #include "models/Localizable.h"
 
 #include <QtGlobal>
 
-#include <array>
 
 size_t qHash(const DuplicateFileIdentity& identity, size_t seed)
 {
@@ -46,12 +46,12 @@ namespace DuplicateSkipReasons {
 namespace {
 
 struct ReasonText {
-    DuplicateSkipReason reason;
+    DuplicateSkipReason value;
     const char* raw;
     const char* label;
 };
 
-constexpr std::array<ReasonText, 7> kReasons{{
+constexpr ReasonText kReasons[] = {
     {DuplicateSkipReason::symbolicLink, "symbolicLink", QT_TRANSLATE_NOOP("Localizable", "Symbolic link")},
     {DuplicateSkipReason::package, "package", QT_TRANSLATE_NOOP("Localizable", "Package contents")},
     {DuplicateSkipReason::cloudPlaceholder, "cloudPlaceholder", QT_TRANSLATE_NOOP("Localizable", "Cloud-only file")},
@@ -60,14 +60,12 @@ constexpr std::array<ReasonText, 7> kReasons{{
     {DuplicateSkipReason::changedDuringScan, "changedDuringScan",
      QT_TRANSLATE_NOOP("Localizable", "Changed during scan")},
     {DuplicateSkipReason::unreadable, "unreadable", QT_TRANSLATE_NOOP("Localizable", "Could not read")},
-}};
+};
 
 const ReasonText& textOf(DuplicateSkipReason reason)
 {
-    for (const ReasonText& text : kReasons) {
-        if (text.reason == reason)
-            return text;
-    }
+    if (const ReasonText* text = CaseTable::find(kReasons, reason))
+        return *text;
     Q_UNREACHABLE();
 }
 
@@ -80,11 +78,7 @@ QString rawValue(DuplicateSkipReason reason)
 
 std::optional<DuplicateSkipReason> fromRawValue(const QString& raw)
 {
-    for (const ReasonText& text : kReasons) {
-        if (raw == QLatin1String(text.raw))
-            return text.reason;
-    }
-    return std::nullopt;
+    return CaseTable::fromRaw(kReasons, raw);
 }
 
 QString label(DuplicateSkipReason reason)

@@ -1,5 +1,6 @@
 #include "models/MaintenanceTask.h"
 
+#include "models/CaseTable.h"
 #include "models/Localizable.h"
 
 #include <QtGlobal>
@@ -7,7 +8,7 @@
 namespace {
 
 struct CategoryEntry {
-    MaintenanceTask::Category category;
+    MaintenanceTask::Category value;
     const char* raw;
     const char* displayName;
 };
@@ -23,10 +24,8 @@ constexpr CategoryEntry categoryTable[] = {
 
 const CategoryEntry& entryOf(MaintenanceTask::Category category)
 {
-    for (const CategoryEntry& entry : categoryTable) {
-        if (entry.category == category)
-            return entry;
-    }
+    if (const CategoryEntry* entry = CaseTable::find(categoryTable, category))
+        return *entry;
     Q_UNREACHABLE();
 }
 
@@ -36,10 +35,7 @@ namespace MaintenanceTaskCategories {
 
 QList<MaintenanceTask::Category> all()
 {
-    QList<MaintenanceTask::Category> categories;
-    for (const CategoryEntry& entry : categoryTable)
-        categories.append(entry.category);
-    return categories;
+    return CaseTable::values(categoryTable);
 }
 
 QString rawValue(MaintenanceTask::Category category)
@@ -49,11 +45,7 @@ QString rawValue(MaintenanceTask::Category category)
 
 std::optional<MaintenanceTask::Category> fromRawValue(const QString& raw)
 {
-    for (const CategoryEntry& entry : categoryTable) {
-        if (raw == QLatin1String(entry.raw))
-            return entry.category;
-    }
-    return std::nullopt;
+    return CaseTable::fromRaw(categoryTable, raw);
 }
 
 QString displayName(MaintenanceTask::Category category)

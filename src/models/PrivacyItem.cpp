@@ -1,5 +1,7 @@
 #include "models/PrivacyItem.h"
 
+#include "models/CaseTable.h"
+
 #include <QtGlobal>
 
 namespace PrivacyBrowsers {
@@ -56,11 +58,7 @@ QString displayName(Browser browser)
 
 std::optional<Browser> fromRawValue(const QString& raw)
 {
-    for (Browser browser : all()) {
-        if (rawValue(browser) == raw)
-            return browser;
-    }
-    return std::nullopt;
+    return CaseTable::withRawValue(all(), rawValue, raw);
 }
 
 }  // namespace PrivacyBrowsers
@@ -111,11 +109,7 @@ QString displayName(Kind kind)
 
 std::optional<Kind> fromRawValue(const QString& raw)
 {
-    for (Kind kind : all()) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
+    return CaseTable::withRawValue(all(), rawValue, raw);
 }
 
 bool logsOut(Kind kind)

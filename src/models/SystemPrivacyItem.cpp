@@ -1,5 +1,6 @@
 #include "models/SystemPrivacyItem.h"
 
+#include "models/CaseTable.h"
 #include "models/Localizable.h"
 
 namespace SystemPrivacyKinds {
@@ -33,11 +34,7 @@ QString rawValue(Kind kind)
 
 std::optional<Kind> fromRawValue(const QString& raw)
 {
-    for (Kind kind : all()) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
+    return CaseTable::withRawValue(all(), rawValue, raw);
 }
 
 const char* displayNameKey(Kind kind)

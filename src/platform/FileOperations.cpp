@@ -471,6 +471,14 @@ std::optional<FileError> FileOperations::contentsOfDirectory(const QString& path
     return std::nullopt;
 }
 
+QStringList FileOperations::entriesOrNone(const QString& path)
+{
+    QStringList names;
+    if (contentsOfDirectory(path, names))
+        return {};
+    return names;
+}
+
 std::optional<FileError> FileOperations::createDirectory(const QString& path, mode_t mode)
 {
     if (::mkdir(Paths::encode(path).constData(), mode) != 0)

@@ -69,6 +69,8 @@ public:
     // One level of entry names in listing order, hidden names included. Names
     // that are not valid UTF-8 cannot be addressed as text and are left out.
     virtual std::optional<FileError> contentsOfDirectory(const QString& path, QStringList& names);
+    // The same names, or none where the folder cannot be listed.
+    QStringList entriesOrNone(const QString& path);
 
     // Creates one folder with `mode`; an existing folder is an EEXIST error.
     virtual std::optional<FileError> createDirectory(const QString& path, mode_t mode);

@@ -74,14 +74,6 @@ QFuture<PrivacyCleanService::ClearOutcome> PrivacyCleanService::clear(QList<Priv
         [work = work_, items](const CancelToken& cancel) { return work->clearNow(items, cancel); });
 }
 
-QStringList PrivacyCleanService::Work::folderEntries(const QString& folder) const
-{
-    QStringList names;
-    if (files_.contentsOfDirectory(folder, names))
-        return {};
-    return names;
-}
-
 void PrivacyCleanService::appendItem(QList<Draft>& drafts, PrivacyItem::Browser browser, PrivacyItem::Kind kind,
                                      const QStringList& candidates)
 {
@@ -144,7 +136,7 @@ QList<PrivacyCleanService::ChromiumLayout> PrivacyCleanService::chromiumLayouts(
 QStringList PrivacyCleanService::Work::chromiumProfiles(const QString& userData) const
 {
     QStringList profiles;
-    for (const QString& name : folderEntries(userData)) {
+    for (const QString& name : files_.entriesOrNone(userData)) {
         if (name != QLatin1String("Default") && !name.startsWith(QLatin1String("Profile ")))
             continue;
         const QString path = under(userData, name);
@@ -198,7 +190,7 @@ void PrivacyCleanService::Work::firefoxItems(const QString& home, QList<Draft>& 
         return;
     const QString& profilesFolder = *profilesPlace;
     QStringList profiles;
-    for (const QString& name : folderEntries(profilesFolder)) {
+    for (const QString& name : files_.entriesOrNone(profilesFolder)) {
         const QString path = under(profilesFolder, name);
         if (Paths::isDirectory(path))
             profiles.append(path);
@@ -218,7 +210,7 @@ void PrivacyCleanService::Work::firefoxItems(const QString& home, QList<Draft>& 
     // The profiles' caches outside the profiles need not match a profile's name.
     const QString cacheProfiles =
         Places::locate(QStringLiteral("~/Library/Caches/Firefox/Profiles"), home).value_or(QString());
-    for (const QString& name : cacheProfiles.isEmpty() ? QStringList() : folderEntries(cacheProfiles)) {
+    for (const QString& name : cacheProfiles.isEmpty() ? QStringList() : files_.entriesOrNone(cacheProfiles)) {
         const QString path = under(cacheProfiles, name);
         if (Paths::isDirectory(path))
             caches << under(path, QStringLiteral("cache2")) << under(path, QStringLiteral("startupCache"));

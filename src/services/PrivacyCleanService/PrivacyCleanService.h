@@ -91,7 +91,6 @@ private:
         void chromiumItems(const ChromiumLayout& layout, QList<Draft>& drafts) const;
         QStringList chromiumProfiles(const QString& userData) const;
         void firefoxItems(const QString& home, QList<Draft>& drafts) const;
-        QStringList folderEntries(const QString& folder) const;
     };
 
     static QList<ChromiumLayout> chromiumLayouts(const QString& home);

@@ -68,20 +68,12 @@ QFuture<SystemPrivacyService::ClearOutcome> SystemPrivacyService::clear(QList<Sy
         [work = work_, items](const CancelToken& cancel) { return work->clearNow(items, cancel); });
 }
 
-QStringList SystemPrivacyService::Work::folderEntries(const QString& folder) const
-{
-    QStringList names;
-    if (files_.contentsOfDirectory(folder, names))
-        return {};
-    return names;
-}
-
 QStringList SystemPrivacyService::Work::recentItemsPaths(const QString& home) const
 {
     QStringList paths;
     if (const std::optional<QString> sharedFileList =
             Places::locate(QStringLiteral("~/Library/Application Support/com.apple.sharedfilelist"), home)) {
-        for (const QString& name : folderEntries(*sharedFileList))
+        for (const QString& name : files_.entriesOrNone(*sharedFileList))
             paths.append(under(*sharedFileList, name));
     }
     // The desktop's list of recently used files takes the place of the list of
@@ -94,7 +86,7 @@ QStringList SystemPrivacyService::Work::savedAppStatePaths(const QString& home) 
 {
     const std::optional<QString> folder = Places::locate(QStringLiteral("~/Library/Saved Application State"), home);
     QStringList paths;
-    for (const QString& name : folder ? folderEntries(*folder) : QStringList())
+    for (const QString& name : folder ? files_.entriesOrNone(*folder) : QStringList())
         paths.append(under(*folder, name));
     return paths;
 }

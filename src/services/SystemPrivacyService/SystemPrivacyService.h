@@ -101,7 +101,6 @@ private:
         QList<SystemPrivacyItem> scanNow(const CancelToken& cancel) const;
         ClearOutcome clearNow(const QList<SystemPrivacyItem>& items, const CancelToken& cancel) const;
 
-        QStringList folderEntries(const QString& folder) const;
         QStringList recentItemsPaths(const QString& home) const;
         QStringList savedAppStatePaths(const QString& home) const;
         std::optional<QString> quickLookCacheDir() const;

@@ -1,7 +1,7 @@
 #include "views/Settings/SettingsModel.h"
 
 #include "platform/Preferences.h"
-#include "views/design/CaseTable.h"
+#include "models/CaseTable.h"
 
 #include <QtGlobal>
 
@@ -41,24 +41,24 @@ namespace SearchSensitivities {
 
 const QList<SearchSensitivity>& allCases()
 {
-    static const QList<SearchSensitivity> cases = Design::CaseTable::values(sensitivityCases);
+    static const QList<SearchSensitivity> cases = CaseTable::values(sensitivityCases);
     return cases;
 }
 
 QString rawValue(SearchSensitivity sensitivity)
 {
-    const SensitivityCase* row = Design::CaseTable::find(sensitivityCases, sensitivity);
+    const SensitivityCase* row = CaseTable::find(sensitivityCases, sensitivity);
     return row ? QString::fromLatin1(row->raw) : QString();
 }
 
 std::optional<SearchSensitivity> fromRawValue(const QString& raw)
 {
-    return Design::CaseTable::fromRaw(sensitivityCases, raw);
+    return CaseTable::fromRaw(sensitivityCases, raw);
 }
 
 const char* description(SearchSensitivity sensitivity)
 {
-    const SensitivityCase* row = Design::CaseTable::find(sensitivityCases, sensitivity);
+    const SensitivityCase* row = CaseTable::find(sensitivityCases, sensitivity);
     return row ? row->description : "";
 }
 
@@ -86,24 +86,24 @@ namespace SettingsTabs {
 
 const QList<SettingsTab>& allCases()
 {
-    static const QList<SettingsTab> cases = Design::CaseTable::values(tabCases);
+    static const QList<SettingsTab> cases = CaseTable::values(tabCases);
     return cases;
 }
 
 QString rawValue(SettingsTab tab)
 {
-    const TabCase* row = Design::CaseTable::find(tabCases, tab);
+    const TabCase* row = CaseTable::find(tabCases, tab);
     return row ? QString::fromLatin1(row->raw) : QString();
 }
 
 std::optional<SettingsTab> fromRawValue(const QString& raw)
 {
-    return Design::CaseTable::fromRaw(tabCases, raw);
+    return CaseTable::fromRaw(tabCases, raw);
 }
 
 QString symbolName(SettingsTab tab)
 {
-    const TabCase* row = Design::CaseTable::find(tabCases, tab);
+    const TabCase* row = CaseTable::find(tabCases, tab);
     return row ? QString::fromLatin1(row->symbol) : QString();
 }
 

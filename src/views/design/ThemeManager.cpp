@@ -1,8 +1,8 @@
 #include "views/design/ThemeManager.h"
 
+#include "models/CaseTable.h"
 #include "models/Localizable.h"
 #include "platform/Preferences.h"
-#include "views/design/CaseTable.h"
 
 #include <QApplication>
 #include <QCoreApplication>

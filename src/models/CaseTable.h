@@ -4,13 +4,15 @@
 #include <QString>
 
 #include <cstddef>
+#include <iterator>
 #include <optional>
+#include <type_traits>
 
 // Reading a table of an enumeration's cases: an array with one row a case,
 // in order, each holding the case as `value` and its stored text as `raw`
 // (Latin-1), beside whatever else a case names (a label, a symbol). A case's
 // texts then stand together in one row instead of in one switch each.
-namespace Design::CaseTable {
+namespace CaseTable {
 
 // The row of `value`; null for a value no row holds.
 template <class Row, std::size_t count>
@@ -33,6 +35,19 @@ std::optional<decltype(Row::value)> fromRaw(const Row (&rows)[count], const QStr
     return std::nullopt;
 }
 
+// The case of `cases` whose raw value, as `rawValue` gives it, is exactly
+// `raw`; none for any other text. For enumerations whose texts stand in
+// switches rather than in a table.
+template <class Cases, class RawValue>
+auto withRawValue(const Cases& cases, RawValue rawValue, const QString& raw)
+    -> std::optional<std::decay_t<decltype(*std::begin(cases))>>
+{
+    for (const auto& value : cases)
+        if (rawValue(value) == raw)
+            return value;
+    return std::nullopt;
+}
+
 // Every case, in the table's order.
 template <class Row, std::size_t count>
 QList<decltype(Row::value)> values(const Row (&rows)[count])
@@ -43,4 +58,4 @@ QList<decltype(Row::value)> values(const Row (&rows)[count])
     return cases;
 }
 
-}  // namespace Design::CaseTable
+}  // namespace CaseTable
