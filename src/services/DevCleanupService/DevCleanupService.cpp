@@ -4,6 +4,7 @@
 #include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/FileSizeCalculator.h"
 #include "logic/utilities/Logger.h"
+#include "logic/utilities/ToolRun.h"
 #include "logic/utilities/PreMoveCheck.h"
 #include "logic/utilities/ProviderPaths.h"
 #include "models/Localizable.h"
@@ -468,44 +469,44 @@ DevCleanupService::RemovalOutcome DevCleanupService::Work::removeNow(const QList
 
 // ---- xcrun ----------------------------------------------------------------
 
+namespace {
+
+// Ran to its end and exited with 0, nothing having stopped it.
+bool succeeded(const ChildProcess::Result& result)
+{
+    return !result.timedOut && !result.outputLimitExceeded && !result.abandoned && result.exited &&
+           !result.signalled && result.status == 0;
+}
+
+}  // namespace
+
 std::optional<QByteArray> DevCleanupService::Work::runXcrunOutput(const QStringList& arguments,
                                                                   const CancelToken& cancel) const
 {
-    const ChildProcess::Result result = ChildProcess::Command::systemTool(xcrunPath)
-                                            .arguments(arguments)
-                                            .input({})
-                                            .timeout(listTimeout_)
-                                            .outputLimit(xcrunOutputCap, ChildProcess::Overflow::terminates)
-                                            .cancel(cancel)
-                                            .grace(grace_)
-                                            .run();
-    if (result.launchError != 0) {
-        logger_.log(QStringLiteral("xcrun ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
-                        ProcessLaunchError{result.launchError}.description(),
-                    LogLevel::error, QStringLiteral("runXcrunOutput(arguments:)"));
+    const std::optional<ChildProcess::Result> result =
+        ToolRun::run(ChildProcess::Command::systemTool(xcrunPath)
+                         .arguments(arguments)
+                         .input({})
+                         .timeout(listTimeout_)
+                         .outputLimit(xcrunOutputCap, ChildProcess::Overflow::terminates)
+                         .cancel(cancel)
+                         .grace(grace_),
+                     QStringLiteral("xcrun"), arguments, logger_, QStringLiteral("runXcrunOutput(arguments:)"));
+    if (!result || !succeeded(*result))
         return std::nullopt;
-    }
-    if (result.timedOut || result.outputLimitExceeded || result.abandoned || !result.exited || result.signalled ||
-        result.status != 0)
-        return std::nullopt;
-    return result.standardOutput;
+    return result->standardOutput;
 }
 
 bool DevCleanupService::Work::runXcrun(const QStringList& arguments, const CancelToken& cancel) const
 {
-    const ChildProcess::Result result = ChildProcess::Command::systemTool(xcrunPath)
-                                            .arguments(arguments)
-                                            .input({})
-                                            .timeout(deleteTimeout_)
-                                            .outputLimit(deleteOutputCap, ChildProcess::Overflow::isDropped)
-                                            .cancel(cancel)
-                                            .grace(grace_)
-                                            .run();
-    if (result.launchError != 0) {
-        logger_.log(QStringLiteral("xcrun ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
-                        ProcessLaunchError{result.launchError}.description(),
-                    LogLevel::error, QStringLiteral("runXcrun(arguments:)"));
-        return false;
-    }
-    return !result.timedOut && !result.abandoned && result.exited && !result.signalled && result.status == 0;
+    const std::optional<ChildProcess::Result> result =
+        ToolRun::run(ChildProcess::Command::systemTool(xcrunPath)
+                         .arguments(arguments)
+                         .input({})
+                         .timeout(deleteTimeout_)
+                         .outputLimit(deleteOutputCap, ChildProcess::Overflow::isDropped)
+                         .cancel(cancel)
+                         .grace(grace_),
+                     QStringLiteral("xcrun"), arguments, logger_, QStringLiteral("runXcrun(arguments:)"));
+    return result && succeeded(*result);
 }

@@ -3,6 +3,7 @@
 #include "logic/scanning/LaunchJobFile.h"
 #include "logic/utilities/AppIdentity.h"
 #include "logic/utilities/Logger.h"
+#include "logic/utilities/ToolRun.h"
 #include "models/Localizable.h"
 #include "platform/AppBundle.h"
 #include "platform/AutostartEntry.h"
@@ -310,41 +311,31 @@ LoginItemsService::RemovalResult LoginItemsService::Work::removeNow(const LoginI
 
 bool LoginItemsService::Work::runLaunchctl(const QStringList& arguments, const CancelToken& cancel) const
 {
-    const ChildProcess::Result result = ChildProcess::Command::systemTool(launchctlPath)
-                                            .arguments(arguments)
-                                            .input({})
-                                            .timeout(launchctlTimeout_)
-                                            .outputLimit(statusOutputCap, ChildProcess::Overflow::isDropped)
-                                            .cancel(cancel)
-                                            .grace(grace_)
-                                            .run();
-    if (result.launchError != 0) {
-        logger_.log(QStringLiteral("launchctl ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
-                        ProcessLaunchError{result.launchError}.description(),
-                    LogLevel::error, QStringLiteral("runLaunchctl(arguments:)"));
-        return false;
-    }
-    return !result.timedOut && result.exited && !result.signalled && result.status == 0;
+    const std::optional<ChildProcess::Result> result =
+        ToolRun::run(ChildProcess::Command::systemTool(launchctlPath)
+                         .arguments(arguments)
+                         .input({})
+                         .timeout(launchctlTimeout_)
+                         .outputLimit(statusOutputCap, ChildProcess::Overflow::isDropped)
+                         .cancel(cancel)
+                         .grace(grace_),
+                     QStringLiteral("launchctl"), arguments, logger_, QStringLiteral("runLaunchctl(arguments:)"));
+    return result && !result->timedOut && result->exited && !result->signalled && result->status == 0;
 }
 
 std::optional<QString> LoginItemsService::Work::runLaunchctlOutput(const QStringList& arguments,
                                                                   const CancelToken& cancel) const
 {
-    const ChildProcess::Result result = ChildProcess::Command::systemTool(launchctlPath)
-                                            .arguments(arguments)
-                                            .input({})
-                                            .timeout(launchctlTimeout_)
-                                            .outputLimit(overridesOutputCap, ChildProcess::Overflow::isDropped)
-                                            .cancel(cancel)
-                                            .grace(grace_)
-                                            .run();
-    if (result.launchError != 0) {
-        logger_.log(QStringLiteral("launchctl ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
-                        ProcessLaunchError{result.launchError}.description(),
-                    LogLevel::error, QStringLiteral("runLaunchctlOutput(arguments:)"));
+    const std::optional<ChildProcess::Result> result =
+        ToolRun::run(ChildProcess::Command::systemTool(launchctlPath)
+                         .arguments(arguments)
+                         .input({})
+                         .timeout(launchctlTimeout_)
+                         .outputLimit(overridesOutputCap, ChildProcess::Overflow::isDropped)
+                         .cancel(cancel)
+                         .grace(grace_),
+                     QStringLiteral("launchctl"), arguments, logger_, QStringLiteral("runLaunchctlOutput(arguments:)"));
+    if (!result || result->timedOut || result->cancelled || result->abandoned)
         return std::nullopt;
-    }
-    if (result.timedOut || result.cancelled || result.abandoned)
-        return std::nullopt;
-    return ChildProcess::utf8Text(result.standardOutput);
+    return ChildProcess::utf8Text(result->standardOutput);
 }
