@@ -24,6 +24,20 @@ ApplicationUpdater::Failure invalidResponse()
     return ApplicationUpdaterError::invalidResponse();
 }
 
+// The "casks" array of a JSON object document; none when the document is not
+// one or holds no such array.
+std::optional<QJsonArray> casksOf(const QByteArray& document)
+{
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(document, &error);
+    if (error.error != QJsonParseError::NoError || !json.isObject())
+        return std::nullopt;
+    const QJsonValue casks = json.object().value(QStringLiteral("casks"));
+    if (!casks.isArray())
+        return std::nullopt;
+    return casks.toArray();
+}
+
 }  // namespace
 
 std::optional<QString> ApplicationUpdater::locateBrew()
@@ -53,15 +67,11 @@ ApplicationUpdater::Outcome<QList<ManagedAppUpdate>> ApplicationUpdater::parseOu
 {
     // Decoded whole first: a missing key or a value of another type anywhere
     // fails the document before any token is judged.
-    QJsonParseError error;
-    const QJsonDocument json = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError || !json.isObject())
-        return invalidResponse();
-    const QJsonValue casks = json.object().value(QStringLiteral("casks"));
-    if (!casks.isArray())
+    const std::optional<QJsonArray> casks = casksOf(document);
+    if (!casks)
         return invalidResponse();
     QList<ManagedAppUpdate> decoded;
-    for (const QJsonValue& value : casks.toArray()) {
+    for (const QJsonValue& value : *casks) {
         if (!value.isObject())
             return invalidResponse();
         const QJsonObject cask = value.toObject();
@@ -97,14 +107,10 @@ ApplicationUpdater::Outcome<QList<ManagedAppUpdate>> ApplicationUpdater::parseOu
 ApplicationUpdater::Outcome<QMap<QString, ApplicationUpdater::CaskDescriptor>>
 ApplicationUpdater::parseCaskPresentationDescriptors(const QByteArray& document, const QSet<QString>& requestedTokens)
 {
-    QJsonParseError error;
-    const QJsonDocument json = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError || !json.isObject())
+    const std::optional<QJsonArray> casks = casksOf(document);
+    if (!casks)
         return invalidResponse();
-    const QJsonValue casks = json.object().value(QStringLiteral("casks"));
-    if (!casks.isArray())
-        return invalidResponse();
-    const QJsonArray list = casks.toArray();
+    const QJsonArray& list = *casks;
     if (!std::all_of(list.begin(), list.end(), [](const QJsonValue& v) { return v.isObject(); }))
         return invalidResponse();
 

@@ -156,10 +156,7 @@ DuplicateFinder::HashResult DuplicateFinder::hashFile(const QString& path, const
     return result;
 }
 
-namespace {
-
-// < 0 when date `a` is earlier, 0 when the two are equal as optional values.
-int compareDates(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
+int DuplicateFinder::compareDates(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
 {
     if (a == b)
         return 0;
@@ -170,8 +167,6 @@ int compareDates(const std::optional<QDateTime>& a, const std::optional<QDateTim
         return 1;
     return *a < *b ? -1 : 1;
 }
-
-}  // namespace
 
 bool DuplicateFinder::comesBefore(const DuplicateFile& a, const DuplicateFile& b)
 {

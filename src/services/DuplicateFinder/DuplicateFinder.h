@@ -112,6 +112,9 @@ public:
     // both unknown) by path in name order; otherwise the earlier date first,
     // an unknown date counting as the earliest.
     static bool comesBefore(const DuplicateFile& a, const DuplicateFile& b);
+    // The date part of that order: < 0 when `a` is earlier, 0 when the two
+    // are equal as optional values.
+    static int compareDates(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b);
 
 private:
     // What the work uses. Each run shares it, so that a run the finder no

@@ -174,17 +174,6 @@ struct HashedFile {
     friend auto operator<=>(const HashedFile&, const HashedFile&) = default;
 };
 
-int compareDates(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
-{
-    if (a == b)
-        return 0;
-    if (!a)
-        return -1;
-    if (!b)
-        return 1;
-    return *a < *b ? -1 : 1;
-}
-
 bool hasICloudExtension(QByteArrayView name)
 {
     static constexpr QByteArrayView suffix(".icloud");
@@ -520,7 +509,7 @@ DuplicateFinder::ScanOutcome DuplicateFinder::Work::scanNow(const QString& reque
         for (size_t k = start; k < end; ++k)
             members.push_back(hashed[k].index);
         std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
-            const int dates = compareDates(candidates[a]->modifiedAt, candidates[b]->modifiedAt);
+            const int dates = DuplicateFinder::compareDates(candidates[a]->modifiedAt, candidates[b]->modifiedAt);
             if (dates != 0)
                 return dates < 0;
             return a < b;
