@@ -31,4 +31,12 @@ struct Request {
 // empty list) when the user accepts.
 QFileDialog* make(QWidget* parent, const Request& request, std::function<void(const QStringList&)> chosen);
 
+// The dialog for one folder (whatever `request.multiple` says); `chosen`
+// receives the folder picked.
+QFileDialog* makeForOne(QWidget* parent, Request request, std::function<void(const QString&)> chosen);
+
+// How a page asks the user for one folder over `parent` without blocking;
+// `chosen` gets the folder, and is not called when the user picks none.
+using PickOne = std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>;
+
 }  // namespace FolderDialog

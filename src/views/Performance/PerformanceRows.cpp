@@ -8,6 +8,7 @@
 #include "views/design/Button.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
+#include "views/design/HoverWatch.h"
 #include "views/design/Icons.h"
 #include "views/design/SymbolView.h"
 #include "views/design/ToneLabel.h"
@@ -186,6 +187,7 @@ StartupItemRow::StartupItemRow(const PerformanceStartupItem& item, std::function
     : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
+    watchHover(*this, [this](bool hovering) { setHovering(hovering); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
@@ -255,18 +257,6 @@ void StartupItemRow::setHovering(bool hovering)
     }
     effect->setOpacity(hovering ? 1.0 : 0.55);
     update();
-}
-
-void StartupItemRow::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    setHovering(true);
-}
-
-void StartupItemRow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    setHovering(false);
 }
 
 void StartupItemRow::paintEvent(QPaintEvent*)

@@ -71,8 +71,6 @@ public:
     QAbstractButton* revealButton() const { return reveal_; }
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -315,13 +315,7 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
     search_->setAccessibleName(Localizable::tr("Search apps and processes"));
     search_->setFrame(false);
     searchRow->addWidget(search_, 1);
-    clear_ = new Button(QString(),
-                        {.style = Button::Style::plain, .symbol = QStringLiteral("xmark.circle.fill"),
-                         .size = Button::Size::small},
-                        this);
-    clear_->setAccessibleName(Localizable::tr("Clear search"));
-    clear_->setToolTip(Localizable::tr("Clear search"));
-    connect(clear_, &QPushButton::clicked, search_, &QLineEdit::clear);
+    clear_ = Button::clearingSearch(*search_, this);
     searchRow->addWidget(clear_);
     connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
     column->addLayout(searchRow);
