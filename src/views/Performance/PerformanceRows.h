@@ -16,6 +16,7 @@ class QLabel;
 
 namespace Design {
 class CapsuleBar;
+class ElidingLabel;
 class ToneLabel;
 }  // namespace Design
 
@@ -77,7 +78,7 @@ private:
     void setHovering(bool hovering);
 
     QStringList chips_;
-    Design::ToneLabel* program_;
+    Design::ElidingLabel* program_;
     QAbstractButton* reveal_;
     bool hovering_ = false;
 };
