@@ -9,6 +9,7 @@
 #include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
+#include "views/design/ElidingLabel.h"
 #include "views/design/Icons.h"
 #include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
@@ -29,32 +30,20 @@ QFont sizeFont() { return Design::font(11, QFont::DemiBold); }
 constexpr int kSizeWidth = 80;
 
 // A label whose plain text is cut in the middle to the width it is given.
-class MiddleElidedLabel : public Design::ToneLabel {
+class MiddleElidedLabel : public Design::ElidingLabel {
 public:
-    using ToneLabel::ToneLabel;
+    using ElidingLabel::ElidingLabel;
 
     void setFullText(const QString& text)
     {
-        full_ = CleanupFileRow::singleLine(text);
         setToolTip(plainToolTip(text));
-        elide();
+        ElidingLabel::setFullText(CleanupFileRow::singleLine(text));
     }
     QSize minimumSizeHint() const override { return {0, ToneLabel::minimumSizeHint().height()}; }
     QSize sizeHint() const override
     {
-        return {fontMetrics().horizontalAdvance(full_) + 2, ToneLabel::sizeHint().height()};
+        return {fontMetrics().horizontalAdvance(fullText()) + 2, ToneLabel::sizeHint().height()};
     }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        ToneLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width()))); }
-    QString full_;
 };
 
 }  // namespace
