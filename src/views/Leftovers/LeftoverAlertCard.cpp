@@ -11,6 +11,7 @@
 #include "views/design/Divider.h"
 #include "views/design/ElidingLabel.h"
 #include "views/design/Icons.h"
+#include "views/design/ListRow.h"
 #include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
@@ -84,17 +85,13 @@ void LeftoverItemRow::paintEvent(QPaintEvent*)
     const int textLeft = 15 + 8;
     const int textWidth = std::max(0, width() - textLeft - kSizeWidth - 8);
     const int top = (height() - (nameMetrics.height() + 1 + pathMetrics.height())) / 2;
-    painter.setFont(nameFont());
-    painter.setPen(primary);
-    painter.drawText(QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(CleanupFileRow::singleLine(Paths::lastComponent(item_.path)),
-                                            Qt::ElideRight, textWidth));
-    painter.setFont(pathFont());
-    painter.setPen(secondary);
-    painter.drawText(QRect(textLeft, top + nameMetrics.height() + 1, textWidth, pathMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     pathMetrics.elidedText(CleanupFileRow::singleLine(Paths::abbreviatingHome(item_.path)),
-                                            Qt::ElideMiddle, textWidth));
+    Design::ListRow::paintLine(painter, QRect(textLeft, top, textWidth, nameMetrics.height()),
+                               CleanupFileRow::singleLine(Paths::lastComponent(item_.path)), nameFont(), primary,
+                               Qt::ElideRight);
+    const QRect pathLine(textLeft, top + nameMetrics.height() + 1, textWidth, pathMetrics.height());
+    Design::ListRow::paintLine(painter, pathLine,
+                               CleanupFileRow::singleLine(Paths::abbreviatingHome(item_.path)), pathFont(), secondary,
+                               Qt::ElideMiddle);
 
     const QString size = ByteCountFormatter::string(item_.size);
     painter.setFont(sizeFont());
