@@ -12,13 +12,13 @@
 namespace FolderDialog {
 
 struct Request {
-    QString title;
+    QString title = {};
     // The accept button's text ("Scan", "Inspect", …).
-    QString acceptLabel;
+    QString acceptLabel = {};
     // A line shown under the file list; none when empty.
-    QString note;
+    QString note = {};
     // Home::path() when empty.
-    QString startFolder;
+    QString startFolder = {};
     // Several folders may be chosen at once.
     bool multiple = false;
     // No new folders can be made from the dialog.

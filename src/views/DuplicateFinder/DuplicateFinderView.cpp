@@ -371,9 +371,6 @@ void DuplicateFinderView::chooseWithDialog(QWidget* parent, std::function<void(c
                               .acceptLabel = Localizable::tr("Scan Folder"),
                               .note = Localizable::tr("Sorvane reads the selected folder and does not change "
                                                       "anything during a scan."),
-                              .startFolder = {},
-                              .multiple = false,
-                              .readOnly = false,
                               .keepLinks = true},
                              std::move(chosen))
         ->open();

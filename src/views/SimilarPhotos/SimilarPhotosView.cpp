@@ -175,10 +175,7 @@ void SimilarPhotosView::chooseWithDialog(QWidget* parent, std::function<void(con
         {.title = Localizable::tr("Choose a photo folder"),
          .acceptLabel = Localizable::tr("Scan Photos"),
          .note = Localizable::tr("Sorvane compares local image thumbnails without changing your photos."),
-         .startFolder = {},
-         .multiple = false,
-         .readOnly = true,
-         .keepLinks = false},
+         .readOnly = true},
         std::move(chosen));
     dialog->setProxyModel(new WithoutPackages(dialog));
     dialog->open();

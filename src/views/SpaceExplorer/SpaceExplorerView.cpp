@@ -173,10 +173,7 @@ void SpaceExplorerView::chooseWithDialog(QWidget* parent, std::function<void(con
                              {.title = Localizable::tr("Choose a folder to inspect"),
                               .acceptLabel = Localizable::tr("Inspect"),
                               .note = Localizable::tr("Sorvane measures allocated disk space without changing files."),
-                              .startFolder = {},
-                              .multiple = false,
-                              .readOnly = true,
-                              .keepLinks = false},
+                              .readOnly = true},
                              std::move(chosen))
         ->open();
 }
