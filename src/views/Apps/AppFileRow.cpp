@@ -4,6 +4,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
 #include "platform/SystemWords.h"
+#include "views/Cleanup/CleanupFileRow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/Components.h"
 #include "views/design/Icons.h"
@@ -18,16 +19,6 @@ namespace AppFileRow {
 namespace {
 
 constexpr quintptr kGroupRow = 0;
-
-// Control characters of a file name drawn as spaces, so a name cannot add a line.
-QString drawable(QString text)
-{
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -282,10 +273,11 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     Design::paintCheckbox(*painter, QRectF(g.checkbox), index.data(Qt::CheckStateRole).value<Qt::CheckState>(),
                           Design::Tint::accent, appearance);
     icons_.paint(*painter, g.icon, path, secondary);
-    Design::ListRow::paintLine(*painter, g.name, drawable(index.data(Qt::DisplayRole).toString()), Design::font(13),
-                               primary, Qt::ElideRight);
-    Design::ListRow::paintLine(*painter, g.path, drawable(Paths::abbreviatingHome(path)), Design::font(11), tertiary,
-                               Qt::ElideMiddle);
+    using CleanupFileRow::singleLine;
+    Design::ListRow::paintLine(*painter, g.name, singleLine(index.data(Qt::DisplayRole).toString()),
+                               Design::font(13), primary, Qt::ElideRight);
+    Design::ListRow::paintLine(*painter, g.path, singleLine(Paths::abbreviatingHome(path)), Design::font(11),
+                               tertiary, Qt::ElideMiddle);
     if (hovered) {
         Design::Icons::paint(*painter, QRectF(g.reveal).adjusted(4, 4, -4, -4), QStringLiteral("folder"), secondary);
         Design::Icons::paint(*painter, QRectF(g.remove).adjusted(4, 4, -4, -4), QStringLiteral("trash"),

@@ -1,6 +1,5 @@
 #include "views/Apps/AppFilesView.h"
 
-#include "logic/utilities/FileSizeCalculator.h"
 #include "models/Localizable.h"
 #include "platform/Continuations.h"
 #include "platform/ByteCountFormatter.h"
@@ -54,11 +53,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, QWidget* parent)
 
 AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, QWidget* parent)
     : QWidget(parent), state_(state), app_(std::move(app)),
-      workspace_(options.workspace ? *options.workspace : Workspace::standard()),
-      confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard()),
-      sizeOf_(options.sizeOf ? std::move(options.sizeOf) : SizeOf([](const QString& path, const CancelToken& cancel) {
-                  return FileSizeCalculator::size(path, cancel);
-              }))
+      services_(std::move(options))
 {
     setObjectName(QStringLiteral("page.appFiles"));
     auto* column = new QVBoxLayout(this);
@@ -144,7 +139,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     connect(delegate_, &AppFileRow::Delegate::toggleGroup, this,
             [this](LeftoverGroup group) { setGroupExpanded(group, collapsed_.contains(group)); });
     connect(delegate_, &AppFileRow::Delegate::reveal, this,
-            [this](const QString& path) { workspace_.revealInFileManager(path); });
+            [this](const QString& path) { services_.workspace.revealInFileManager(path); });
     connect(delegate_, &AppFileRow::Delegate::remove, this,
             [this](const QString& path) { requestSingleRemoval(path); });
     listColumn->addWidget(list_, 1);
@@ -302,7 +297,7 @@ void AppFilesView::refreshHeader()
 
 void AppFilesView::measureSizes()
 {
-    sizes_.measure(state_.discoveredFiles(), sizeOf_, this, [this](QHash<QString, qint64> sizes) {
+    sizes_.measure(state_.discoveredFiles(), services_.sizeOf, this, [this](QHash<QString, qint64> sizes) {
         sizeCache_ = std::move(sizes);
         model_->setSizes(sizeCache_);
         refreshHeader();
@@ -313,7 +308,7 @@ void AppFilesView::requestBulkRemoval()
 {
     pendingRemoval_ = state_.selectedFiles();
     QPointer<AppFilesView> self(this);
-    confirmer_.ask(this,
+    services_.confirmer.ask(this,
                    RemovalQuestion::appFiles(
                        pendingRemoval_.size(),
                        Localizable::tr("Sorvane will move the selected app and related files to the Trash. Items "
@@ -331,7 +326,7 @@ void AppFilesView::requestBulkRemoval()
 void AppFilesView::requestSingleRemoval(const QString& path)
 {
     QPointer<AppFilesView> self(this);
-    confirmer_.ask(this,
+    services_.confirmer.ask(this,
                    {filled("Remove %@?", QStringLiteral("%@"), Paths::lastComponent(path)),
                     Localizable::tr("This will permanently delete this file. This action cannot be undone."),
                     Localizable::tr("Remove"), Localizable::tr("Cancel"), true},

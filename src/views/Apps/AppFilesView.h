@@ -49,17 +49,8 @@ class ToneLabel;
 class AppFilesView : public QWidget {
     Q_OBJECT
 public:
-    using SizeOf = std::function<std::optional<qint64>(const QString&, const CancelToken&)>;
-
-    struct Options {
-        // Where "Reveal in Finder" goes; Workspace::standard() when null.
-        Workspace* workspace = nullptr;
-        // The removal confirmations; Confirmer::standard() when null.
-        Confirmer* confirmer = nullptr;
-        // The size of one found item, called off the GUI thread;
-        // FileSizeCalculator::size when empty.
-        SizeOf sizeOf;
-    };
+    using SizeOf = PathSizes::SizeOf;
+    using Options = PathSizes::PageOptions;
 
     AppFilesView(AppState& state, InstalledApp app, QWidget* parent = nullptr);
     AppFilesView(AppState& state, InstalledApp app, Options options, QWidget* parent = nullptr);
@@ -104,9 +95,7 @@ private:
 
     AppState& state_;
     InstalledApp app_;
-    Workspace& workspace_;
-    Confirmer& confirmer_;
-    SizeOf sizeOf_;
+    const PathSizes::PageServices services_;
 
     QSet<LeftoverGroup> collapsed_;
     QHash<QString, qint64> sizeCache_;

@@ -223,14 +223,8 @@ QWidget* CategoryDetailView::buildItems()
     search_->setAccessibleName(Localizable::tr("Filter cleanup files"));
     setClearBackground(*search_);
     searchRow->addWidget(search_, 1);
-    clearSearch_ = new Button(QString(),
-                              {.style = Button::Style::plain, .symbol = QStringLiteral("xmark.circle.fill"),
-                               .size = Button::Size::small},
-                              searchBox);
-    clearSearch_->setToolTip(Localizable::tr("Clear search"));
-    clearSearch_->setAccessibleName(Localizable::tr("Clear search"));
+    clearSearch_ = Button::clearingSearch(*search_, searchBox);
     clearSearch_->setVisible(false);
-    connect(clearSearch_, &QPushButton::clicked, this, [this] { search_->clear(); });
     clearSearch_->setFixedSize(20, 20);
     searchRow->addWidget(clearSearch_);
     searchBox->setFixedHeight(40);

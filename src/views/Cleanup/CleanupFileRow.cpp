@@ -95,6 +95,19 @@ QString singleLine(const QString& text)
     return out;
 }
 
+void showAdvice(Presentation& p, const std::optional<AIAdvice>& advice, AIAdvisorContext context)
+{
+    if (!advice)
+        return;
+    if (!advice->reason.isEmpty()) {
+        p.reason = singleLine(advice->reason);
+        p.reasonIsKeep = advice->verdict == AIAdvice::Verdict::keep;
+    }
+    p.chip = Localizable::tr(aiAdviceChipLook(advice->verdict, context).label);
+    p.chipVerdict = advice->verdict;
+    p.chipContext = context;
+}
+
 Presentation present(const CleanableItem& item, const std::optional<AIAdvice>& advice, bool checked,
                      const QString& home)
 {
@@ -105,14 +118,7 @@ Presentation present(const CleanableItem& item, const std::optional<AIAdvice>& a
     p.location = p.isFile ? singleLine(Paths::abbreviatingHome(item.path, home))
                           : Localizable::tr("Managed cleanup action");
     p.locationToolTip = item.path;
-    if (advice) {
-        if (!advice->reason.isEmpty()) {
-            p.reason = singleLine(advice->reason);
-            p.reasonIsKeep = advice->verdict == AIAdvice::Verdict::keep;
-        }
-        p.chip = Localizable::tr(aiAdviceChipLook(advice->verdict, AIAdvisorContext::cleanup).label);
-        p.chipVerdict = advice->verdict;
-    }
+    showAdvice(p, advice, AIAdvisorContext::cleanup);
     p.reviewTag = !item.isSelected;
     if (item.lastModified)
         p.date = QLocale().toString(item.lastModified->toLocalTime().date(), QLocale::ShortFormat);

@@ -61,6 +61,10 @@ struct Presentation {
 Presentation present(const CleanableItem& item, const std::optional<AIAdvice>& advice, bool checked,
                      const QString& home);
 
+// Puts `advice` on `p`: its reason line and the chip of its verdict worded
+// for `context`. No advice changes nothing.
+void showAdvice(Presentation& p, const std::optional<AIAdvice>& advice, AIAdvisorContext context);
+
 // Where the parts of a row go in `row`, leading to trailing. Empty rects for
 // parts the row does not show.
 struct Geometry {

@@ -49,4 +49,11 @@ QFileDialog* make(QWidget* parent, const Request& request, std::function<void(co
     return dialog;
 }
 
+QFileDialog* makeForOne(QWidget* parent, Request request, std::function<void(const QString&)> chosen)
+{
+    request.multiple = false;
+    return make(parent, request,
+                [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); });
+}
+
 }  // namespace FolderDialog

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "logic/utilities/FileSizeCalculator.h"
 #include "platform/CancelToken.h"
 #include "platform/Continuations.h"
+#include "platform/Workspace.h"
+#include "views/Components/Confirmer.h"
 
 #include <QFuture>
 #include <QHash>
@@ -17,6 +20,34 @@ namespace PathSizes {
 
 // Measures one path; nothing when it cannot be measured.
 using SizeOf = std::function<std::optional<qint64>(const QString&, const CancelToken&)>;
+
+// What a page that measures the paths it lists and removes them works with.
+struct PageOptions {
+    // Where "Reveal in Finder" goes; Workspace::standard() when null.
+    Workspace* workspace = nullptr;
+    // The removal confirmations; Confirmer::standard() when null.
+    Confirmer* confirmer = nullptr;
+    // The size of one path, called off the GUI thread;
+    // FileSizeCalculator::size when empty.
+    SizeOf sizeOf;
+};
+
+// The same, each member resolved to the standard one where none was given.
+struct PageServices {
+    explicit PageServices(PageOptions options)
+        : workspace(options.workspace ? *options.workspace : Workspace::standard()),
+          confirmer(options.confirmer ? *options.confirmer : Confirmer::standard()),
+          sizeOf(options.sizeOf ? std::move(options.sizeOf)
+                                : SizeOf([](const QString& path, const CancelToken& cancel) {
+                                      return FileSizeCalculator::size(path, cancel);
+                                  }))
+    {
+    }
+
+    Workspace& workspace;
+    Confirmer& confirmer;
+    const SizeOf sizeOf;
+};
 
 // The sizes of `paths` (0 for a path that cannot be measured), measured on
 // the pool; stops between paths once `cancel` is set.

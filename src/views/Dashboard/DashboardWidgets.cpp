@@ -6,12 +6,11 @@
 #include "viewmodels/ScanProgressTicker.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
+#include "views/design/HoverWatch.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
 
 #include <QAccessible>
-#include <QEnterEvent>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -63,6 +62,11 @@ PlainButton::PlainButton(bool hoverFill, QWidget* parent)
 {
     row_->setContentsMargins(0, 0, 0, 0);
     setAttribute(Qt::WA_Hover);
+    watchHover(*this, [this](bool hovering) {
+        hovering_ = hovering;
+        update();
+        Q_EMIT hoverChanged(hovering);
+    });
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
@@ -89,22 +93,6 @@ void PlainButton::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.fillRect(rect(), withAlpha(primaryText(appearanceOf(palette())), 0.035));
-}
-
-void PlainButton::enterEvent(QEnterEvent* event)
-{
-    hovering_ = true;
-    update();
-    Q_EMIT hoverChanged(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void PlainButton::leaveEvent(QEvent* event)
-{
-    hovering_ = false;
-    update();
-    Q_EMIT hoverChanged(false);
-    QAbstractButton::leaveEvent(event);
 }
 
 // ---- ScanPathTicker ----
@@ -315,6 +303,10 @@ LegendEntry::LegendEntry(const ChartSegment& segment, std::function<void(std::op
 {
     setObjectName(QStringLiteral("dashboard.legend.") + segment.id);
     setAttribute(Qt::WA_Hover);
+    watchHover(*this, [this](bool hovering) {
+        if (onHover_)
+            onHover_(hovering ? std::optional<QString>(id_) : std::nullopt);
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -353,20 +345,6 @@ void LegendEntry::follow(const std::optional<QString>& hovered)
     Motion::start(*fade);
     if (fade->state() != QAbstractAnimation::Running)
         fade->deleteLater();
-}
-
-void LegendEntry::enterEvent(QEnterEvent* event)
-{
-    if (onHover_)
-        onHover_(id_);
-    QWidget::enterEvent(event);
-}
-
-void LegendEntry::leaveEvent(QEvent* event)
-{
-    if (onHover_)
-        onHover_(std::nullopt);
-    QWidget::leaveEvent(event);
 }
 
 }  // namespace Dashboard

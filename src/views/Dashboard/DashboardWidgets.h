@@ -70,8 +70,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QHBoxLayout* row_;
@@ -147,10 +145,6 @@ public:
     // Dims or restores the entry for the segment highlighted now.
     void follow(const std::optional<QString>& hovered);
     double targetOpacity() const { return target_; }
-
-protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString id_;

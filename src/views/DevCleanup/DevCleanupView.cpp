@@ -45,11 +45,8 @@ void chooseFoldersWithDialog(QWidget* parent, const QString& startFolder,
         parent,
         {.title = Localizable::tr("Choose one or more developer folders to scan for node_modules and build output."),
          .acceptLabel = Localizable::tr("Scan"),
-         .note = {},
          .startFolder = startFolder,
-         .multiple = true,
-         .readOnly = false,
-         .keepLinks = false},
+         .multiple = true},
         std::move(chosen));
     dialog->setObjectName(QStringLiteral("devJunk.folderChooser"));
     dialog->open();

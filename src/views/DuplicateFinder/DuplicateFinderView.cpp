@@ -108,7 +108,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
 DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder, Options options, QWidget* parent)
     : QWidget(parent),
       model_(new DuplicateFinderModel(std::move(finder), this)),
-      chooser_(options.chooser ? std::move(options.chooser) : FolderChooser(chooseWithDialog)),
+      chooser_(options.chooser ? std::move(options.chooser) : FolderDialog::PickOne(chooseWithDialog)),
       confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard()),
       workspace_(options.workspace ? *options.workspace : Workspace::standard())
 {
@@ -156,20 +156,29 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     const auto centre = [](Design::CardSurface* card, QWidget* widget) {
         card->contentLayout()->addWidget(widget, 0, Qt::AlignHCenter);
     };
+    // A tile, a title and a wrapped line of secondary text `textWidth` wide,
+    // centred on `card`; answers the text's label.
+    const auto message = [&centre](Design::CardSurface* card, const QString& symbol, Design::IconTile::Style tile,
+                                   const QString& title, double titlePoints, const QString& text, int textWidth) {
+        centre(card, new Design::IconTile(symbol, tile, card));
+        centre(card, label(title, titlePoints, QFont::DemiBold, Design::TextTone::primary(), card));
+        auto* line = label(text, 13, QFont::Normal, Design::TextTone::secondary(), card);
+        line->setWordWrap(true);
+        line->setAlignment(Qt::AlignCenter);
+        line->setFixedWidth(textWidth);
+        centre(card, line);
+        return line;
+    };
 
     // Idle.
     auto* idle = centredCard({24, std::nullopt, Design::CardElevation::flat, std::nullopt, 10}, QStringLiteral("duplicates.idle"));
     idle_ = idle;
-    centre(idle, new Design::IconTile(QStringLiteral("doc.on.doc"), {Design::Tint::accent, 100, 24}, idle));
-    centre(idle, label(Localizable::tr("Find copies that are exactly the same"), 18, QFont::DemiBold, Design::TextTone::primary(), idle));
-    auto* idleText = label(Localizable::tr("Choose a folder. Sorvane compares file sizes and SHA-256 content hashes. Nothing is "
-                              "selected or removed automatically."),
-                           13, QFont::Normal, Design::TextTone::secondary(), idle);
-    idleText->setWordWrap(true);
-    idleText->setAlignment(Qt::AlignCenter);
-    idleText->setFixedWidth(480);
+    QLabel* idleText = message(idle, QStringLiteral("doc.on.doc"), {Design::Tint::accent, 100, 24},
+                               Localizable::tr("Find copies that are exactly the same"), 18,
+                               Localizable::tr("Choose a folder. Sorvane compares file sizes and SHA-256 content "
+                                               "hashes. Nothing is selected or removed automatically."),
+                               480);
     setWrappedText(idleText, idleText->text());
-    centre(idle, idleText);
     idleButton_ = new Design::GlowProminentButton(Localizable::tr("Choose a Folder"), Design::GlowProminentButton::Kind::accent, true,
                                                   false, idle);
     idleButton_->setObjectName(QStringLiteral("duplicates.choose"));
@@ -198,14 +207,9 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     auto* failed = centredCard({24, std::nullopt, Design::CardElevation::flat, Design::Tint::red, 10},
                                QStringLiteral("duplicates.failed"));
     failed_ = failed;
-    centre(failed, new Design::IconTile(QStringLiteral("exclamationmark.triangle.fill"), {Design::Tint::red, 54, 14}, failed));
-    centre(failed, label(Localizable::tr("Scan could not finish"), 18, QFont::DemiBold, Design::TextTone::primary(), failed));
-    failureText_ = label(QString(), 13, QFont::Normal, Design::TextTone::secondary(), failed);
+    failureText_ = message(failed, QStringLiteral("exclamationmark.triangle.fill"), {Design::Tint::red, 54, 14},
+                           Localizable::tr("Scan could not finish"), 18, QString(), 480);
     failureText_->setObjectName(QStringLiteral("duplicates.failureText"));
-    failureText_->setWordWrap(true);
-    failureText_->setAlignment(Qt::AlignCenter);
-    failureText_->setFixedWidth(480);
-    centre(failed, failureText_);
     auto* failedButtons = new QHBoxLayout;
     tryAgain_ = new Design::TintedButton(Localizable::tr("Try Again"), Design::Tint::accent, QString(), failed);
     tryAgain_->setObjectName(QStringLiteral("duplicates.tryAgain"));
@@ -226,14 +230,9 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     auto* empty = centredCard({24, std::nullopt, Design::CardElevation::flat, Design::Tint::green, 10},
                               QStringLiteral("duplicates.empty"));
     empty_ = empty;
-    centre(empty, new Design::IconTile(QStringLiteral("checkmark.seal.fill"), {Design::Tint::green, 58, 16}, empty));
-    centre(empty, label(Localizable::tr("No exact duplicates found"), 19, QFont::DemiBold, Design::TextTone::primary(), empty));
-    emptyText_ = label(QString(), 13, QFont::Normal, Design::TextTone::secondary(), empty);
+    emptyText_ = message(empty, QStringLiteral("checkmark.seal.fill"), {Design::Tint::green, 58, 16},
+                         Localizable::tr("No exact duplicates found"), 19, QString(), 500);
     emptyText_->setObjectName(QStringLiteral("duplicates.emptyText"));
-    emptyText_->setWordWrap(true);
-    emptyText_->setAlignment(Qt::AlignCenter);
-    emptyText_->setFixedWidth(500);
-    centre(empty, emptyText_);
     scanAgain_ = new Design::Button(Localizable::tr("Scan Again"), {.symbol = QStringLiteral("arrow.clockwise")}, empty);
     connect(scanAgain_, &QPushButton::clicked, this, [this] {
         if (model_->result())
@@ -367,16 +366,13 @@ DuplicateFinderView::~DuplicateFinderView()
 
 void DuplicateFinderView::chooseWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
 {
-    FolderDialog::make(parent,
-                       {.title = Localizable::tr("Choose a folder to check for duplicate files"),
-                        .acceptLabel = Localizable::tr("Scan Folder"),
-                        .note = Localizable::tr("Sorvane reads the selected folder and does not change anything during a "
-                                          "scan."),
-                        .startFolder = {},
-                        .multiple = false,
-                        .readOnly = false,
-                        .keepLinks = true},
-                       [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); })
+    FolderDialog::makeForOne(parent,
+                             {.title = Localizable::tr("Choose a folder to check for duplicate files"),
+                              .acceptLabel = Localizable::tr("Scan Folder"),
+                              .note = Localizable::tr("Sorvane reads the selected folder and does not change "
+                                                      "anything during a scan."),
+                              .keepLinks = true},
+                             std::move(chosen))
         ->open();
 }
 

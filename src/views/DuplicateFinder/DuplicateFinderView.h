@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/Components/FolderDialog.h"
+
 #include <QUuid>
 #include <QWidget>
 
@@ -34,12 +36,8 @@ class DuplicateFinderView : public QWidget {
     Q_OBJECT
 
 public:
-    // Asks the user for a folder over `parent` without blocking; `chosen`
-    // gets the folder, and is not called when the user picks none.
-    using FolderChooser = std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>;
-
     struct Options {
-        FolderChooser chooser{};          // empty: a window-modal QFileDialog
+        FolderDialog::PickOne chooser{};          // empty: a window-modal QFileDialog
         Confirmer* confirmer = nullptr;   // Confirmer::standard()
         Workspace* workspace = nullptr;   // Workspace::standard()
     };
@@ -63,7 +61,7 @@ private:
     void confirmMove();
 
     DuplicateFinderModel* model_;
-    FolderChooser chooser_;
+    FolderDialog::PickOne chooser_;
     Confirmer& confirmer_;
     Workspace& workspace_;
 

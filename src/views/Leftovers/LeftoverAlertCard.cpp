@@ -9,7 +9,9 @@
 #include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
+#include "views/design/ElidingLabel.h"
 #include "views/design/Icons.h"
+#include "views/design/ListRow.h"
 #include "views/design/SymbolView.h"
 #include "views/design/TintedButton.h"
 #include "views/design/ToneLabel.h"
@@ -29,32 +31,20 @@ QFont sizeFont() { return Design::font(11, QFont::DemiBold); }
 constexpr int kSizeWidth = 80;
 
 // A label whose plain text is cut in the middle to the width it is given.
-class MiddleElidedLabel : public Design::ToneLabel {
+class MiddleElidedLabel : public Design::ElidingLabel {
 public:
-    using ToneLabel::ToneLabel;
+    using ElidingLabel::ElidingLabel;
 
     void setFullText(const QString& text)
     {
-        full_ = CleanupFileRow::singleLine(text);
         setToolTip(plainToolTip(text));
-        elide();
+        ElidingLabel::setFullText(CleanupFileRow::singleLine(text));
     }
     QSize minimumSizeHint() const override { return {0, ToneLabel::minimumSizeHint().height()}; }
     QSize sizeHint() const override
     {
-        return {fontMetrics().horizontalAdvance(full_) + 2, ToneLabel::sizeHint().height()};
+        return {fontMetrics().horizontalAdvance(fullText()) + 2, ToneLabel::sizeHint().height()};
     }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        ToneLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width()))); }
-    QString full_;
 };
 
 }  // namespace
@@ -95,17 +85,13 @@ void LeftoverItemRow::paintEvent(QPaintEvent*)
     const int textLeft = 15 + 8;
     const int textWidth = std::max(0, width() - textLeft - kSizeWidth - 8);
     const int top = (height() - (nameMetrics.height() + 1 + pathMetrics.height())) / 2;
-    painter.setFont(nameFont());
-    painter.setPen(primary);
-    painter.drawText(QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(CleanupFileRow::singleLine(Paths::lastComponent(item_.path)),
-                                            Qt::ElideRight, textWidth));
-    painter.setFont(pathFont());
-    painter.setPen(secondary);
-    painter.drawText(QRect(textLeft, top + nameMetrics.height() + 1, textWidth, pathMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     pathMetrics.elidedText(CleanupFileRow::singleLine(Paths::abbreviatingHome(item_.path)),
-                                            Qt::ElideMiddle, textWidth));
+    Design::ListRow::paintLine(painter, QRect(textLeft, top, textWidth, nameMetrics.height()),
+                               CleanupFileRow::singleLine(Paths::lastComponent(item_.path)), nameFont(), primary,
+                               Qt::ElideRight);
+    const QRect pathLine(textLeft, top + nameMetrics.height() + 1, textWidth, pathMetrics.height());
+    Design::ListRow::paintLine(painter, pathLine,
+                               CleanupFileRow::singleLine(Paths::abbreviatingHome(item_.path)), pathFont(), secondary,
+                               Qt::ElideMiddle);
 
     const QString size = ByteCountFormatter::string(item_.size);
     painter.setFont(sizeFont());

@@ -106,19 +106,7 @@ QVariant Model::rowData(const LoginItem& item, int role) const
 
 void Model::setItems(QList<LoginItem> items)
 {
-    bool sameRows = items.size() == rows_.size();
-    for (qsizetype i = 0; sameRows && i < items.size(); ++i)
-        sameRows = items.at(i).id == rows_.at(i).id;
-    if (!sameRows) {
-        resetRows(std::move(items));
-        return;
-    }
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (!(items.at(i) == rows_.at(i))) {
-            rows_[i] = items.at(i);
-            Q_EMIT dataChanged(index(int(i)), index(int(i)));
-        }
-    }
+    updateRows(std::move(items), [](const LoginItem& a, const LoginItem& b) { return a.id == b.id; });
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

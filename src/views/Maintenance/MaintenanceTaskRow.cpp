@@ -6,6 +6,7 @@
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
+#include "views/design/HoverWatch.h"
 #include "views/design/Icons.h"
 #include "views/design/Motion.h"
 #include "views/design/SymbolView.h"
@@ -67,6 +68,7 @@ MaintenanceTaskRow::MaintenanceTaskRow(const MaintenanceTask& task, std::functio
     using namespace Design;
     setObjectName(QStringLiteral("maintenance.row.") + task.id);
     setAttribute(Qt::WA_Hover);
+    watchHover(*this, [this](bool on) { hover(on); });
     // As tall as its content: the list scrolls rather than squeezing rows.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
@@ -187,18 +189,6 @@ void MaintenanceTaskRow::setState(bool isRunning, const std::optional<Maintenanc
     output_->setText(MaintenancePresentation::outputPreview(result->output));
     output_->setToolTip(plainToolTip(result->output));
     output_->setVisible(!result->output.isEmpty());
-}
-
-void MaintenanceTaskRow::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    hover(true);
-}
-
-void MaintenanceTaskRow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    hover(false);
 }
 
 void MaintenanceTaskRow::hover(bool on)

@@ -57,8 +57,6 @@ public:
     QWidget* resultBadge() const { return resultBox_; }
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -1,6 +1,5 @@
 #include "views/Orphans/OrphanListView.h"
 
-#include "logic/utilities/FileSizeCalculator.h"
 #include "models/Localizable.h"
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
@@ -33,11 +32,7 @@ OrphanListView::OrphanListView(AppState& state, QWidget* parent) : OrphanListVie
 
 OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent)
     : QWidget(parent), state_(state),
-      workspace_(options.workspace ? *options.workspace : Workspace::standard()),
-      confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard()),
-      sizeOf_(options.sizeOf ? std::move(options.sizeOf) : SizeOf([](const QString& path, const CancelToken& cancel) {
-                  return FileSizeCalculator::size(path, cancel);
-              }))
+      services_(std::move(options))
 {
     setObjectName(QStringLiteral("page.orphans"));
     auto* column = new QVBoxLayout(this);
@@ -190,7 +185,7 @@ void OrphanListView::requestRemoval(const QSet<QString>& paths)
         return;
     const QStringList pending = ordered(paths);
     QPointer<OrphanListView> self(this);
-    confirmer_.ask(
+    services_.confirmer.ask(
         this,
         {Localizable::tr("Remove selected leftovers?"),
          Localizable::tr("Files will be moved to the Trash. Items requiring administrator authorization may be "
@@ -215,7 +210,7 @@ void OrphanListView::requestRemoval(const QSet<QString>& paths)
 void OrphanListView::reveal(const QString& path)
 {
     if (const std::optional<QString> target = revealTarget(path))
-        workspace_.revealInFileManager(*target);
+        services_.workspace.revealInFileManager(*target);
 }
 
 void OrphanListView::copyPath(const QString& path)
@@ -271,7 +266,7 @@ void OrphanListView::refreshToolbar()
 
 void OrphanListView::measureSizes()
 {
-    sizes_.measure(state_.orphanedFiles(), sizeOf_, this, [this](QHash<QString, qint64> sizes) {
+    sizes_.measure(state_.orphanedFiles(), services_.sizeOf, this, [this](QHash<QString, qint64> sizes) {
         sizeCache_ = std::move(sizes);
         model_->setSizes(sizeCache_);
     });

@@ -45,17 +45,7 @@ class Model;
 class OrphanListView : public QWidget {
     Q_OBJECT
 public:
-    using SizeOf = std::function<std::optional<qint64>(const QString&, const CancelToken&)>;
-
-    struct Options {
-        // Where "Reveal in Finder" goes; Workspace::standard() when null.
-        Workspace* workspace = nullptr;
-        // The removal confirmation; Confirmer::standard() when null.
-        Confirmer* confirmer = nullptr;
-        // The size of one entry, off the GUI thread; FileSizeCalculator::size
-        // when empty.
-        SizeOf sizeOf;
-    };
+    using Options = PathSizes::PageOptions;
 
     explicit OrphanListView(AppState& state, QWidget* parent = nullptr);
     OrphanListView(AppState& state, Options options, QWidget* parent = nullptr);
@@ -108,9 +98,7 @@ private:
     QStringList ordered(const QSet<QString>& paths) const;
 
     AppState& state_;
-    Workspace& workspace_;
-    Confirmer& confirmer_;
-    SizeOf sizeOf_;
+    const PathSizes::PageServices services_;
     QSet<QString> selection_;
     QHash<QString, qint64> sizeCache_;
     PathSizes::Measurer sizes_{QStringList()};

@@ -8,6 +8,8 @@
 #include "views/design/Button.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
+#include "views/design/ElidingLabel.h"
+#include "views/design/HoverWatch.h"
 #include "views/design/Icons.h"
 #include "views/design/SymbolView.h"
 #include "views/design/ToneLabel.h"
@@ -122,30 +124,18 @@ ToneLabel* selectable(ToneLabel* label)
     return label;
 }
 
-// A label cut in the middle to its width, the whole text in its tooltip.
-class MiddleElidedLabel : public ToneLabel {
-public:
-    MiddleElidedLabel(const QString& text, const QFont& font, TextTone tone, QWidget* parent)
-        : ToneLabel(text, tone, parent), full_(text)
-    {
-        setFont(font);
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(plainToolTip(text));
-        selectable(this);
-    }
-    const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        ToneLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString full_;
-};
+// A selectable label cut in the middle to its width, the whole text in its
+// tooltip.
+ElidingLabel* middleElided(const QString& text, const QFont& font, TextTone tone, QWidget* parent)
+{
+    auto* label = new ElidingLabel(text, tone, parent);
+    label->setFont(font);
+    label->setMinimumWidth(40);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setToolTip(plainToolTip(text));
+    selectable(label);
+    return label;
+}
 
 }  // namespace
 
@@ -186,6 +176,7 @@ StartupItemRow::StartupItemRow(const PerformanceStartupItem& item, std::function
     : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
+    watchHover(*this, [this](bool hovering) { setHovering(hovering); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
@@ -213,11 +204,10 @@ StartupItemRow::StartupItemRow(const PerformanceStartupItem& item, std::function
     column->addLayout(line);
 
     const bool declared = item.program.has_value();
-    program_ = new MiddleElidedLabel(declared ? *item.program : Localizable::tr("Program not declared in this plist"),
-                                     monospaced(12), declared ? TextTone::secondary() : TextTone::of(Tint::orange),
-                                     this);
+    program_ = middleElided(declared ? *item.program : Localizable::tr("Program not declared in this plist"),
+                            monospaced(12), declared ? TextTone::secondary() : TextTone::of(Tint::orange), this);
     column->addWidget(program_);
-    column->addWidget(new MiddleElidedLabel(item.sourcePath, monospaced(11), TextTone::tertiary(), this));
+    column->addWidget(middleElided(item.sourcePath, monospaced(11), TextTone::tertiary(), this));
     row->addLayout(column, 1);
     row->addSpacing(8);
 
@@ -242,7 +232,7 @@ QStringList StartupItemRow::chips() const
 
 QString StartupItemRow::programText() const
 {
-    return static_cast<MiddleElidedLabel*>(program_)->fullText();
+    return program_->fullText();
 }
 
 void StartupItemRow::setHovering(bool hovering)
@@ -255,18 +245,6 @@ void StartupItemRow::setHovering(bool hovering)
     }
     effect->setOpacity(hovering ? 1.0 : 0.55);
     update();
-}
-
-void StartupItemRow::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    setHovering(true);
-}
-
-void StartupItemRow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    setHovering(false);
 }
 
 void StartupItemRow::paintEvent(QPaintEvent*)
@@ -300,7 +278,7 @@ SnapshotRow::SnapshotRow(const PerformanceSnapshot& snapshot, bool isDeleting, b
     }
     line->addStretch(1);
     column->addLayout(line);
-    column->addWidget(new MiddleElidedLabel(snapshot.identifier, monospaced(11), TextTone::tertiary(), this));
+    column->addWidget(middleElided(snapshot.identifier, monospaced(11), TextTone::tertiary(), this));
     row->addLayout(column, 1);
 
     auto* trailing = new QVBoxLayout;

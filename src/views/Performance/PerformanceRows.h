@@ -16,6 +16,7 @@ class QLabel;
 
 namespace Design {
 class CapsuleBar;
+class ElidingLabel;
 class ToneLabel;
 }  // namespace Design
 
@@ -71,15 +72,13 @@ public:
     QAbstractButton* revealButton() const { return reveal_; }
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void setHovering(bool hovering);
 
     QStringList chips_;
-    Design::ToneLabel* program_;
+    Design::ElidingLabel* program_;
     QAbstractButton* reveal_;
     bool hovering_ = false;
 };

@@ -53,6 +53,18 @@ public:
 
     QSize sizeHint() const override { return layout_->sizeHint().expandedTo(QSize(100, 32)); }
 
+    // Opens as `expanded` says and shows `body` only while open; `expanded`
+    // (the page's memory of it across rebuilds) follows every toggle.
+    void disclose(QWidget* body, bool& expanded)
+    {
+        setChecked(expanded);
+        body->setVisible(expanded);
+        connect(this, &QAbstractButton::toggled, body, [body, &expanded](bool open) {
+            expanded = open;
+            body->setVisible(open);
+        });
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -374,7 +386,6 @@ QWidget* PerformanceView::makeIssuesCard(const QList<PerformanceInspectionIssue>
     toggle->add(new ToneLabel(PerformancePresenter::issuesTitle(issues.size()), 13, QFont::DemiBold,
                               TextTone::of(Tint::orange), toggle),
                 1);
-    toggle->setChecked(issuesExpanded_);
     card->contentLayout()->addWidget(toggle);
     auto* list = new QWidget(card);
     auto* lines = column(8, list);
@@ -386,12 +397,8 @@ QWidget* PerformanceView::makeIssuesCard(const QList<PerformanceInspectionIssue>
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
         lines->addWidget(detail);
     }
-    list->setVisible(issuesExpanded_);
     card->contentLayout()->addWidget(list);
-    connect(toggle, &QAbstractButton::toggled, this, [this, list](bool open) {
-        issuesExpanded_ = open;
-        list->setVisible(open);
-    });
+    toggle->disclose(list, issuesExpanded_);
     return card;
 }
 
@@ -407,7 +414,6 @@ QWidget* PerformanceView::makeStartupCard(const QList<PerformanceStartupItem>& i
                               toggle),
                 1);
     toggle->add(new StatusChip(PerformancePresenter::foundText(items.size()), std::nullopt, Tint::neutral, toggle));
-    toggle->setChecked(startupExpanded_);
     card->contentLayout()->addWidget(toggle);
 
     auto* body = new QWidget(card);
@@ -439,12 +445,8 @@ QWidget* PerformanceView::makeStartupCard(const QList<PerformanceStartupItem>& i
                 lines->addWidget(new Divider(58, body));
         }
     }
-    body->setVisible(startupExpanded_);
     card->contentLayout()->addWidget(body);
-    connect(toggle, &QAbstractButton::toggled, this, [this, body](bool open) {
-        startupExpanded_ = open;
-        body->setVisible(open);
-    });
+    toggle->disclose(body, startupExpanded_);
     return card;
 }
 

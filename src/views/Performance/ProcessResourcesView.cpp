@@ -101,43 +101,17 @@ double memoryFraction(quint64 resident, quint64 total)
 
 }  // namespace ProcessListPresenter
 
-ProcessResourceListModel::ProcessResourceListModel(QObject* parent) : QAbstractListModel(parent) {}
-
 void ProcessResourceListModel::setRows(QList<ProcessResourceConsumer> rows)
 {
-    bool sameRows = rows.size() == rows_.size();
-    for (qsizetype i = 0; sameRows && i < rows.size(); ++i)
-        sameRows = rows.at(i).id == rows_.at(i).id;
-    if (!sameRows) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-        return;
-    }
-    rows_ = std::move(rows);
-    if (!rows_.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(rows_.size() - 1)));
+    updateRows(std::move(rows),
+               [](const ProcessResourceConsumer& a, const ProcessResourceConsumer& b) { return a.id == b.id; });
 }
 
-int ProcessResourceListModel::rowCount(const QModelIndex& parent) const
+QVariant ProcessResourceListModel::rowData(const ProcessResourceConsumer& row, int role) const
 {
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-QVariant ProcessResourceListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rows_.size())
-        return {};
-    const ProcessResourceConsumer& row = rows_.at(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return row.name;
-    case consumerRole:
-        return QVariant::fromValue(index.row());
-    default:
-        return {};
-    }
+    return {};
 }
 
 namespace {
@@ -315,13 +289,7 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
     search_->setAccessibleName(Localizable::tr("Search apps and processes"));
     search_->setFrame(false);
     searchRow->addWidget(search_, 1);
-    clear_ = new Button(QString(),
-                        {.style = Button::Style::plain, .symbol = QStringLiteral("xmark.circle.fill"),
-                         .size = Button::Size::small},
-                        this);
-    clear_->setAccessibleName(Localizable::tr("Clear search"));
-    clear_->setToolTip(Localizable::tr("Clear search"));
-    connect(clear_, &QPushButton::clicked, search_, &QLineEdit::clear);
+    clear_ = Button::clearingSearch(*search_, this);
     searchRow->addWidget(clear_);
     connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
     column->addLayout(searchRow);

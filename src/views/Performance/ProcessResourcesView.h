@@ -2,6 +2,7 @@
 
 #include "models/Performance.h"
 #include "services/ProcessResourceMonitor/ProcessResourceMonitor.h"
+#include "views/design/ListRow.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -54,20 +55,16 @@ double memoryFraction(quint64 resident, quint64 total);
 
 // The displayed rows, reset when the rows change and updated in place when
 // only their figures do.
-class ProcessResourceListModel : public QAbstractListModel {
+class ProcessResourceListModel : public Design::ListRowModel<ProcessResourceConsumer> {
     Q_OBJECT
 public:
-    static constexpr int consumerRole = Qt::UserRole + 1;
+    using ListRowModel::ListRowModel;
 
-    explicit ProcessResourceListModel(QObject* parent = nullptr);
     void setRows(QList<ProcessResourceConsumer> rows);
     const QList<ProcessResourceConsumer>& rows() const { return rows_; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
 private:
-    QList<ProcessResourceConsumer> rows_;
+    QVariant rowData(const ProcessResourceConsumer& row, int role) const override;
 };
 
 // The "Apps and processes" list of the Performance page: a live table of

@@ -6,6 +6,7 @@
 #include "views/Components/AIAdviceReason.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Components.h"
+#include "views/design/HoverWatch.h"
 #include "views/design/SymbolView.h"
 #include "views/design/ToneLabel.h"
 
@@ -44,6 +45,10 @@ ItemRow::ItemRow(Content content, bool checked, std::function<void(bool)> onTogg
     : QWidget(parent), content_(std::move(content)), onToggle_(std::move(onToggle))
 {
     setAttribute(Qt::WA_Hover);
+    Design::watchHover(*this, [this](bool hovering) {
+        hovering_ = hovering;
+        update();
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 3, 8, 3);
     row->setSpacing(10);
@@ -126,20 +131,6 @@ void ItemRow::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Design::withAlpha(Design::primaryText(Design::appearanceOf(palette())), 0.06));
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
-}
-
-void ItemRow::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    hovering_ = true;
-    update();
-}
-
-void ItemRow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    hovering_ = false;
-    update();
 }
 
 void ItemRow::mouseReleaseEvent(QMouseEvent* event)

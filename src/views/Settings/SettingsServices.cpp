@@ -13,13 +13,7 @@ namespace SettingsServicesDefaults {
 void pickFolders(QWidget* parent, std::function<void(const QStringList&)> chosen)
 {
     FolderDialog::make(parent,
-                       {.title = {},
-                        .acceptLabel = Localizable::tr("Add Folder…"),
-                        .note = {},
-                        .startFolder = {},
-                        .multiple = true,
-                        .readOnly = false,
-                        .keepLinks = false},
+                       {.acceptLabel = Localizable::tr("Add Folder…"), .multiple = true},
                        std::move(chosen))
         ->open();
 }

@@ -48,7 +48,8 @@ QRectF fillSource(const QSizeF& image, const QSizeF& area)
 
 // --- MiddleElidedLine ---
 
-MiddleElidedLine::MiddleElidedLine(Design::TextTone tone, QWidget* parent) : Design::ToneLabel(QString(), tone, parent)
+MiddleElidedLine::MiddleElidedLine(Design::TextTone tone, QWidget* parent)
+    : Design::ElidingLabel(QString(), tone, parent)
 {
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -56,28 +57,14 @@ MiddleElidedLine::MiddleElidedLine(Design::TextTone tone, QWidget* parent) : Des
 
 void MiddleElidedLine::setFullText(const QString& text)
 {
-    full_ = CleanupFileRow::singleLine(text);
-    setAccessibleName(full_);
-    elide();
+    const QString line = CleanupFileRow::singleLine(text);
+    setAccessibleName(line);
+    ElidingLabel::setFullText(line);
 }
 
 QSize MiddleElidedLine::minimumSizeHint() const
 {
     return QSize(0, QLabel::minimumSizeHint().height());
-}
-
-void MiddleElidedLine::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void MiddleElidedLine::elide()
-{
-    // Whole when it fits, so that a selection takes all of it.
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width()));
-    if (shown != text())
-        setText(shown);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "models/SimilarPhotos.h"
 #include "views/design/Components.h"
+#include "views/design/ElidingLabel.h"
 #include "views/design/ToneLabel.h"
 
 #include <QImage>
@@ -41,21 +42,13 @@ QRectF fillSource(const QSizeF& image, const QSizeF& area);
 
 // One line of outside text (a path, a file name): plain text in a tone,
 // line breaks shown as spaces, shortened in its middle when it does not fit.
-class MiddleElidedLine : public Design::ToneLabel {
+class MiddleElidedLine : public Design::ElidingLabel {
     Q_OBJECT
 public:
     explicit MiddleElidedLine(Design::TextTone tone, QWidget* parent = nullptr);
 
     void setFullText(const QString& text);
-    QString fullText() const { return full_; }
     QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void elide();
-    QString full_;
 };
 
 // One photo of a group: its thumbnail, name, stored pixel size and file

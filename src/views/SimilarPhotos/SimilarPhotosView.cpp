@@ -125,7 +125,7 @@ SimilarPhotosView::SimilarPhotosView(std::unique_ptr<SimilarPhotoFinder> finder,
     SimilarPhotosViewModel::Options modelOptions;
     modelOptions.scan = std::move(options.scan);
     modelOptions.folderPicker = [this, picker = options.folderPicker ? std::move(options.folderPicker)
-                                                                     : FolderPicker(chooseWithDialog)](
+                                                                     : FolderDialog::PickOne(chooseWithDialog)](
                                     std::function<void(const QString&)> chosen) { picker(this, std::move(chosen)); };
     modelOptions.workspace = options.workspace;
     model_ = new SimilarPhotosViewModel(std::move(finder), std::move(modelOptions), this);
@@ -170,16 +170,13 @@ SimilarPhotosView::~SimilarPhotosView() = default;
 
 void SimilarPhotosView::chooseWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
 {
-    QFileDialog* dialog = FolderDialog::make(
+    QFileDialog* dialog = FolderDialog::makeForOne(
         parent,
         {.title = Localizable::tr("Choose a photo folder"),
          .acceptLabel = Localizable::tr("Scan Photos"),
          .note = Localizable::tr("Sorvane compares local image thumbnails without changing your photos."),
-         .startFolder = {},
-         .multiple = false,
-         .readOnly = true,
-         .keepLinks = false},
-        [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); });
+         .readOnly = true},
+        std::move(chosen));
     dialog->setProxyModel(new WithoutPackages(dialog));
     dialog->open();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/SimilarPhotos/SimilarPhotosViewModel.h"
+#include "views/Components/FolderDialog.h"
 
 #include <QList>
 #include <QString>
@@ -30,16 +31,12 @@ class ToneLabel;
 class SimilarPhotosView : public QWidget {
     Q_OBJECT
 public:
-    // Asks the user for one folder over `parent` without blocking; `chosen`
-    // gets the folder, and is not called when the user picks none.
-    using FolderPicker = std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>;
-
     struct Options {
         // Where "Show in Finder" goes; Workspace::standard() when null.
         Workspace* workspace = nullptr;
         // Replace the standard folder dialog (chooseWithDialog) and the
         // finder's own scan (see SimilarPhotosViewModel).
-        FolderPicker folderPicker;
+        FolderDialog::PickOne folderPicker;
         SimilarPhotosViewModel::Scan scan;
     };
 

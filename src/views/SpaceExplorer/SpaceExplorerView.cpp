@@ -59,7 +59,7 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     setObjectName(QStringLiteral("page.spaceExplorer"));
     SpaceExplorerViewModel::Options modelOptions;
     modelOptions.folderPicker = [this, picker = options.folderPicker ? std::move(options.folderPicker)
-                                                                     : FolderPicker(chooseWithDialog)](
+                                                                     : FolderDialog::PickOne(chooseWithDialog)](
                                     std::function<void(const QString&)> chosen) { picker(this, std::move(chosen)); };
     modelOptions.scan = std::move(options.scan);
     model_ = new SpaceExplorerViewModel(std::move(modelOptions), this);
@@ -169,15 +169,12 @@ SpaceExplorerView::~SpaceExplorerView() = default;
 
 void SpaceExplorerView::chooseWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
 {
-    FolderDialog::make(parent,
-                       {.title = Localizable::tr("Choose a folder to inspect"),
-                        .acceptLabel = Localizable::tr("Inspect"),
-                        .note = Localizable::tr("Sorvane measures allocated disk space without changing files."),
-                        .startFolder = {},
-                        .multiple = false,
-                        .readOnly = true,
-                        .keepLinks = false},
-                       [chosen = std::move(chosen)](const QStringList& folders) { chosen(folders.first()); })
+    FolderDialog::makeForOne(parent,
+                             {.title = Localizable::tr("Choose a folder to inspect"),
+                              .acceptLabel = Localizable::tr("Inspect"),
+                              .note = Localizable::tr("Sorvane measures allocated disk space without changing files."),
+                              .readOnly = true},
+                             std::move(chosen))
         ->open();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/StorageScan.h"
+#include "views/Components/FolderDialog.h"
 
 #include <QFuture>
 #include <QWidget>
@@ -34,16 +35,12 @@ class Delegate;
 class SpaceExplorerView : public QWidget {
     Q_OBJECT
 public:
-    // Asks the user for one folder over `parent` without blocking; `chosen`
-    // gets the folder, and is not called when the user picks none.
-    using FolderPicker = std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>;
-
     struct Options {
         // Where "Show in Finder" goes; Workspace::standard() when null.
         Workspace* workspace = nullptr;
         // Replace the standard folder dialog (chooseWithDialog) and the
         // page's own explorer (see SpaceExplorerViewModel).
-        FolderPicker folderPicker;
+        FolderDialog::PickOne folderPicker;
         std::function<QFuture<std::variant<StorageScanResult, StorageExplorerError>>(
             const QString&, std::function<void(const StorageScanProgress&)>)>
             scan;

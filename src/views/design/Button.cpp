@@ -1,9 +1,11 @@
 #include "views/design/Button.h"
 
+#include "models/Localizable.h"
 #include "views/design/FocusRing.h"
 #include "views/design/Icons.h"
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -123,6 +125,16 @@ Button::Face Button::face(const Look& look, Appearance appearance, bool hovered,
 }
 
 Button::Button(const QString& text, QWidget* parent) : Button(text, Look{}, parent) {}
+
+Button* Button::clearingSearch(QLineEdit& field, QWidget* parent)
+{
+    auto* button = new Button(
+        QString(), {.style = Style::plain, .symbol = QStringLiteral("xmark.circle.fill"), .size = Size::small}, parent);
+    button->setToolTip(Localizable::tr("Clear search"));
+    button->setAccessibleName(Localizable::tr("Clear search"));
+    connect(button, &QPushButton::clicked, &field, &QLineEdit::clear);
+    return button;
+}
 
 Button::Button(const QString& text, Look look, QWidget* parent) : QPushButton(text, parent), look_(std::move(look))
 {

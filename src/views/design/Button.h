@@ -4,6 +4,8 @@
 
 #include <QPushButton>
 
+class QLineEdit;
+
 #include <optional>
 
 namespace Design {
@@ -59,6 +61,10 @@ public:
 
     explicit Button(const QString& text = {}, QWidget* parent = nullptr);
     Button(const QString& text, Look look, QWidget* parent = nullptr);
+
+    // The small plain clear symbol at the end of a search field, named and
+    // tipped "Clear search": a click empties `field`.
+    static Button* clearingSearch(QLineEdit& field, QWidget* parent);
 
     const Look& look() const { return look_; }
     void setLook(Look look);

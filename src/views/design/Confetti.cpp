@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace Design {
 
@@ -56,6 +57,21 @@ QColor pickColour(ConfettiRandom& random)
     return colours[static_cast<std::size_t>(random.integer(0, static_cast<int>(colours.size()) - 1))];
 }
 
+// The sway, spin, tumble, fade and colour of `piece`, drawn in that order:
+// the sway's amplitude from `sway`, the spin within plus or minus `spin`, the
+// fade's start from `fade`.
+void pickMotion(ConfettiParticle& piece, ConfettiRandom& random, std::pair<double, double> sway, double spin,
+                std::pair<double, double> fade)
+{
+    piece.swayAmp = random.uniform(sway.first, sway.second);
+    piece.swayFreq = random.uniform(1.4, 3.0);
+    piece.phase = random.uniform(0, 2 * std::numbers::pi);
+    piece.spin = random.uniform(-spin, spin);
+    piece.tumbleSpeed = random.uniform(2.5, 5.5);
+    piece.fadeStart = random.uniform(fade.first, fade.second);
+    piece.color = pickColour(random);
+}
+
 }  // namespace
 
 ConfettiParticle ConfettiParticle::random(double width, ConfettiRandom& random)
@@ -67,13 +83,7 @@ ConfettiParticle ConfettiParticle::random(double width, ConfettiRandom& random)
     piece.vy0 = random.uniform(90, 170);
     piece.gravity = random.uniform(130, 210);
     piece.drift = random.uniform(-40, 40);
-    piece.swayAmp = random.uniform(8, 26);
-    piece.swayFreq = random.uniform(1.4, 3.0);
-    piece.phase = random.uniform(0, 2 * std::numbers::pi);
-    piece.spin = random.uniform(-5, 5);
-    piece.tumbleSpeed = random.uniform(2.5, 5.5);
-    piece.fadeStart = random.uniform(1.3, 1.9);
-    piece.color = pickColour(random);
+    pickMotion(piece, random, {8, 26}, 5, {1.3, 1.9});
     return piece;
 }
 
@@ -89,13 +99,7 @@ ConfettiParticle ConfettiParticle::burst(QPointF origin, ConfettiRandom& random)
     piece.vy0 = speed * std::sin(angle) - lift;
     piece.gravity = random.uniform(240, 340);
     piece.drift = speed * std::cos(angle);
-    piece.swayAmp = random.uniform(4, 14);
-    piece.swayFreq = random.uniform(1.4, 3.0);
-    piece.phase = random.uniform(0, 2 * std::numbers::pi);
-    piece.spin = random.uniform(-6, 6);
-    piece.tumbleSpeed = random.uniform(2.5, 5.5);
-    piece.fadeStart = random.uniform(1.0, 1.5);
-    piece.color = pickColour(random);
+    pickMotion(piece, random, {4, 14}, 6, {1.0, 1.5});
     return piece;
 }
 

@@ -1,5 +1,6 @@
 #include "views/design/FeatureHeaderCard.h"
 
+#include "views/design/PageHeading.h"
 #include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
@@ -10,21 +11,22 @@ FeatureHeaderCard::FeatureHeaderCard(const QString& symbol, AdaptiveColor tint, 
                                      const QString& subtitle, QWidget* parent)
     : CardSurface({.padding = 18, .elevation = CardElevation::standard, .cornerRadius = 10}, parent)
 {
-    row_ = new QHBoxLayout;
-    row_->setSpacing(16);
-    row_->addWidget(new IconTile(symbol, {.tint = tint, .size = 56, .corner = 14}, this), 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    title_ = new ToneLabel(title, 22, QFont::DemiBold, TextTone::primary(), this);
-    subtitle_ = new ToneLabel(subtitle, 12, QFont::Normal, TextTone::secondary(), this);
-    subtitle_->setWordWrap(true);
+    const PageHeading heading = pageHeading(title, subtitle,
+                                            {.symbol = symbol,
+                                             .tile = {.tint = tint, .size = 56, .corner = 14},
+                                             .tileAlignment = Qt::AlignVCenter,
+                                             .spacing = 16,
+                                             .titlePoints = 22,
+                                             .titleWeight = QFont::DemiBold,
+                                             .subtitlePoints = 12},
+                                            this);
+    row_ = heading.row;
+    title_ = heading.title;
+    subtitle_ = heading.subtitle;
     reclaimable_ = new ToneLabel(QString(), 11.5, QFont::Medium, TextTone::of(tint), this);
     reclaimable_->setContentsMargins(0, 2, 0, 0);
     reclaimable_->hide();
-    texts->addWidget(title_);
-    texts->addWidget(subtitle_);
-    texts->addWidget(reclaimable_);
-    row_->addLayout(texts, 1);
+    heading.texts->addWidget(reclaimable_);
     contentLayout()->addLayout(row_);
 }
 

@@ -88,6 +88,26 @@ protected:
         rows_ = std::move(rows);
         endResetModel();
     }
+    // Takes `rows`: when they are the rows listed, in the same order (as
+    // `sameRow` tells two apart), each one that changed is replaced in place
+    // and told to the views; any other list resets the model.
+    template <typename SameRow>
+    void updateRows(QList<Row> rows, SameRow sameRow)
+    {
+        bool same = rows.size() == rows_.size();
+        for (qsizetype i = 0; same && i < rows.size(); ++i)
+            same = sameRow(rows.at(i), rows_.at(i));
+        if (!same) {
+            resetRows(std::move(rows));
+            return;
+        }
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (!(rows.at(i) == rows_.at(i))) {
+                rows_[i] = rows.at(i);
+                Q_EMIT dataChanged(index(int(i)), index(int(i)));
+            }
+        }
+    }
     // Tells the views that every row changed in `roles` (in all, when empty).
     void touchAll(const QList<int>& roles = {})
     {

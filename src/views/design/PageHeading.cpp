@@ -13,13 +13,13 @@ PageHeading pageHeading(const QString& title, const QString& subtitle, const Pag
     heading.row = row(look.spacing, rowOwner);
     if (!look.symbol.isEmpty())
         heading.row->addWidget(new IconTile(look.symbol, look.tile, owner), 0, look.tileAlignment);
-    auto* texts = column(look.textSpacing);
+    heading.texts = column(look.textSpacing);
     heading.title = new ToneLabel(title, look.titlePoints, look.titleWeight, TextTone::primary(), owner);
-    texts->addWidget(heading.title);
+    heading.texts->addWidget(heading.title);
     heading.subtitle = new ToneLabel(subtitle, look.subtitlePoints, QFont::Normal, TextTone::secondary(), owner);
     heading.subtitle->setWordWrap(true);
-    texts->addWidget(heading.subtitle);
-    heading.row->addLayout(texts, 1);
+    heading.texts->addWidget(heading.subtitle);
+    heading.row->addLayout(heading.texts, 1);
     return heading;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace Design {
 
@@ -29,6 +30,8 @@ struct PageHeadingLook {
 struct PageHeading {
     // The page adds its controls here, after the texts (which stretch).
     QHBoxLayout* row;
+    // The title over the subtitle; a page may add lines under them.
+    QVBoxLayout* texts;
     ToneLabel* title;
     ToneLabel* subtitle;
 };

@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -98,6 +99,65 @@ TEST(ListRowDelegateTest, RowsAreTheHeightGivenAcrossTheWidthOffered)
         QStyleOptionViewItem option;
         option.rect = QRect(0, 0, c.width, 10);
         EXPECT_EQ(delegate.sizeHint(option, model.index(0, 0)), QSize(c.expected, 52)) << c.fallback << c.width;
+    }
+}
+
+namespace {
+
+struct Entry {
+    int id;
+    QString text;
+    friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+class Entries : public ListRowModel<Entry> {
+public:
+    using ListRowModel::ListRowModel;
+    void set(QList<Entry> rows)
+    {
+        updateRows(std::move(rows), [](const Entry& a, const Entry& b) { return a.id == b.id; });
+    }
+
+private:
+    QVariant rowData(const Entry& row, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(row.text) : QVariant();
+    }
+};
+
+}  // namespace
+
+TEST(ListRowModelTest, TheSameRowsUpdateInPlaceAndAnyOtherListResets)
+{
+    const struct {
+        const char* name;
+        QList<Entry> next;
+        bool resets;
+        QList<int> changedRows;
+    } cases[] = {
+        {"one figure changed", {{1, "a"}, {2, "B"}, {3, "c"}}, false, {1}},
+        {"nothing changed", {{1, "a"}, {2, "b"}, {3, "c"}}, false, {}},
+        {"another order", {{2, "b"}, {1, "a"}, {3, "c"}}, true, {}},
+        {"one row fewer", {{1, "a"}, {2, "b"}}, true, {}},
+    };
+    for (const auto& c : cases) {
+        Entries model;
+        model.set({{1, "a"}, {2, "b"}, {3, "c"}});
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.set(c.next);
+        EXPECT_EQ(resets.size(), c.resets ? 1 : 0) << c.name;
+        QList<int> changed;
+        for (const QList<QVariant>& change : changes) {
+            const auto from = change.at(0).value<QModelIndex>();
+            const auto to = change.at(1).value<QModelIndex>();
+            for (int row = from.row(); row <= to.row(); ++row)
+                changed.append(row);
+        }
+        EXPECT_EQ(changed, c.changedRows) << c.name;
+        ASSERT_EQ(model.rowCount(), c.next.size()) << c.name;
+        for (int row = 0; row < c.next.size(); ++row)
+            EXPECT_EQ(model.index(row).data().toString(), c.next.at(row).text) << c.name;
     }
 }
 
