@@ -24,6 +24,16 @@ const Row* find(const Row (&rows)[count], decltype(Row::value) value)
     return nullptr;
 }
 
+// The row of `value` where every case has one: the first row for a value
+// no row holds (a value cast from outside the enumeration), so a table that
+// misses a case reads as its first case and never as memory past its end.
+template <class Row, std::size_t count>
+const Row& row(const Row (&rows)[count], decltype(Row::value) value)
+{
+    const Row* found = find(rows, value);
+    return found ? *found : rows[0];
+}
+
 // The case whose raw text is exactly `raw` (case-sensitive); none for any
 // other text.
 template <class Row, std::size_t count>

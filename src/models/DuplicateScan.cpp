@@ -64,9 +64,7 @@ constexpr ReasonText kReasons[] = {
 
 const ReasonText& textOf(DuplicateSkipReason reason)
 {
-    if (const ReasonText* text = CaseTable::find(kReasons, reason))
-        return *text;
-    Q_UNREACHABLE();
+    return CaseTable::row(kReasons, reason);
 }
 
 }  // namespace

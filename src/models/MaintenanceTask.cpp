@@ -24,9 +24,7 @@ constexpr CategoryEntry categoryTable[] = {
 
 const CategoryEntry& entryOf(MaintenanceTask::Category category)
 {
-    if (const CategoryEntry* entry = CaseTable::find(categoryTable, category))
-        return *entry;
-    Q_UNREACHABLE();
+    return CaseTable::row(categoryTable, category);
 }
 
 }  // namespace

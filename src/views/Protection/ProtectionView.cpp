@@ -1,5 +1,6 @@
 #include "views/Protection/ProtectionView.h"
 
+#include "models/CaseTable.h"
 #include "models/Localizable.h"
 #include "platform/Continuations.h"
 #include "platform/Workspace.h"
@@ -25,7 +26,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <iterator>
 
 namespace ProtectionPresenter {
 
@@ -78,29 +78,21 @@ constexpr StatusLook statusLooks[] = {
      "questionmark", std::nullopt},
 };
 
-// The entry of `value`; every value has one.
-template <typename Entry, size_t count>
-const Entry& entryOf(const Entry (&table)[count], decltype(Entry::value) value)
-{
-    return *std::find_if(std::begin(table), std::end(table),
-                         [value](const Entry& entry) { return entry.value == value; });
-}
-
 }  // namespace
 
 QString title(ProtectionCheck check)
 {
-    return Localizable::tr(entryOf(checkFacts, check).title);
+    return Localizable::tr(CaseTable::row(checkFacts, check).title);
 }
 
 QString actionTitle(ProtectionCheck check)
 {
-    return Localizable::tr(entryOf(checkFacts, check).actionTitle);
+    return Localizable::tr(CaseTable::row(checkFacts, check).actionTitle);
 }
 
 QString destination(ProtectionCheck check)
 {
-    const CheckFacts& facts = entryOf(checkFacts, check);
+    const CheckFacts& facts = CaseTable::row(checkFacts, check);
     if (facts.supportPage)
         return QLatin1String(systemSupportSite) + QLatin1String(facts.supportPage);
     return QLatin1String(facts.settingsPane);
@@ -110,22 +102,22 @@ QString label(ProtectionStatus status, ProtectionCheck check)
 {
     if (status == ProtectionStatus::enabled && check == ProtectionCheck::xProtect)
         return Localizable::tr("Installed");
-    return Localizable::tr(entryOf(statusLooks, status).label);
+    return Localizable::tr(CaseTable::row(statusLooks, status).label);
 }
 
 QString rowIcon(ProtectionStatus status)
 {
-    return QLatin1String(entryOf(statusLooks, status).rowIcon);
+    return QLatin1String(CaseTable::row(statusLooks, status).rowIcon);
 }
 
 QString chipIcon(ProtectionStatus status)
 {
-    return QLatin1String(entryOf(statusLooks, status).chipIcon);
+    return QLatin1String(CaseTable::row(statusLooks, status).chipIcon);
 }
 
 std::optional<Design::AdaptiveColor> tint(ProtectionStatus status)
 {
-    return entryOf(statusLooks, status).tint;
+    return CaseTable::row(statusLooks, status).tint;
 }
 
 QString auditButtonTitle(Phase phase)

@@ -28,8 +28,7 @@ constexpr AppearanceCase appearanceCases[] = {
 // The row of `mode`; the system's for a value that names no mode.
 const AppearanceCase& appearanceCase(AppearanceMode mode)
 {
-    const AppearanceCase* row = CaseTable::find(appearanceCases, mode);
-    return row ? *row : appearanceCases[0];
+    return CaseTable::row(appearanceCases, mode);
 }
 
 }  // namespace
