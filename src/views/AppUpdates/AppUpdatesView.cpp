@@ -68,9 +68,7 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
 {
     setObjectName(QStringLiteral("page.appUpdates"));
     setWindowTitle(Localizable::tr("App Updates"));
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto* page = Design::column(0, this);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -89,9 +87,7 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
                                       columnBox)
                               .row;
     lastCheckedBox_ = new QWidget(columnBox);
-    auto* lastColumn = new QVBoxLayout(lastCheckedBox_);
-    lastColumn->setContentsMargins(0, 0, 0, 0);
-    lastColumn->setSpacing(1);
+    auto* lastColumn = Design::column(1, lastCheckedBox_);
     lastColumn->addWidget(new ToneLabel(Localizable::tr("Last checked"), 11, QFont::Normal, TextTone::tertiary(), lastCheckedBox_), 0,
                           Qt::AlignRight);
     lastChecked_ = new ToneLabel(QString(), 11, QFont::Medium, TextTone::secondary(), lastCheckedBox_);
@@ -150,9 +146,7 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
     bar_ = new QWidget(this);
     bar_->setObjectName(QStringLiteral("appUpdates.bar"));
     bar_->setAutoFillBackground(true);
-    auto* barColumn = new QVBoxLayout(bar_);
-    barColumn->setContentsMargins(0, 0, 0, 0);
-    barColumn->setSpacing(0);
+    auto* barColumn = Design::column(0, bar_);
     barColumn->addWidget(new Divider(0, bar_));
     auto* barRow = new QHBoxLayout;
     barRow->setContentsMargins(24, 10, 24, 10);

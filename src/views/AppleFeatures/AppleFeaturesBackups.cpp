@@ -41,9 +41,7 @@ QWidget* AppleFeaturesView::makeBackupSection(QWidget* parent)
 {
     auto* section = new QWidget(parent);
     section->setObjectName(QStringLiteral("appleFeatures.backups"));
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    auto* layout = Design::column(14, section);
 
     auto* header = row(16);
     auto* texts = new QVBoxLayout;
@@ -127,9 +125,7 @@ void AppleFeaturesView::refreshBackups()
     reviewButton_ = nullptr;
     if (!backupIssues_.isEmpty()) {
         auto* lines = new QWidget;
-        auto* list = new QVBoxLayout(lines);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(4);
+        auto* list = Design::column(4, lines);
         for (const QString& issue : backupIssues_)
             list->addWidget(makePlainLine(issue, 11, lines));
         QWidget* group = makeDisclosure(P::issuesTitle(backupIssues_.size()), lines, this);

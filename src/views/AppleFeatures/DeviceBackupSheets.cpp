@@ -72,9 +72,7 @@ QString progressText(bool removing)
 QWidget* makeDisclosure(const QString& title, QWidget* content, QWidget* parent)
 {
     auto* group = new QWidget(parent);
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto* layout = Design::column(6, group);
     auto* toggle = new DisclosureButton(title, group);
     toggle->setObjectName(QStringLiteral("disclosure"));
     layout->addWidget(toggle, 0, Qt::AlignLeft);
@@ -130,9 +128,7 @@ DeviceBackupConfirmation::DeviceBackupConfirmation(const QList<DeviceBackup>& ba
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget(scroll);
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
+    auto* rows = Design::column(8, list);
     for (const DeviceBackup& backup : backups) {
         auto* row = new QVBoxLayout;
         row->setSpacing(2);
@@ -226,9 +222,7 @@ DeviceBackupRemovalReport::DeviceBackupRemovalReport(const DeviceBackupRemovalRe
     }
     if (!result.removedPaths.isEmpty()) {
         auto* paths = new QWidget;
-        auto* list = new QVBoxLayout(paths);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(4);
+        auto* list = Design::column(4, paths);
         for (const QString& path : result.removedPaths)
             list->addWidget(makePathLine(path, 10.5, paths));
         QWidget* group = makeDisclosure(Localizable::tr("Moved paths"), paths, card);

@@ -56,9 +56,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
       services_(std::move(options))
 {
     setObjectName(QStringLiteral("page.appFiles"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Design::column(0, this);
 
     // Header: the application and the selected size.
     auto* header = new Design::CardSurface({.padding = 16, .tint = Design::Tint::purple, .cornerRadius = 10}, this);
@@ -76,9 +74,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     names->addWidget(identifier_);
     names->addStretch(1);
     totals_ = new QWidget(header);
-    auto* totals = new QVBoxLayout(totals_);
-    totals->setContentsMargins(0, 0, 0, 0);
-    totals->setSpacing(2);
+    auto* totals = Design::column(2, totals_);
     selectedSize_ = new Design::CountUpBytes(0, totals_);
     selectedSize_->setObjectName(QStringLiteral("appFiles.selectedSize"));
     fileCount_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), totals_);
@@ -117,9 +113,7 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
 
     // The grouped list and its action bar.
     listPane_ = new QWidget(content_);
-    auto* listColumn = new QVBoxLayout(listPane_);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
+    auto* listColumn = Design::column(0, listPane_);
     list_ = new QTreeView(listPane_);
     list_->setObjectName(QStringLiteral("appFiles.list"));
     list_->setHeaderHidden(true);

@@ -7,11 +7,12 @@
 #include "views/Apps/AppIcon.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/Components/StateWatch.h"
+#include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/ListPage.h"
 #include "views/design/RowDelegate.h"
-#include "views/design/ToneLabel.h"
 #include "views/design/TintedButton.h"
+#include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -168,9 +169,7 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     // beside it take what room is left.
     auto* listColumn = new QWidget(split);
     listColumn->setMaximumWidth(600);
-    auto* listLayout = new QVBoxLayout(listColumn);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(8);
+    auto* listLayout = Design::column(8, listColumn);
     search_ = new QLineEdit(listColumn);
     search_->setObjectName(QStringLiteral("apps.search"));
     search_->setPlaceholderText(Localizable::tr("Search apps"));

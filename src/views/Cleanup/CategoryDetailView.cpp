@@ -131,9 +131,7 @@ CategoryDetailView::~CategoryDetailView()
 
 void CategoryDetailView::build()
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Design::column(0, this);
     column->addWidget(buildHeader());
     column->addWidget(buildStrip());
 
@@ -201,9 +199,7 @@ QWidget* CategoryDetailView::buildStrip()
 QWidget* CategoryDetailView::buildItems()
 {
     items_ = new QWidget(this);
-    auto* column = new QVBoxLayout(items_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Design::column(0, items_);
 
     // Filters.
     auto* filters = new QWidget(items_);

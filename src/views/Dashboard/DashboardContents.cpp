@@ -24,9 +24,7 @@ CardSurface* card(double padding, QWidget* parent)
 
 QVBoxLayout* stack(QWidget* owner, int spacing)
 {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    auto* layout = Design::column(spacing, owner);
     return layout;
 }
 

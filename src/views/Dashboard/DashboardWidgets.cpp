@@ -32,9 +32,7 @@ namespace Dashboard {
 SectionHeading::SectionHeading(const QString& title, const std::optional<QString>& detail, QWidget* parent)
     : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = Design::row(8, this);
     title_ = new ToneLabel(title, 16, QFont::DemiBold, Tone::primary(), this);
     title_->setAccessibleName(title);
     row->addWidget(title_, 0, Qt::AlignBottom);
@@ -187,9 +185,7 @@ CategoryResultRow::CategoryResultRow(const CategoryResult& result, int selectedC
     opener_ = new PlainButton(false, this);
     opener_->setAccessibleName(Localizable::tr(raw.toUtf8().constData()));
     auto* texts = new QWidget(opener_);
-    auto* column = new QVBoxLayout(texts);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto* column = Design::column(2, texts);
     name_ = new ToneLabel(Localizable::tr(raw.toUtf8().constData()), 13, QFont::DemiBold, Tone::primary(), texts);
     count_ = new ToneLabel(selectedCountText(selectedCount, int(result.items.size())), 10.5, QFont::Normal,
                            Tone::secondary(), texts);
@@ -243,9 +239,7 @@ ToolCard::ToolCard(const ToolShortcut& tool, std::function<void()> action, QWidg
     addToRow(icon_);
 
     auto* texts = new QWidget(this);
-    auto* column = new QVBoxLayout(texts);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
+    auto* column = Design::column(3, texts);
     column->addWidget(new ToneLabel(title, 12.5, QFont::Medium, Tone::primary(), texts));
     auto* detailLabel = new ToneLabel(detail, 11, QFont::Normal, Tone::secondary(), texts);
     detailLabel->setWordWrap(true);
@@ -307,9 +301,7 @@ LegendEntry::LegendEntry(const ChartSegment& segment, std::function<void(std::op
         if (onHover_)
             onHover_(hovering ? std::optional<QString>(id_) : std::nullopt);
     });
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = Design::row(8, this);
     row->addWidget(new Dot(segment.color, this), 0, Qt::AlignVCenter);
     label_ = new ToneLabel(segment.label, 11, QFont::Normal, Tone::secondary(), this);
     value_ = new ToneLabel(segment.display, 11, QFont::DemiBold, Tone::primary(), this);

@@ -69,9 +69,7 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
       chooseFolders_(options.chooseFolders ? std::move(options.chooseFolders) : FolderChooser(chooseFoldersWithDialog))
 {
     setObjectName(QStringLiteral("page.devCleanup"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Design::column(0, this);
 
     // Toolbar: Rescan, Ask AI and the clean button. The page's title with
     // its count is the window title; the header card names the page and

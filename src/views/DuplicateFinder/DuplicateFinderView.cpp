@@ -244,9 +244,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     // Results.
     results_ = new QWidget(content_);
     results_->setObjectName(QStringLiteral("duplicates.results"));
-    auto* resultColumn = new QVBoxLayout(results_);
-    resultColumn->setContentsMargins(0, 0, 0, 0);
-    resultColumn->setSpacing(14);
+    auto* resultColumn = Design::column(14, results_);
     auto* summaryCard =
         new Design::CardSurface({14, std::nullopt, Design::CardElevation::flat, std::nullopt, 10}, results_);
     auto* metricsRow = new QHBoxLayout;

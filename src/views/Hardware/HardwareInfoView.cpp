@@ -34,9 +34,7 @@ Design::CardSurface* card(QWidget* parent, int spacing = 16)
 QWidget* cardTitle(const QString& title, const QString& symbol, Design::AdaptiveColor tint, QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto* layout = Design::row(8, row);
     layout->addWidget(new Design::SymbolView(symbol, tint, 16, row), 0, Qt::AlignVCenter);
     layout->addWidget(new ToneLabel(title, 15, QFont::DemiBold, TextTone::primary(), row), 0, Qt::AlignVCenter);
     layout->addStretch(1);

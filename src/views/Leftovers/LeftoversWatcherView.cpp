@@ -30,9 +30,7 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, Options options, QWi
 {
     setObjectName(QStringLiteral("page.leftoversWatcher"));
     setWindowTitle(Localizable::tr("Leftovers Watcher"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Design::column(0, this);
 
     // The header card.
     auto* header = new Design::CardSurface({.padding = 16}, this);

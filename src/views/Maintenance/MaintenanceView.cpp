@@ -25,9 +25,7 @@ MaintenanceView::MaintenanceView(AppState& state, Options options, QWidget* pare
 {
     setObjectName(QStringLiteral("page.maintenance"));
     setWindowTitle(Localizable::tr("Maintenance"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Design::column(0, this);
 
     Design::FeatureHeaderCard::addToPage(*column, makeHeaderCard());
 

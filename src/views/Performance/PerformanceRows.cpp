@@ -141,9 +141,7 @@ ElidingLabel* middleElided(const QString& text, const QFont& font, TextTone tone
 
 ResourceMeter::ResourceMeter(const QString& title, AdaptiveColor tint, QWidget* parent) : QWidget(parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = Design::column(8, this);
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
     line->addWidget(new ToneLabel(title, 12.5, QFont::Medium, TextTone::secondary(), this));

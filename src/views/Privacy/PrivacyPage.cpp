@@ -6,6 +6,7 @@
 #include "views/Components/AskAIButton.h"
 #include "views/Components/StateWatch.h"
 #include "views/design/Alert.h"
+#include "views/design/Components.h"
 #include "views/design/EmptyStateView.h"
 #include "views/design/FeatureHeaderCard.h"
 #include "views/design/ListPage.h"
@@ -26,9 +27,7 @@ PrivacyPage::PrivacyPage(AppState& state, const Options& options, Look look, QWi
     const QString& name = look_.name;
     setObjectName(QStringLiteral("page.") + name);
     setWindowTitle(Localizable::tr(look_.title));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Design::column(0, this);
 
     rescan_ = new Design::TintedButton(Localizable::tr(QT_TRANSLATE_NOOP("Localizable", "Rescan")), look_.tint,
                                        QStringLiteral("arrow.clockwise"), this);

@@ -81,9 +81,7 @@ ItemRow::ItemRow(Content content, bool checked, std::function<void(bool)> onTogg
     }
     if (!content_.warning.isEmpty()) {
         auto* line = new QWidget(this);
-        auto* warningRow = new QHBoxLayout(line);
-        warningRow->setContentsMargins(0, 0, 0, 0);
-        warningRow->setSpacing(4);
+        auto* warningRow = Design::row(4, line);
         warningRow->addWidget(new Design::SymbolView(QStringLiteral("exclamationmark.triangle.fill"),
                                                      Design::Tint::orange, 11, line));
         warning_ = new Design::ToneLabel(content_.warning, 11, QFont::Normal, Design::TextTone::of(Design::Tint::orange),

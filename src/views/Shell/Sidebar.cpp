@@ -154,9 +154,7 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
                     [this, group] { setExpanded(group, !isExpanded(group)); });
 
             p.content = new QWidget(list);
-            auto* rows = new QVBoxLayout(p.content);
-            rows->setContentsMargins(0, 0, 0, 0);
-            rows->setSpacing(0);
+            auto* rows = Design::column(0, p.content);
             for (CleaningCategory category : categories(group))
                 rows->addWidget(inset(addRow(categoryRow(category), p.content), p.content));
             p.content->setVisible(false);

@@ -280,9 +280,7 @@ QWidget* SimilarPhotosView::buildResult()
 {
     auto* holder = new QWidget(this);
     holder->setObjectName(QStringLiteral("similarPhotos.result"));
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto* column = Design::column(14, holder);
 
     // Summary.
     auto* summary = new Design::ResultSummaryCard(Localizable::tr("Sample limit reached"), holder);
