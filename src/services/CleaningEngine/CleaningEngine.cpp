@@ -208,11 +208,8 @@ void CleaningEngine::removePath(const CleanableItem& item, const QString& target
         error = moved.error;
     } else {
         error = files_.removeItemWithoutFollowingLinks(target, expectedSymlinks());
-        // An entry emptied from a Trash takes its record of origin with it.
-        if (!error && PlatformLayout::isDesktop()) {
-            if (const std::optional<QString> info = Trash::infoFileFor(target, home_))
-                files_.removeItemWithoutFollowingLinks(*info, expectedSymlinks());
-        }
+        if (!error)
+            dropTrashRecord(target);
     }
 
     if (!error) {
@@ -222,6 +219,14 @@ void CleaningEngine::removePath(const CleanableItem& item, const QString& target
         return;
     }
     classifyFailure(item, target, *error, result);
+}
+
+void CleaningEngine::dropTrashRecord(const QString& entry) const
+{
+    if (!PlatformLayout::isDesktop())
+        return;
+    if (const std::optional<QString> info = Trash::infoFileFor(entry, home_))
+        files_.removeItemWithoutFollowingLinks(*info, expectedSymlinks());
 }
 
 void CleaningEngine::classifyFailure(const CleanableItem& item, const QString& target, const FileError& error,

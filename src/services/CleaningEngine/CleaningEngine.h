@@ -213,6 +213,9 @@ private:
                     CleaningResult& result);
     void classifyFailure(const CleanableItem& item, const QString& target, const FileError& error,
                          CleaningResult& result);
+    // An entry removed from a Trash of the desktop takes its record of origin
+    // with it (the record is the user's also where the entry needed root).
+    void dropTrashRecord(const QString& entry) const;
 
     // Operation items, run on the executor.
     qint64 purgePurgeableSpace();

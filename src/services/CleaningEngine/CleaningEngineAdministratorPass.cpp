@@ -284,6 +284,7 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
         const EntryState state = entryState(pair.resolved, permittedLinks);
         if (state == EntryState::absent) {
             countRemoved();
+            dropTrashRecord(Paths::standardize(item.path));
             continue;
         }
         if (state == EntryState::behindLink) {

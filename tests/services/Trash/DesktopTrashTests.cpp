@@ -6,6 +6,7 @@
 #include "platform/Trash.h"
 #include "services/CleaningEngine/CleaningEngine.h"
 #include "services/ScanEngine/ScanEngine.h"
+#include "support/CurrentUserScriptRunner.h"
 #include "support/Fixture.h"
 #include "support/LayoutOverride.h"
 
@@ -111,6 +112,46 @@ TEST_F(DesktopTrashTest, TrashBinsMeasureEveryTrashOfTheUserAndEmptyEachEntryWit
         EXPECT_FALSE(Fixture::exists(*Trash::infoFileFor(path, home()))) << path.toStdString();
     }
     EXPECT_TRUE(Fixture::exists(scratch() + QStringLiteral("/elsewhere/files/x")));
+    EXPECT_TRUE(pathsOf(scanTrashBins()).isEmpty());
+}
+
+// Entries the user cannot remove go through the administrator pass; their
+// records of origin are the user's and go with them, and only with them.
+TEST_F(DesktopTrashTest, AnEntryTheAdministratorPassRemovesTakesItsRecordWithIt)
+{
+    trashed(homeTrash(), QStringLiteral("root build"), 5000, QStringLiteral("/home/u/root build"));
+    const QString entry = homeTrash() + QStringLiteral("/files/root build");
+    const QString record = *Trash::infoFileFor(entry, home());
+    const QList<CleanableItem> items = scanTrashBins();
+    ASSERT_EQ(pathsOf(items), QStringList{entry});
+
+    // The helper judges the list in the layout a prompt would give it.
+    struct HelperLayout {
+        HelperLayout() { qputenv("SORVANE_LAYOUT", "desktop"); }
+        ~HelperLayout()
+        {
+            if (before.isNull())
+                qunsetenv("SORVANE_LAYOUT");
+            else
+                qputenv("SORVANE_LAYOUT", before);
+        }
+        const QByteArray before = qgetenv("SORVANE_LAYOUT");
+    } helperLayout;
+    CurrentUserScriptRunner runner;
+    CleaningEngine engine(home(), {.preferences = preferences.get(),
+                                   .administratorRunner = &runner,
+                                   .removalHelper = QStringLiteral(SORVANE_REMOVE_HELPER)});
+
+    runner.dismiss = true;
+    EXPECT_EQ(engine.cleanWithAdminPrivileges(items).result().itemsCleaned, 0);
+    EXPECT_TRUE(Fixture::exists(entry));
+    EXPECT_TRUE(Fixture::exists(record));
+
+    runner.dismiss = false;
+    const CleaningEngine::CleaningResult result = engine.cleanWithAdminPrivileges(items).result();
+    EXPECT_EQ(result.itemsCleaned, 1) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Fixture::exists(entry));
+    EXPECT_FALSE(Fixture::exists(record));
     EXPECT_TRUE(pathsOf(scanTrashBins()).isEmpty());
 }
 
