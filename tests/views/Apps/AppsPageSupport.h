@@ -32,6 +32,11 @@ public:
         QMutexLocker lock(&mutex);
         sizes.insert(path, bytes);
     }
+    int measuredCount()
+    {
+        QMutexLocker lock(&mutex);
+        return measured;
+    }
 
     QMutex mutex;
     QHash<QString, qint64> sizes;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -356,11 +357,13 @@ TEST_F(AppsViewTest, SizesAreReplacedWholeAndAnOvertakenMeasurementIsDropped)
     flushEvents();
     EXPECT_EQ(files().sizeCache().size(), 7);
 
-    // The same list again measures nothing.
-    const int measured = sheet->sizes.measured;
+    // The same list again measures nothing. The overtaken job may still be
+    // ending the measurement it was in when the gate opened: count from its end.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    const int measured = sheet->sizes.measuredCount();
     state().setSelectedFiles({});
     flushEvents();
-    EXPECT_EQ(sheet->sizes.measured, measured);
+    EXPECT_EQ(sheet->sizes.measuredCount(), measured);
 }
 
 TEST(LeftoverGroups, Categorize)
