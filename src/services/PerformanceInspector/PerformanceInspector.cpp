@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <latch>
 #include <memory>
 
 namespace {
@@ -89,16 +90,16 @@ QFuture<PerformanceInspection> PerformanceInspector::inspect(std::stop_token sto
         auto listingIssues = std::make_shared<QList<PerformanceInspectionIssue>>();
         auto listingCancelled = std::make_shared<bool>(false);
         auto snapshots = std::make_shared<QList<PerformanceSnapshot>>();
-        auto listingDone = std::make_shared<QPromise<void>>();
-        listingDone->start();
-        QFuture<void> listing = listingDone->future();
+        // A latch, not a future: waiting on a future may reach for Qt's global
+        // thread pool, which is gone when the program ends during an inspection.
+        auto listingDone = std::make_shared<std::latch>(1);
         workers().start([inspector, cancel, listingIssues, listingCancelled, snapshots, listingDone] {
             *snapshots = inspector.scanSnapshots(cancel, *listingIssues, *listingCancelled);
-            listingDone->finish();
+            listingDone->count_down();
         });
         PerformanceInspection inspection;
         inspection.startupItems = inspector.scanStartupItems(inspection.issues);
-        listing.waitForFinished();
+        listingDone->wait();
         if (*listingCancelled || cancel.isCancelled()) {
             finish<PerformanceInspection>(*promise, std::nullopt);
             return;
