@@ -5,7 +5,6 @@
 
 #include <QtGlobal>
 
-
 size_t qHash(const DuplicateFileIdentity& identity, size_t seed)
 {
     return qHashMulti(seed, identity.device, identity.inode, identity.size, identity.modifiedSeconds,
