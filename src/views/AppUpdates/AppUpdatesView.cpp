@@ -368,9 +368,7 @@ QWidget* AppUpdatesView::makeRow(const ManagedAppUpdate& update)
 
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("appUpdates.row.") + update.token);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 10, 16, 10);
-    line->setSpacing(12);
+    auto* line = Design::row(12, row, {16, 10, 16, 10});
 
     auto* box = new AnimatedCheckbox(QString(), Tint::accent, row);
     box->setObjectName(QStringLiteral("appUpdates.checkbox"));

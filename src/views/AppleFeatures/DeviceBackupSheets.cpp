@@ -108,9 +108,7 @@ DeviceBackupConfirmation::DeviceBackupConfirmation(const QList<DeviceBackup>& ba
     setWindowTitle(P::confirmationTitle(backups.size()));
     setFixedWidth(560);
     constexpr int textWidth = 560 - 2 * 24;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(12);
+    auto* layout = Design::column(12, this, {24, 24, 24, 24});
     auto* title = new ToneLabel(P::confirmationTitle(backups.size()), 15, QFont::DemiBold, TextTone::primary(), this);
     title->setObjectName(QStringLiteral("deviceBackupConfirmation.title"));
     layout->addWidget(title);

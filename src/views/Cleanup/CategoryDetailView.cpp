@@ -149,9 +149,7 @@ void CategoryDetailView::build()
 QWidget* CategoryDetailView::buildHeader()
 {
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(28, 28, 28, 28);
-    row->setSpacing(16);
+    auto* row = Design::row(16, header, {28, 28, 28, 28});
 
     tileHolder_ = new QWidget(header);
     auto* tileLayout = new QVBoxLayout(tileHolder_);
@@ -183,9 +181,7 @@ QWidget* CategoryDetailView::buildStrip()
 {
     strip_ = new QWidget(this);
     strip_->setObjectName(QStringLiteral("category.scanning"));
-    auto* row = new QHBoxLayout(strip_);
-    row->setContentsMargins(28, 0, 28, 16);
-    row->setSpacing(12);
+    auto* row = Design::row(12, strip_, {28, 0, 28, 16});
     row->addWidget(new ActivitySpinner(strip_));
     stripLabel_ = new ToneLabel(QString(), 13, QFont::Normal, TextTone::secondary(), strip_);
     row->addWidget(stripLabel_);
@@ -203,14 +199,10 @@ QWidget* CategoryDetailView::buildItems()
 
     // Filters.
     auto* filters = new QWidget(items_);
-    auto* filterColumn = new QVBoxLayout(filters);
-    filterColumn->setContentsMargins(28, 0, 28, 14);
-    filterColumn->setSpacing(12);
+    auto* filterColumn = Design::column(12, filters, {28, 0, 28, 14});
 
     auto* searchBox = new SearchBackground(filters);
-    auto* searchRow = new QHBoxLayout(searchBox);
-    searchRow->setContentsMargins(10, 10, 10, 10);
-    searchRow->setSpacing(10);
+    auto* searchRow = Design::row(10, searchBox, {10, 10, 10, 10});
     searchRow->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 14, searchBox));
     search_ = new QLineEdit(searchBox);
     search_->setObjectName(QStringLiteral("category.search"));
@@ -339,9 +331,7 @@ QWidget* CategoryDetailView::buildItems()
     // Selection bar.
     auto* bar = new SelectionBar(items_);
     bar->setObjectName(QStringLiteral("category.selectionBar"));
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(28, 18, 28, 18);
-    barRow->setSpacing(16);
+    auto* barRow = Design::row(16, bar, {28, 18, 28, 18});
     auto* barText = new QVBoxLayout();
     barText->setSpacing(4);
     selection_ = new ToneLabel(QString(), 13, QFont::DemiBold, TextTone::primary(), bar);

@@ -4,6 +4,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "views/Components/AIAdviceChip.h"
 #include "views/design/Button.h"
+#include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/ToneLabel.h"
 
@@ -46,9 +47,7 @@ CleanupReviewDialog::CleanupReviewDialog(QList<CleanableItem> items, QHash<QUuid
     setWindowTitle(Localizable::tr("Review removal"));
     setFixedWidth(fixedWidth);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    auto* column = Design::column(16, this, {24, 24, 24, 24});
 
     auto* heading = new QVBoxLayout();
     heading->setSpacing(6);
@@ -75,9 +74,7 @@ CleanupReviewDialog::CleanupReviewDialog(QList<CleanableItem> items, QHash<QUuid
     scroll_->setMinimumHeight(listMinimumHeight);
     scroll_->setMaximumHeight(listMaximumHeight);
     auto* content = new QWidget(scroll_);
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(0, 0, 8, 0);
-    column_->setSpacing(0);
+    column_ = Design::column(0, content, {0, 0, 8, 0});
     column_->addStretch(1);
     scroll_->setWidget(content);
     column->addWidget(scroll_);
@@ -132,9 +129,7 @@ void CleanupReviewDialog::buildMore(int count)
 
         auto* block = new QWidget(content);
         block->setObjectName(QStringLiteral("cleanup.review.item"));
-        auto* blockLayout = new QVBoxLayout(block);
-        blockLayout->setContentsMargins(0, 12, 0, 12);
-        blockLayout->setSpacing(5);
+        auto* blockLayout = Design::column(5, block, {0, 12, 0, 12});
 
         auto* top = new QHBoxLayout();
         top->setSpacing(12);

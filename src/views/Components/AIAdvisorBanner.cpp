@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "views/design/Button.h"
+#include "views/design/Components.h"
 #include "views/design/Icons.h"
 #include "views/design/Tokens.h"
 
@@ -34,9 +35,7 @@ AIAdvisorBannerStrip aiAdvisorBannerStrip(const AIAdvisor::State& state, int kee
 AIAdvisorBanner::AIAdvisorBanner(AIAdvisor& advisor, std::function<void()> deselect, QWidget* parent)
     : QWidget(parent), advisor_(advisor), deselect_(std::move(deselect))
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(28, 10, 28, 10);
-    layout->setSpacing(10);
+    auto* layout = Design::row(10, this, {28, 10, 28, 10});
     icon_ = new QLabel(this);
     icon_->setFixedSize(16, 16);
     text_ = new QLabel(this);

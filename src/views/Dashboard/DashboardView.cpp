@@ -69,9 +69,7 @@ DashboardView::DashboardView(AppState& state, DetailPages::Navigate onNavigate, 
 
     auto* columnHost =
         Design::scrollingColumn(scroll, {.maximumWidth = 1180, .columnStretch = 1, .roomStretch = 0});
-    column_ = new QVBoxLayout(columnHost);
-    column_->setContentsMargins(28, 24, 28, 24);
-    column_->setSpacing(20);
+    column_ = Design::column(20, columnHost, {28, 24, 28, 24});
 
     // Header: title and subtitle, the chip and the last activity.
     auto* header = new QHBoxLayout;

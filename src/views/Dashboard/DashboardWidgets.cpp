@@ -164,9 +164,7 @@ CategoryResultRow::CategoryResultRow(const CategoryResult& result, int selectedC
 {
     const QString raw = CleaningCategories::rawValue(result.category);
     setObjectName(QStringLiteral("dashboard.category.") + raw);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 11, 16, 11);
-    row->setSpacing(12);
+    auto* row = Design::row(12, this, {16, 11, 16, 11});
 
     auto* box = new AnimatedCheckbox(QString(), Tint::accent, this);
     box->setChecked(selection.value());

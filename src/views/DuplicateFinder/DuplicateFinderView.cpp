@@ -114,9 +114,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
 {
     setObjectName(QStringLiteral("page.duplicates"));
     setWindowTitle(Localizable::tr("Duplicate Finder"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
+    auto* column = Design::column(14, this, {24, 24, 24, 24});
 
     // Header.
     auto* header = new Design::CardSurface({18, std::nullopt, Design::CardElevation::flat, Design::Tint::accent, 10}, this);

@@ -64,9 +64,7 @@ HardwareInfoView::HardwareInfoView(AppState& state, Options options, QWidget* pa
     : QWidget(parent), state_(state), monitor_(options.monitor ? *options.monitor : SystemMonitor::shared())
 {
     setObjectName(QStringLiteral("page.hardware"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(28, 20, 28, 0);
-    outer->setSpacing(12);
+    auto* outer = Design::column(12, this, {28, 20, 28, 0});
 
     auto* toolbar = new QHBoxLayout;
     toolbar->addWidget(new ToneLabel(Localizable::tr("Battery & Hardware"), 20, QFont::DemiBold, TextTone::primary(), this));
@@ -80,9 +78,7 @@ HardwareInfoView::HardwareInfoView(AppState& state, Options options, QWidget* pa
     auto* scroll = Design::pageScrollArea(this);
     auto* content = new QWidget(scroll);
     content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 8, 0, 20);
-    column->setSpacing(16);
+    auto* column = Design::column(16, content, {0, 8, 0, 20});
 
     // Header.
     auto* header = card(content);

@@ -27,9 +27,7 @@ LoginItemsView::LoginItemsView(AppState& state, Options options, QWidget* parent
       workspace_(options.workspace ? *options.workspace : Workspace::standard())
 {
     setObjectName(QStringLiteral("page.loginItems"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 16);
-    column->setSpacing(16);
+    auto* column = Design::column(16, this, {28, 28, 28, 16});
 
     auto* header = new QHBoxLayout;
     title_ = new Design::ToneLabel(QString(), 26, QFont::DemiBold, Design::TextTone::primary(), this);

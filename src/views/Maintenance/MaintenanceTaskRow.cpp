@@ -72,9 +72,7 @@ MaintenanceTaskRow::MaintenanceTaskRow(const MaintenanceTask& task, std::functio
     // As tall as its content: the list scrolls rather than squeezing rows.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(12);
+    auto* row = Design::row(12, this, {4, 4, 4, 4});
 
     const QString symbol = MaintenancePresentation::symbol(task.category);
     row->addWidget(new IconTile(symbol, {.tint = Tint::blue, .size = 28, .corner = 8}, this), 0, Qt::AlignVCenter);
@@ -108,9 +106,7 @@ MaintenanceTaskRow::MaintenanceTaskRow(const MaintenanceTask& task, std::functio
     // The result badge: a label and up to three selectable lines of output.
     resultBox_ = new QWidget(this);
     resultBox_->setObjectName(QStringLiteral("maintenance.result"));
-    auto* resultColumn = new QVBoxLayout(resultBox_);
-    resultColumn->setContentsMargins(0, 1, 0, 0);
-    resultColumn->setSpacing(2);
+    auto* resultColumn = Design::column(2, resultBox_, {0, 1, 0, 0});
     resultLine_ = new QHBoxLayout;
     resultLine_->setSpacing(4);
     resultText_ = new ToneLabel(QString(), 11, QFont::DemiBold, TextTone::primary(), resultBox_);

@@ -97,9 +97,7 @@ void MaintenanceView::rebuildList()
     rows_.clear();
     listContent_ = new QWidget;
     listContent_->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(listContent_);
-    column->setContentsMargins(20, 0, 20, 20);
-    column->setSpacing(6);
+    auto* column = Design::column(6, listContent_, {20, 0, 20, 20});
     for (MaintenanceTask::Category category : MaintenancePresentation::categoriesPresent(builtTasks_)) {
         auto* header = new QHBoxLayout;
         header->setContentsMargins(4, 10, 0, 2);

@@ -11,6 +11,7 @@
 #include "views/Shell/WindowOpener.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
+#include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
 #include "views/design/TintedButton.h"
@@ -169,9 +170,7 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
 {
     setObjectName(QStringLiteral("menubar.panel"));
     setFixedWidth(panelWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
+    auto* column = Design::column(12, this, {14, 14, 14, 14});
 
     auto* header = new QHBoxLayout;
     header->setSpacing(7);

@@ -209,9 +209,7 @@ FeatureRow::FeatureRow(const QString& systemImage, AdaptiveColor tint, const QSt
                        QWidget* parent)
     : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(14);
+    auto* row = Design::row(14, this, {14, 14, 14, 14});
     row->addWidget(new IconTile(systemImage, {.tint = tint, .size = 36, .corner = 9}, this), 0, Qt::AlignTop);
     auto* texts = Design::column(2);
     auto* titleLabel = new ToneLabel(title, 14, QFont::DemiBold, TextTone::primary(), this);
@@ -268,9 +266,7 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
     // Not granted: the drag handle, and the button with its hint or links.
     requestBlock_ = new QWidget(this);
     {
-        auto* row = new QHBoxLayout(requestBlock_);
-        row->setContentsMargins(0, 4, 0, 0);
-        row->setSpacing(18);
+        auto* row = Design::row(18, requestBlock_, {0, 4, 0, 0});
         row->addWidget(new AppBundleDragHandle(QString(), requestBlock_), 0, Qt::AlignTop);
         auto* divider = new QFrame(requestBlock_);
         divider->setFrameShape(QFrame::VLine);

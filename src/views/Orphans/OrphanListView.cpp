@@ -35,9 +35,7 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
       services_(std::move(options))
 {
     setObjectName(QStringLiteral("page.orphans"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 16);
-    column->setSpacing(16);
+    auto* column = Design::column(16, this, {28, 28, 28, 16});
 
     // The title, and the toolbar below it, so that both fit the narrowest
     // window.

@@ -175,9 +175,7 @@ StartupItemRow::StartupItemRow(const PerformanceStartupItem& item, std::function
 {
     setAttribute(Qt::WA_Hover);
     watchHover(*this, [this](bool hovering) { setHovering(hovering); });
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(12);
+    auto* row = Design::row(12, this, {16, 10, 16, 10});
     const AdaptiveColor tileTint = item.isDisabled ? Tint::neutral : Tint::accent;
     row->addWidget(new IconTile(PerformancePresenter::startupSymbol(item.domain), {.tint = tileTint, .size = 28, .corner = 8},
                                 this),
@@ -257,9 +255,7 @@ SnapshotRow::SnapshotRow(const PerformanceSnapshot& snapshot, bool isDeleting, b
                          std::function<void()> onDelete, QWidget* parent)
     : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(12);
+    auto* row = Design::row(12, this, {16, 10, 16, 10});
     row->addWidget(new IconTile(PerformancePresenter::snapshotSymbol(snapshot.kind),
                                 {.tint = PerformancePresenter::snapshotTint(snapshot.kind), .size = 28, .corner = 8}, this),
                    0, Qt::AlignTop);
@@ -318,9 +314,7 @@ EmptyInspectionRow::EmptyInspectionRow(const QString& systemImage, const QString
                                        QWidget* parent)
     : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(10);
+    auto* row = Design::row(10, this, {16, 14, 16, 14});
     auto* symbol = new SymbolView(systemImage, Tint::green, 18, this);
     symbol->setBoxWidth(30);
     row->addWidget(symbol, 0, Qt::AlignVCenter);

@@ -20,9 +20,7 @@ SectionLine::SectionLine(const QString& symbol, Design::AdaptiveColor tint, cons
                          const QString& sizeText, QWidget* parent)
     : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 10, 8, 4);
-    row->setSpacing(8);
+    auto* row = Design::row(8, this, {4, 10, 8, 4});
     row->addWidget(new Design::SymbolView(symbol, tint, 14, this));
     title_ = new Design::ToneLabel(title, 13, QFont::DemiBold, Design::TextTone::primary(), this);
     size_ = new Design::ToneLabel(sizeText, 12, QFont::Normal, Design::TextTone::secondary(), this);
@@ -49,9 +47,7 @@ ItemRow::ItemRow(Content content, bool checked, std::function<void(bool)> onTogg
         hovering_ = hovering;
         update();
     });
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 3, 8, 3);
-    row->setSpacing(10);
+    auto* row = Design::row(10, this, {4, 3, 8, 3});
     checkbox_ = new Design::AnimatedCheckbox(QString(), content_.tint, this);
     checkbox_->setChecked(checked);
     checkbox_->setAccessibleName(content_.name);

@@ -51,9 +51,7 @@ AppUpdateSettingsView::AppUpdateSettingsView(UpdateService& updater, std::functi
                                              QWidget* parent)
     : QWidget(parent), updater_(updater), openURL_(std::move(openURL))
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(14);
+    auto* column = Design::column(14, this, {0, 4, 0, 4});
 
     auto* heading = Design::row(12);
     auto* titles = Design::column(4);

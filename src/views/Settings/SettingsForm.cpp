@@ -68,9 +68,7 @@ Form::Form(QWidget* parent) : QWidget(parent)
     scroll->setFrameShape(QFrame::NoFrame);
     Design::useSlimScrollBars(*scroll);
     auto* content = new QWidget;
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(4, 4, 4, 12);
-    column_->setSpacing(8);
+    column_ = Design::column(8, content, {4, 4, 4, 12});
     scroll->setWidget(content);
     // The backdrop shows through (setWidget turns filling on).
     content->setAutoFillBackground(false);

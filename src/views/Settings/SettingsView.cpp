@@ -85,16 +85,12 @@ SettingsView::SettingsView(AppState& state, PermissionCoordinator& permission, b
     auto* block = new QWidget;
     block->setMaximumWidth(960);
     centring->addWidget(block);
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(18);
+    auto* column = Design::column(18, block, {24, 24, 24, 24});
 
     if (!standalone_) {
         header_ = new QWidget;
         header_->setObjectName(QStringLiteral("settings.header"));
-        auto* row = new QHBoxLayout(header_);
-        row->setContentsMargins(4, 0, 4, 0);
-        row->setSpacing(14);
+        auto* row = Design::row(14, header_, {4, 0, 4, 0});
         row->addWidget(new Design::IconTile(QStringLiteral("gearshape.fill"),
                                             {.tint = Design::Tint::accent, .size = 44, .corner = 12}));
         auto* titles = Design::column(3);

@@ -31,9 +31,7 @@ using namespace Design;
 AccessBanner::AccessBanner(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("accessBanner"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(12);
+    auto* row = Design::row(12, this, {14, 10, 14, 10});
 
     row->addWidget(new IconTile(QStringLiteral("lock.shield"), {Tint::orange, 32, 8, false, false}, this));
 
@@ -113,9 +111,7 @@ MainWindow::MainWindow(AppState& state, Options options, QWidget* parent)
     split->setStretchFactor(1, 1);
     split->setSizes({Sidebar::idealColumnWidth, minimumFrameWidth - Sidebar::idealColumnWidth});
 
-    detailLayout_ = new QVBoxLayout(detail_);
-    detailLayout_->setContentsMargins(0, 0, 0, 0);
-    detailLayout_->setSpacing(0);
+    detailLayout_ = Design::column(0, detail_);
     bannerHolder_ = new QWidget(detail_);
     auto* bannerLayout = new QVBoxLayout(bannerHolder_);
     bannerLayout->setContentsMargins(20, 14, 20, 0);

@@ -256,9 +256,7 @@ PermissionSheet::~PermissionSheet() = default;
 QWidget* PermissionSheet::makeHeader()
 {
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(22, 18, 22, 18);
-    row->setSpacing(14);
+    auto* row = Design::row(14, header, {22, 18, 22, 18});
     badge_ = new PaintedView(
         [this](QPainter& painter, const QRectF& bounds, Appearance appearance) {
             paintBadge(painter, bounds, appearance, coordinator_.hasFullDiskAccess());
@@ -279,9 +277,7 @@ QWidget* PermissionSheet::makeHeader()
 QWidget* PermissionSheet::makeRequestFace()
 {
     auto* face = new QWidget(this);
-    auto* column = new QVBoxLayout(face);
-    column->setContentsMargins(22, 18, 22, 18);
-    column->setSpacing(18);
+    auto* column = Design::column(18, face, {22, 18, 22, 18});
 
     // The drag handle beside the button that opens the settings.
     auto* actions = Design::row(14);
@@ -309,9 +305,7 @@ QWidget* PermissionSheet::makeRequestFace()
 
     // The three steps.
     auto* strip = softPanel(0, face);
-    auto* steps = new QHBoxLayout(strip);
-    steps->setContentsMargins(0, 4, 0, 4);
-    steps->setSpacing(0);
+    auto* steps = Design::row(0, strip, {0, 4, 0, 4});
     steps->addWidget(stepCell(1, Localizable::tr("Turn on Sorvane"), Localizable::tr("Toggle the row that appears."),
                               strip));
     steps->addWidget(stepCell(2, Localizable::tr("Authenticate"), Localizable::tr("Touch ID or password."), strip));
@@ -363,9 +357,7 @@ QWidget* PermissionSheet::makeRequestFace()
     blockedToggle_->setFont(Design::font(11.5, QFont::DemiBold));
     blockedColumn->addWidget(blockedToggle_);
     blockedLines_ = new QWidget(blocked_);
-    auto* lines = new QVBoxLayout(blockedLines_);
-    lines->setContentsMargins(0, 4, 0, 0);
-    lines->setSpacing(4);
+    Design::column(4, blockedLines_, {0, 4, 0, 0});
     blockedLines_->setVisible(false);
     blockedColumn->addWidget(blockedLines_);
     connect(blockedToggle_, &QAbstractButton::toggled, this, [this](bool open) { blockedLines_->setVisible(open); });
@@ -376,9 +368,7 @@ QWidget* PermissionSheet::makeRequestFace()
 QWidget* PermissionSheet::makeHelpPanel()
 {
     auto* panel = softPanel(0.06, this);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(10);
+    auto* column = Design::column(10, panel, {12, 12, 12, 12});
     column->addWidget(new ToneLabel(Localizable::tr("Try this if Sorvane doesn't appear:"), 11.5, QFont::DemiBold,
                                     TextTone::secondary(), panel));
     auto* row = Design::row(8);
@@ -399,9 +389,7 @@ QWidget* PermissionSheet::makeHelpPanel()
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(46);
         button->setAccessibleName(Localizable::tr(help.title));
-        auto* label = new QHBoxLayout(button);
-        label->setContentsMargins(10, 8, 10, 8);
-        label->setSpacing(10);
+        auto* label = Design::row(10, button, {10, 8, 10, 8});
         auto* tile = new IconTile(QString::fromLatin1(help.symbol), {.tint = Tint::orange, .size = 30, .corner = 7},
                                   button);
         tile->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -429,9 +417,7 @@ QWidget* PermissionSheet::makeHelpPanel()
 QWidget* PermissionSheet::makeGrantedFace()
 {
     auto* face = new QWidget(this);
-    auto* column = new QVBoxLayout(face);
-    column->setContentsMargins(0, 28, 0, 28);
-    column->setSpacing(10);
+    auto* column = Design::column(10, face, {0, 28, 0, 28});
     column->addWidget(new SuccessMedal(Tint::green, 72, face), 0, Qt::AlignHCenter);
     column->addWidget(new ToneLabel(Localizable::tr("Access granted"), 15, QFont::Bold, TextTone::primary(), face), 0,
                       Qt::AlignHCenter);
@@ -444,9 +430,7 @@ QWidget* PermissionSheet::makeGrantedFace()
 QWidget* PermissionSheet::makeFooter()
 {
     auto* footer = new QWidget(this);
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(22, 14, 22, 14);
-    row->setSpacing(12);
+    auto* row = Design::row(12, footer, {22, 14, 22, 14});
     auto* skip = linkButton(Localizable::tr("Skip for now"), false, true, footer);
     skip->setObjectName(QStringLiteral("permissionSheet.skip"));
     connect(skip, &QPushButton::clicked, this, [this] {

@@ -42,9 +42,7 @@ QLabel* sectionTitle(const QString& english, QWidget* parent)
 QWidget* inset(QWidget* child, QWidget* parent)
 {
     auto* holder = new QWidget(parent);
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(rowInset, rowGap, rowInset, rowGap);
-    layout->setSpacing(0);
+    auto* layout = Design::column(0, holder, {rowInset, rowGap, rowInset, rowGap});
     layout->addWidget(child);
     return holder;
 }
@@ -138,9 +136,7 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     useSlimScrollBars(*scroll);
     auto* list = new QWidget(scroll);
     list->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 6, 0, 8);
-    column->setSpacing(0);
+    auto* column = Design::column(0, list, {0, 6, 0, 8});
 
     for (const Section& section : sections()) {
         column->addWidget(sectionTitle(section.title, list));

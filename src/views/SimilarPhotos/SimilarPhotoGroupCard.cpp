@@ -7,6 +7,7 @@
 #include "views/Components/PlainToolTip.h"
 #include "views/SimilarPhotos/SimilarPhotosText.h"
 #include "views/design/Button.h"
+#include "views/design/Components.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
 #include "views/design/ToneLabel.h"
@@ -184,9 +185,7 @@ SimilarPhotoTile::SimilarPhotoTile(SimilarPhoto photo, std::function<void()> onR
     : QWidget(parent), photo_(std::move(photo)), onReveal_(std::move(onReveal))
 {
     setObjectName(QStringLiteral("similarPhotos.tile"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(9);
+    auto* column = Design::column(9, this, {10, 10, 10, 10});
 
     area_ = new ThumbnailArea(photo_.thumbnailData, this);
     column->addWidget(area_);

@@ -141,9 +141,7 @@ SimilarPhotosView::SimilarPhotosView(std::unique_ptr<SimilarPhotoFinder> finder,
     // The column: at most 1040 wide with 24 around, centred in the page.
     auto* columnWidget =
         Design::scrollingColumn(scroll_, {.maximumWidth = columnWidth, .columnStretch = 1, .roomStretch = 0});
-    column_ = new QVBoxLayout(columnWidget);
-    column_->setContentsMargins(24, 24, 24, 24);
-    column_->setSpacing(14);
+    column_ = Design::column(14, columnWidget, {24, 24, 24, 24});
 
     column_->addWidget(buildHeader());
     locationCard_ = buildLocationCard();

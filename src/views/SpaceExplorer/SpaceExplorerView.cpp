@@ -64,9 +64,7 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     modelOptions.scan = std::move(options.scan);
     model_ = new SpaceExplorerViewModel(std::move(modelOptions), this);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
+    auto* column = Design::column(14, this, {24, 24, 24, 24});
 
     // Header.
     QHBoxLayout* header =
@@ -217,9 +215,7 @@ QWidget* SpaceExplorerView::buildResult()
 {
     auto* holder = new QWidget(content_);
     holder->setObjectName(QStringLiteral("spaceExplorer.result"));
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 2);
-    column->setSpacing(14);
+    auto* column = Design::column(14, holder, {0, 0, 0, 2});
 
     auto* summary = new Design::ResultSummaryCard(Localizable::tr("Partial result"), holder);
     summary->setObjectName(QStringLiteral("spaceExplorer.summary"));

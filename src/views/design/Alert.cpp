@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "views/design/Button.h"
+#include "views/design/Components.h"
 #include "views/design/Tokens.h"
 
 #include <QHBoxLayout>
@@ -38,9 +39,7 @@ Alert::Alert(const QString& title, const QString& message, QList<Button> buttons
     setWindowTitle(Localizable::tr(title.toUtf8().constData()));
     setMinimumWidth(320);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 16);
-    column->setSpacing(8);
+    auto* column = Design::column(8, this, {20, 18, 20, 16});
 
     title_ = new QLabel(Localizable::tr(title.toUtf8().constData()), this);
     title_->setObjectName(QStringLiteral("alert.title"));

@@ -422,18 +422,18 @@ void AnimatedCheckbox::paintEvent(QPaintEvent*)
         paintFocusRing(painter, text().isEmpty() ? box.adjusted(-2, -2, 2, 2) : QRectF(rect()), 6, appearance);
 }
 
-QHBoxLayout* row(int spacing, QWidget* parent)
+QHBoxLayout* row(int spacing, QWidget* parent, const QMargins& margins)
 {
     auto* layout = parent ? new QHBoxLayout(parent) : new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(margins);
     layout->setSpacing(spacing);
     return layout;
 }
 
-QVBoxLayout* column(int spacing, QWidget* parent)
+QVBoxLayout* column(int spacing, QWidget* parent, const QMargins& margins)
 {
     auto* layout = parent ? new QVBoxLayout(parent) : new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(margins);
     layout->setSpacing(spacing);
     return layout;
 }

@@ -211,8 +211,9 @@ private:
 // is named after the text for assistive tools.
 QWidget* busyState(const QString& text, int barWidth, QWidget* parent);
 
-// Box layouts without margins, `spacing` apart; set on `parent` when given.
-QHBoxLayout* row(int spacing, QWidget* parent = nullptr);
-QVBoxLayout* column(int spacing, QWidget* parent = nullptr);
+// Box layouts `spacing` apart, inset by `margins` (none unless given); set on
+// `parent` when given.
+QHBoxLayout* row(int spacing, QWidget* parent = nullptr, const QMargins& margins = {});
+QVBoxLayout* column(int spacing, QWidget* parent = nullptr, const QMargins& margins = {});
 
 }  // namespace Design

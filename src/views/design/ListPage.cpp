@@ -102,9 +102,7 @@ QVBoxLayout* ListPage::scrollColumn(QScrollArea& scroll, const QMargins& margins
 {
     auto* body = new QWidget(&scroll);
     body->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(margins);
-    column->setSpacing(spacing);
+    auto* column = Design::column(spacing, body, margins);
     scroll.setWidget(body);
     return column;
 }
