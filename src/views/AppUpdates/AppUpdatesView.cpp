@@ -42,11 +42,9 @@ ToneLabel* wrapped(const QString& text, double points, QFont::Weight weight, Tex
 QHBoxLayout* tileBeside(QWidget* card, const QString& symbol, AdaptiveColor tint, double size, double corner,
                         QWidget* title, QWidget* note)
 {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    auto* row = Design::row(12);
     row->addWidget(new IconTile(symbol, {.tint = tint, .size = size, .corner = corner}, card), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    auto* texts = Design::column(3);
     texts->addWidget(title);
     if (note)
         texts->addWidget(note);
@@ -265,8 +263,7 @@ QWidget* AppUpdatesView::makeContentCard()
         break;
     case Content::checking: {
         auto* surface = new CardSurface({.padding = 18, .elevation = CardElevation::standard});
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
+        auto* row = Design::row(12);
         row->addWidget(new ActivitySpinner(surface));
         auto* texts = new QVBoxLayout;
         texts->addWidget(new ToneLabel(Localizable::tr("Checking Homebrew casks"), 15, QFont::DemiBold, TextTone::primary(), surface));
@@ -339,9 +336,7 @@ QWidget* AppUpdatesView::makeUpdatesCard()
     auto* card = new CardSurface({.padding = 0, .elevation = CardElevation::standard});
     auto* column = card->contentLayout();
     column->setSpacing(0);
-    auto* head = new QVBoxLayout;
-    head->setContentsMargins(16, 14, 16, 12);
-    head->setSpacing(2);
+    auto* head = Design::column(2, nullptr, {16, 14, 16, 12});
     auto* count = new ToneLabel(AppUpdatesPresentation::updateCountTitle(u.updates().size()), 15, QFont::DemiBold,
                                 TextTone::primary(), card);
     count->setObjectName(QStringLiteral("appUpdates.count"));
@@ -401,10 +396,8 @@ QWidget* AppUpdatesView::makeRow(const ManagedAppUpdate& update)
         line->addWidget(tile);
     }
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* nameLine = new QHBoxLayout;
-    nameLine->setSpacing(6);
+    auto* texts = Design::column(2);
+    auto* nameLine = Design::row(6);
     auto* nameLabel = new ToneLabel(name, 13, QFont::DemiBold, TextTone::primary(), row);
     nameLabel->setObjectName(QStringLiteral("appUpdates.name"));
     nameLine->addWidget(nameLabel);
@@ -427,8 +420,7 @@ QWidget* AppUpdatesView::makeRow(const ManagedAppUpdate& update)
     line->addLayout(texts, 1);
     line->addSpacing(18);
 
-    auto* available = new QVBoxLayout;
-    available->setSpacing(1);
+    auto* available = Design::column(1);
     available->addWidget(new ToneLabel(Localizable::tr("Available"), 10, QFont::Normal, TextTone::tertiary(), row), 0, Qt::AlignRight);
     auto* version = new ToneLabel(update.currentVersion, TextTone::primary(), row);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -44,8 +44,7 @@ QWidget* AppleFeaturesView::makeBackupSection(QWidget* parent)
     auto* layout = Design::column(14, section);
 
     auto* header = row(16);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(5);
+    auto* texts = Design::column(5);
     auto* title = new ToneLabel(Localizable::tr("iPhone and iPad backups"), 16, QFont::DemiBold, TextTone::primary(),
                                 section);
     title->setAccessibleName(title->text());
@@ -83,9 +82,7 @@ QWidget* AppleFeaturesView::makeBackupSection(QWidget* parent)
     layout->addWidget(busyLine_);
 
     // Issues, the empty text or the list: rebuilt when they change.
-    backupContent_ = new QVBoxLayout;
-    backupContent_->setContentsMargins(0, 0, 0, 0);
-    backupContent_->setSpacing(14);
+    backupContent_ = Design::column(14);
     layout->addLayout(backupContent_);
     return section;
 }
@@ -158,8 +155,7 @@ void AppleFeaturesView::refreshBackups()
         connect(check, &QCheckBox::toggled, this,
                 [this, path = backup.path](bool on) { setBackupSelected(path, on); });
         line->addWidget(check, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(3);
+        auto* texts = Design::column(3);
         auto* name = new ToneLabel(backup.name(), 13, QFont::Medium, TextTone::primary(), rowWidget);
         name->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(name);
@@ -167,8 +163,7 @@ void AppleFeaturesView::refreshBackups()
         texts->addWidget(new ToneLabel(P::modifiedText(backup.modifiedAt), 11, QFont::Normal, TextTone::secondary(),
                                        rowWidget));
         line->addLayout(texts, 1);
-        auto* trailing = new QVBoxLayout;
-        trailing->setSpacing(4);
+        auto* trailing = Design::column(4);
         auto* size = new ToneLabel(ByteCountFormatter::string(backup.allocatedSize), 12, QFont::Medium,
                                    TextTone::primary(), rowWidget);
         trailing->addWidget(size, 0, Qt::AlignRight);

@@ -128,8 +128,7 @@ DeviceBackupConfirmation::DeviceBackupConfirmation(const QList<DeviceBackup>& ba
     auto* list = new QWidget(scroll);
     auto* rows = Design::column(8, list);
     for (const DeviceBackup& backup : backups) {
-        auto* row = new QVBoxLayout;
-        row->setSpacing(2);
+        auto* row = Design::column(2);
         PathLabel* path = makePathLine(backup.path, 11, list);
         path->setTone(TextTone::primary());
         row->addWidget(path);

@@ -60,12 +60,10 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
 
     // Header: the application and the selected size.
     auto* header = new Design::CardSurface({.padding = 16, .tint = Design::Tint::purple, .cornerRadius = 10}, this);
-    auto* headerRow = new QHBoxLayout;
-    headerRow->setSpacing(12);
+    auto* headerRow = Design::row(12);
     icon_ = new QLabel(header);
     icon_->setFixedSize(52, 52);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
+    auto* names = Design::column(2);
     name_ = new Design::ToneLabel(QString(), 17, QFont::Bold, Design::TextTone::primary(), header);
     name_->setObjectName(QStringLiteral("appFiles.name"));
     identifier_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), header);

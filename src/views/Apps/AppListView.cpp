@@ -143,8 +143,7 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     column->setContentsMargins(20, 24, 20, 12);
     column->setSpacing(14);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(10);
+    auto* header = Design::row(10);
     title_ = new Design::ToneLabel(QString(), 26, QFont::DemiBold, Design::TextTone::primary(), this);
     title_->setObjectName(QStringLiteral("apps.title"));
     refresh_ = new Design::TintedButton(Localizable::tr("Refresh"), Design::Tint::purple, QStringLiteral("arrow.clockwise"),

@@ -156,8 +156,7 @@ QWidget* CategoryDetailView::buildHeader()
     tileLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(tileHolder_, 0, Qt::AlignTop);
 
-    auto* text = new QVBoxLayout();
-    text->setSpacing(7);
+    auto* text = Design::column(7);
     title_ = new ToneLabel(QString(), 26, QFont::DemiBold, TextTone::primary(), header);
     title_->setObjectName(QStringLiteral("category.title"));
     description_ = new ToneLabel(QString(), 13, QFont::Normal, TextTone::secondary(), header);
@@ -225,8 +224,7 @@ QWidget* CategoryDetailView::buildItems()
     });
     filterColumn->addWidget(searchBox);
 
-    auto* menus = new QHBoxLayout();
-    menus->setSpacing(12);
+    auto* menus = Design::row(12);
     const auto addMenu = [&](const char* title, QComboBox*& menu, int maximumWidth) {
         auto* label = new ToneLabel(Localizable::tr(title), 12, QFont::Normal, TextTone::secondary(), filters);
         menu = new QComboBox(filters);
@@ -332,8 +330,7 @@ QWidget* CategoryDetailView::buildItems()
     auto* bar = new SelectionBar(items_);
     bar->setObjectName(QStringLiteral("category.selectionBar"));
     auto* barRow = Design::row(16, bar, {28, 18, 28, 18});
-    auto* barText = new QVBoxLayout();
-    barText->setSpacing(4);
+    auto* barText = Design::column(4);
     selection_ = new ToneLabel(QString(), 13, QFont::DemiBold, TextTone::primary(), bar);
     selection_->setObjectName(QStringLiteral("category.selected"));
     barText->addWidget(selection_);

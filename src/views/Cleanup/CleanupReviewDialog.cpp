@@ -49,8 +49,7 @@ CleanupReviewDialog::CleanupReviewDialog(QList<CleanableItem> items, QHash<QUuid
 
     auto* column = Design::column(16, this, {24, 24, 24, 24});
 
-    auto* heading = new QVBoxLayout();
-    heading->setSpacing(6);
+    auto* heading = Design::column(6);
     heading->addWidget(new ToneLabel(Localizable::tr("Review removal"), 17, QFont::DemiBold, TextTone::primary(), this));
     qint64 total = 0;
     for (const CleanableItem& item : items_)
@@ -86,8 +85,7 @@ CleanupReviewDialog::CleanupReviewDialog(QList<CleanableItem> items, QHash<QUuid
 
     // Return and Escape answer "Cancel"; the removal is only a deliberate
     // press of its own button.
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
+    auto* buttons = Design::row(8);
     buttons->addStretch(1);
     cancel_ = new Button(Localizable::tr("Cancel"), this);
     cancel_->setAutoDefault(false);
@@ -131,8 +129,7 @@ void CleanupReviewDialog::buildMore(int count)
         block->setObjectName(QStringLiteral("cleanup.review.item"));
         auto* blockLayout = Design::column(5, block, {0, 12, 0, 12});
 
-        auto* top = new QHBoxLayout();
-        top->setSpacing(12);
+        auto* top = Design::row(12);
         auto* name = wrapping(item.name, 13, QFont::Medium, TextTone::primary(), block);
         name->setObjectName(QStringLiteral("cleanup.review.name"));
         top->addWidget(name, 1, Qt::AlignTop);

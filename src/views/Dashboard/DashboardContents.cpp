@@ -22,12 +22,6 @@ CardSurface* card(double padding, QWidget* parent)
     return new CardSurface({.padding = padding, .elevation = CardElevation::flat, .cornerRadius = 10}, parent);
 }
 
-QVBoxLayout* stack(QWidget* owner, int spacing)
-{
-    auto* layout = Design::column(spacing, owner);
-    return layout;
-}
-
 }  // namespace
 
 // ---- rows ----
@@ -67,7 +61,7 @@ QWidget* resultRows(DashboardView& page, const QList<CategoryResult>& results, s
 IdleContent::IdleContent(DashboardView& page, QWidget* parent) : PhaseContent(page, parent)
 {
     setObjectName(QStringLiteral("dashboard.idle"));
-    QVBoxLayout* column = stack(this, 20);
+    auto* column = Design::column(20, this);
 
     CardSurface* diskCard = card(20, this);
     diskCard->setObjectName(QStringLiteral("dashboard.disk"));
@@ -76,10 +70,8 @@ IdleContent::IdleContent(DashboardView& page, QWidget* parent) : PhaseContent(pa
     rebuildDisk();
 
     CardSurface* scanCard = card(18, this);
-    auto* scanRow = new QHBoxLayout;
-    scanRow->setSpacing(20);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(6);
+    auto* scanRow = Design::row(20);
+    auto* texts = Design::column(6);
     texts->addWidget(new ToneLabel(Localizable::tr("Review cleanup"), 16, QFont::DemiBold, Tone::primary(), scanCard));
     auto* introduction = new ToneLabel(scanIntroduction(), 12, QFont::Normal, Tone::secondary(), scanCard);
     introduction->setWordWrap(true);
@@ -93,11 +85,10 @@ IdleContent::IdleContent(DashboardView& page, QWidget* parent) : PhaseContent(pa
     scanCard->contentLayout()->addLayout(scanRow);
     column->addWidget(scanCard);
 
-    auto* tools = new QHBoxLayout;
-    tools->setSpacing(16);
+    auto* tools = Design::row(16);
     for (const ToolColumn& toolColumn : toolColumns()) {
         auto* holder = new QWidget(this);
-        QVBoxLayout* list = stack(holder, 10);
+        auto* list = Design::column(10, holder);
         list->addWidget(new SectionHeading(Localizable::tr(toolColumn.title), std::nullopt, holder));
         CardSurface* cards = card(0, holder);
         cards->contentLayout()->setSpacing(0);
@@ -138,15 +129,12 @@ void IdleContent::rebuildDisk()
 
     auto* parent = diskBody_->parentWidget();
     disk_ = new QWidget(parent);
-    QVBoxLayout* body = stack(disk_, 14);
+    auto* body = Design::column(14, disk_);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(10);
-    auto* figures = new QVBoxLayout;
-    figures->setSpacing(4);
+    auto* header = Design::row(10);
+    auto* figures = Design::column(4);
     figures->addWidget(new ToneLabel(Localizable::tr("Mac storage"), 13, QFont::DemiBold, Tone::primary(), disk_));
-    auto* freeRow = new QHBoxLayout;
-    freeRow->setSpacing(6);
+    auto* freeRow = Design::row(6);
     free_ = new ToneLabel(ByteCountFormatter::string(disk.freeSpace), 26, QFont::DemiBold, Tone::primary(), disk_);
     free_->setObjectName(QStringLiteral("dashboard.disk.free"));
     freeRow->addWidget(free_, 0, Qt::AlignBottom);
@@ -180,8 +168,7 @@ void IdleContent::rebuildDisk()
     meter_->setAttribute(Qt::WA_TransparentForMouseEvents);
     body->addWidget(meter_);
 
-    auto* legendRow = new QHBoxLayout;
-    legendRow->setSpacing(24);
+    auto* legendRow = Design::row(24);
     QPointer<DashboardView> target(&page_);
     for (const ChartSegment& segment : segments) {
         auto* entry = new LegendEntry(
@@ -222,14 +209,13 @@ void IdleContent::followHover(const std::optional<QString>& hovered)
 ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseContent(page, parent)
 {
     setObjectName(QStringLiteral("dashboard.scanning"));
-    column_ = stack(this, 20);
+    column_ = Design::column(20, this);
     CardSurface* progress = card(20, this);
     QVBoxLayout* body = progress->contentLayout();
     body->setSpacing(14);
 
     auto* top = new QHBoxLayout;
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(5);
+    auto* texts = Design::column(5);
     texts->addWidget(new ToneLabel(Localizable::tr("Scanning your Mac"), 18, QFont::DemiBold, Tone::primary(), progress));
     category_ = new ToneLabel(QString(), 12, QFont::Normal, Tone::secondary(), progress);
     texts->addWidget(category_);
@@ -243,8 +229,7 @@ ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseCo
     ticker_ = new ScanPathTicker(page.state().scanTicker(), progress);
     body->addWidget(ticker_);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(10);
+    auto* actions = Design::row(10);
     auto* stop = new Button(Localizable::tr("Stop scan"), {.size = Button::Size::small}, progress);
     stop->setObjectName(QStringLiteral("dashboard.stopScan"));
     connect(stop, &QPushButton::clicked, this, [this] { page_.state().cancelScan(); });
@@ -270,7 +255,7 @@ void ScanningContent::refresh()
         return;
     auto* found = new QWidget(this);
     found->setObjectName(QStringLiteral("dashboard.foundSoFar"));
-    QVBoxLayout* list = stack(found, 10);
+    auto* list = Design::column(10, found);
     list->addWidget(new SectionHeading(Localizable::tr("Found so far"),
                                        Localizable::tr("%1 items").arg(state.totalItemCount()), found));
     list->addWidget(resultRows(page_, results, foundSoFarRows, found));
@@ -284,18 +269,16 @@ void ScanningContent::refresh()
 ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseContent(page, parent)
 {
     setObjectName(QStringLiteral("dashboard.results"));
-    column_ = stack(this, 20);
+    column_ = Design::column(20, this);
     const bool cancelled = page.state().scanWasCancelled();
 
     CardSurface* summary = card(20, this);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(24);
+    auto* row = Design::row(24);
     row->addWidget(new IconTile(cancelled ? QStringLiteral("stop.circle") : QStringLiteral("checklist"),
                                 {.tint = cancelled ? Tint::orange : Tint::accent, .size = 32, .corner = 8},
                                 summary),
                    0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(5);
+    auto* texts = Design::column(5);
     title_ = new ToneLabel(cancelled ? Localizable::tr("Scan stopped") : Localizable::tr("Scan complete"), 18, QFont::DemiBold, Tone::primary(),
                            summary);
     texts->addWidget(title_);
@@ -307,8 +290,7 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
     texts->addStretch(1);
     row->addLayout(texts, 1);
 
-    auto* selectedColumn = new QVBoxLayout;
-    selectedColumn->setSpacing(2);
+    auto* selectedColumn = Design::column(2);
     auto* selectedCaption = new ToneLabel(Localizable::tr("Selected"), 10.5, QFont::Normal, Tone::secondary(), summary);
     selectedColumn->addWidget(selectedCaption, 0, Qt::AlignRight);
     selected_ = new CountUpBytes(page.state().totalSelectedSize(), summary);
@@ -319,8 +301,7 @@ ResultsContent::ResultsContent(DashboardView& page, QWidget* parent) : PhaseCont
     selectedColumn->addStretch(1);
     row->addLayout(selectedColumn);
 
-    auto* actions = new QVBoxLayout;
-    actions->setSpacing(8);
+    auto* actions = Design::column(8);
     clean_ = new Button(QString(), {.style = Button::Style::prominent, .symbol = QStringLiteral("trash")}, summary);
     clean_->setObjectName(QStringLiteral("dashboard.clean"));
     connect(clean_, &QPushButton::clicked, this, [this] { page_.prepareCleanupConfirmation(); });
@@ -352,17 +333,15 @@ void ResultsContent::refresh()
 
     delete list_;
     auto* list = new QWidget(this);
-    QVBoxLayout* column = stack(list, 10);
+    auto* column = Design::column(10, list);
     if (results.isEmpty()) {
         list->setObjectName(QStringLiteral("dashboard.emptyResults"));
         CardSurface* empty = card(28, list);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(18);
+        auto* row = Design::row(18);
         auto* symbol = new SymbolView(QStringLiteral("checkmark.circle"), 28, empty);
         symbol->setTone(Tone::secondary());
         row->addWidget(symbol, 0, Qt::AlignVCenter);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(5);
+        auto* texts = Design::column(5);
         texts->addWidget(new ToneLabel(cancelled ? Localizable::tr("No results yet") : Localizable::tr("Nothing to clean"), 18,
                                        QFont::DemiBold, Tone::primary(), empty));
         auto* line = new ToneLabel(cancelled ? Localizable::tr("Run the scan again when you are ready to check every area.")
@@ -389,7 +368,7 @@ void ResultsContent::refresh()
 CleaningContent::CleaningContent(DashboardView& page, QWidget* parent) : PhaseContent(page, parent)
 {
     setObjectName(QStringLiteral("dashboard.cleaning"));
-    QVBoxLayout* column = stack(this, 0);
+    auto* column = Design::column(0, this);
     CardSurface* progress = card(20, this);
     QVBoxLayout* body = progress->contentLayout();
     body->setSpacing(16);
@@ -418,7 +397,7 @@ void CleaningContent::refresh()
 CleanedContent::CleanedContent(DashboardView& page, QWidget* parent) : PhaseContent(page, parent)
 {
     setObjectName(QStringLiteral("dashboard.cleaned"));
-    column_ = stack(this, 0);
+    column_ = Design::column(0, this);
     refresh();
 }
 
@@ -429,14 +408,12 @@ void CleanedContent::refresh()
     delete card_;
     CardSurface* outcome = card(24, this);
     outcome->setObjectName(QStringLiteral("dashboard.cleanedCard"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(16);
+    auto* row = Design::row(16);
     auto* symbol = new SymbolView(lines.symbol, 28, outcome);
     symbol->setObjectName(QStringLiteral("dashboard.cleaned.symbol"));
     symbol->setTint(lines.tint);
     row->addWidget(symbol, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(9);
+    auto* texts = Design::column(9);
     auto* title = new ToneLabel(lines.title, 20, QFont::DemiBold, Tone::primary(), outcome);
     title->setObjectName(QStringLiteral("dashboard.cleaned.title"));
     texts->addWidget(title);

@@ -72,10 +72,8 @@ DashboardView::DashboardView(AppState& state, DetailPages::Navigate onNavigate, 
     column_ = Design::column(20, columnHost, {28, 24, 28, 24});
 
     // Header: title and subtitle, the chip and the last activity.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(16);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(5);
+    auto* header = Design::row(16);
+    auto* titles = Design::column(5);
     auto* title = new ToneLabel(Localizable::tr("Overview"), 24, QFont::DemiBold, Tone::primary(), columnHost);
     QFont titleFont = title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.45);
@@ -85,8 +83,7 @@ DashboardView::DashboardView(AppState& state, DetailPages::Navigate onNavigate, 
     subtitle_->setObjectName(QStringLiteral("dashboard.subtitle"));
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
-    chipColumn_ = new QVBoxLayout;
-    chipColumn_->setSpacing(7);
+    chipColumn_ = Design::column(7);
     lastActivity_ = new ToneLabel(QString(), 10.5, QFont::Normal, Tone::tertiary(), columnHost);
     lastActivity_->setObjectName(QStringLiteral("dashboard.lastActivity"));
     chipColumn_->addWidget(lastActivity_, 0, Qt::AlignRight);

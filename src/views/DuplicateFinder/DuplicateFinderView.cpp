@@ -118,11 +118,9 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
 
     // Header.
     auto* header = new Design::CardSurface({18, std::nullopt, Design::CardElevation::flat, Design::Tint::accent, 10}, this);
-    auto* headerRow = new QHBoxLayout;
-    headerRow->setSpacing(14);
+    auto* headerRow = Design::row(14);
     headerRow->addWidget(new Design::IconTile(QStringLiteral("square.on.square"), {Design::Tint::accent, 42, 11}, header));
-    auto* headerText = new QVBoxLayout;
-    headerText->setSpacing(4);
+    auto* headerText = Design::column(4);
     headerText->addWidget(label(Localizable::tr("Duplicate Finder"), 22, QFont::Bold, Design::TextTone::primary(), header));
     // Mostly the folder: shortened in its middle rather than widening the page.
     subtitle_ = new PathLabel(13, QFont::Normal, Design::TextTone::secondary(), header, false);
@@ -260,12 +258,9 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
             divider->setFixedHeight(38);
             metricsRow->addWidget(divider);
         }
-        auto* metric = new QHBoxLayout;
-        metric->setContentsMargins(14, 0, 14, 0);
-        metric->setSpacing(9);
+        auto* metric = Design::row(9, nullptr, {14, 0, 14, 0});
         metric->addWidget(new Design::IconTile(QString::fromLatin1(metrics[i].icon), {metrics[i].tint, 30, 8}, summaryCard));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
+        auto* texts = Design::column(1);
         metrics_[i] = label(QString(), 15, QFont::DemiBold, Design::TextTone::primary(), summaryCard);
         metrics_[i]->setObjectName(QStringLiteral("duplicates.metric%1").arg(i));
         texts->addWidget(metrics_[i]);
@@ -322,10 +317,8 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     auto* bar = new Design::CardSurface({14, std::nullopt, Design::CardElevation::raised, std::nullopt, 10}, this);
     selectionBar_ = bar;
     selectionBar_->setObjectName(QStringLiteral("duplicates.selectionBar"));
-    auto* barRow = new QHBoxLayout;
-    barRow->setSpacing(12);
-    auto* barTexts = new QVBoxLayout;
-    barTexts->setSpacing(2);
+    auto* barRow = Design::row(12);
+    auto* barTexts = Design::column(2);
     selectionTitle_ = label(QString(), 14, QFont::DemiBold, Design::TextTone::primary(), bar);
     selectionTitle_->setObjectName(QStringLiteral("duplicates.selectionTitle"));
     selectionDetail_ = label(QString(), 11, QFont::Normal, Design::TextTone::secondary(), bar);

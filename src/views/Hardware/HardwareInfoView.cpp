@@ -98,9 +98,7 @@ HardwareInfoView::HardwareInfoView(AppState& state, Options options, QWidget* pa
     column->addWidget(header);
 
     // Battery and machine, rebuilt as the state object's facts change.
-    facts_ = new QVBoxLayout;
-    facts_->setContentsMargins(0, 0, 0, 0);
-    facts_->setSpacing(16);
+    facts_ = Design::column(16);
     column->addLayout(facts_);
 
     column->addWidget(makeSensorsCard());
@@ -182,10 +180,8 @@ QWidget* HardwareInfoView::makeBatteryCard()
     surface->setObjectName(QStringLiteral("hardware.battery"));
     surface->contentLayout()->addWidget(cardTitle(Localizable::tr("Battery"), QStringLiteral("battery.100"), tint, surface));
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(24);
-    auto* figure = new QVBoxLayout;
-    figure->setSpacing(2);
+    auto* row = Design::row(24);
+    auto* figure = Design::column(2);
     auto* health = new ToneLabel(HardwareInfoText::healthText(battery.healthPercent), 44, QFont::Bold,
                                  TextTone::of(tint), surface);
     health->setObjectName(QStringLiteral("hardware.health"));
@@ -194,8 +190,7 @@ QWidget* HardwareInfoView::makeBatteryCard()
     figure->addStretch(1);
     row->addLayout(figure);
 
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(8);
+    auto* rows = Design::column(8);
     const QString dash = QStringLiteral("—");
     rows->addWidget(infoRow(Localizable::tr("Condition"), battery.condition, surface));
     rows->addWidget(infoRow(Localizable::tr("Cycle Count"), battery.cycleCount ? QString::number(*battery.cycleCount) : dash, surface));
@@ -213,12 +208,10 @@ QWidget* HardwareInfoView::makeNoBatteryCard()
 {
     auto* surface = card(this);
     surface->setObjectName(QStringLiteral("hardware.noBattery"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    auto* row = Design::row(12);
     row->addWidget(new Design::IconTile(QStringLiteral("bolt.slash.fill"), {.tint = Design::Tint::purple, .size = 32, .corner = 8}, surface),
                    0, Qt::AlignVCenter);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
+    auto* text = Design::column(2);
     text->addWidget(new ToneLabel(Localizable::tr("No Battery"), 14, QFont::DemiBold, TextTone::primary(), surface));
     text->addWidget(new ToneLabel(Localizable::tr("This Mac has no internal battery."), 11.5, QFont::Normal, TextTone::secondary(), surface));
     row->addLayout(text, 1);
@@ -232,8 +225,7 @@ QWidget* HardwareInfoView::makeMachineCard()
     auto* surface = card(this);
     surface->setObjectName(QStringLiteral("hardware.machine"));
     surface->contentLayout()->addWidget(cardTitle(Localizable::tr("Machine"), QStringLiteral("desktopcomputer"), Design::Tint::blue, surface));
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(8);
+    auto* rows = Design::column(8);
     rows->addWidget(infoRow(Localizable::tr("Chip"), machine.chip, surface));
     rows->addWidget(infoRow(Localizable::tr("Cores"), QString::number(machine.coreCount), surface));
     rows->addWidget(infoRow(Localizable::tr("Memory"), ByteCountFormatter::memoryString(machine.totalRAM), surface));
@@ -253,8 +245,7 @@ QWidget* HardwareInfoView::makeSensorsCard()
     surface->setObjectName(QStringLiteral("hardware.sensors"));
     surface->contentLayout()->addWidget(
         cardTitle(Localizable::tr("Live Sensors"), QStringLiteral("gauge.with.dots.needle.67percent"), Design::Tint::cyan, surface));
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(8);
+    auto* rows = Design::column(8);
     rows->addWidget(infoRow(Localizable::tr("CPU Load"), QString(), surface));
     rows->addWidget(infoRow(Localizable::tr("CPU Temperature"), QString(), surface));
     rows->addWidget(infoRow(Localizable::tr("Fan Speed"), QString(), surface));

@@ -112,14 +112,12 @@ LeftoverAlertCard::LeftoverAlertCard(const LeftoverAlert& alert, QWidget* parent
     column->setSpacing(12);
 
     // Header.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(10);
+    auto* header = Design::row(10);
     header->addWidget(new Design::IconTile(QStringLiteral("app.dashed"), {.tint = Design::Tint::pink, .size = 34,
                                                                           .corner = 9},
                                            card),
                       0, Qt::AlignTop);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
+    auto* names = Design::column(2);
     name_ = new Design::ToneLabel(QString(), 15, QFont::DemiBold, Design::TextTone::primary(), card);
     name_->setObjectName(QStringLiteral("leftovers.card.name"));
     auto* identifier = new MiddleElidedLabel(QString(), Design::TextTone::secondary(), card);
@@ -146,8 +144,7 @@ LeftoverAlertCard::LeftoverAlertCard(const LeftoverAlert& alert, QWidget* parent
     column->addLayout(header);
 
     // Warning.
-    auto* warning = new QHBoxLayout;
-    warning->setSpacing(6);
+    auto* warning = Design::row(6);
     warning->addWidget(new Design::SymbolView(QStringLiteral("exclamationmark.triangle.fill"), Design::Tint::orange, 11,
                                               card));
     auto* warningText = new Design::ToneLabel(
@@ -158,8 +155,7 @@ LeftoverAlertCard::LeftoverAlertCard(const LeftoverAlert& alert, QWidget* parent
     column->addLayout(warning);
     column->addWidget(new Design::Divider(0, card));
 
-    rowsLayout_ = new QVBoxLayout;
-    rowsLayout_->setSpacing(6);
+    rowsLayout_ = Design::column(6);
     column->addLayout(rowsLayout_);
     column->addWidget(new Design::Divider(0, card));
 

@@ -34,12 +34,10 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, Options options, QWi
 
     // The header card.
     auto* header = new Design::CardSurface({.padding = 16}, this);
-    auto* headerRow = new QHBoxLayout;
-    headerRow->setSpacing(14);
+    auto* headerRow = Design::row(14);
     headerRow->addWidget(new Design::IconTile(QStringLiteral("trash.slash.fill"),
                                               {.tint = Design::Tint::pink, .size = 56, .corner = 14}, header));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    auto* texts = Design::column(4);
     auto* title = new Design::ToneLabel(Localizable::tr("Leftovers Watcher"), 22, QFont::DemiBold,
                                         Design::TextTone::primary(), header);
     title->setObjectName(QStringLiteral("leftovers.title"));

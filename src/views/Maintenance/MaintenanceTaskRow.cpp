@@ -77,10 +77,8 @@ MaintenanceTaskRow::MaintenanceTaskRow(const MaintenanceTask& task, std::functio
     const QString symbol = MaintenancePresentation::symbol(task.category);
     row->addWidget(new IconTile(symbol, {.tint = Tint::blue, .size = 28, .corner = 8}, this), 0, Qt::AlignVCenter);
 
-    auto* column = new QVBoxLayout;
-    column->setSpacing(3);
-    auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(6);
+    auto* column = Design::column(3);
+    auto* titleLine = Design::row(6);
     auto* name = new ToneLabel(task.name, 13, QFont::Medium, TextTone::primary(), this);
     name->setObjectName(QStringLiteral("maintenance.name"));
     titleLine->addWidget(name);
@@ -107,8 +105,7 @@ MaintenanceTaskRow::MaintenanceTaskRow(const MaintenanceTask& task, std::functio
     resultBox_ = new QWidget(this);
     resultBox_->setObjectName(QStringLiteral("maintenance.result"));
     auto* resultColumn = Design::column(2, resultBox_, {0, 1, 0, 0});
-    resultLine_ = new QHBoxLayout;
-    resultLine_->setSpacing(4);
+    resultLine_ = Design::row(4);
     resultText_ = new ToneLabel(QString(), 11, QFont::DemiBold, TextTone::primary(), resultBox_);
     resultText_->setObjectName(QStringLiteral("maintenance.result.label"));
     resultColumn->addLayout(resultLine_);

@@ -99,9 +99,7 @@ void MaintenanceView::rebuildList()
     listContent_->setAutoFillBackground(false);
     auto* column = Design::column(6, listContent_, {20, 0, 20, 20});
     for (MaintenanceTask::Category category : MaintenancePresentation::categoriesPresent(builtTasks_)) {
-        auto* header = new QHBoxLayout;
-        header->setContentsMargins(4, 10, 0, 2);
-        header->setSpacing(8);
+        auto* header = Design::row(8, nullptr, {4, 10, 0, 2});
         header->addWidget(new SymbolView(MaintenancePresentation::symbol(category), Tint::blue, 13, listContent_));
         auto* title = new ToneLabel(MaintenanceTaskCategories::displayName(category), 12, QFont::DemiBold,
                                     TextTone::secondary(), listContent_);

@@ -172,8 +172,7 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     setFixedWidth(panelWidth);
     auto* column = Design::column(12, this, {14, 14, 14, 14});
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(7);
+    auto* header = Design::row(7);
     if (const QIcon program = Design::Icons::program(); !program.isNull()) {
         auto* icon = new QLabel(this);
         icon->setObjectName(QStringLiteral("menubar.programIcon"));
@@ -184,16 +183,14 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     header->addStretch(1);
     column->addLayout(header);
 
-    auto* meters = new QVBoxLayout;
-    meters->setSpacing(10);
+    auto* meters = Design::column(10);
     struct Meter {
         const char* title;
         Design::AdaptiveColor tint;
     };
     for (const Meter& meter : {Meter{"CPU", Design::Tint::blue}, Meter{"Memory", Design::Tint::purple},
                                Meter{"Disk", Design::Tint::green}}) {
-        auto* row = new QVBoxLayout;
-        row->setSpacing(4);
+        auto* row = Design::column(4);
         const QString title = Localizable::tr(meter.title);
         row->addLayout(titledRow(title, detailLabel(title, this), this));
         auto* bar = new MeterBar(meter.tint, this);
@@ -204,17 +201,14 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     column->addLayout(meters);
     column->addWidget(new Design::Divider(0, this));
 
-    auto* figures = new QVBoxLayout;
-    figures->setSpacing(8);
+    auto* figures = Design::column(8);
     for (const char* title : {"Network", "CPU Temp", "Fan"})
         figures->addLayout(titledRow(Localizable::tr(title), detailLabel(Localizable::tr(title), this), this));
     column->addLayout(figures);
     column->addWidget(new Design::Divider(0, this));
 
-    auto* actionsBlock = new QVBoxLayout;
-    actionsBlock->setSpacing(8);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    auto* actionsBlock = Design::column(8);
+    auto* buttons = Design::row(8);
     freeRam_ = new ActionButton(Localizable::tr("Free RAM"), QStringLiteral("memorychip"), this);
     freeRam_->setObjectName(QStringLiteral("menubar.freeRAM"));
     quickClean_ = new ActionButton(Localizable::tr("Quick Clean"), QStringLiteral("sparkles"), this);

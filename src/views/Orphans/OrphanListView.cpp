@@ -39,8 +39,7 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
 
     // The title, and the toolbar below it, so that both fit the narrowest
     // window.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    auto* header = Design::row(8);
     title_ = new Design::ToneLabel(QString(), 26, QFont::DemiBold, Design::TextTone::primary(), this);
     title_->setObjectName(QStringLiteral("orphans.title"));
     selectAll_ = new Design::Button(QString(), this);

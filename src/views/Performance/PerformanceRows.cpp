@@ -142,8 +142,7 @@ ElidingLabel* middleElided(const QString& text, const QFont& font, TextTone tone
 ResourceMeter::ResourceMeter(const QString& title, AdaptiveColor tint, QWidget* parent) : QWidget(parent)
 {
     auto* column = Design::column(8, this);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(8);
+    auto* line = Design::row(8);
     line->addWidget(new ToneLabel(title, 12.5, QFont::Medium, TextTone::secondary(), this));
     line->addStretch(1);
     detail_ = new ToneLabel(QString(), 15, QFont::DemiBold, TextTone::primary(), this);
@@ -181,10 +180,8 @@ StartupItemRow::StartupItemRow(const PerformanceStartupItem& item, std::function
                                 this),
                    0, Qt::AlignTop);
 
-    auto* column = new QVBoxLayout;
-    column->setSpacing(3);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(6);
+    auto* column = Design::column(3);
+    auto* line = Design::row(6);
     auto* label = new ToneLabel(item.label, 13, QFont::Medium, TextTone::primary(), this);
     label->setTextFormat(Qt::PlainText);
     line->addWidget(label);
@@ -259,10 +256,8 @@ SnapshotRow::SnapshotRow(const PerformanceSnapshot& snapshot, bool isDeleting, b
     row->addWidget(new IconTile(PerformancePresenter::snapshotSymbol(snapshot.kind),
                                 {.tint = PerformancePresenter::snapshotTint(snapshot.kind), .size = 28, .corner = 8}, this),
                    0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(3);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(8);
+    auto* column = Design::column(3);
+    auto* line = Design::row(8);
     headline_ = PerformanceSnapshotKinds::title(snapshot.kind);
     line->addWidget(new ToneLabel(headline_, 13, QFont::Medium, TextTone::primary(), this));
     if (snapshot.date) {
@@ -275,8 +270,7 @@ SnapshotRow::SnapshotRow(const PerformanceSnapshot& snapshot, bool isDeleting, b
     column->addWidget(middleElided(snapshot.identifier, monospaced(11), TextTone::tertiary(), this));
     row->addLayout(column, 1);
 
-    auto* trailing = new QVBoxLayout;
-    trailing->setSpacing(6);
+    auto* trailing = Design::column(6);
     trailing->addWidget(new ToneLabel(Localizable::tr("Size unavailable"), 11, QFont::Normal, TextTone::secondary(), this),
                         0, Qt::AlignRight);
     if (PerformanceInspector::deletionTimestamp(snapshot)) {
@@ -318,8 +312,7 @@ EmptyInspectionRow::EmptyInspectionRow(const QString& systemImage, const QString
     auto* symbol = new SymbolView(systemImage, Tint::green, 18, this);
     symbol->setBoxWidth(30);
     row->addWidget(symbol, 0, Qt::AlignVCenter);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
+    auto* column = Design::column(2);
     column->addWidget(new ToneLabel(title, 13, QFont::Medium, TextTone::primary(), this));
     auto* text = new ToneLabel(detail, 12, QFont::Normal, TextTone::secondary(), this);
     text->setWordWrap(true);

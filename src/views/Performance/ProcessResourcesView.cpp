@@ -280,8 +280,7 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
     header->addWidget(sorts);
     column->addLayout(header);
 
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setSpacing(6);
+    auto* searchRow = Design::row(6);
     searchRow->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 13, this));
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("performance.processSearch"));
@@ -312,8 +311,7 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
     statusRow->addWidget(statusLabel_, 1);
     column->addWidget(status_);
 
-    auto* headings = new QHBoxLayout;
-    headings->setSpacing(8);
+    auto* headings = Design::row(8);
     headings->addWidget(new ToneLabel(Localizable::tr("Name"), 11, QFont::Normal, TextTone::secondary(), this));
     headings->addStretch(1);
     auto* cpuHeading = new ToneLabel(Localizable::tr("CPU"), 11, QFont::Normal, TextTone::secondary(), this);

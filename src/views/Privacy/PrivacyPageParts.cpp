@@ -64,8 +64,7 @@ ItemRow::ItemRow(Content content, bool checked, std::function<void(bool)> onTogg
                                         this),
                    0, Qt::AlignVCenter);
 
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
+    auto* column = Design::column(2);
     auto* name = new Design::ToneLabel(content_.name, 13, QFont::Normal, Design::TextTone::primary(), this);
     name->setObjectName(QStringLiteral("privacy.row.name"));
     column->addWidget(name);

@@ -74,8 +74,7 @@ AppUpdateSettingsView::AppUpdateSettingsView(UpdateService& updater, std::functi
     heading->addWidget(check_);
     column->addLayout(heading);
 
-    status_ = new QVBoxLayout;
-    status_->setSpacing(4);
+    status_ = Design::column(4);
     column->addLayout(status_);
     lastChecked_ = caption({});
     lastChecked_->setObjectName(QStringLiteral("updates.lastChecked"));

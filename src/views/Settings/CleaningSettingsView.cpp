@@ -63,8 +63,7 @@ CleaningSettingsView::CleaningSettingsView(AppState& state, const SettingsServic
                                                   "scan (Downloads, Documents, Desktop)."));
     foldersExplanation_->setObjectName(QStringLiteral("excludedFolders.explanation"));
     folders->addWidget(foldersExplanation_);
-    folderRows_ = new QVBoxLayout;
-    folderRows_->setSpacing(6);
+    folderRows_ = Design::column(6);
     folders->addLayout(folderRows_);
     auto* addRow = new QHBoxLayout;
     auto* add = new Design::Button(Localizable::tr("Add Folder…"), {.symbol = QStringLiteral("folder.badge.plus")});
@@ -77,8 +76,7 @@ CleaningSettingsView::CleaningSettingsView(AppState& state, const SettingsServic
     QVBoxLayout* exclusions = form->addSection(Localizable::tr("Cleanup Exclusions"));
     exclusions->addWidget(caption(Localizable::tr("Excluded paths and folders containing them stay out of manual "
                                                   "and scheduled cleanup. Right-click a cleanup result to exclude it.")));
-    exclusionRows_ = new QVBoxLayout;
-    exclusionRows_->setSpacing(6);
+    exclusionRows_ = Design::column(6);
     exclusions->addLayout(exclusionRows_);
 
     QVBoxLayout* orphans = form->addSection(Localizable::tr("Orphan Finder"));

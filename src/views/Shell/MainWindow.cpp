@@ -35,8 +35,7 @@ AccessBanner::AccessBanner(QWidget* parent) : QWidget(parent)
 
     row->addWidget(new IconTile(QStringLiteral("lock.shield"), {Tint::orange, 32, 8, false, false}, this));
 
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    auto* texts = Design::column(2);
     auto* title = new ToneLabel(Localizable::tr("Full Disk Access is off"), 13, QFont::DemiBold, TextTone::primary(), this);
     title->setObjectName(QStringLiteral("accessBanner.title"));
     auto* detail = new ToneLabel(Localizable::tr("Protected caches and app containers will be skipped."), 11.5,

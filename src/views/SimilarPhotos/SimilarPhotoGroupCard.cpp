@@ -204,8 +204,7 @@ SimilarPhotoTile::SimilarPhotoTile(SimilarPhoto photo, std::function<void()> onR
         label->setFont(mono);
         return label;
     };
-    auto* details = new QHBoxLayout;
-    details->setSpacing(5);
+    auto* details = Design::row(5);
     pixels_ = detail(SimilarPhotosText::pixelSize(photo_));
     size_ = detail(ByteCountFormatter::string(photo_.size));
     details->addWidget(pixels_);
@@ -271,12 +270,9 @@ SimilarPhotoGroupCard::SimilarPhotoGroupCard(qint64 index, const SimilarPhotoGro
     QVBoxLayout* column = contentLayout();
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 16, 16, 16);
-    header->setSpacing(10);
+    auto* header = Design::row(10, nullptr, {16, 16, 16, 16});
     header->addWidget(new Design::IconTile(QStringLiteral("photo.stack.fill"), {Design::Tint::pink, 32, 9}, this));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto* titles = Design::column(2);
     title_ = new Design::ToneLabel(SimilarPhotosText::groupTitle(index), 15, QFont::DemiBold,
                                    Design::TextTone::primary(), this);
     subtitle_ = new Design::ToneLabel(SimilarPhotosText::groupSubtitle(group), 11.5, QFont::Normal,

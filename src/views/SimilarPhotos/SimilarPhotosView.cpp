@@ -204,8 +204,7 @@ QWidget* SimilarPhotosView::buildLocationCard()
 {
     auto* location = card(11, Design::CardElevation::flat, Design::Tint::pink, this);
     location->setObjectName(QStringLiteral("similarPhotos.location"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
+    auto* row = Design::row(10);
     row->addWidget(new Design::SymbolView(QStringLiteral("folder.fill"), Design::Tint::pink, 14, location));
     locationPath_ = new LocationPath(location);
     locationPath_->setObjectName(QStringLiteral("similarPhotos.path"));
@@ -298,12 +297,10 @@ QWidget* SimilarPhotosView::buildResult()
     // Notice.
     auto* notice = card(14, Design::CardElevation::flat, Design::Tint::blue, holder);
     notice->setObjectName(QStringLiteral("similarPhotos.notice"));
-    auto* noticeRow = new QHBoxLayout;
-    noticeRow->setSpacing(11);
+    auto* noticeRow = Design::row(11);
     noticeRow->addWidget(new Design::IconTile(QStringLiteral("eye.fill"), {Design::Tint::blue, 30, 8}, notice), 0,
                          Qt::AlignTop);
-    auto* noticeTexts = new QVBoxLayout;
-    noticeTexts->setSpacing(3);
+    auto* noticeTexts = Design::column(3);
     noticeTexts->addWidget(new Design::ToneLabel(Localizable::tr("Review the groups before acting"), 13.5,
                                                  QFont::DemiBold, Design::TextTone::primary(), notice));
     noticeTexts->addWidget(wrapping(SystemWords::tr("Similarity is a visual estimate, not proof that two files are "
@@ -340,8 +337,7 @@ QWidget* SimilarPhotosView::buildResult()
     groupsHeader_ = new Design::SectionHeader(Localizable::tr("Suggested groups"), holder);
     groupsHeader_->setObjectName(QStringLiteral("similarPhotos.groupsHeader"));
     column->addWidget(groupsHeader_);
-    groupsColumn_ = new QVBoxLayout;
-    groupsColumn_->setSpacing(14);
+    groupsColumn_ = Design::column(14);
     column->addLayout(groupsColumn_);
     return holder;
 }

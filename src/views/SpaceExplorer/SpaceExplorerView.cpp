@@ -88,8 +88,7 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     auto* bar = card(10, Design::CardElevation::flat, Design::Tint::accent, this);
     locationBar_ = bar;
     bar->setObjectName(QStringLiteral("spaceExplorer.location"));
-    auto* barRow = new QHBoxLayout;
-    barRow->setSpacing(10);
+    auto* barRow = Design::row(10);
     back_ = symbolButton(QStringLiteral("chevron.left"), QString(), bar);
     back_->setObjectName(QStringLiteral("spaceExplorer.back"));
     back_->setToolTip(Localizable::tr("Back"));
@@ -233,11 +232,9 @@ QWidget* SpaceExplorerView::buildResult()
     auto* empty = card(24, Design::CardElevation::flat, std::nullopt, holder);
     emptyCard_ = empty;
     emptyCard_->setObjectName(QStringLiteral("spaceExplorer.emptyFolder"));
-    auto* emptyRow = new QHBoxLayout;
-    emptyRow->setSpacing(12);
+    auto* emptyRow = Design::row(12);
     emptyRow->addWidget(new Design::IconTile(QStringLiteral("folder"), {Design::Tint::accent, 36, 10}, empty));
-    auto* emptyTexts = new QVBoxLayout;
-    emptyTexts->setSpacing(3);
+    auto* emptyTexts = Design::column(3);
     emptyTexts->addWidget(new Design::ToneLabel(Localizable::tr("No measurable items"), 14, QFont::DemiBold,
                                                 Design::TextTone::primary(), empty));
     emptyTexts->addWidget(new Design::ToneLabel(

@@ -61,8 +61,7 @@ Alert::Alert(const QString& title, const QString& message, QList<Button> buttons
     // offered, the cancelling one is the default and has the focus.
     const bool destructive = std::any_of(buttons.begin(), buttons.end(),
                                          [](const Button& button) { return button.role == Role::destructive; });
-    auto* row = new QHBoxLayout();
-    row->setSpacing(8);
+    auto* row = Design::row(8);
     row->addStretch(1);
     for (int index = 0; index < buttons.size(); ++index) {
         const Button& button = buttons.at(index);

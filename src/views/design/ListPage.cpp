@@ -126,9 +126,7 @@ void ListPage::openMenus(QAbstractItemView& list, std::function<std::unique_ptr<
 
 QHBoxLayout* ListPage::addToolbar(QBoxLayout& column, const QList<QWidget*>& buttons, int spacing)
 {
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(20, 14, 20, 0);
-    toolbar->setSpacing(spacing);
+    auto* toolbar = Design::row(spacing, nullptr, {20, 14, 20, 0});
     toolbar->addStretch(1);
     for (QWidget* button : buttons)
         toolbar->addWidget(button);
