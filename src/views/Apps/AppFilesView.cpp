@@ -93,21 +93,21 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     column->addWidget(content_, 1);
 
     // Scanning.
-    scanning_ = new QWidget(content_);
-    scanning_->setObjectName(QStringLiteral("appFiles.scanning"));
-    auto* scanningColumn = new QVBoxLayout(scanning_);
+    auto* scanning = new QWidget(content_);
+    scanning->setObjectName(QStringLiteral("appFiles.scanning"));
+    auto* scanningColumn = new QVBoxLayout(scanning);
     scanningColumn->addStretch(1);
-    auto* spinner = new Design::ActivitySpinner(scanning_);
+    auto* spinner = new Design::ActivitySpinner(scanning);
     scanningColumn->addWidget(spinner, 0, Qt::AlignHCenter);
     scanningColumn->addSpacing(12);
     scanningColumn->addWidget(new Design::ToneLabel(Localizable::tr("Scanning for related files..."), 14, QFont::Medium,
-                                                    Design::TextTone::primary(), scanning_),
+                                                    Design::TextTone::primary(), scanning),
                               0, Qt::AlignHCenter);
-    scanningDetail_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), scanning_);
+    scanningDetail_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), scanning);
     scanningDetail_->setObjectName(QStringLiteral("appFiles.locations"));
     scanningColumn->addWidget(scanningDetail_, 0, Qt::AlignHCenter);
     scanningColumn->addStretch(1);
-    content_->setBusyPane(scanning_);
+    content_->setBusyPane(scanning);
 
     // The grouped list and its action bar.
     listPane_ = new QWidget(content_);
@@ -159,9 +159,9 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     listColumn->addLayout(bar_);
     listPane_->installEventFilter(this);
     content_->setListPane(listPane_);
-    empty_ = content_->addEmptyState({QStringLiteral("No Related Files"), QStringLiteral("checkmark.circle"),
-                                      noFilesText(app_), {}, std::nullopt, Design::Tint::green},
-                                     QStringLiteral("appFiles.empty"));
+    content_->addEmptyState({QStringLiteral("No Related Files"), QStringLiteral("checkmark.circle"),
+                             noFilesText(app_), {}, std::nullopt, Design::Tint::green},
+                            QStringLiteral("appFiles.empty"));
 
     using F = AppState::Field;
     new StateWatch(state_,
@@ -180,7 +180,7 @@ void AppFilesView::setApp(const InstalledApp& app)
     icon_->setPixmap(appIcon(app_).pixmap(52, 52));
     name_->setText(app_.appName);
     identifier_->setText(app_.bundleIdentifier);
-    empty_->descriptionLabel()->setText(noFilesText(app_));
+    content_->emptyState()->descriptionLabel()->setText(noFilesText(app_));
 }
 
 Design::Alert* AppFilesView::failureAlert() const

@@ -73,7 +73,7 @@ public:
     void requestBulkRemoval();
     void requestSingleRemoval(const QString& path);
 
-    QStackedWidget* content() const { return content_; }
+    Design::ListPage* content() const { return content_; }
     QTreeView* list() const { return list_; }
     AppFileRow::Model* model() const { return model_; }
     AppFileRow::Delegate* delegate() const { return delegate_; }
@@ -112,7 +112,6 @@ private:
     Design::CountUpBytes* selectedSize_;
     Design::ToneLabel* fileCount_;
     Design::ListPage* content_;
-    QWidget* scanning_;
     Design::ToneLabel* scanningDetail_;
     QWidget* listPane_;
     QTreeView* list_;
@@ -123,6 +122,5 @@ private:
     Design::GlowProminentButton* remove_;
     QGridLayout* bar_;
     bool barStacked_ = false;
-    Design::EmptyStateView* empty_;
     QPointer<Design::Alert> alert_;
 };

@@ -107,24 +107,24 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     content_->setContentsMargins(16, 0, 16, 8);
     column->addWidget(content_, 1);
 
-    scanning_ = new QWidget(content_);
-    scanning_->setObjectName(QStringLiteral("devJunk.scanning"));
-    auto* scanningColumn = new QVBoxLayout(scanning_);
+    auto* scanning = new QWidget(content_);
+    scanning->setObjectName(QStringLiteral("devJunk.scanning"));
+    auto* scanningColumn = new QVBoxLayout(scanning);
     scanningColumn->addStretch(1);
-    progress_ = new QProgressBar(scanning_);
+    progress_ = new QProgressBar(scanning);
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
     progress_->setMaximumWidth(300);
     progress_->setMinimumWidth(300);
     auto* scanningLabel = new ToneLabel(Localizable::tr("Scanning developer caches and projects..."), 13,
-                                        QFont::Normal, TextTone::secondary(), scanning_);
+                                        QFont::Normal, TextTone::secondary(), scanning);
     progress_->setAccessibleName(scanningLabel->text());
     scanningColumn->addWidget(progress_, 0, Qt::AlignHCenter);
     scanningColumn->addSpacing(16);
     scanningColumn->addWidget(scanningLabel, 0, Qt::AlignHCenter);
     scanningColumn->addStretch(1);
-    content_->setBusyPane(scanning_);
-    empty_ = content_->addEmptyState(
+    content_->setBusyPane(scanning);
+    content_->addEmptyState(
         {QStringLiteral("No Developer Junk Found"), QStringLiteral("hammer"),
          QStringLiteral("No reclaimable Xcode, package-manager or project caches were found."),
          [this] { state_.devCleanup().scanDevCleanup(); }, QStringLiteral("Scan Again"), Tint::green},

@@ -90,10 +90,8 @@ public:
     QPushButton* rescanButton() const { return rescan_; }
     AskAIButton* askAIButton() const { return askAI_; }
     QPushButton* cleanButton() const { return clean_; }
-    QStackedWidget* content() const { return content_; }
-    QWidget* scanningView() const { return scanning_; }
+    Design::ListPage* content() const { return content_; }
     QProgressBar* progressBar() const { return progress_; }
-    Design::EmptyStateView* emptyView() const { return empty_; }
     QListView* list() const { return list_; }
     DevCleanupRow::Model* model() const { return model_; }
     AIAdvisorBanner* banner() const { return banner_; }
@@ -125,9 +123,7 @@ private:
     AskAIButton* askAI_;
     QPushButton* clean_;
     Design::ListPage* content_;
-    QWidget* scanning_;
     QProgressBar* progress_;
-    Design::EmptyStateView* empty_;
     QListView* list_;
     DevCleanupRow::Model* model_;
     DevCleanupRow::Delegate* delegate_;

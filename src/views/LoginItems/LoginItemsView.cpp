@@ -42,12 +42,12 @@ LoginItemsView::LoginItemsView(AppState& state, Options options, QWidget* parent
 
     content_ = new Design::ListPage(this);
     column->addWidget(content_, 1);
-    loading_ = content_->addBusyState(Localizable::tr("Loading login items..."), QStringLiteral("loginItems.loading"));
-    empty_ = content_->addEmptyState({QStringLiteral("No Login Items"), QStringLiteral("power"),
-                                      QStringLiteral("No startup items or launch agents were found."),
-                                      [this] { state_.loadLoginItems(); }, QStringLiteral("Refresh"),
-                                      Design::Tint::orange},
-                                     QStringLiteral("loginItems.empty"));
+    content_->addBusyState(Localizable::tr("Loading login items..."), QStringLiteral("loginItems.loading"));
+    content_->addEmptyState({QStringLiteral("No Login Items"), QStringLiteral("power"),
+                             QStringLiteral("No startup items or launch agents were found."),
+                             [this] { state_.loadLoginItems(); }, QStringLiteral("Refresh"),
+                             Design::Tint::orange},
+                            QStringLiteral("loginItems.empty"));
     list_ = content_->addList(QStringLiteral("loginItems.list"), {});
     model_ = new LoginItemRow::Model(list_);
     delegate_ = new LoginItemRow::Delegate(list_);

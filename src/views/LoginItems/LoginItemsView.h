@@ -46,7 +46,7 @@ public:
 
     QLabel* titleLabel() const { return title_; }
     QPushButton* refreshButton() const { return refresh_; }
-    QStackedWidget* content() const { return content_; }
+    Design::ListPage* content() const { return content_; }
     QListView* list() const { return list_; }
     LoginItemRow::Delegate* delegate() const { return delegate_; }
     // The open failure alert, or null.
@@ -65,8 +65,6 @@ private:
     QLabel* title_;
     QPushButton* refresh_;
     Design::ListPage* content_;
-    QWidget* loading_;
-    Design::EmptyStateView* empty_;
     QListView* list_;
     LoginItemRow::Model* model_;
     LoginItemRow::Delegate* delegate_;

@@ -64,13 +64,12 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
 
     content_ = new Design::ListPage(this);
     column->addWidget(content_, 1);
-    searching_ = content_->addBusyState(Localizable::tr("Scanning for orphaned files..."),
-                                        QStringLiteral("orphans.searching"));
-    empty_ = content_->addEmptyState({QStringLiteral("No Orphaned Files"), QStringLiteral("checkmark.circle"),
-                                      QStringLiteral("No leftover files from uninstalled apps were found."),
-                                      [this] { state_.findOrphans(); }, QStringLiteral("Scan for Orphans"),
-                                      Design::Tint::green},
-                                     QStringLiteral("orphans.empty"));
+    content_->addBusyState(Localizable::tr("Scanning for orphaned files..."), QStringLiteral("orphans.searching"));
+    content_->addEmptyState({QStringLiteral("No Orphaned Files"), QStringLiteral("checkmark.circle"),
+                             QStringLiteral("No leftover files from uninstalled apps were found."),
+                             [this] { state_.findOrphans(); }, QStringLiteral("Scan for Orphans"),
+                             Design::Tint::green},
+                            QStringLiteral("orphans.empty"));
     list_ = content_->addList(QStringLiteral("orphans.list"), {.takesFocus = false, .clearBase = true});
     model_ = new OrphanRow::Model(list_);
     delegate_ = new OrphanRow::Delegate(list_);

@@ -82,9 +82,7 @@ public:
     QPushButton* scanButton() const { return scan_; }
     QPushButton* ignoreButton() const { return ignore_; }
     QPushButton* removeButton() const { return remove_; }
-    QStackedWidget* content() const { return content_; }
-    QWidget* searchingPane() const { return searching_; }
-    Design::EmptyStateView* emptyState() const { return empty_; }
+    Design::ListPage* content() const { return content_; }
     QListView* list() const { return list_; }
     OrphanRow::Model* model() const { return model_; }
     // The open failure alert, or null.
@@ -109,8 +107,6 @@ private:
     QPushButton* ignore_;
     QPushButton* remove_;
     Design::ListPage* content_;
-    QWidget* searching_;
-    Design::EmptyStateView* empty_;
     QListView* list_;
     OrphanRow::Model* model_;
     OrphanRow::Delegate* delegate_;

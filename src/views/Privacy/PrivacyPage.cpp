@@ -47,14 +47,13 @@ PrivacyPage::PrivacyPage(AppState& state, const Options& options, Look look, QWi
 
     content_ = new Design::ListPage(this);
     column->addWidget(content_, 1);
-    scanning_ = PrivacyPageParts::scanningView(look_.scanningText, content_);
-    scanning_->setObjectName(name + QStringLiteral(".scanning"));
-    content_->setBusyPane(scanning_);
-    empty_ = content_->addEmptyState({look_.emptyTitle, QStringLiteral("checkmark.circle"), look_.emptyMessage,
-                                      [this] { scan(); }, look_.emptyAction, Design::Tint::green},
-                                     name + QStringLiteral(".empty"));
+    auto* scanning = PrivacyPageParts::scanningView(look_.scanningText, content_);
+    scanning->setObjectName(name + QStringLiteral(".scanning"));
+    content_->setBusyPane(scanning);
+    content_->addEmptyState({look_.emptyTitle, QStringLiteral("checkmark.circle"), look_.emptyMessage,
+                             [this] { scan(); }, look_.emptyAction, Design::Tint::green},
+                            name + QStringLiteral(".empty"));
     QScrollArea* scroll = Design::ListPage::scrollArea(name + QStringLiteral(".list"), content_);
-    list_ = scroll;
     listLayout_ = Design::ListPage::scrollColumn(*scroll, {20, 0, 20, 12}, 2);
     content_->setListPane(scroll);
 
@@ -138,9 +137,9 @@ void PrivacyPage::refresh()
 
 void PrivacyPage::rebuildList()
 {
-    for (QWidget* old : list_->findChildren<SectionLine*>())
+    for (QWidget* old : content_->listPane()->findChildren<SectionLine*>())
         old->deleteLater();
-    for (QWidget* old : list_->findChildren<ItemRow*>())
+    for (QWidget* old : content_->listPane()->findChildren<ItemRow*>())
         old->deleteLater();
     while (QLayoutItem* item = listLayout_->takeAt(0))
         delete item;

@@ -75,10 +75,7 @@ public:
     QPushButton* rescanButton() const { return rescan_; }
     QPushButton* clearButton() const { return clear_; }
     AskAIButton* askButton() const { return ask_; }
-    QStackedWidget* content() const { return content_; }
-    QWidget* scanningState() const { return scanning_; }
-    Design::EmptyStateView* emptyState() const { return empty_; }
-    QWidget* listState() const { return list_; }
+    Design::ListPage* content() const { return content_; }
     Design::FeatureHeaderCard* header() const { return header_; }
     AIAdvisorBanner* banner() const { return banner_; }
     QList<PrivacyPageParts::SectionLine*> sections() const { return sections_; }
@@ -147,9 +144,6 @@ private:
     QPushButton* clear_;
     Design::FeatureHeaderCard* header_;
     Design::ListPage* content_;
-    QWidget* scanning_;
-    Design::EmptyStateView* empty_;
-    QWidget* list_;
     QVBoxLayout* listLayout_;
     AIAdvisorBanner* banner_;
     QList<PrivacyPageParts::SectionLine*> sections_;

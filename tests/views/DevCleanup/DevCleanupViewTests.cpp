@@ -99,12 +99,12 @@ TEST_F(DevCleanupViewTest, TheEmptyStateScansAgainAndTheScanHidesTheList)
 {
     make().showScanned({});
     DevCleanupView& page = sheet->page();
-    EXPECT_EQ(page.content()->currentWidget(), page.emptyView());
-    EXPECT_EQ(page.emptyView()->titleLabel()->text(), QStringLiteral("No Developer Junk Found"));
-    page.emptyView()->button()->click();
+    EXPECT_EQ(page.content()->currentWidget(), page.content()->emptyState());
+    EXPECT_EQ(page.content()->emptyState()->titleLabel()->text(), QStringLiteral("No Developer Junk Found"));
+    page.content()->emptyState()->button()->click();
     flushEvents();
     EXPECT_EQ(service().scans.size(), 2u);
-    EXPECT_EQ(page.content()->currentWidget(), page.scanningView());
+    EXPECT_EQ(page.content()->currentWidget(), page.content()->busyPane());
     EXPECT_FALSE(page.rescanButton()->isEnabled());
     EXPECT_FALSE(page.scanProjectsButton()->isEnabled());
 

@@ -97,8 +97,8 @@ TEST_F(OrphanListViewTest, BeforeDuringAndAfterASearch)
 {
     // Before any search: the empty state, whose button searches.
     EXPECT_EQ(page().titleLabel()->text(), QStringLiteral("Orphaned Files (0)"));
-    EXPECT_EQ(page().content()->currentWidget(), page().emptyState());
-    EXPECT_EQ(page().emptyState()->titleLabel()->text(), QStringLiteral("No Orphaned Files"));
+    EXPECT_EQ(page().content()->currentWidget(), page().content()->emptyState());
+    EXPECT_EQ(page().content()->emptyState()->titleLabel()->text(), QStringLiteral("No Orphaned Files"));
     EXPECT_FALSE(page().selectAllButton()->isVisibleTo(&page()));
     EXPECT_TRUE(page().scanButton()->isVisibleTo(&page()));
     EXPECT_FALSE(page().ignoreButton()->isVisibleTo(&page()));
@@ -106,10 +106,10 @@ TEST_F(OrphanListViewTest, BeforeDuringAndAfterASearch)
 
     const QStringList made = makeSampleOrphans(home());
     sheet->files.held = true;
-    ASSERT_NE(page().emptyState()->button(), nullptr);
-    page().emptyState()->button()->click();
+    ASSERT_NE(page().content()->emptyState()->button(), nullptr);
+    page().content()->emptyState()->button()->click();
     flushEvents();
-    EXPECT_EQ(page().content()->currentWidget(), page().searchingPane());
+    EXPECT_EQ(page().content()->currentWidget(), page().content()->busyPane());
     EXPECT_TRUE(page().scanButton()->isEnabled()) << "the search button stays enabled during a search";
 
     sheet->setSize(made[0], 4'200'000);

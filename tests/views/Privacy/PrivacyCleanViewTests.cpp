@@ -34,13 +34,13 @@ TEST_F(PrivacyCleanViewTest, EachNewPageScansOnceAndOnlyWhileTheListIsEmpty)
     EXPECT_EQ(service().scanCount, 1);
     EXPECT_TRUE(page().didAutoScan());
     // While the scan runs, the progress state shows and Rescan is off.
-    EXPECT_EQ(page().content()->currentWidget(), page().scanningState());
+    EXPECT_EQ(page().content()->currentWidget(), page().content()->busyPane());
     EXPECT_FALSE(page().rescanButton()->isEnabled());
 
     // Found nothing: the empty state; showing the same page again scans no more.
     service().scans.back().finish({});
     flushEvents();
-    EXPECT_EQ(page().content()->currentWidget(), page().emptyState());
+    EXPECT_EQ(page().content()->currentWidget(), page().content()->emptyState());
     sheet->hide();
     sheet->show();
     flushEvents();
@@ -57,14 +57,14 @@ TEST_F(PrivacyCleanViewTest, EachNewPageScansOnceAndOnlyWhileTheListIsEmpty)
     flushEvents();
     EXPECT_EQ(service().scanCount, 2);
     EXPECT_FALSE(third.didAutoScan());
-    EXPECT_EQ(third.content()->currentWidget(), third.listState());
+    EXPECT_EQ(third.content()->currentWidget(), third.content()->listPane());
 }
 
 TEST_F(PrivacyCleanViewTest, TheEmptyStatesButtonAndRescanScanAgain)
 {
     openWith({});
     QPushButton* scanBrowsers = nullptr;
-    for (QPushButton* button : page().emptyState()->findChildren<QPushButton*>())
+    for (QPushButton* button : page().content()->emptyState()->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Scan Browsers"))
             scanBrowsers = button;
     ASSERT_NE(scanBrowsers, nullptr);
@@ -77,7 +77,7 @@ TEST_F(PrivacyCleanViewTest, TheEmptyStatesButtonAndRescanScanAgain)
     EXPECT_EQ(service().scanCount, 3);
     // The old list is still published, but the progress state replaces it.
     EXPECT_EQ(state().privacyItems().size(), 1);
-    EXPECT_EQ(page().content()->currentWidget(), page().scanningState());
+    EXPECT_EQ(page().content()->currentWidget(), page().content()->busyPane());
 }
 
 TEST_F(PrivacyCleanViewTest, SectionsFollowTheScannersOrderAndAClearedBrowserLosesItsSection)
@@ -187,7 +187,7 @@ TEST_F(PrivacyCleanViewTest, ConfirmedItemsStayUntilTheAnswerThenAllLeaveAndFail
     service().clears.back().finish({{items[2].paths}, {}, {}, 1000});
     flushEvents();
     EXPECT_EQ(page().alert(), nullptr);
-    EXPECT_EQ(page().content()->currentWidget(), page().emptyState());
+    EXPECT_EQ(page().content()->currentWidget(), page().content()->emptyState());
 }
 
 TEST_F(PrivacyCleanViewTest, TheKeepBannerCountsTickedListedItemsAndDeselectsOnlyThose)

@@ -23,11 +23,11 @@ TEST_F(SystemPrivacyViewTest, EachNewPageScansOnceAndOnlyWhileTheListIsEmpty)
     sheet->show();
     flushEvents();
     EXPECT_EQ(service().scanCount, 1);
-    EXPECT_EQ(page().content()->currentWidget(), page().scanningState());
+    EXPECT_EQ(page().content()->currentWidget(), page().content()->busyPane());
     EXPECT_FALSE(page().rescanButton()->isEnabled());
     service().scans.back().finish({});
     flushEvents();
-    EXPECT_EQ(page().content()->currentWidget(), page().emptyState());
+    EXPECT_EQ(page().content()->currentWidget(), page().content()->emptyState());
     sheet->hide();
     sheet->show();
     flushEvents();
@@ -41,14 +41,14 @@ TEST_F(SystemPrivacyViewTest, EachNewPageScansOnceAndOnlyWhileTheListIsEmpty)
     SystemPrivacyView& third = sheet->reopen();
     flushEvents();
     EXPECT_EQ(service().scanCount, 2);
-    EXPECT_EQ(third.content()->currentWidget(), third.listState());
+    EXPECT_EQ(third.content()->currentWidget(), third.content()->listPane());
 
     // A rescan shows the progress over the old list; the clear button stays
     // for ticked listed traces.
     QTest::mouseClick(third.rows().at(0)->checkbox(), Qt::LeftButton);
     third.rescanButton()->click();
     flushEvents();
-    EXPECT_EQ(third.content()->currentWidget(), third.scanningState());
+    EXPECT_EQ(third.content()->currentWidget(), third.content()->busyPane());
     EXPECT_TRUE(third.clearButton()->isVisibleTo(&third));
 }
 
