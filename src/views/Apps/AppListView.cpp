@@ -176,25 +176,25 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     listLayout->addWidget(search_);
     tablePane_ = new Design::ListPage(listColumn);
     listLayout->addWidget(tablePane_, 1);
-    loading_ = new QWidget(tablePane_);
-    loading_->setObjectName(QStringLiteral("apps.loading"));
-    auto* loadingColumn = new QVBoxLayout(loading_);
+    auto* loading = new QWidget(tablePane_);
+    loading->setObjectName(QStringLiteral("apps.loading"));
+    auto* loadingColumn = new QVBoxLayout(loading);
     loadingColumn->setSpacing(12);
     loadingColumn->addStretch(1);
-    auto* bar = new QProgressBar(loading_);
+    auto* bar = new QProgressBar(loading);
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedWidth(200);
     loadingColumn->addWidget(bar, 0, Qt::AlignHCenter);
     loadingColumn->addWidget(new Design::ToneLabel(Localizable::tr("Loading installed apps..."), 13, QFont::Normal,
-                                                   Design::TextTone::secondary(), loading_),
+                                                   Design::TextTone::secondary(), loading),
                              0, Qt::AlignHCenter);
     loadingColumn->addStretch(1);
-    tablePane_->setBusyPane(loading_);
-    noApps_ = tablePane_->addEmptyState({QStringLiteral("No Apps Found"), QStringLiteral("square.grid.2x2"),
-                                         QStringLiteral("Could not find any installed applications."),
-                                         [this] { state_.loadInstalledApps(); }, QStringLiteral("Retry")},
-                                        QStringLiteral("apps.empty"));
+    tablePane_->setBusyPane(loading);
+    tablePane_->addEmptyState({QStringLiteral("No Apps Found"), QStringLiteral("square.grid.2x2"),
+                               QStringLiteral("Could not find any installed applications."),
+                               [this] { state_.loadInstalledApps(); }, QStringLiteral("Retry")},
+                              QStringLiteral("apps.empty"));
 
     table_ = new QTableView(tablePane_);
     table_->setObjectName(QStringLiteral("apps.table"));

@@ -85,7 +85,7 @@ public:
     QLineEdit* searchField() const { return search_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* uninstallButton() const { return uninstall_; }
-    QStackedWidget* tablePane() const { return tablePane_; }
+    Design::ListPage* tablePane() const { return tablePane_; }
     QStackedWidget* detailPane() const { return detailPane_; }
     QTableView* table() const { return table_; }
     AppListProxy* proxy() const { return proxy_; }
@@ -104,8 +104,6 @@ private:
     QPushButton* refresh_;
     QPushButton* uninstall_;
     Design::ListPage* tablePane_;
-    QWidget* loading_;
-    Design::EmptyStateView* noApps_;
     QTableView* table_;
     AppTableModel* model_;
     AppListProxy* proxy_;
