@@ -95,18 +95,12 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     // Scanning.
     auto* scanning = new QWidget(content_);
     scanning->setObjectName(QStringLiteral("appFiles.scanning"));
-    auto* scanningColumn = new QVBoxLayout(scanning);
-    scanningColumn->addStretch(1);
     auto* spinner = new Design::ActivitySpinner(scanning);
-    scanningColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    scanningColumn->addSpacing(12);
-    scanningColumn->addWidget(new Design::ToneLabel(Localizable::tr("Scanning for related files..."), 14, QFont::Medium,
-                                                    Design::TextTone::primary(), scanning),
-                              0, Qt::AlignHCenter);
+    auto* scanningTitle = new Design::ToneLabel(Localizable::tr("Scanning for related files..."), 14, QFont::Medium,
+                                                Design::TextTone::primary(), scanning);
     scanningDetail_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), scanning);
     scanningDetail_->setObjectName(QStringLiteral("appFiles.locations"));
-    scanningColumn->addWidget(scanningDetail_, 0, Qt::AlignHCenter);
-    scanningColumn->addStretch(1);
+    Design::centredStack(*scanning, {spinner, scanningTitle, scanningDetail_}, 12);
     content_->setBusyPane(scanning);
 
     // The grouped list and its action bar.

@@ -109,8 +109,6 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
 
     auto* scanning = new QWidget(content_);
     scanning->setObjectName(QStringLiteral("devJunk.scanning"));
-    auto* scanningColumn = new QVBoxLayout(scanning);
-    scanningColumn->addStretch(1);
     progress_ = new QProgressBar(scanning);
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
@@ -119,10 +117,7 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
     auto* scanningLabel = new ToneLabel(Localizable::tr("Scanning developer caches and projects..."), 13,
                                         QFont::Normal, TextTone::secondary(), scanning);
     progress_->setAccessibleName(scanningLabel->text());
-    scanningColumn->addWidget(progress_, 0, Qt::AlignHCenter);
-    scanningColumn->addSpacing(16);
-    scanningColumn->addWidget(scanningLabel, 0, Qt::AlignHCenter);
-    scanningColumn->addStretch(1);
+    centredStack(*scanning, {progress_, scanningLabel}, 16);
     content_->setBusyPane(scanning);
     content_->addEmptyState(
         {QStringLiteral("No Developer Junk Found"), QStringLiteral("hammer"),

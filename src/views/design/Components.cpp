@@ -441,8 +441,6 @@ QVBoxLayout* column(int spacing, QWidget* parent, const QMargins& margins)
 QWidget* busyState(const QString& text, int barWidth, QWidget* parent)
 {
     auto* view = new QWidget(parent);
-    auto* column = new QVBoxLayout(view);
-    column->addStretch(1);
     auto* label = new ToneLabel(text, 13, QFont::Normal, TextTone::secondary(), view);
     label->setAlignment(Qt::AlignCenter);
     auto* bar = new QProgressBar(view);
@@ -450,11 +448,20 @@ QWidget* busyState(const QString& text, int barWidth, QWidget* parent)
     bar->setTextVisible(false);
     bar->setFixedWidth(barWidth);
     bar->setAccessibleName(text);
-    column->addWidget(label, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    column->addWidget(bar, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    centredStack(*view, {label, bar}, 16);
     return view;
+}
+
+void centredStack(QWidget& pane, const QList<QWidget*>& parts, int gap)
+{
+    auto* column = new QVBoxLayout(&pane);
+    column->addStretch(1);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i == 1)
+            column->addSpacing(gap);
+        column->addWidget(parts[i], 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
 }
 
 }  // namespace Design

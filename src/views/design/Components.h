@@ -210,6 +210,10 @@ private:
 // `barWidth` wide, both centred in the space the widget is given; the bar
 // is named after the text for assistive tools.
 QWidget* busyState(const QString& text, int barWidth, QWidget* parent);
+// Lays `parts` out on `pane` one above the other, each centred across it and
+// all together in the middle of its height, the first `gap` above the rest:
+// the shape of every busy pane.
+void centredStack(QWidget& pane, const QList<QWidget*>& parts, int gap);
 
 // Box layouts `spacing` apart, inset by `margins` (none unless given); set on
 // `parent` when given.
