@@ -30,7 +30,6 @@
 #include <QBoxLayout>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -224,7 +223,7 @@ AppleFeaturesView::AppleFeaturesView(AppState& state, QWidget* parent) : AppleFe
 }
 
 AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* parent)
-    : QWidget(parent), state_(state), workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+    : Design::AmbientBackdrop(parent), state_(state), workspace_(options.workspace ? *options.workspace : Workspace::standard()),
       version_(options.version.value_or(SystemVersion::runningOrZero())), measure_(std::move(options.measure)),
       backupService_(options.backupService ? std::move(options.backupService)
                                            : std::make_shared<DeviceBackupService>(Home::path()))
@@ -308,12 +307,6 @@ AppleFeaturesView::~AppleFeaturesView()
         backupStop_->request_stop();
     if (removalStop_)
         removalStop_->request_stop();
-}
-
-void AppleFeaturesView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Surface::window.resolve(palette()));
 }
 
 void AppleFeaturesView::setPage(Page page)

@@ -6,6 +6,7 @@
 #include "platform/CancelToken.h"
 #include "views/AppleFeatures/DeviceBackupSheets.h"
 #include "views/design/Alert.h"
+#include "views/design/Components.h"
 
 #include <QPointer>
 #include <QSet>
@@ -56,7 +57,7 @@ inline constexpr const char* wallpaperPane = "com.apple.Wallpaper-Settings.exten
 // are stopped when the page goes (the detail area destroys it). A removal's
 // answer is taken by the state object, which reaches the page only while it
 // exists.
-class AppleFeaturesView : public QWidget {
+class AppleFeaturesView : public Design::AmbientBackdrop {
     Q_OBJECT
 public:
     enum class Page { features, storage };
@@ -128,9 +129,6 @@ public:
     DeviceBackupConfirmation* confirmation() const { return confirmation_; }
     QPushButton* findBackupsButton() const { return findBackupsButton_; }
     QPushButton* reviewButton() const { return reviewButton_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* makeFeaturesTab();

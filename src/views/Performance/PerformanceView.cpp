@@ -95,7 +95,7 @@ QString expansionText(bool expanded)
 PerformanceView::PerformanceView(QWidget* parent) : PerformanceView(Options{}, parent) {}
 
 PerformanceView::PerformanceView(Options options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)),
+    : Design::AmbientBackdrop(parent), options_(std::move(options)),
       monitor_(options_.monitor ? *options_.monitor : SystemMonitor::shared()),
       workspace_(options_.workspace ? *options_.workspace : Workspace::standard()),
       confirmer_(options_.confirmer ? *options_.confirmer : Confirmer::standard()),
@@ -154,12 +154,6 @@ PerformanceView::PerformanceView(Options options, QWidget* parent)
 PerformanceView::~PerformanceView()
 {
     monitor_.stop(owner_);
-}
-
-void PerformanceView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Surface::window.resolve(palette()));
 }
 
 bool PerformanceView::resourcesAreActive() const

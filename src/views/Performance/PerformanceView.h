@@ -4,6 +4,7 @@
 #include "services/ProcessResourceMonitor/ProcessResourceMonitor.h"
 #include "viewmodels/Performance/PerformanceInspectionModel.h"
 #include "views/design/Alert.h"
+#include "views/design/Components.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -34,7 +35,7 @@ class StatusChip;
 // It is live (samples at 1.5 s, and lets the process list sample) only while
 // it is on screen, the program is the active application, and the main
 // window that `WindowOpener` records is active and not minimised.
-class PerformanceView : public QWidget {
+class PerformanceView : public Design::AmbientBackdrop {
     Q_OBJECT
 public:
     struct Options {
@@ -84,7 +85,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applySamplingRequest();

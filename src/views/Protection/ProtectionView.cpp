@@ -352,7 +352,7 @@ ProtectionView::ProtectionView(ProtectionAudit audit, QWidget* parent)
 }
 
 ProtectionView::ProtectionView(ProtectionAudit audit, Options options, QWidget* parent)
-    : QWidget(parent), audit_(std::move(audit)),
+    : Design::AmbientBackdrop(parent), audit_(std::move(audit)),
       workspace_(options.workspace ? *options.workspace : Workspace::standard())
 {
     setObjectName(QStringLiteral("page.protection"));
@@ -393,12 +393,6 @@ ProtectionView::~ProtectionView()
     // Leaving the page stops the audit and its tools; its snapshot is dropped.
     if (auditStop_)
         auditStop_->request_stop();
-}
-
-void ProtectionView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Surface::window.resolve(palette()));
 }
 
 void ProtectionView::runAudit()

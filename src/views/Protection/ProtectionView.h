@@ -2,6 +2,7 @@
 
 #include "models/Protection.h"
 #include "services/ProtectionAudit/ProtectionAudit.h"
+#include "views/design/Components.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -65,7 +66,7 @@ QList<SettingsShortcut> permissionShortcuts();
 // below. It owns its audit and its state, and uses no state object: leaving
 // the page (the detail area destroys it) stops a running audit and its tools,
 // and the late snapshot is dropped.
-class ProtectionView : public QWidget {
+class ProtectionView : public Design::AmbientBackdrop {
     Q_OBJECT
 public:
     using Phase = ProtectionPresenter::Phase;
@@ -89,9 +90,6 @@ public:
 
     // The audit button: starts an audit unless one runs.
     void runAudit();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showPhase();

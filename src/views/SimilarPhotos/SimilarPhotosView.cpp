@@ -29,7 +29,6 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -55,12 +54,6 @@ protected:
 };
 
 constexpr int columnWidth = 1040;
-
-Design::CardSurface* card(double padding, Design::CardElevation elevation, std::optional<Design::AdaptiveColor> tint,
-                          QWidget* parent)
-{
-    return new Design::CardSurface({padding, std::nullopt, elevation, tint, 10}, parent);
-}
 
 QPushButton* borderlessButton(const QString& text, const QString& symbol, QWidget* parent)
 {
@@ -118,7 +111,7 @@ SimilarPhotosView::SimilarPhotosView(std::unique_ptr<SimilarPhotoFinder> finder,
 }
 
 SimilarPhotosView::SimilarPhotosView(std::unique_ptr<SimilarPhotoFinder> finder, Options options, QWidget* parent)
-    : QWidget(parent)
+    : Design::AmbientBackdrop(parent)
 {
     setObjectName(QStringLiteral("page.similarPhotos"));
     setWindowTitle(Localizable::tr("Similar Photos"));
@@ -202,7 +195,7 @@ QWidget* SimilarPhotosView::buildHeader()
 
 QWidget* SimilarPhotosView::buildLocationCard()
 {
-    auto* location = card(11, Design::CardElevation::flat, Design::Tint::pink, this);
+    auto* location = Design::scanPageCard(11, Design::CardElevation::flat, Design::Tint::pink, this);
     location->setObjectName(QStringLiteral("similarPhotos.location"));
     auto* row = Design::row(10);
     row->addWidget(new Design::SymbolView(QStringLiteral("folder.fill"), Design::Tint::pink, 14, location));
@@ -227,7 +220,7 @@ QWidget* SimilarPhotosView::buildLocationCard()
 
 QWidget* SimilarPhotosView::buildIdle()
 {
-    auto* idle = card(20, Design::CardElevation::flat, std::nullopt, this);
+    auto* idle = Design::scanPageCard(20, Design::CardElevation::flat, std::nullopt, this);
     idle->setObjectName(QStringLiteral("similarPhotos.idle"));
     QVBoxLayout* column = idle->contentLayout();
     column->setSpacing(10);
@@ -295,7 +288,7 @@ QWidget* SimilarPhotosView::buildResult()
     column->addWidget(summary);
 
     // Notice.
-    auto* notice = card(14, Design::CardElevation::flat, Design::Tint::blue, holder);
+    auto* notice = Design::scanPageCard(14, Design::CardElevation::flat, Design::Tint::blue, holder);
     notice->setObjectName(QStringLiteral("similarPhotos.notice"));
     auto* noticeRow = Design::row(11);
     noticeRow->addWidget(new Design::IconTile(QStringLiteral("eye.fill"), {Design::Tint::blue, 30, 8}, notice), 0,
@@ -312,7 +305,7 @@ QWidget* SimilarPhotosView::buildResult()
     column->addWidget(notice);
 
     // No groups.
-    auto* empty = card(28, Design::CardElevation::standard, std::nullopt, holder);
+    auto* empty = Design::scanPageCard(28, Design::CardElevation::standard, std::nullopt, holder);
     noGroups_ = empty;
     noGroups_->setObjectName(QStringLiteral("similarPhotos.noGroups"));
     noGroups_->setMinimumHeight(180);
@@ -491,10 +484,4 @@ void SimilarPhotosView::hideEvent(QHideEvent* event)
 {
     model_->cancel();
     QWidget::hideEvent(event);
-}
-
-void SimilarPhotosView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Design::Surface::window.resolve(palette()));
 }

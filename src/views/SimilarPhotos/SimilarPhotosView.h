@@ -2,6 +2,7 @@
 
 #include "viewmodels/SimilarPhotos/SimilarPhotosViewModel.h"
 #include "views/Components/FolderDialog.h"
+#include "views/design/Components.h"
 
 #include <QList>
 #include <QString>
@@ -28,7 +29,7 @@ class ToneLabel;
 // photos are shown side by side for review. The page only shows; its one
 // file action is revealing a photo or the folder in the file manager.
 // Leaving the page stops a running scan.
-class SimilarPhotosView : public QWidget {
+class SimilarPhotosView : public Design::AmbientBackdrop {
     Q_OBJECT
 public:
     struct Options {
@@ -74,7 +75,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct MessageCard {

@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,18 +42,12 @@ Design::Button* symbolButton(const QString& symbol, const QString& text, QWidget
                               parent);
 }
 
-Design::CardSurface* card(double padding, Design::CardElevation elevation, std::optional<Design::AdaptiveColor> tint,
-                          QWidget* parent)
-{
-    return new Design::CardSurface({padding, std::nullopt, elevation, tint, 10}, parent);
-}
-
 }  // namespace
 
 SpaceExplorerView::SpaceExplorerView(QWidget* parent) : SpaceExplorerView(Options{}, parent) {}
 
 SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
-    : QWidget(parent), workspace_(options.workspace ? *options.workspace : Workspace::standard())
+    : Design::AmbientBackdrop(parent), workspace_(options.workspace ? *options.workspace : Workspace::standard())
 {
     setObjectName(QStringLiteral("page.spaceExplorer"));
     SpaceExplorerViewModel::Options modelOptions;
@@ -85,7 +78,7 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     column->addLayout(header);
 
     // Location bar.
-    auto* bar = card(10, Design::CardElevation::flat, Design::Tint::accent, this);
+    auto* bar = Design::scanPageCard(10, Design::CardElevation::flat, Design::Tint::accent, this);
     locationBar_ = bar;
     bar->setObjectName(QStringLiteral("spaceExplorer.location"));
     auto* barRow = Design::row(10);
@@ -118,7 +111,7 @@ SpaceExplorerView::SpaceExplorerView(Options options, QWidget* parent)
     column->addWidget(content_, 1);
 
     // Idle.
-    auto* idleCard = card(28, Design::CardElevation::standard, Design::Tint::accent, content_);
+    auto* idleCard = Design::scanPageCard(28, Design::CardElevation::standard, Design::Tint::accent, content_);
     idle_ = idleCard;
     idle_->setObjectName(QStringLiteral("spaceExplorer.idle"));
     auto* idleColumn = idleCard->contentLayout();
@@ -229,7 +222,7 @@ QWidget* SpaceExplorerView::buildResult()
     partialChip_->setObjectName(QStringLiteral("spaceExplorer.partial"));
     column->addWidget(summary);
 
-    auto* empty = card(24, Design::CardElevation::flat, std::nullopt, holder);
+    auto* empty = Design::scanPageCard(24, Design::CardElevation::flat, std::nullopt, holder);
     emptyCard_ = empty;
     emptyCard_->setObjectName(QStringLiteral("spaceExplorer.emptyFolder"));
     auto* emptyRow = Design::row(12);
@@ -394,10 +387,4 @@ void SpaceExplorerView::hideEvent(QHideEvent* event)
 {
     model_->cancel();
     QWidget::hideEvent(event);
-}
-
-void SpaceExplorerView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Design::Surface::window.resolve(palette()));
 }

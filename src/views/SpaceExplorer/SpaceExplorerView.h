@@ -2,6 +2,7 @@
 
 #include "models/StorageScan.h"
 #include "views/Components/FolderDialog.h"
+#include "views/design/Components.h"
 
 #include <QFuture>
 #include <QWidget>
@@ -32,7 +33,7 @@ class Delegate;
 // it measured, and the direct children are listed largest first; a folder
 // row opens that folder, Back goes one level up. The page never changes a
 // file. Leaving it stops a running scan.
-class SpaceExplorerView : public QWidget {
+class SpaceExplorerView : public Design::AmbientBackdrop {
     Q_OBJECT
 public:
     struct Options {
@@ -72,7 +73,6 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();

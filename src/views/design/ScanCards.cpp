@@ -11,8 +11,19 @@
 
 namespace Design {
 
+namespace {
+
+constexpr double cornerRadius = 10;
+
+}  // namespace
+
+CardSurface* scanPageCard(double padding, CardElevation elevation, std::optional<AdaptiveColor> tint, QWidget* parent)
+{
+    return new CardSurface({padding, std::nullopt, elevation, tint, cornerRadius}, parent);
+}
+
 ScanningCard::ScanningCard(Look look, QWidget* parent)
-    : CardSurface({24, std::nullopt, CardElevation::standard, look.tint, 10}, parent)
+    : CardSurface({24, std::nullopt, CardElevation::standard, look.tint, cornerRadius}, parent)
 {
     QVBoxLayout* items = contentLayout();
     items->setSpacing(16);
@@ -46,7 +57,7 @@ void ScanningCard::addChip(QWidget* chip)
 }
 
 ResultSummaryCard::ResultSummaryCard(const QString& warning, QWidget* parent)
-    : CardSurface({16, std::nullopt, CardElevation::flat, std::nullopt, 10}, parent)
+    : CardSurface({16, std::nullopt, CardElevation::flat, std::nullopt, cornerRadius}, parent)
 {
     auto* line = row(20);
     auto* figures = column(3);
@@ -69,7 +80,7 @@ ResultSummaryCard::ResultSummaryCard(const QString& warning, QWidget* parent)
 }
 
 MessageCard::MessageCard(const QString& name, const QString& symbol, AdaptiveColor tint, Look look, QWidget* parent)
-    : CardSurface({look.padding, std::nullopt, CardElevation::standard, tint, 10}, parent)
+    : CardSurface({look.padding, std::nullopt, CardElevation::standard, tint, cornerRadius}, parent)
 {
     setObjectName(name);
     QVBoxLayout* items = contentLayout();

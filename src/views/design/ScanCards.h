@@ -13,6 +13,9 @@ namespace Design {
 
 class ToneLabel;
 
+// A card of such a page, cornered as the cards below are.
+CardSurface* scanPageCard(double padding, CardElevation elevation, std::optional<AdaptiveColor> tint, QWidget* parent);
+
 // The card of a scan under way: a spinner beside the title and the lines
 // the page adds under it, a Stop button, an indeterminate bar, and the
 // page's counts as chips.
