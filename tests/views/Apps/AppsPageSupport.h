@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 // Sizes by path, answered off the GUI thread. While `held` is set, every
@@ -63,6 +64,9 @@ public:
         sizes.held = false;
         sizes.gate.release(1000);
         delete page_;
+        // A measuring job the page dropped may still be inside `sizes`,
+        // which goes with this sheet: let it end first.
+        QThreadPool::globalInstance()->waitForDone(10000);
     }
 
     AppListView& page() { return *page_; }

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -63,6 +64,8 @@ public:
         files.release();
         [[maybe_unused]] const bool ended = QTest::qWaitFor([&] { return !state().isSearchingOrphans(); }, 10000);
         delete page_;
+        // So may a measuring job the page dropped, which reads `sizes`.
+        QThreadPool::globalInstance()->waitForDone(10000);
         bundle_.reset();
     }
 
