@@ -17,12 +17,10 @@
 #include <optional>
 
 class AppState;
-class Confirmer;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 class QTreeView;
-class Workspace;
 
 namespace AppFileRow {
 class Delegate;

@@ -15,12 +15,10 @@
 #include <optional>
 
 class AppState;
-class Confirmer;
 class QLabel;
 class QListView;
 class QMenu;
 class QPushButton;
-class Workspace;
 
 namespace Design {
 class Alert;
