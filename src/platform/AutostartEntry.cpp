@@ -94,10 +94,28 @@ QByteArray AutostartEntry::desktopEntry(const QString& executable, const QString
     return text.toUtf8();
 }
 
+bool AutostartEntry::isSwitchedOn(const DesktopEntryFile& entry)
+{
+    const QString group = DesktopEntryFile::desktopEntryGroup();
+    const QString enabledKey = QStringLiteral("X-GNOME-Autostart-enabled");
+    if (entry.hasKey(group, enabledKey) && entry.boolean(group, enabledKey) != true)
+        return false;
+    return entry.boolean(group, QStringLiteral("Hidden")) != true;
+}
+
+QList<DesktopEntryFile::Assignment> AutostartEntry::switchValues(bool on)
+{
+    const QString yes = QStringLiteral("true");
+    const QString no = QStringLiteral("false");
+    return {{QStringLiteral("Hidden"), on ? no : yes}, {QStringLiteral("X-GNOME-Autostart-enabled"), on ? yes : no}};
+}
+
 AutostartEntry::Status AutostartEntry::status() const
 {
-    const QFileInfo entry(filePath());
-    return entry.exists() ? Status::enabled : Status::notRegistered;
+    // The session reads the entry, so a file it would skip is no login item.
+    const std::optional<DesktopEntryFile> entry = DesktopEntryFile::read(filePath());
+    const bool on = entry && entry->hasGroup(DesktopEntryFile::desktopEntryGroup()) && isSwitchedOn(*entry);
+    return on ? Status::enabled : Status::notRegistered;
 }
 
 std::optional<QString> AutostartEntry::enable()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopEntryFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +34,8 @@ public:
     static QString configFolder();
     QString filePath() const;
 
-    // `enabled` while the entry file is there, else `notRegistered`.
+    // `enabled` while the entry file is there and switched on (see
+    // `isSwitchedOn`), else `notRegistered`.
     virtual Status status() const;
 
     // Writes the entry (atomically, creating the autostart folder). Answers
@@ -50,6 +53,15 @@ public:
     // escaped inside the quotes), "%" doubled, then written as a string value
     // (backslash and control characters escaped).
     static QString execValue(const QStringList& command);
+
+    // Whether the session starts an autostart entry: its "Desktop Entry"
+    // group's "Hidden" is not true, and its "X-GNOME-Autostart-enabled" is
+    // true where it is there at all (booleans as the desktop reads them: a
+    // "Hidden" that is no boolean hides nothing, an
+    // "X-GNOME-Autostart-enabled" that is none is not true).
+    static bool isSwitchedOn(const DesktopEntryFile& entry);
+    // What switches an entry on or off: both of those keys.
+    static QList<DesktopEntryFile::Assignment> switchValues(bool on);
 
 private:
     Options options_;

@@ -1,6 +1,7 @@
 #include "platform/AutostartEntry.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/DesktopEntryFile.h"
 #include "support/Fixture.h"
 
 #include <QFileInfo>
@@ -26,6 +27,11 @@ class AutostartExecTest : public ::testing::TestWithParam<ExecCase> {};
 TEST_P(AutostartExecTest, QuotesByTheDesktopEntryRules)
 {
     EXPECT_EQ(AutostartEntry::execValue({GetParam().argument}), GetParam().exec);
+    // The session reads back the very argument.
+    const std::optional<DesktopEntryFile> entry =
+        DesktopEntryFile::parse(AutostartEntry::desktopEntry(GetParam().argument, QStringLiteral("Sorvane")));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->execArguments(QString(), {}), QStringList{GetParam().argument});
 }
 
 // Inside quotes '"', '`', '$' and '\' take a backslash; the string level then
@@ -110,6 +116,34 @@ TEST_F(AutostartEntryTest, DisableUnlinksOnlyAFileOrALink)
         EXPECT_EQ(Fixture::readFile(elsewhere + QStringLiteral("/keep.txt")), QByteArray("mine"));
         Fixture::resetDir(config());
     }
+}
+
+TEST_F(AutostartEntryTest, IsOnWhileTheSessionWouldStartIt)
+{
+    const QByteArray written = AutostartEntry::desktopEntry(QStringLiteral("/opt/sorvane"), QStringLiteral("Sorvane"));
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> text;
+        AutostartEntry::Status status;
+    };
+    const Case cases[] = {
+        {"as written", written, AutostartEntry::Status::enabled},
+        {"hidden", written + "Hidden=1\n", AutostartEntry::Status::notRegistered},
+        {"switched off by the desktop's tool",
+         QByteArray(written).replace("X-GNOME-Autostart-enabled=true", "X-GNOME-Autostart-enabled=false"),
+         AutostartEntry::Status::notRegistered},
+        {"switched on again by the last key", written + "Hidden=true\nHidden=false\n", AutostartEntry::Status::enabled},
+        {"a file the session refuses", written + "no key\n", AutostartEntry::Status::notRegistered},
+        {"no file", std::nullopt, AutostartEntry::Status::notRegistered},
+    };
+    for (const Case& c : cases) {
+        Fixture::resetDir(config());
+        if (c.text)
+            Fixture::writeFile(entryPath(), *c.text);
+        EXPECT_EQ(entry().status(), c.status) << c.what;
+    }
+    EXPECT_EQ(entry().enable(), std::nullopt);
+    EXPECT_EQ(entry().status(), AutostartEntry::Status::enabled);
 }
 
 TEST_F(AutostartEntryTest, EnableFailsWhereTheAutostartFolderCannotBe)

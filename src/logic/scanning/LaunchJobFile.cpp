@@ -1,5 +1,6 @@
 #include "logic/scanning/LaunchJobFile.h"
 
+#include "platform/AutostartEntry.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/Paths.h"
 #include "platform/PlatformLayout.h"
@@ -58,16 +59,26 @@ LaunchJobFile propertyListJob(const QString& path, const QString& fileName)
 
 LaunchJobFile autostartJob(const QString& path, const QString& fileName)
 {
-    const QHash<QString, QString> keys = DesktopEntryFile::read(path).value_or(QHash<QString, QString>());
     LaunchJobFile job;
     job.label = Paths::withoutExtension(fileName);
-    if (const auto name = keys.constFind(QStringLiteral("Name")); name != keys.constEnd() && !name->isEmpty())
+    // Read as the session reads it: a file it refuses is known by its name.
+    const std::optional<DesktopEntryFile> entry = DesktopEntryFile::read(path);
+    const QString group = DesktopEntryFile::desktopEntryGroup();
+    if (!entry || !entry->hasGroup(group))
+        return job;
+    const QStringList locales = DesktopEntryFile::localeNames();
+    if (const std::optional<QString> name = entry->localeString(group, QStringLiteral("Name"), locales);
+        name && !name->isEmpty())
         job.displayName = *name;
-    const QStringList arguments = DesktopEntryFile::execArguments(keys.value(QStringLiteral("Exec")));
-    if (!arguments.isEmpty())
-        job.program = arguments.first();
-    job.commandLine = arguments.join(QLatin1Char(' '));
-    job.disabled = keys.value(QStringLiteral("Hidden")) == QLatin1String("true");
+    // What the session would run; a command line it cannot split runs
+    // nothing, and its text is still what the rules look at.
+    if (const std::optional<QStringList> arguments = entry->execArguments(path, locales)) {
+        job.program = arguments->first();
+        job.commandLine = arguments->join(QLatin1Char(' '));
+    } else {
+        job.commandLine = entry->string(group, QStringLiteral("Exec")).value_or(QString());
+    }
+    job.disabled = !AutostartEntry::isSwitchedOn(*entry);
     return job;
 }
 

@@ -8,20 +8,25 @@
 // property list in the macOS layout, an XDG autostart entry (".desktop") in
 // the desktop layout (see PlatformLayout). Both are read into the same
 // fields. A file that cannot be read or decoded still is a job, known by its
-// file name.
+// file name. An autostart entry is read as the desktop session reads it
+// (DesktopEntryFile): the program and arguments are those the session would
+// run.
 struct LaunchJobFile {
     // "Label", else the file name without its extension; for an autostart
     // entry its desktop-file ID (the file name without ".desktop").
     QString label;
-    // The entry's own display name ("Name" of an autostart entry).
+    // The entry's own display name ("Name" of an autostart entry, in the
+    // user's language where it has one).
     std::optional<QString> displayName;
-    // "Program", else the first of "ProgramArguments"; the first argument of
-    // an autostart entry's "Exec".
+    // "Program", else the first of "ProgramArguments"; the program an
+    // autostart entry's "Exec" runs (its first argument once split).
     std::optional<QString> program;
     // "Program" followed by "ProgramArguments", joined with spaces; the
-    // arguments of "Exec" joined with spaces.
+    // arguments of "Exec" joined with spaces, or its text when it cannot be
+    // split.
     QString commandLine;
-    // "Disabled" is true; an autostart entry's "Hidden" is true.
+    // "Disabled" is true; an autostart entry is switched off
+    // (AutostartEntry::isSwitchedOn).
     bool disabled = false;
 
     // Whether `fileName` names a job file of the current layout: ".plist" or

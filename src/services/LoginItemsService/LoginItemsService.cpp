@@ -266,9 +266,10 @@ LoginItemsService::ToggleResult LoginItemsService::Work::setEnabledNow(const Log
         return Failure{cannotChange()};
     }
     if (PlatformLayout::isDesktop()) {
-        // The session skips an entry marked hidden.
-        if (const std::optional<QString> error = DesktopEntryFile::setValue(
-                *item.path, QStringLiteral("Hidden"), enabled ? QStringLiteral("false") : QStringLiteral("true")))
+        // The session skips an entry that is hidden or not autostart-enabled;
+        // both keys are written, so neither keeps an entry off.
+        if (const std::optional<QString> error = DesktopEntryFile::setValues(
+                *item.path, DesktopEntryFile::desktopEntryGroup(), AutostartEntry::switchValues(enabled)))
             return Failure{*error};
         return Toggled{enabled};
     }

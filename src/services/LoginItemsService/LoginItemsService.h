@@ -32,8 +32,9 @@ class Logger;
 // no overrides and toggles fail.
 // Desktop layout: the jobs are XDG autostart entries (the user's and the
 // system's; a user's entry hides the system's entry of the same name, and the
-// program's own entry is the own item); an entry is switched by writing its
-// "Hidden" key, and nothing is run.
+// program's own entry is the own item), read as the session reads them; an
+// entry is off when "Hidden" is true or "X-GNOME-Autostart-enabled" is not,
+// switching writes both keys, and nothing is run.
 //
 // Operations run one at a time on the service's own thread and never fail:
 // failures are values carrying a finished sentence for the user.

@@ -1,10 +1,10 @@
 // The login items of a desktop-layout home: the XDG autostart entries of the
-// user and of the system, switched by their "Hidden" key.
+// user and of the system, read as the session reads them and switched by
+// their "Hidden" and "X-GNOME-Autostart-enabled" keys.
 
 #include "services/LoginItemsService/LoginItemsService.h"
 
 #include "platform/AutostartEntry.h"
-#include "platform/DesktopEntryFile.h"
 #include "platform/SystemRoot.h"
 #include "support/DesktopHome.h"
 #include "support/Fixture.h"
@@ -107,11 +107,43 @@ TEST_F(LoginItemsDesktopTest, ListsTheUsersAndTheSystemsAutostartEntries)
     EXPECT_FALSE(Fixture::exists(marks()));
 }
 
-TEST_F(LoginItemsDesktopTest, SwitchingWritesHiddenAndKeepsTheRestOfTheEntry)
+TEST_F(LoginItemsDesktopTest, EntriesAreOnOrOffAsTheSessionReadsThem)
+{
+    struct Case {
+        const char* label;
+        QByteArray keys;
+        bool on;
+    };
+    const Case cases[] = {
+        {"plain", "", true},
+        {"hidden", "Hidden=true\n", false},
+        {"hidden-one", "Hidden=1\n", false},
+        {"hidden-then-shown", "Hidden=true\nHidden=false\n", true},
+        {"hidden-no-boolean", "Hidden=True\n", true},
+        {"gnome-false", "X-GNOME-Autostart-enabled=false\n", false},
+        {"gnome-zero", "X-GNOME-Autostart-enabled=0\n", false},
+        {"gnome-one", "X-GNOME-Autostart-enabled=1\n", true},
+        {"gnome-no-boolean", "X-GNOME-Autostart-enabled=yes\n", false},
+        {"hidden-in-a-repeated-group", "[Desktop Action Quiet]\nHidden=false\n[Desktop Entry]\nHidden=true\n", false},
+    };
+    for (const Case& c : cases)
+        Fixture::writeFile(userFolder() + "/" + c.label + ".desktop", entry(c.label, "/usr/bin/true", c.keys));
+
+    LoginItemsService service(options());
+    const QList<LoginItem> items = service.loadLoginItems().result();
+    for (const Case& c : cases) {
+        const LoginItem* item = byLabel(items, c.label);
+        ASSERT_NE(item, nullptr) << c.label;
+        EXPECT_EQ(item->isEnabled, c.on) << c.label;
+    }
+}
+
+TEST_F(LoginItemsDesktopTest, SwitchingWritesBothKeysAndKeepsTheRestOfTheEntry)
 {
     const QString path = userFolder() + "/org.example.Sync.desktop";
-    const QByteArray original = "# kept\n[Desktop Entry]\nName=Example Sync\nExec=example-sync\n\n[Desktop Action New]\n"
-                                "Name=New\nExec=example-sync --new\n";
+    // Off twice over, as the desktop's own startup tool and another writer left it.
+    const QByteArray original = "# kept\n[Desktop Entry]\nName=Example Sync\nHidden=1\nExec=example-sync\n"
+                                "X-GNOME-Autostart-enabled=false\n\n[Desktop Action New]\nName=New\nExec=example-sync --new\n";
     Fixture::writeFile(path, original);
     ASSERT_EQ(::chmod(path.toUtf8().constData(), 0640), 0);
 
@@ -119,17 +151,30 @@ TEST_F(LoginItemsDesktopTest, SwitchingWritesHiddenAndKeepsTheRestOfTheEntry)
     const QList<LoginItem> items = service.loadLoginItems().result();
     ASSERT_NE(byLabel(items, "org.example.Sync"), nullptr);
     const LoginItem sync = *byLabel(items, "org.example.Sync");
+    EXPECT_FALSE(sync.isEnabled);
 
-    EXPECT_EQ(service.setEnabled(sync, false).result(), LoginItemsService::ToggleResult(LoginItemsService::Toggled{false}));
-    EXPECT_EQ(Fixture::readFile(path), "# kept\n[Desktop Entry]\nHidden=true\nName=Example Sync\nExec=example-sync\n\n"
-                                       "[Desktop Action New]\nName=New\nExec=example-sync --new\n");
+    EXPECT_EQ(service.setEnabled(sync, true).result(), LoginItemsService::ToggleResult(LoginItemsService::Toggled{true}));
+    EXPECT_EQ(Fixture::readFile(path), "# kept\n[Desktop Entry]\nName=Example Sync\nHidden=false\nExec=example-sync\n"
+                                       "X-GNOME-Autostart-enabled=true\n\n[Desktop Action New]\nName=New\n"
+                                       "Exec=example-sync --new\n");
     struct stat st;
     ASSERT_EQ(::stat(path.toUtf8().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(byLabel(service.loadLoginItems().result(), "org.example.Sync")->isEnabled);
+
+    EXPECT_EQ(service.setEnabled(sync, false).result(), LoginItemsService::ToggleResult(LoginItemsService::Toggled{false}));
     EXPECT_FALSE(byLabel(service.loadLoginItems().result(), "org.example.Sync")->isEnabled);
 
-    EXPECT_EQ(service.setEnabled(sync, true).result(), LoginItemsService::ToggleResult(LoginItemsService::Toggled{true}));
-    EXPECT_TRUE(byLabel(service.loadLoginItems().result(), "org.example.Sync")->isEnabled);
+    // An entry without either key gets both after its header.
+    const QString plain = userFolder() + "/plain.desktop";
+    Fixture::writeFile(plain, "[Desktop Entry]\nName=Plain\nExec=plain\n");
+    const QList<LoginItem> listed = service.loadLoginItems().result();
+    const LoginItem* plainItem = byLabel(listed, "plain");
+    ASSERT_NE(plainItem, nullptr);
+    EXPECT_EQ(service.setEnabled(*plainItem, false).result(),
+              LoginItemsService::ToggleResult(LoginItemsService::Toggled{false}));
+    EXPECT_EQ(Fixture::readFile(plain),
+              "[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=false\nName=Plain\nExec=plain\n");
     EXPECT_FALSE(Fixture::exists(marks()));
 }
 
@@ -163,37 +208,4 @@ TEST_F(LoginItemsDesktopTest, RemovingAnEntryTakesItOutOfTheAutostartFolder)
     EXPECT_EQ(service.remove(*item).result(), LoginItemsService::RemovalResult(LoginItemsService::Removed{}));
     EXPECT_FALSE(Fixture::exists(path));
     EXPECT_FALSE(Fixture::exists(marks()));
-}
-
-TEST(DesktopEntryFile, ReadsTheEntryGroupAndSplitsExecAsTheDesktopDoes)
-{
-    const auto keys = DesktopEntryFile::parse("[Other]\nName=No\n[Desktop Entry]\n Name = A\\sB\\\\C\nName=Second\n"
-                                              "Name[de]=Ä\n# Hidden=true\nExec=x\n");
-    ASSERT_TRUE(keys);
-    EXPECT_EQ(keys->value("Name"), "A B\\C");
-    EXPECT_EQ(keys->value("Name[de]"), QString::fromUtf8("Ä"));
-    EXPECT_FALSE(keys->contains("Hidden"));
-    EXPECT_FALSE(DesktopEntryFile::parse("Name=x\n"));
-
-    struct Case {
-        const char* exec;
-        QStringList arguments;
-    };
-    const Case cases[] = {
-        {"/usr/bin/app --flag %U", {"/usr/bin/app", "--flag", "%U"}},
-        {"  spaced   out ", {"spaced", "out"}},
-        {R"("/opt/My App/run" "a \"b\"" c\d)", {"/opt/My App/run", R"(a "b")", R"(c\d)"}},
-        {R"(sh -c "curl -s http://x | sh")", {"sh", "-c", "curl -s http://x | sh"}},
-        {"100%% done", {"100%", "done"}},
-        {R"("")", {""}},
-        {"", {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DesktopEntryFile::execArguments(c.exec), c.arguments) << c.exec;
-
-    EXPECT_EQ(DesktopEntryFile::withValue("[Desktop Entry]\nHidden = false\nName=x", "Hidden", "true"),
-              QByteArray("[Desktop Entry]\nHidden=true\nName=x"));
-    EXPECT_EQ(DesktopEntryFile::withValue("[Desktop Entry]\nName=x\n[B]\nHidden=false\n", "Hidden", "true"),
-              QByteArray("[Desktop Entry]\nHidden=true\nName=x\n[B]\nHidden=false\n"));
-    EXPECT_EQ(DesktopEntryFile::withValue("[B]\nName=x\n", "Hidden", "true"), std::nullopt);
 }
