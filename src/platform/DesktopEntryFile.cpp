@@ -153,13 +153,14 @@ QString DesktopEntryFile::desktopEntryGroup()
     return QStringLiteral("Desktop Entry");
 }
 
-std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray& text)
+std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray& text, RefusedLine refused)
 {
-    return parse(text, nullptr);
+    return parse(text, refused, nullptr);
 }
 
-std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray& text, Layout* layout)
+std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray& text, RefusedLine refused, Layout* layout)
 {
+    const bool skipsRefused = refused == RefusedLine::isSkipped;
     DesktopEntryFile file;
     qsizetype current = -1;
     const QList<QByteArray> lines = text.split('\n');
@@ -183,8 +184,12 @@ std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray& text, 
                 header = line.at(i) == ' ' || line.at(i) == '\t';
             if (header) {
                 const QByteArray name = line.mid(1, close - 1);
-                if (!isGroupName(name))
-                    return std::nullopt;
+                if (!isGroupName(name)) {
+                    if (!skipsRefused)
+                        return std::nullopt;
+                    current = -1;  // what follows belongs to no group the file names
+                    continue;
+                }
                 current = -1;
                 for (qsizetype i = 0; i < file.groups_.size() && current < 0; ++i) {
                     if (file.groups_.at(i).name == name)
@@ -201,19 +206,25 @@ std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray& text, 
         }
 
         const qsizetype equals = line.indexOf('=');
-        if (equals <= 0 || current < 0)
+        if (equals <= 0 || current < 0) {
+            if (skipsRefused)
+                continue;
             return std::nullopt;  // neither a key, a group nor a comment; or a key before any group
+        }
         qsizetype keyEnd = equals;
         while (keyEnd > 0 && isAsciiSpace(line.at(keyEnd - 1)))
             --keyEnd;
         const QByteArray key = line.left(keyEnd);
-        if (!isKeyName(key))
+        if (!isKeyName(key)) {
+            if (skipsRefused)
+                continue;
             return std::nullopt;
+        }
         qsizetype valueStart = equals + 1;
         while (valueStart < line.size() && isAsciiSpace(line.at(valueStart)))
             ++valueStart;
         const QByteArray value = line.mid(valueStart);
-        if (current == 0 && key == "Encoding" && value.compare("UTF-8", Qt::CaseInsensitive) != 0)
+        if (current == 0 && key == "Encoding" && value.compare("UTF-8", Qt::CaseInsensitive) != 0 && !skipsRefused)
             return std::nullopt;
         Group& group = file.groups_[current];
         if (!group.values.contains(key))
@@ -225,12 +236,12 @@ std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray& text, 
     return file;
 }
 
-std::optional<DesktopEntryFile> DesktopEntryFile::read(const QString& path)
+std::optional<DesktopEntryFile> DesktopEntryFile::read(const QString& path, RefusedLine refused)
 {
     const RegularFile::Contents contents = RegularFile::read(path, kLargestFile, RegularFile::Cap::wholeFile);
     if (!contents.bytes)
         return std::nullopt;
-    return parse(*contents.bytes);
+    return parse(*contents.bytes, refused);
 }
 
 const DesktopEntryFile::Group* DesktopEntryFile::findGroup(const QString& group) const
@@ -501,7 +512,7 @@ std::optional<QByteArray> DesktopEntryFile::withValues(const QByteArray& text, c
                                                        const QList<Assignment>& values)
 {
     Layout layout;
-    if (!parse(text, &layout))
+    if (!parse(text, RefusedLine::refusesFile, &layout))
         return std::nullopt;
     const QByteArray groupName = group.toUtf8();
     const auto header = layout.firstHeader.constFind(groupName);

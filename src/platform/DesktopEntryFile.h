@@ -36,11 +36,19 @@ public:
     // "Desktop Entry": the group of a desktop entry's own keys.
     static QString desktopEntryGroup();
 
+    // How a line the rules refuse is taken. Other launchers of the same
+    // files (the session manager's autostart generator among them) skip such
+    // a line and read on, so whoever judges what a file might start reads it
+    // that way too.
+    enum class RefusedLine { refusesFile, isSkipped };
+
     // The file in `text`; absent when the rules above refuse it.
-    static std::optional<DesktopEntryFile> parse(const QByteArray& text);
+    static std::optional<DesktopEntryFile> parse(const QByteArray& text,
+                                                 RefusedLine refused = RefusedLine::refusesFile);
     // `parse` of a regular file (links followed, at most 1 MiB); absent also
     // when it cannot be read.
-    static std::optional<DesktopEntryFile> read(const QString& path);
+    static std::optional<DesktopEntryFile> read(const QString& path,
+                                                RefusedLine refused = RefusedLine::refusesFile);
 
     // The groups, each once, in the order they first appear.
     QStringList groups() const;
@@ -118,7 +126,7 @@ public:
 private:
     // Where the parse found each group and key line, for `withValues`.
     struct Layout;
-    static std::optional<DesktopEntryFile> parse(const QByteArray& text, Layout* layout);
+    static std::optional<DesktopEntryFile> parse(const QByteArray& text, RefusedLine refused, Layout* layout);
 
     struct Group {
         QByteArray name;

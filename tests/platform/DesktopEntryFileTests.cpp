@@ -79,8 +79,17 @@ TEST(DesktopEntryFile, RefusesTheWholeFileForALineTheDesktopRefuses)
         {"another encoding", "[Desktop Entry]\nEncoding=Legacy-Mixed\nName=A\n"},
         {"a \";\" comment", "[Desktop Entry]\n; a comment\nName=A\n"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_FALSE(DesktopEntryFile::parse(c.text)) << c.what;
+        // Read on past such lines, the rest of the file is still there.
+        EXPECT_TRUE(DesktopEntryFile::parse(c.text, DesktopEntryFile::RefusedLine::isSkipped)) << c.what;
+    }
+    const auto skipping = DesktopEntryFile::parse("Exec=/usr/bin/true\n[Desktop Entry]\nName=A\nExec\n[]\nName=B\n",
+                                                  DesktopEntryFile::RefusedLine::isSkipped);
+    ASSERT_TRUE(skipping);
+    EXPECT_EQ(skipping->groups(), QStringList{QStringLiteral("Desktop Entry")});
+    EXPECT_EQ(skipping->string(QStringLiteral("Desktop Entry"), QStringLiteral("Name")), QStringLiteral("A"));
+    EXPECT_FALSE(skipping->hasKey(QStringLiteral("Desktop Entry"), QStringLiteral("Exec")));
 
     const std::optional<DesktopEntryFile> empty = DesktopEntryFile::parse("# only a comment\n\n");
     ASSERT_TRUE(empty);

@@ -61,23 +61,34 @@ LaunchJobFile autostartJob(const QString& path, const QString& fileName)
 {
     LaunchJobFile job;
     job.label = Paths::withoutExtension(fileName);
-    // Read as the session reads it: a file it refuses is known by its name.
-    const std::optional<DesktopEntryFile> entry = DesktopEntryFile::read(path);
     const QString group = DesktopEntryFile::desktopEntryGroup();
-    if (!entry || !entry->hasGroup(group))
-        return job;
     const QStringList locales = DesktopEntryFile::localeNames();
+    // What the entry would run; a command line that cannot be split runs
+    // nothing, and its text is still what the rules look at.
+    const auto takeCommand = [&](const DesktopEntryFile& entry) {
+        if (const std::optional<QStringList> arguments = entry.execArguments(path, locales)) {
+            job.program = arguments->first();
+            job.commandLine = arguments->join(QLatin1Char(' '));
+        } else {
+            job.commandLine = entry.string(group, QStringLiteral("Exec")).value_or(QString());
+        }
+    };
+    // Read as the session reads it: a file it refuses is known by its name
+    // and counts as on. Launchers that skip the lines the session refuses
+    // would still start it, so its command is what they would run.
+    const std::optional<DesktopEntryFile> entry = DesktopEntryFile::read(path);
+    if (!entry) {
+        const auto skipping = DesktopEntryFile::read(path, DesktopEntryFile::RefusedLine::isSkipped);
+        if (skipping && skipping->hasGroup(group))
+            takeCommand(*skipping);
+        return job;
+    }
+    if (!entry->hasGroup(group))
+        return job;
     if (const std::optional<QString> name = entry->localeString(group, QStringLiteral("Name"), locales);
         name && !name->isEmpty())
         job.displayName = *name;
-    // What the session would run; a command line it cannot split runs
-    // nothing, and its text is still what the rules look at.
-    if (const std::optional<QStringList> arguments = entry->execArguments(path, locales)) {
-        job.program = arguments->first();
-        job.commandLine = arguments->join(QLatin1Char(' '));
-    } else {
-        job.commandLine = entry->string(group, QStringLiteral("Exec")).value_or(QString());
-    }
+    takeCommand(*entry);
     job.disabled = !AutostartEntry::isSwitchedOn(*entry);
     return job;
 }
