@@ -121,7 +121,8 @@ QList<MaintenanceService::Definition> MaintenanceService::macOSDefinitions()
         for (Command& command : commands)
             command.road = row.needsAdmin ? Road::administrator : Road::direct;
         catalog.append({MaintenanceTask{QString::fromLatin1(row.id), Localizable::tr(row.name),
-                                        Localizable::tr(row.detail), row.category, row.needsAdmin, row.isDisruptive, QString()},
+                                        Localizable::tr(row.detail), row.category, row.needsAdmin, row.isDisruptive,
+                                        QString()},
                         commands});
     }
     return catalog;

@@ -35,11 +35,8 @@ SORVANE_GALLERY_PAGE(QStringLiteral("maintenance-tasks"), [] {
 // The desktop's catalog on a machine with its tools but no file indexer: the
 // restarts and the index say why they cannot run; one task has run.
 SORVANE_GALLERY_PAGE(QStringLiteral("maintenance-desktop"), [] {
-    QList<MaintenanceTask> catalog;
-    {
-        const LayoutOverride desktop(PlatformLayout::Kind::desktop);
-        catalog = maintenanceCatalog();
-    }
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    QList<MaintenanceTask> catalog = maintenanceCatalog();
     for (MaintenanceTask& task : catalog) {
         if (task.unavailableReason.contains(QLatin1String("tool is not on this system")))
             task.unavailableReason.clear();

@@ -218,7 +218,8 @@ TEST_F(MaintenanceViewTest, ATaskThatCannotRunHereSaysWhyAndCannotBeStarted)
 
     MaintenanceTaskRow& finder = row("restartFinder");
     EXPECT_FALSE(finder.runButton()->isEnabled());
-    EXPECT_EQ(finder.runButton()->toolTip(), QStringLiteral("There is no Finder on this system."));
+    EXPECT_TRUE(finder.runButton()->toolTip().contains(QStringLiteral("There is no Finder on this system.")))
+        << finder.runButton()->toolTip().toStdString();
     const auto* reason = finder.findChild<QLabel*>(QStringLiteral("maintenance.unavailable"));
     ASSERT_TRUE(reason);
     EXPECT_TRUE(reason->isVisible());

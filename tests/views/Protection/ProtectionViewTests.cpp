@@ -381,7 +381,8 @@ TEST_F(ProtectionViewTest, TheDesktopLayoutShowsWhatThisSystemHasAndDisablesTheO
         workspace.opened.clear();
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(workspace.opened.size(), opens ? 1 : 0);
-        if (opens && !workspace.opened.isEmpty())
+        if (opens && !workspace.opened.isEmpty()) {
             EXPECT_EQ(workspace.opened.first().toString(QUrl::FullyEncoded), QString::fromUtf8(b.opens));
+        }
     }
 }
