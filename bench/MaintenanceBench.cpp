@@ -5,8 +5,10 @@
 //
 // "tasks" is the catalog as `tasks()` gives it; "results" holds, for each
 // --run in order, the id and the result of `run()`. An id outside the catalog
-// is passed as a task with that id. The tools and pkexec come from
-// SORVANE_SYSTEM_ROOT, as the program finds them.
+// is passed as a task with that id; a task that cannot run here carries its
+// "unavailable" reason. Without SORVANE_SYSTEM_ROOT this is the desktop's
+// catalog with its tools where this system has them; with it, the macOS
+// catalog with the tools under that root. pkexec is the system's own.
 
 #include "services/MaintenanceService/MaintenanceService.h"
 
@@ -49,6 +51,7 @@ int main(int argc, char** argv)
             {QStringLiteral("category"), MaintenanceTaskCategories::rawValue(task.category)},
             {QStringLiteral("needsAdmin"), task.needsAdmin},
             {QStringLiteral("isDisruptive"), task.isDisruptive},
+            {QStringLiteral("unavailable"), task.isAvailable() ? QJsonValue() : QJsonValue(task.unavailableReason)},
         });
     }
 

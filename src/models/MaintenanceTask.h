@@ -18,13 +18,19 @@ struct MaintenanceTask {
     Category category = Category::system;
     bool needsAdmin = false;    // runs behind the administrator prompt
     bool isDisruptive = false;  // briefly interrupts part of the interface or system
+    // Why the task cannot run on this system (no counterpart of its tool, or
+    // the tool is not installed); empty when it can.
+    QString unavailableReason;
+
+    bool isAvailable() const { return unavailableReason.isEmpty(); }
 
     friend bool operator==(const MaintenanceTask&, const MaintenanceTask&) = default;
 };
 
 inline size_t qHash(const MaintenanceTask& task, size_t seed = 0)
 {
-    return qHashMulti(seed, task.id, task.name, task.detail, int(task.category), task.needsAdmin, task.isDisruptive);
+    return qHashMulti(seed, task.id, task.name, task.detail, int(task.category), task.needsAdmin, task.isDisruptive,
+                      task.unavailableReason);
 }
 
 // The outcome of one run: whether it succeeded and at most six lines of

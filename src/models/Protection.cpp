@@ -32,6 +32,8 @@ QString rawValue(ProtectionStatus status)
         return QStringLiteral("disabled");
     case ProtectionStatus::unknown:
         return QStringLiteral("unknown");
+    case ProtectionStatus::notAvailable:
+        return QStringLiteral("notAvailable");
     }
     return {};
 }

@@ -22,7 +22,10 @@ QString rawValue(ProtectionCheck check);
 
 }  // namespace ProtectionChecks
 
-enum class ProtectionStatus { enabled, disabled, unknown };
+// notAvailable: the safeguard has no counterpart on this system, so there is
+// nothing to read (the desktop layout's Gatekeeper, System Integrity
+// Protection and XProtect).
+enum class ProtectionStatus { enabled, disabled, unknown, notAvailable };
 
 namespace ProtectionStatuses {
 QString rawValue(ProtectionStatus status);

@@ -26,10 +26,11 @@ QDBusMessage methodCall(const char* method)
 
 }  // namespace
 
-DBusUserNotifications::DBusUserNotifications(QString applicationName, QDBusConnection connection,
-                                             int timeoutMs, QObject* parent)
+DBusUserNotifications::DBusUserNotifications(QString applicationName, QString desktopEntry,
+                                             QDBusConnection connection, int timeoutMs, QObject* parent)
     : QObject(parent),
       applicationName_(std::move(applicationName)),
+      desktopEntry_(std::move(desktopEntry)),
       connection_(std::move(connection)),
       timeoutMs_(timeoutMs)
 {
@@ -77,11 +78,13 @@ void DBusUserNotifications::notify(const UserNotification& notification, bool bo
     QVariantMap hints;
     if (notification.playsSound)
         hints.insert(QStringLiteral("sound-name"), QString::fromLatin1(defaultSoundName));
+    if (!desktopEntry_.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), desktopEntry_);
 
     QDBusMessage message = methodCall("Notify");
     message << applicationName_                 // app_name
             << uint(0)                          // replaces_id: a new notice
-            << QString()                        // app_icon
+            << desktopEntry_                    // app_icon: the icon theme's name
             << notification.title              // summary: plain text by definition
             << (bodyIsMarkup ? escapedForMarkup(notification.body) : notification.body)
             << QStringList()                    // actions

@@ -24,8 +24,12 @@ public:
     static constexpr const char* defaultSoundName = "message-new-instant";
     static constexpr int defaultTimeoutMs = 3000;
 
-    // `applicationName` is sent as the posting application's name.
-    explicit DBusUserNotifications(QString applicationName,
+    // `applicationName` is sent as the posting application's name;
+    // `desktopEntry` (the installed desktop entry's name without ".desktop",
+    // which is also the icon's name) as the notice's icon and its
+    // "desktop-entry" hint, so that the desktop shows the program's icon and
+    // ties the notice to the program. An empty one sends neither.
+    explicit DBusUserNotifications(QString applicationName, QString desktopEntry = {},
                                    QDBusConnection connection = QDBusConnection::sessionBus(),
                                    int timeoutMs = defaultTimeoutMs, QObject* parent = nullptr);
 
@@ -43,6 +47,7 @@ private:
     void drop(const UserNotification& notification, const QString& reason);
 
     const QString applicationName_;
+    const QString desktopEntry_;
     QDBusConnection connection_;
     const int timeoutMs_;
 };

@@ -60,6 +60,21 @@ const Wording kWordings[] = {
     {QT_TRANSLATE_NOOP("Localizable", "Unknown Mac"), QT_TRANSLATE_NOOP("Localizable", "Unknown computer")},
     {QT_TRANSLATE_NOOP("Localizable", "tmutil is not available on this Mac."),
      QT_TRANSLATE_NOOP("Localizable", "tmutil is not available on this computer.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Run standard, reversible macOS maintenance operations on demand. Each task "
+                                      "runs only when you tap Run; admin tasks ask for your password."),
+     QT_TRANSLATE_NOOP("Localizable", "Run standard, reversible system maintenance operations on demand. Each task "
+                                      "runs only when you tap Run; admin tasks ask for your password.")},
+    {QT_TRANSLATE_NOOP("Localizable",
+                       "Review the macOS safeguards that protect apps, disks, network access, and system files."),
+     QT_TRANSLATE_NOOP("Localizable", "Review the safeguards of this system that protect your disk and your "
+                                      "network access.")},
+    {QT_TRANSLATE_NOOP("Localizable", "The audit reads current settings and does not change your Mac. It is a "
+                                      "configuration review, not a malware scan."),
+     QT_TRANSLATE_NOOP("Localizable", "The audit reads current settings and does not change your computer. It is "
+                                      "a configuration review, not a malware scan.")},
+    {QT_TRANSLATE_NOOP("Localizable", "FileVault"), QT_TRANSLATE_NOOP("Localizable", "Disk Encryption")},
+    {QT_TRANSLATE_NOOP("Localizable", "FileVault Settings"), QT_TRANSLATE_NOOP("Localizable", "Encryption Settings")},
+    {QT_TRANSLATE_NOOP("Localizable", "Application Firewall"), QT_TRANSLATE_NOOP("Localizable", "Firewall")},
 };
 
 }  // namespace

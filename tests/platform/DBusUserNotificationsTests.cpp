@@ -68,7 +68,7 @@ protected:
     FakeNotificationServer server;
 };
 
-TEST_F(DBusUserNotificationsTest, PostsTheNoticeAsPlainText)
+TEST_F(DBusUserNotificationsTest, PostsTheNoticeAsPlainTextWithTheProgramsIconAndEntry)
 {
     serve();
     const QString body = QStringLiteral("Found 1.5 MB of <b>junk</b> files & more.");
@@ -79,14 +79,18 @@ TEST_F(DBusUserNotificationsTest, PostsTheNoticeAsPlainText)
         QString expectedBody;
         QVariantMap expectedHints;
     };
-    const QVariantMap withSound{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
+    // The desktop ties the notice to the installed entry and shows its icon.
+    const QVariantMap entry{{QStringLiteral("desktop-entry"), QStringLiteral("com.sorvane.app")}};
+    QVariantMap withSound = entry;
+    withSound.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     const Case cases[] = {
         {"server without markup", {QStringLiteral("body"), QStringLiteral("sound")}, true, body, withSound},
         {"server reading markup", {QStringLiteral("body"), QStringLiteral("body-markup")}, true,
          QStringLiteral("Found 1.5 MB of &lt;b&gt;junk&lt;/b&gt; files &amp; more."), withSound},
-        {"silent notice", {}, false, body, {}},
+        {"silent notice", {}, false, body, entry},
     };
-    DBusUserNotifications notifications(QStringLiteral("Sorvane"), *clientConnection, 5000);
+    DBusUserNotifications notifications(QStringLiteral("Sorvane"), QStringLiteral("com.sorvane.app"),
+                                        *clientConnection, 5000);
     QSignalSpy undelivered(&notifications, &DBusUserNotifications::undelivered);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +101,7 @@ TEST_F(DBusUserNotificationsTest, PostsTheNoticeAsPlainText)
         const FakeNotificationServer::Call& call = server.calls.first();
         EXPECT_EQ(call.appName, QStringLiteral("Sorvane"));
         EXPECT_EQ(call.replacesId, 0u);
-        EXPECT_EQ(call.appIcon, QString());
+        EXPECT_EQ(call.appIcon, QStringLiteral("com.sorvane.app"));
         EXPECT_EQ(call.summary, QStringLiteral("Sorvane <&>")) << "the summary is never markup";
         EXPECT_EQ(call.body, c.expectedBody);
         EXPECT_EQ(call.actions, QStringList());
@@ -135,7 +139,7 @@ TEST_F(DBusUserNotificationsTest, ANoticeNoServiceTakesIsDroppedWithoutWaiting)
             serving = true;
         }
         server.behaviour = c.behaviour;
-        DBusUserNotifications notifications(QStringLiteral("Sorvane"), *clientConnection, 200);
+        DBusUserNotifications notifications(QStringLiteral("Sorvane"), {}, *clientConnection, 200);
         QSignalSpy undelivered(&notifications, &DBusUserNotifications::undelivered);
         notifications.post({QStringLiteral("Sorvane"), QStringLiteral("Found 2 KB of junk files.")});
         EXPECT_EQ(undelivered.count(), 0) << "posting returns before the service answers";
@@ -154,7 +158,7 @@ TEST(DBusUserNotifications, WithoutABusTheNoticeIsDroppedAtOnce)
         const QDBusConnection nowhere =
             QDBusConnection::connectToBus(
             QStringLiteral("unix:path=") + TestEnvironment::processFolder() + QStringLiteral("/no-bus-here"), name);
-        DBusUserNotifications notifications(QStringLiteral("Sorvane"), nowhere);
+        DBusUserNotifications notifications(QStringLiteral("Sorvane"), {}, nowhere);
         QSignalSpy undelivered(&notifications, &DBusUserNotifications::undelivered);
         notifications.post({QStringLiteral("Sorvane"), QStringLiteral("Found 2 KB of junk files.")});
         ASSERT_EQ(undelivered.count(), 1);

@@ -2,12 +2,14 @@
 
 #include "logic/utilities/AppIdentity.h"
 #include "logic/utilities/Logger.h"
+#include "platform/AppBundle.h"
 #include "platform/DBusUserNotifications.h"
 
 UserNotifications& UserNotificationCenter::current()
 {
     static DBusUserNotifications* instance = [] {
-        auto* notifications = new DBusUserNotifications(AppIdentity::name());
+        auto* notifications =
+            new DBusUserNotifications(AppIdentity::name(), AppBundle::main().bundleIdentifier());
         QObject::connect(notifications, &DBusUserNotifications::undelivered, notifications,
                          [](const QString& title, const QString& reason) {
                              Logger::shared().log(

@@ -4,7 +4,9 @@
 #include "models/Localizable.h"
 #include "platform/AdministratorScriptRunner.h"
 #include "platform/ChildProcess.h"
+#include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 #include "platform/SystemRoot.h"
 
 #include <QtGlobal>
@@ -36,6 +38,7 @@ MaintenanceService::MaintenanceService(Options options)
     : runner_(std::make_shared<const Runner>(Runner{
           options.logger ? *options.logger : Logger::shared(),
           options.administratorRunner ? *options.administratorRunner : AdministratorScriptRunner::standard(),
+          options.files ? *options.files : FileOperations::standard(),
           options.administratorToolRoot, options.toolTimeout, options.grace})),
       executor_(QStringLiteral("MaintenanceService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
@@ -43,7 +46,12 @@ MaintenanceService::MaintenanceService(Options options)
 
 MaintenanceService::~MaintenanceService() = default;
 
-QList<MaintenanceService::Definition> MaintenanceService::definitions()
+QList<MaintenanceService::Definition> MaintenanceService::definitions(const QString& administratorToolRoot)
+{
+    return PlatformLayout::isDesktop() ? desktopDefinitions(administratorToolRoot) : macOSDefinitions();
+}
+
+QList<MaintenanceService::Definition> MaintenanceService::macOSDefinitions()
 {
     using Category = MaintenanceTask::Category;
     // Every tool path and argument here is a fixed text without blanks,
@@ -108,18 +116,23 @@ QList<MaintenanceService::Definition> MaintenanceService::definitions()
     // Built anew on every call, so names follow the language in force.
     QList<Definition> catalog;
     for (const Row& row : rows) {
+        // An administrator task runs all its commands behind the prompt.
+        QList<Command> commands = row.commands;
+        for (Command& command : commands)
+            command.road = row.needsAdmin ? Road::administrator : Road::direct;
         catalog.append({MaintenanceTask{QString::fromLatin1(row.id), Localizable::tr(row.name),
-                                        Localizable::tr(row.detail), row.category, row.needsAdmin, row.isDisruptive},
-                        row.commands});
+                                        Localizable::tr(row.detail), row.category, row.needsAdmin, row.isDisruptive,
+                                        QString()},
+                        commands});
     }
     return catalog;
 }
 
 QFuture<QList<MaintenanceTask>> MaintenanceService::tasks()
 {
-    return executor_.run([](const CancelToken&) {
+    return executor_.run([root = runner_->administratorToolRoot](const CancelToken&) {
         QList<MaintenanceTask> tasks;
-        for (const Definition& definition : definitions())
+        for (const Definition& definition : definitions(root))
             tasks.append(definition.task);
         return tasks;
     });
@@ -138,14 +151,19 @@ MaintenanceResult MaintenanceService::runDirect(const QList<Command>& commands, 
 
 MaintenanceResult MaintenanceService::Runner::runNow(const QString& id, const CancelToken& cancel) const
 {
-    const QList<Definition> catalog = definitions();
+    const QList<Definition> catalog = definitions(administratorToolRoot);
     const auto entry =
         std::find_if(catalog.begin(), catalog.end(), [&](const Definition& d) { return d.task.id == id; });
     if (entry == catalog.end())
         return {false, Localizable::tr("Unknown maintenance task.")};
 
-    const MaintenanceResult result =
-        entry->task.needsAdmin ? runWithAdmin(entry->commands, cancel) : runDirect(entry->commands, cancel);
+    MaintenanceResult result;
+    if (!entry->task.isAvailable())
+        result = {false, entry->task.unavailableReason};
+    else if (entry->step == Step::thumbnailCacheToTrash)
+        result = moveThumbnailCacheToTrash();
+    else
+        result = runCommands(entry->commands, cancel);
     if (result.success)
         logger.log(QStringLiteral("Maintenance task ") + id + QStringLiteral(" succeeded"), LogLevel::info, runSource);
     else
@@ -153,11 +171,46 @@ MaintenanceResult MaintenanceService::Runner::runNow(const QString& id, const Ca
     return result;
 }
 
+MaintenanceResult MaintenanceService::Runner::runCommands(const QList<Command>& commands,
+                                                          const CancelToken& cancel) const
+{
+    // Consecutive commands of one road go together: the direct ones one after
+    // another, the administrator ones as one command line behind one prompt.
+    // An entry of one road (every entry but the desktop's applications
+    // database) is thus one run whose result is the entry's.
+    QList<MaintenanceResult> parts;
+    for (qsizetype start = 0; start < commands.size();) {
+        qsizetype end = start + 1;
+        while (end < commands.size() && commands[end].road == commands[start].road)
+            ++end;
+        const QList<Command> group = commands.mid(start, end - start);
+        parts.append(group.first().road == Road::administrator ? runWithAdmin(group, cancel)
+                                                               : runDirect(group, cancel));
+        start = end;
+    }
+    if (parts.size() == 1)
+        return parts.first();
+    MaintenanceResult combined{true, QString()};
+    for (const MaintenanceResult& part : std::as_const(parts)) {
+        combined.success = combined.success && part.success;
+        if (!part.output.isEmpty())
+            combined.output += part.output + QLatin1Char('\n');
+    }
+    combined.output = tail(combined.output, outputLines);
+    return combined;
+}
+
 QString MaintenanceService::administratorCommandLine(const QString& id, const QString& root)
 {
-    for (const Definition& definition : definitions()) {
-        if (definition.task.id == id)
-            return commandLine(definition.commands, root);
+    for (const Definition& definition : definitions(root)) {
+        if (definition.task.id != id)
+            continue;
+        QList<Command> administratorCommands;
+        for (const Command& command : definition.commands) {
+            if (command.road == Road::administrator)
+                administratorCommands.append(command);
+        }
+        return commandLine(administratorCommands, root);
     }
     return {};
 }

@@ -12,16 +12,30 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class AdministratorScriptRunner;
+class FileOperations;
 class Logger;
 
 // The nine fixed maintenance operations and the runner that performs one of
-// them. Every tool is an absolute macOS path. An operation that needs
-// administrator rights runs as one fixed shell command line behind one
-// authorisation prompt, with its tools where the real root has them; every
-// other one runs its tools directly, without a shell, resolved under the
-// system root. A run always ends in a result and is logged.
+// them. The catalog depends on the layout (PlatformLayout):
+//
+// - macOS layout: every tool is an absolute macOS path. An operation that
+//   needs administrator rights runs as one fixed shell command line behind
+//   one authorisation prompt, with its tools where the real root has them;
+//   every other one runs its tools directly, without a shell, resolved under
+//   the system root.
+// - desktop layout: the same ids and categories with this desktop's
+//   counterparts (systemd-resolved, the desktop's file indexer, the
+//   applications database, fontconfig, the freedesktop thumbnail cache, the
+//   kernel's page cache), each tool looked for where the desktop keeps them
+//   (SystemTools). A task without a counterpart, or whose tool is not
+//   installed, is listed with the reason it cannot run and runs nothing.
+//   Each command has its road: the applications database runs its user
+//   part directly and the system's part behind the prompt.
+//
+// A run always ends in a result and is logged.
 //
 // The ids, `tasks()`, `run()` and `MaintenanceResult` are relied upon outside
 // the Maintenance page (the menu-bar monitor's Free RAM runs "purgeMemory").
@@ -39,6 +53,7 @@ public:
     struct Options {
         Logger* logger = nullptr;                                // Logger::shared()
         AdministratorScriptRunner* administratorRunner = nullptr;  // pkexec
+        FileOperations* files = nullptr;  // the Trash's file operations (the thumbnail cache)
         // Where the administrator road finds its tools, which run as root:
         // the real root, never the system root of the environment.
         QString administratorToolRoot = QStringLiteral("/");
@@ -63,15 +78,16 @@ public:
     // are removed; a blank line inside counts as a line.
     static QString tail(const QString& text, int lines);
 
-    // The shell command line of the catalog entry `id` as the administrator
-    // road runs it with its tools under `root`: its commands joined with
-    // " && ". Under "/" each tool is its macOS path as written; under another
-    // root it is the path there, quoted for the shell. Empty for an unknown id.
-    // One command of an entry: an absolute macOS tool path and its
-    // arguments, each passed as one argument.
+    // How a command runs: as a child of the program, or as part of the one
+    // shell command line behind the administrator prompt.
+    enum class Road { direct, administrator };
+
+    // One command of an entry: an absolute tool path and its arguments, each
+    // passed as one argument.
     struct Command {
         QString tool;
         QStringList arguments;
+        Road road = Road::direct;
     };
 
     // The direct road, on the caller's thread (`run` calls it on the
@@ -82,12 +98,23 @@ public:
     // status.
     MaintenanceResult runDirect(const QList<Command>& commands, const CancelToken& cancel = {});
 
+    // The shell command line of the catalog entry `id` as the administrator
+    // road runs it with its tools under `root`: its administrator commands
+    // joined with " && ". Under "/" each tool is its path as written; under
+    // another root it is the path there, quoted for the shell. Empty for an
+    // unknown id or an entry without administrator commands.
     static QString administratorCommandLine(const QString& id, const QString& root = QStringLiteral("/"));
 
 private:
+    // What an entry does besides running tools.
+    enum class Step {
+        tools,                  // its commands, in order
+        thumbnailCacheToTrash,  // moves the freedesktop thumbnail cache to the Trash
+    };
     struct Definition {
         MaintenanceTask task;
         QList<Command> commands;
+        Step step = Step::tools;
     };
     struct ProcessResult {
         int status = -1;
@@ -99,18 +126,26 @@ private:
     struct Runner {
         Logger& logger;
         AdministratorScriptRunner& administratorRunner;
+        FileOperations& files;
         QString administratorToolRoot;
         std::chrono::nanoseconds toolTimeout;
         ChildProcess::TerminationGrace grace;
 
         MaintenanceResult runNow(const QString& id, const CancelToken& cancel) const;
+        MaintenanceResult runCommands(const QList<Command>& commands, const CancelToken& cancel) const;
+        MaintenanceResult moveThumbnailCacheToTrash() const;
         MaintenanceResult runWithAdmin(const QList<Command>& commands, const CancelToken& cancel) const;
         MaintenanceResult runDirect(const QList<Command>& commands, const CancelToken& cancel) const;
         ProcessResult runProcess(const Command& command, const CancelToken& cancel) const;
         void logLaunchFailure(const QString& tool, const QString& description) const;
     };
 
-    static QList<Definition> definitions();
+    // The catalog of the layout in force, built anew: administrator tools are
+    // looked for under `administratorToolRoot`, direct ones under the system
+    // root.
+    static QList<Definition> definitions(const QString& administratorToolRoot);
+    static QList<Definition> macOSDefinitions();
+    static QList<Definition> desktopDefinitions(const QString& administratorToolRoot);
     static QString commandLine(const QList<Command>& commands, const QString& root);
 
     std::shared_ptr<const Runner> runner_;

@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/AppBundle.h"
 #include "platform/Places.h"
+#include "platform/PlatformLayout.h"
 
 #include <QPromise>
 #include <QRunnable>
@@ -93,14 +94,17 @@ struct Collector {
 
 }  // namespace
 
-ProtectionAudit::ProtectionAudit(CommandExecutor commandExecutor, XProtectInspector xProtectInspector, Clock clock)
+ProtectionAudit::ProtectionAudit(CommandExecutor commandExecutor, XProtectInspector xProtectInspector, Clock clock,
+                                 EncryptionInspector encryptionInspector)
     : commandExecutor_(commandExecutor ? std::move(commandExecutor)
                                        : CommandExecutor([](ProtectionCommand command, const CancelToken& cancel) {
                                              return ProtectionCommandRunner::run(
                                                  command, ProtectionCommandRunner::standardTimeout, cancel);
                                          })),
       xProtectInspector_(xProtectInspector ? std::move(xProtectInspector) : XProtectInspector(&inspectXProtect)),
-      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      encryptionInspector_(encryptionInspector ? std::move(encryptionInspector)
+                                               : EncryptionInspector(&inspectDiskEncryption))
 {
 }
 
@@ -111,14 +115,36 @@ QFuture<ProtectionSnapshot> ProtectionAudit::start(std::stop_token stop) const
     collector->promise.start();
     QFuture<ProtectionSnapshot> future = collector->promise.future();
     const CancelToken cancel(stop);
+    const qsizetype xProtectIndex = qsizetype(ProtectionChecks::all.size()) - 1;
+    if (PlatformLayout::isDesktop()) {
+        // Only the two checks with a counterpart read anything.
+        for (qsizetype index = 0; index < qsizetype(ProtectionCommands::all.size()); ++index) {
+            const ProtectionCommand command = ProtectionCommands::all[size_t(index)];
+            const ProtectionCheck check = ProtectionCommands::check(command);
+            if (check == ProtectionCheck::fileVault) {
+                workers().start([collector, index, inspector = encryptionInspector_] {
+                    collector->deliver(index, inspector());
+                });
+            } else if (check == ProtectionCheck::firewall) {
+                workers().start([collector, index, command, cancel, executor = commandExecutor_] {
+                    const ProtectionCommandResult result = executor(command, cancel);
+                    collector->deliver(index, parseFirewallServices(result, ufwIsEnabled()));
+                });
+            } else {
+                collector->deliver(index, notAvailable(check));
+            }
+        }
+        collector->deliver(xProtectIndex, notAvailable(ProtectionCheck::xProtect));
+        return future;
+    }
     for (qsizetype index = 0; index < qsizetype(ProtectionCommands::all.size()); ++index) {
         const ProtectionCommand command = ProtectionCommands::all[size_t(index)];
         workers().start([collector, index, command, cancel, executor = commandExecutor_] {
             collector->deliver(index, parse(ProtectionCommands::check(command), executor(command, cancel)));
         });
     }
-    workers().start([collector, inspector = xProtectInspector_] {
-        collector->deliver(qsizetype(ProtectionChecks::all.size()) - 1, inspector());
+    workers().start([collector, xProtectIndex, inspector = xProtectInspector_] {
+        collector->deliver(xProtectIndex, inspector());
     });
     return future;
 }

@@ -1,11 +1,17 @@
 #include "services/ProtectionAudit/ProtectionCommandRunner.h"
 
+#include "platform/PlatformLayout.h"
 #include "platform/SystemRoot.h"
+#include "platform/SystemTools.h"
 
 namespace ProtectionCommands {
 
 QString toolPath(ProtectionCommand command)
 {
+    if (PlatformLayout::isDesktop() && command == ProtectionCommand::firewall) {
+        return SystemTools::locate(QStringLiteral("systemctl"), SystemRoot::path())
+            .value_or(QStringLiteral("/usr/bin/systemctl"));
+    }
     switch (command) {
     case ProtectionCommand::gatekeeper:
         return QStringLiteral("/usr/sbin/spctl");
@@ -21,6 +27,10 @@ QString toolPath(ProtectionCommand command)
 
 QStringList arguments(ProtectionCommand command)
 {
+    if (PlatformLayout::isDesktop() && command == ProtectionCommand::firewall) {
+        return {QStringLiteral("is-active"), QStringLiteral("ufw.service"), QStringLiteral("firewalld.service"),
+                QStringLiteral("nftables.service")};
+    }
     switch (command) {
     case ProtectionCommand::gatekeeper:
         return {QStringLiteral("--status")};

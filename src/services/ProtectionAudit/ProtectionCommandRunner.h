@@ -20,6 +20,9 @@ inline constexpr std::array<ProtectionCommand, 4> all{ProtectionCommand::gatekee
                                                       ProtectionCommand::systemIntegrityProtection};
 
 // The tool's absolute macOS location ("/usr/sbin/spctl") and its arguments.
+// In the desktop layout the firewall's is `systemctl` where the desktop
+// keeps it, asked whether ufw, firewalld or nftables is active; the other
+// three have no tool here and are never run.
 QString toolPath(ProtectionCommand command);
 QStringList arguments(ProtectionCommand command);
 // The check the command answers.

@@ -101,6 +101,14 @@ MaintenanceTaskRow::MaintenanceTaskRow(const MaintenanceTask& task, std::functio
     detail->setWordWrap(true);
     column->addWidget(detail);
 
+    // A task this system cannot run says why, under its description.
+    if (!task.isAvailable()) {
+        auto* reason = new ToneLabel(task.unavailableReason, 11, QFont::Normal, TextTone::tertiary(), this);
+        reason->setObjectName(QStringLiteral("maintenance.unavailable"));
+        reason->setWordWrap(true);
+        column->addWidget(reason);
+    }
+
     // The result badge: a label and up to three selectable lines of output.
     resultBox_ = new QWidget(this);
     resultBox_->setObjectName(QStringLiteral("maintenance.result"));
@@ -129,6 +137,11 @@ MaintenanceTaskRow::MaintenanceTaskRow(const MaintenanceTask& task, std::functio
     run_->setMinimumWidth(44 + 16);
     run_->setAccessibleName(Localizable::tr("Run") + QLatin1Char(' ') + task.name);
     connect(run_, &QPushButton::clicked, this, [onRun = std::move(onRun)] { onRun(); });
+    if (!task.isAvailable()) {
+        run_->setEnabled(false);
+        run_->setToolTip(plainToolTip(task.unavailableReason));
+        run_->setAccessibleDescription(task.unavailableReason);
+    }
     row->addWidget(run_, 0, Qt::AlignVCenter);
 
     spinnerFrame_ = new QWidget(this);

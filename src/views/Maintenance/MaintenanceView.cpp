@@ -1,6 +1,7 @@
 #include "views/Maintenance/MaintenanceView.h"
 
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "viewmodels/AppState.h"
 #include "views/Components/Confirmer.h"
 #include "views/Maintenance/MaintenancePresentation.h"
@@ -56,7 +57,7 @@ QWidget* MaintenanceView::makeHeaderCard()
 {
     auto* card = new Design::FeatureHeaderCard(
         QStringLiteral("wrench.and.screwdriver.fill"), Design::Tint::blue, Localizable::tr("Maintenance Scripts"),
-        Localizable::tr("Run standard, reversible macOS maintenance operations on demand. Each task runs only when "
+        SystemWords::tr("Run standard, reversible macOS maintenance operations on demand. Each task runs only when "
                         "you tap Run; admin tasks ask for your password."),
         this);
     card->setObjectName(QStringLiteral("maintenance.header"));
@@ -137,7 +138,7 @@ QStringList MaintenanceView::sectionTitles() const
 
 void MaintenanceView::requestRun(const MaintenanceTask& task)
 {
-    if (state_.runningMaintenanceTaskIDs().contains(task.id))
+    if (state_.runningMaintenanceTaskIDs().contains(task.id) || !task.isAvailable())
         return;
     if (!MaintenancePresentation::needsConfirmation(task)) {
         state_.runMaintenanceTask(task);

@@ -3,6 +3,8 @@
 #include "models/CaseTable.h"
 #include "models/Localizable.h"
 #include "platform/Continuations.h"
+#include "platform/PlatformLayout.h"
+#include "platform/SystemWords.h"
 #include "platform/Workspace.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
@@ -76,18 +78,29 @@ constexpr StatusLook statusLooks[] = {
      "exclamationmark", Design::Tint::orange},
     {ProtectionStatus::unknown, QT_TRANSLATE_NOOP("Localizable", "Unknown"), "questionmark.circle.fill",
      "questionmark", std::nullopt},
+    {ProtectionStatus::notAvailable, QT_TRANSLATE_NOOP("Localizable", "Not on this system"), "minus.circle.fill",
+     "minus", std::nullopt},
 };
 
 }  // namespace
 
 QString title(ProtectionCheck check)
 {
-    return Localizable::tr(CaseTable::row(checkFacts, check).title);
+    return SystemWords::tr(CaseTable::row(checkFacts, check).title);
 }
 
 QString actionTitle(ProtectionCheck check)
 {
-    return Localizable::tr(CaseTable::row(checkFacts, check).actionTitle);
+    return SystemWords::tr(CaseTable::row(checkFacts, check).actionTitle);
+}
+
+std::optional<QString> unopenableReason(const QString& address)
+{
+    // The desktop has no settings panes of that system (Workspace opens
+    // none); web pages open in the browser.
+    if (PlatformLayout::isDesktop() && address.startsWith(QLatin1String("x-apple.systempreferences:")))
+        return Localizable::tr("There are no System Settings on this system.");
+    return std::nullopt;
 }
 
 QString destination(ProtectionCheck check)
@@ -308,6 +321,18 @@ private:
     QString symbol_;
 };
 
+// A button whose destination this system cannot open stays in place,
+// disabled, and says why.
+void disableWhereUnopenable(QPushButton* button, const QString& address)
+{
+    const std::optional<QString> reason = ProtectionPresenter::unopenableReason(address);
+    if (!reason)
+        return;
+    button->setEnabled(false);
+    button->setToolTip(*reason);
+    button->setAccessibleDescription(*reason);
+}
+
 ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool wraps = false)
 {
     auto* label = new ToneLabel(text, points, QFont::Normal, TextTone::secondary(), parent);
@@ -367,9 +392,10 @@ ProtectionView::ProtectionView(ProtectionAudit audit, Options options, QWidget* 
     // Header.
     const PageHeading heading = pageHeading(
         Localizable::tr("Protection"),
-        Localizable::tr("Review the macOS safeguards that protect apps, disks, network access, and system files."),
+        SystemWords::tr("Review the macOS safeguards that protect apps, disks, network access, and system files."),
         {.spacing = 24, .textSpacing = 7, .titlePoints = 28}, page);
     heading.title->setObjectName(QStringLiteral("protection.title"));
+    heading.subtitle->setObjectName(QStringLiteral("protection.subtitle"));
     QHBoxLayout* header = heading.row;
     header->addSpacing(20);
     auto* button = new AuditButton(page);
@@ -473,7 +499,7 @@ QWidget* ProtectionView::makeIdleCard()
     auto* texts = column(6);
     texts->addWidget(new ToneLabel(Localizable::tr("Check built-in safeguards"), 17, QFont::DemiBold,
                                    TextTone::primary(), card));
-    texts->addWidget(secondary(Localizable::tr("The audit reads current settings and does not change your Mac. It is a "
+    texts->addWidget(secondary(SystemWords::tr("The audit reads current settings and does not change your Mac. It is a "
                                                "configuration review, not a malware scan."),
                                12.5, card, true));
     line->addLayout(texts, 1);
@@ -548,13 +574,18 @@ QWidget* ProtectionView::makeFindingRow(const ProtectionFinding& finding, QWidge
 
     auto* texts = column(3);
     auto* titleLine = row(7);
-    titleLine->addWidget(new ToneLabel(ProtectionPresenter::title(finding.check), 13, QFont::DemiBold,
-                                       TextTone::primary(), rowWidget));
-    auto* chip = new StatusChip(ProtectionPresenter::label(finding.status, finding.check),
-                                ProtectionPresenter::chipIcon(finding.status), colour.value_or(Tint::neutral),
+    auto* title = new ToneLabel(ProtectionPresenter::title(finding.check), 13, QFont::DemiBold, TextTone::primary(),
                                 rowWidget);
-    chip->setObjectName(QStringLiteral("protection.chip.") + name);
-    titleLine->addWidget(chip, 0, Qt::AlignVCenter);
+    title->setObjectName(QStringLiteral("protection.title.") + name);
+    titleLine->addWidget(title);
+    // A safeguard this system does not have is one calm line: no chip.
+    if (finding.status != ProtectionStatus::notAvailable) {
+        auto* chip = new StatusChip(ProtectionPresenter::label(finding.status, finding.check),
+                                    ProtectionPresenter::chipIcon(finding.status), colour.value_or(Tint::neutral),
+                                    rowWidget);
+        chip->setObjectName(QStringLiteral("protection.chip.") + name);
+        titleLine->addWidget(chip, 0, Qt::AlignVCenter);
+    }
     if (finding.version) {
         auto* version = secondary(*finding.version, 10.5, rowWidget);
         QFont mono = Design::font(10.5);
@@ -576,6 +607,7 @@ QWidget* ProtectionView::makeFindingRow(const ProtectionFinding& finding, QWidge
     action->setObjectName(QStringLiteral("protection.action.") + name);
     connect(action, &QPushButton::clicked, this,
             [this, check = finding.check] { open(ProtectionPresenter::destination(check)); });
+    disableWhereUnopenable(action, ProtectionPresenter::destination(finding.check));
     line->addWidget(action, 0, Qt::AlignVCenter);
     return rowWidget;
 }
@@ -599,6 +631,7 @@ QWidget* ProtectionView::makePermissionsCard()
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, this,
                 [this, address = QString::fromLatin1(shortcut.address)] { open(address); });
+        disableWhereUnopenable(button, QString::fromLatin1(shortcut.address));
         buttons->addWidget(button, 1);
     }
     card->contentLayout()->addLayout(buttons);

@@ -25,15 +25,19 @@ namespace ProtectionPresenter {
 
 enum class Phase { idle, running, complete };
 
-// "Gatekeeper", "FileVault", …
+// "Gatekeeper", "FileVault", … ("Disk Encryption" and "Firewall" in the
+// desktop layout).
 QString title(ProtectionCheck check);
 // The row's button: "Security Settings", …, "Apple Guide" for System
-// Integrity Protection.
+// Integrity Protection ("Encryption Settings" in the desktop layout).
 QString actionTitle(ProtectionCheck check);
 // Where the row's button leads: a settings pane ("x-apple.systempreferences:…")
 // or, for System Integrity Protection, a web article.
 QString destination(ProtectionCheck check);
-// "On" ("Installed" for XProtect), "Off", "Unknown".
+// Why the address cannot be opened here: in the desktop layout a settings
+// pane of the other system; none for what opens (web pages).
+std::optional<QString> unopenableReason(const QString& address);
+// "On" ("Installed" for XProtect), "Off", "Unknown", "Not on this system".
 QString label(ProtectionStatus status, ProtectionCheck check);
 QString rowIcon(ProtectionStatus status);
 QString chipIcon(ProtectionStatus status);

@@ -1,4 +1,5 @@
 #include "views/Maintenance/MaintenancePageSupport.h"
+#include "support/LayoutOverride.h"
 #include "views/gallery/Gallery.h"
 
 SORVANE_GALLERY_PAGE(QStringLiteral("maintenance-loading"), [] {
@@ -26,6 +27,28 @@ SORVANE_GALLERY_PAGE(QStringLiteral("maintenance-tasks"), [] {
     bundle.maintenance->runs[0].finish({false, QStringLiteral("Cancelled.")});
     bundle.maintenance->runs[1].finish(
         {true, QStringLiteral("Removing user font caches\nDatabases removed: 3\nRestart apps to see the change")});
+    sheet->page().show();
+    flushEvents();
+    return sheet;
+}, AppSection::Kind::maintenance);
+
+// The desktop's catalog on a machine with its tools but no file indexer: the
+// restarts and the index say why they cannot run; one task has run.
+SORVANE_GALLERY_PAGE(QStringLiteral("maintenance-desktop"), [] {
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    QList<MaintenanceTask> catalog = maintenanceCatalog();
+    for (MaintenanceTask& task : catalog) {
+        if (task.unavailableReason.contains(QLatin1String("tool is not on this system")))
+            task.unavailableReason.clear();
+    }
+    auto sheet = std::make_unique<MaintenanceSheet>(QStringLiteral("desktop"));
+    StateBundle& bundle = sheet->bundle();
+    bundle.maintenance->autoTasks = catalog;
+    bundle.state->loadMaintenanceTasks();
+    flushEvents();
+    bundle.state->runMaintenanceTask(catalog[3]);
+    bundle.maintenance->runs[0].finish({true, QStringLiteral("/usr/share/fonts: caching, new cache contents: 0 fonts, "
+                                                             "4 dirs\nfc-cache: succeeded")});
     sheet->page().show();
     flushEvents();
     return sheet;

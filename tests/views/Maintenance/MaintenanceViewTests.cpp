@@ -204,6 +204,36 @@ TEST_F(MaintenanceViewTest, CancelRunsNothingAndKeepsTheResult)
     EXPECT_EQ(row("flushDNS").outputLabel()->text(), QStringLiteral("Cancelled."));
 }
 
+// A task this system cannot run is listed, its Run disabled, saying why.
+TEST_F(MaintenanceViewTest, ATaskThatCannotRunHereSaysWhyAndCannotBeStarted)
+{
+    QList<MaintenanceTask> catalog = maintenanceCatalog();
+    for (MaintenanceTask& t : catalog) {
+        if (t.id == QLatin1String("restartFinder"))
+            t.unavailableReason = QStringLiteral("There is no Finder on this system.");
+    }
+    bundle().maintenance->autoTasks = catalog;
+    sheet->show();
+    flushEvents();
+
+    MaintenanceTaskRow& finder = row("restartFinder");
+    EXPECT_FALSE(finder.runButton()->isEnabled());
+    EXPECT_TRUE(finder.runButton()->toolTip().contains(QStringLiteral("There is no Finder on this system.")))
+        << finder.runButton()->toolTip().toStdString();
+    const auto* reason = finder.findChild<QLabel*>(QStringLiteral("maintenance.unavailable"));
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), QStringLiteral("There is no Finder on this system."));
+    EXPECT_EQ(reason->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row("restartDock").findChild<QLabel*>(QStringLiteral("maintenance.unavailable")), nullptr);
+    EXPECT_TRUE(row("restartDock").runButton()->isEnabled());
+
+    clickRun("restartFinder");
+    page().requestRun(task("restartFinder"));
+    EXPECT_EQ(confirmer().asked, 0);
+    EXPECT_EQ(runs(), size_t(0));
+}
+
 TEST(MaintenancePresentationTest, NoPendingTaskGivesEmptyTextsAndThePlainRunLabel)
 {
     EXPECT_EQ(MaintenancePresentation::confirmationTitle(std::nullopt), QString());

@@ -1,4 +1,5 @@
 #include "views/Protection/ProtectionPageSupport.h"
+#include "support/LayoutOverride.h"
 #include "views/gallery/Gallery.h"
 
 namespace {
@@ -25,6 +26,25 @@ SORVANE_GALLERY_PAGE(QStringLiteral("protection-running"), [] {
 
 SORVANE_GALLERY_PAGE(QStringLiteral("protection-complete"), [] {
     auto page = std::make_unique<ProtectionView>(SampleAudit().make(), ProtectionView::Options{&galleryWorkspace()});
+    page->runAudit();
+    waitForPhase(*page, ProtectionView::Phase::complete);
+    return page;
+}, AppSection::Kind::protection);
+
+// The desktop layout: the disk encryption and the firewall read, the other
+// three not on this system, the settings buttons disabled.
+SORVANE_GALLERY_PAGE(QStringLiteral("protection-desktop"), [] {
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    auto page = std::make_unique<ProtectionView>(
+        ProtectionAudit([](ProtectionCommand, const CancelToken&) { return toolAnswer("active\ninactive\ninactive"); },
+                        {}, {},
+                        [] {
+                            return ProtectionFinding{ProtectionCheck::fileVault, ProtectionStatus::enabled,
+                                                     QStringLiteral("The disk that holds your home folder is "
+                                                                    "encrypted."),
+                                                     std::nullopt};
+                        }),
+        ProtectionView::Options{&galleryWorkspace()});
     page->runAudit();
     waitForPhase(*page, ProtectionView::Phase::complete);
     return page;

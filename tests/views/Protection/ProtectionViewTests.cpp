@@ -2,6 +2,7 @@
 
 #include "platform/SystemRoot.h"
 #include "support/Fixture.h"
+#include "support/LayoutOverride.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
 
@@ -301,4 +302,87 @@ TEST_F(ProtectionPageEndToEndTest, LeavingMidAuditLeavesNoToolRunning)
         return false;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return !anyRunning(); }, 10000));
+}
+
+// In the desktop layout the page shows what this system has: the disk
+// encryption and the firewall read, the three macOS safeguards one calm line
+// each; a button that would open the other system's settings stays disabled
+// and says why, while web pages still open.
+TEST_F(ProtectionViewTest, TheDesktopLayoutShowsWhatThisSystemHasAndDisablesTheOtherSystemsSettings)
+{
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    page = std::make_unique<ProtectionView>(
+        ProtectionAudit([](ProtectionCommand, const CancelToken&) { return toolAnswer("inactive\nactive\ninactive"); },
+                        {}, {},
+                        [] {
+                            return ProtectionFinding{ProtectionCheck::fileVault, ProtectionStatus::enabled,
+                                                     QStringLiteral("The disk that holds your home folder is "
+                                                                    "encrypted."),
+                                                     std::nullopt};
+                        }),
+        ProtectionView::Options{&workspace});
+    page->resize(1000, 900);
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(labelText(page.get(), QStringLiteral("protection.subtitle")),
+              QStringLiteral("Review the safeguards of this system that protect your disk and your network access."));
+    pressAudit();
+    ASSERT_TRUE(waitForPhase(*page, Phase::complete));
+    QWidget* findings = page->auditContent();
+
+    struct Row {
+        const char* check;
+        const char* title;
+        const char* chip;  // empty: none
+        const char* detail;
+    };
+    const char* notHere = "This macOS safeguard has no counterpart on this system.";
+    const Row rows[] = {
+        {"gatekeeper", "Gatekeeper", "", notHere},
+        {"fileVault", "Disk Encryption", "On", "The disk that holds your home folder is encrypted."},
+        {"firewall", "Firewall", "On", "Incoming network connections are filtered."},
+        {"systemIntegrityProtection", "System Integrity Protection", "", notHere},
+        {"xProtect", "XProtect", "", notHere},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.check);
+        const QString check = QString::fromLatin1(row.check);
+        EXPECT_EQ(labelText(findings, QStringLiteral("protection.title.") + check), QString::fromUtf8(row.title));
+        const auto* chip = findings->findChild<Design::StatusChip*>(QStringLiteral("protection.chip.") + check);
+        EXPECT_EQ(chip ? chip->label() : QString(), QString::fromUtf8(row.chip));
+        EXPECT_EQ(labelText(findings, QStringLiteral("protection.detail.") + check), QString::fromUtf8(row.detail));
+    }
+
+    const QString reason = QStringLiteral("There are no System Settings on this system.");
+    struct Button {
+        const char* name;
+        const char* text;
+        const char* opens;  // empty: disabled, saying why
+    };
+    const Button buttons[] = {
+        {"protection.action.gatekeeper", "Security Settings", ""},
+        {"protection.action.fileVault", "Encryption Settings", ""},
+        {"protection.action.firewall", "Firewall Settings", ""},
+        {"protection.action.systemIntegrityProtection", "Apple Guide",
+         "https://support.apple.com/guide/security/secb7ea06b49/web"},
+        {"protection.action.xProtect", "Software Update", ""},
+        {"protection.permission.Full Disk Access", "Full Disk Access", ""},
+        {"protection.permission.Microphone", "Microphone", ""},
+        {"protection.link.chrome", "Chrome privacy guide", "https://support.google.com/chrome/answer/17561599?hl=en"},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.name);
+        auto* button = page->findChild<QAbstractButton*>(QString::fromUtf8(b.name));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), QString::fromUtf8(b.text));
+        const bool opens = *b.opens != '\0';
+        EXPECT_EQ(button->isEnabled(), opens);
+        EXPECT_EQ(button->toolTip(), opens ? QString() : reason);
+        workspace.opened.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(workspace.opened.size(), opens ? 1 : 0);
+        if (opens && !workspace.opened.isEmpty()) {
+            EXPECT_EQ(workspace.opened.first().toString(QUrl::FullyEncoded), QString::fromUtf8(b.opens));
+        }
+    }
 }
