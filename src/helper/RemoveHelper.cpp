@@ -180,6 +180,8 @@ int main(int argc, char** argv)
     Preferences noPreferences{QStringLiteral("/dev/null")};
     CleaningEngine::Options options;
     options.preferences = &noPreferences;
+    // The Trashes it recognises are the invoking user's, never root's.
+    options.user = user->uid;
     const CleaningEngine policy(user->home, options);
     const QStringList permittedLinks = CleaningEngine::expectedSymlinks();
     FileOperations& files = FileOperations::standard();
