@@ -6,8 +6,9 @@
 // its arguments (which the authorisation covers), and removes every path that
 // passes the engine's path policy again, here, as root: absolute, in standard
 // form, not in a world-writable folder, not an allowed root itself, and inside
-// the allowed roots, at an uninstall location, or a single file (no folder) in
-// the invoking user's Downloads, Documents or Desktop. Each removal enters the
+// the allowed roots (on the desktop, the invoking user's Trashes among them),
+// at an uninstall location, or a single file (no folder) in the invoking
+// user's Downloads, Documents or Desktop. Each removal enters the
 // folders one by one from "/" without following links, so a folder swapped
 // for a link while the authorisation prompt was open fails the removal
 // instead of redirecting it; a single file is unlinked as a file, so a folder
@@ -180,6 +181,8 @@ int main(int argc, char** argv)
     Preferences noPreferences{QStringLiteral("/dev/null")};
     CleaningEngine::Options options;
     options.preferences = &noPreferences;
+    // The Trashes it recognises are the invoking user's, never root's.
+    options.user = user->uid;
     const CleaningEngine policy(user->home, options);
     const QStringList permittedLinks = CleaningEngine::expectedSymlinks();
     FileOperations& files = FileOperations::standard();

@@ -115,74 +115,126 @@ UniqueFd openOrCreateFolder(int parent, const QByteArray& name, int& err)
     return {};
 }
 
-bool isFolderNotLink(const QString& path, bool requireSticky = false)
+// A folder the user owns and no one else may write: what every folder of a
+// Trash must be. Another user's folder, or one others may write, would hand
+// them what the user discards (they could read, replace or delete it).
+bool isPrivateFolder(const struct stat& st, uid_t user)
 {
-    struct stat st;
-    return ::lstat(Paths::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           (!requireSticky || (st.st_mode & S_ISVTX));
+    return S_ISDIR(st.st_mode) && st.st_uid == user && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-QString userID()
+bool isPrivateFolderAt(const QString& path, uid_t user)
 {
-    return QString::number(::geteuid());
+    struct stat st;
+    return ::lstat(Paths::encode(path).constData(), &st) == 0 && isPrivateFolder(st, user);
+}
+
+bool isPrivate(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && isPrivateFolder(st, ::geteuid());
+}
+
+// The open folder takes no new entry from its owner, the user: its mode
+// keeps its owner from writing it, or it may not change at all.
+bool refusesNewEntries(int fd)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MODE, &st) != 0)
+        return false;
+    if (st.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND))
+        return true;
+    return (st.stx_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR);
+}
+
+// The shared "$topdir/.Trash": a sticky folder, not a link.
+bool isSharedTrashFolder(const QString& path)
+{
+    struct stat st;
+    return ::lstat(Paths::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+}
+
+// The Trash folder `trash` may be listed and emptied: it and its "files" are
+// the user's private folders, and so is its "info" where there is one.
+bool isUsableTrash(const QString& trash, uid_t user)
+{
+    if (!isPrivateFolderAt(trash, user) || !isPrivateFolderAt(trash + QStringLiteral("/files"), user))
+        return false;
+    const QString info = trash + QStringLiteral("/info");
+    struct stat st;
+    if (::lstat(Paths::encode(info).constData(), &st) != 0)
+        return errno == ENOENT;
+    return isPrivateFolder(st, user);
+}
+
+QString userID(uid_t user)
+{
+    return QString::number(user);
+}
+
+// The volume Trashes of the user at the top folder `top`: the shared form
+// (only where "$topdir/.Trash" is sticky and no link), then the user's own.
+QStringList volumeTrashes(const QString& top, uid_t user)
+{
+    QStringList trashes;
+    const QString shared = joined(top, QStringLiteral(".Trash"));
+    if (isSharedTrashFolder(shared))
+        trashes.append(shared + QLatin1Char('/') + userID(user));
+    trashes.append(joined(top, QStringLiteral(".Trash-") + userID(user)));
+    return trashes;
 }
 
 // For a path inside one of the user's Trashes: the Trash folder and what
-// follows its "files/". Home Trash first, then a volume's.
-std::optional<std::pair<QString, QString>> splitTrashedPath(const QString& path, const QString& home)
+// follows its "files/". Only the home Trash and the volume Trashes at the top
+// of a mount of the mount table count, each only when usable.
+std::optional<std::pair<QString, QString>> splitTrashedPath(const QString& path, const QString& home, uid_t user)
 {
-    const QString homeFiles = Trash::homeTrashFolder(home) + QStringLiteral("/files/");
-    if (path.startsWith(homeFiles) && path.size() > homeFiles.size())
-        return std::pair{Trash::homeTrashFolder(home), path.mid(homeFiles.size())};
-    for (const QString& marker : {QStringLiteral("/.Trash-") + userID() + QStringLiteral("/files/"),
-                                  QStringLiteral("/.Trash/") + userID() + QStringLiteral("/files/")}) {
-        const qsizetype at = path.indexOf(marker);
-        if (at < 0 || path.size() == at + marker.size())
-            continue;
-        const QString trash = path.left(at + marker.size() - QStringLiteral("/files/").size());
-        return std::pair{trash.isEmpty() ? QStringLiteral("/") : trash, path.mid(at + marker.size())};
+    const auto below = [&](const QString& trash) -> std::optional<std::pair<QString, QString>> {
+        const QString files = trash + QStringLiteral("/files/");
+        if (!path.startsWith(files) || path.size() == files.size() || !isUsableTrash(trash, user))
+            return std::nullopt;
+        return std::pair{trash, path.mid(files.size())};
+    };
+    if (auto split = below(Trash::homeTrashFolder(home)))
+        return split;
+    // The mount table is read only for a path that could lie in a volume's Trash.
+    if (!path.contains(QStringLiteral("/.Trash")))
+        return std::nullopt;
+    for (const QString& point : Trash::mountPoints()) {
+        for (const QString& trash : volumeTrashes(SystemRoot::resolve(point), user)) {
+            if (auto split = below(trash))
+                return split;
+        }
     }
     return std::nullopt;
 }
 
-// Mount points of the mount table under the system root, octal escapes
-// undone, file systems of the kernel's own that hold no user files left out.
-QStringList mountPoints()
+// The mount point of a mount-table line (octal escapes undone), when it
+// decodes to a path: a NUL, bytes that are not UTF-8 or a broken escape
+// would name another path than the kernel's.
+std::optional<QString> decodedMountPoint(const QByteArray& escaped)
 {
-    static const QSet<QByteArray> virtualTypes{
-        "proc",      "sysfs",    "cgroup",   "cgroup2",  "devpts",      "devtmpfs", "securityfs",
-        "debugfs",   "tracefs",  "pstore",   "bpf",      "mqueue",      "hugetlbfs", "configfs",
-        "fusectl",   "binfmt_misc", "autofs", "nsfs",    "efivarfs",    "selinuxfs", "rpc_pipefs"};
-    QFile table(SystemRoot::resolve(QStringLiteral("/proc/self/mountinfo")));
-    if (!table.open(QIODevice::ReadOnly))
-        return {};
-    QStringList points;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype separator = fields.indexOf("-");
-        if (fields.size() < 5 || separator < 0 || separator + 1 >= fields.size())
-            continue;
-        if (virtualTypes.contains(fields.at(separator + 1)))
-            continue;
-        const QByteArray& escaped = fields.at(4);
-        QByteArray point;
-        for (qsizetype i = 0; i < escaped.size(); ++i) {
-            if (escaped.at(i) == '\\' && i + 3 < escaped.size()) {
-                bool ok = false;
-                const int value = escaped.mid(i + 1, 3).toInt(&ok, 8);
-                if (ok) {
-                    point.append(char(value));
-                    i += 3;
-                    continue;
-                }
-            }
+    QByteArray point;
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        if (escaped.at(i) != '\\') {
             point.append(escaped.at(i));
+            continue;
         }
-        const QString text = QString::fromUtf8(point);
-        if (text.startsWith(QLatin1Char('/')) && !points.contains(text))
-            points.append(text);
+        // Three octal digits, as the kernel writes them; a NUL is no path.
+        int value = 0;
+        for (qsizetype k = i + 1; k <= i + 3; ++k) {
+            if (k >= escaped.size() || escaped.at(k) < '0' || escaped.at(k) > '7')
+                return std::nullopt;
+            value = value * 8 + (escaped.at(k) - '0');
+        }
+        if (value == 0 || value > 0377)
+            return std::nullopt;
+        point.append(char(value));
+        i += 3;
     }
-    return points;
+    if (point.contains('\0') || !point.startsWith('/'))
+        return std::nullopt;
+    return Paths::decodeFileName(point.constData(), size_t(point.size()));
 }
 
 }  // namespace
@@ -282,34 +334,57 @@ QString Trash::homeTrashFolder(const QString& homeDirectory)
 
 QStringList Trash::itemFolders(const QString& homeDirectory)
 {
+    const uid_t user = ::geteuid();
     QStringList folders;
     const auto add = [&](const QString& trash) {
         const QString files = trash + QStringLiteral("/files");
-        if (isFolderNotLink(trash) && isFolderNotLink(files) && !folders.contains(files))
+        if (isUsableTrash(trash, user) && !folders.contains(files))
             folders.append(files);
     };
     add(homeTrashFolder(homeDirectory));
     for (const QString& point : mountPoints()) {
-        const QString top = SystemRoot::resolve(point);
-        const QString shared = joined(top, QStringLiteral(".Trash"));
-        if (isFolderNotLink(shared, true))
-            add(shared + QLatin1Char('/') + userID());
-        add(joined(top, QStringLiteral(".Trash-") + userID()));
+        for (const QString& trash : volumeTrashes(SystemRoot::resolve(point), user))
+            add(trash);
     }
     return folders;
 }
 
-std::optional<QString> Trash::infoFileFor(const QString& path, const QString& homeDirectory)
+std::optional<QString> Trash::infoFileFor(const QString& path, const QString& homeDirectory,
+                                          std::optional<uid_t> user)
 {
-    const auto split = splitTrashedPath(path, homeDirectory);
+    const auto split = splitTrashedPath(path, homeDirectory, user.value_or(::geteuid()));
     if (!split || split->second.contains(QLatin1Char('/')))
         return std::nullopt;
     return split->first + QStringLiteral("/info/") + split->second + kInfoSuffix;
 }
 
-bool Trash::isInTrash(const QString& path, const QString& homeDirectory)
+bool Trash::isInTrash(const QString& path, const QString& homeDirectory, std::optional<uid_t> user)
 {
-    return splitTrashedPath(path, homeDirectory).has_value();
+    return splitTrashedPath(path, homeDirectory, user.value_or(::geteuid())).has_value();
+}
+
+QStringList Trash::mountPoints()
+{
+    static const QSet<QByteArray> virtualTypes{
+        "proc",      "sysfs",    "cgroup",   "cgroup2",  "devpts",      "devtmpfs", "securityfs",
+        "debugfs",   "tracefs",  "pstore",   "bpf",      "mqueue",      "hugetlbfs", "configfs",
+        "fusectl",   "binfmt_misc", "autofs", "nsfs",    "efivarfs",    "selinuxfs", "rpc_pipefs"};
+    QFile table(SystemRoot::resolve(QStringLiteral("/proc/self/mountinfo")));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    QStringList points;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (fields.size() < 5 || separator < 0 || separator + 1 >= fields.size())
+            continue;
+        if (virtualTypes.contains(fields.at(separator + 1)))
+            continue;
+        const std::optional<QString> point = decodedMountPoint(fields.at(4));
+        if (point && !points.contains(*point))
+            points.append(*point);
+    }
+    return points;
 }
 
 QByteArray Trash::infoText(const QByteArray& originalPath, const QDateTime& deletion)
@@ -338,6 +413,8 @@ std::optional<FileError> Trash::openHomeBin(Bin& bin) const
         bin.files.reset(::open(Paths::encode(folder_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!bin.files.isOpen())
             return failure(errno == ELOOP ? ENOTDIR : errno, folder_);
+        if (!isPrivate(bin.files.get()))
+            return failure(EACCES, folder_);
         bin.filesPath = folder_;
         return std::nullopt;
     }
@@ -366,18 +443,33 @@ std::optional<FileError> Trash::openHomeBin(Bin& bin) const
         if (auto error = files_.createDirectory(trash, 0700); error && error->posixErrno != EEXIST)
             return error;
     }
-    int err = 0;
-    const UniqueFd trashFd = openOrCreateFolder(baseFd.get(), "Trash", err);
-    if (!trashFd.isOpen())
-        return failure(err, trash);
-    bin.files = openOrCreateFolder(trashFd.get(), "files", err);
-    if (!bin.files.isOpen())
-        return failure(err, trash + QStringLiteral("/files"));
-    bin.info = openOrCreateFolder(trashFd.get(), "info", err);
-    if (!bin.info.isOpen())
-        return failure(err, trash + QStringLiteral("/info"));
-    bin.filesPath = trash + QStringLiteral("/files");
-    bin.infoPath = trash + QStringLiteral("/info");
+    return openBin(baseFd.get(), QStringLiteral("Trash"), trash, bin);
+}
+
+std::optional<FileError> Trash::openBin(int parent, const QString& name, const QString& trashPath, Bin& bin) const
+{
+    // Each folder is judged on the descriptor it is used through.
+    const auto enter = [](int in, const QByteArray& entry, const QString& path,
+                          UniqueFd& fd) -> std::optional<FileError> {
+        int err = 0;
+        fd = openOrCreateFolder(in, entry, err);
+        if (!fd.isOpen())
+            return FileError::fromErrno(err, FileError::Operation::move, path);
+        if (!isPrivate(fd.get()))
+            return FileError::fromErrno(EACCES, FileError::Operation::move, path);
+        return std::nullopt;
+    };
+    UniqueFd trash;
+    if (auto error = enter(parent, Paths::encode(name), trashPath, trash))
+        return error;
+    const QString filesPath = trashPath + QStringLiteral("/files");
+    const QString infoPath = trashPath + QStringLiteral("/info");
+    if (auto error = enter(trash.get(), "files", filesPath, bin.files))
+        return error;
+    if (auto error = enter(trash.get(), "info", infoPath, bin.info))
+        return error;
+    bin.filesPath = filesPath;
+    bin.infoPath = infoPath;
     return std::nullopt;
 }
 
@@ -402,31 +494,23 @@ std::optional<FileError> Trash::openVolumeBin(int itemFolder, Bin& bin) const
     if (!topPath)
         return FileError::fromErrno(ENOENT, FileError::Operation::move, QString());
 
-    int err = 0;
-    UniqueFd trashFd;
-    QString trashPath;
+    // "$topdir/.Trash/$uid" where "$topdir/.Trash" is a sticky folder (not
+    // a link) and that form is usable; else "$topdir/.Trash-$uid", which must
+    // be usable too.
+    const QString uid = userID(::geteuid());
+    const UniqueFd shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (::fstatat(top.get(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-        (st.st_mode & S_ISVTX)) {
-        const UniqueFd shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (shared.isOpen())
-            trashFd = openOrCreateFolder(shared.get(), Paths::encode(userID()), err);
-        trashPath = joined(*topPath, QStringLiteral(".Trash/") + userID());
+    if (shared.isOpen() && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX)) {
+        Bin candidate;
+        if (!openBin(shared.get(), uid, joined(*topPath, QStringLiteral(".Trash/") + uid), candidate)) {
+            bin = std::move(candidate);
+            bin.top = *topPath;
+            return std::nullopt;
+        }
     }
-    if (!trashFd.isOpen()) {
-        trashPath = joined(*topPath, QStringLiteral(".Trash-") + userID());
-        trashFd = openOrCreateFolder(top.get(), Paths::encode(QStringLiteral(".Trash-") + userID()), err);
-        if (!trashFd.isOpen())
-            return FileError::fromErrno(err, FileError::Operation::move, trashPath);
-    }
-    bin.files = openOrCreateFolder(trashFd.get(), "files", err);
-    if (!bin.files.isOpen())
-        return FileError::fromErrno(err, FileError::Operation::move, trashPath + QStringLiteral("/files"));
-    bin.info = openOrCreateFolder(trashFd.get(), "info", err);
-    if (!bin.info.isOpen())
-        return FileError::fromErrno(err, FileError::Operation::move, trashPath + QStringLiteral("/info"));
-    bin.filesPath = trashPath + QStringLiteral("/files");
-    bin.infoPath = trashPath + QStringLiteral("/info");
+    const QString own = QStringLiteral(".Trash-") + uid;
+    if (auto error = openBin(top.get(), own, joined(*topPath, own), bin))
+        return error;
     bin.top = *topPath;
     return std::nullopt;
 }
@@ -517,6 +601,11 @@ Trash::MoveResult Trash::moveInto(const Bin& bin, int folder, const QString& nam
             return moved(bin.filesPath + QLatin1Char('/') + candidate, owner);
         if (recordsOrigin)
             ::unlinkat(bin.info.get(), infoName.constData(), 0);
+        // A refusal while the Trash cannot take entries is the Trash's, not
+        // the item's: nothing an administrator should settle by deleting.
+        if ((error->posixErrno == EACCES || error->posixErrno == EPERM) && refusesNewEntries(bin.files.get()))
+            return failed(FileError::fromErrno(error->posixErrno, FileError::Operation::move, bin.filesPath), false,
+                          owner);
         if (error->posixErrno != EEXIST)
             return failed(*error, true, owner);
     }

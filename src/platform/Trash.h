@@ -18,14 +18,20 @@
 //   "$XDG_DATA_HOME/Trash" (else "<home>/.local/share/Trash") with "files/"
 //   and "info/"; an item on another mounted volume goes to that volume's
 //   Trash, "$topdir/.Trash/$uid" when "$topdir/.Trash" is a sticky folder
-//   (not a link), else "$topdir/.Trash-$uid". Each move first creates
-//   "info/<name>.trashinfo" exclusively, then renames the item to
-//   "files/<name>" under the same free name; the record goes again when the
-//   rename fails.
+//   (not a link) and that form is usable (below), else "$topdir/.Trash-$uid".
+//   Each move first creates "info/<name>.trashinfo" exclusively, then
+//   renames the item to "files/<name>" under the same free name; the record
+//   goes again when the rename fails.
 //
 // Either way a move never replaces anything and never copies, missing Trash
 // folders are created with mode 0700, a link in a Trash folder's place is
 // refused (ENOTDIR), and a name too long to number is shortened instead.
+//
+// A Trash is used, listed and recognised only when its folder, "files/" and
+// "info/" are folders the user owns and no one else may write: another
+// user's folder (made beforehand on a volume everyone can write) would hand
+// them what the user discards. A Trash that fails this is refused (EACCES,
+// naming the Trash's folder), the item stays where it is.
 //
 // A move by path reaches the item's folder through descriptors, one folder at
 // a time from "/", and renames the entry relative to that folder: a folder on
@@ -41,7 +47,8 @@ public:
         QString trashedPath;             // where the item now is; empty on failure
         std::optional<FileError> error;  // why it could not be moved
         // The error is the refusal of the item's own rename, not of the way
-        // to it or of the Trash's folders.
+        // to it or of the Trash's folders (a rename refused while the Trash's
+        // "files/" may not be written counts as the Trash's refusal).
         bool itemMoveFailed = false;
         // The item's owner, when it was examined before the move.
         std::optional<uid_t> owner;
@@ -86,14 +93,27 @@ public:
     // else "<home>/.local/share/Trash".
     static QString homeTrashFolder(const QString& homeDirectory);
     // The "files" folders of the user's Trashes that exist: the home Trash's
-    // and those of mounted volumes (from the mount table under the system
-    // root), none of them reached through a link at the Trash's own folders.
+    // and those at the top of mounted volumes (from the mount table under the
+    // system root), each usable as above (no link, the user's own, written
+    // by no one else).
     static QStringList itemFolders(const QString& homeDirectory);
     // The record "info/<name>.trashinfo" that goes with an entry directly in
     // the "files" folder of one of the user's Trashes; none for other paths.
-    static std::optional<QString> infoFileFor(const QString& path, const QString& homeDirectory);
-    // The path lies inside one of the user's Trashes.
-    static bool isInTrash(const QString& path, const QString& homeDirectory);
+    // The Trashes are those of the account `user` (the process's effective
+    // user when none is given), so that root can judge for the user who
+    // asked.
+    static std::optional<QString> infoFileFor(const QString& path, const QString& homeDirectory,
+                                              std::optional<uid_t> user = std::nullopt);
+    // The path lies inside one of the user's Trashes: below "files/" of the
+    // home Trash or of a volume Trash at the top of a mount point of the
+    // mount table, that Trash usable as above. A Trash's name elsewhere in a
+    // path means nothing.
+    static bool isInTrash(const QString& path, const QString& homeDirectory, std::optional<uid_t> user = std::nullopt);
+    // The mount points of the mount table under the system root, without
+    // the kernel's own file systems that hold no user files. An entry whose
+    // mount point does not decode to a path (a NUL, bytes that are not
+    // UTF-8, a broken escape) is left out, never cut short.
+    static QStringList mountPoints();
     // The record of an item moved from `originalPath` at `deletion`.
     static QByteArray infoText(const QByteArray& originalPath, const QDateTime& deletion);
 
@@ -101,6 +121,7 @@ private:
     struct Bin;
     std::optional<FileError> openHomeBin(Bin& bin) const;
     std::optional<FileError> openVolumeBin(int itemFolder, Bin& bin) const;
+    std::optional<FileError> openBin(int parent, const QString& name, const QString& trashPath, Bin& bin) const;
     MoveResult moveInto(const Bin& bin, int folder, const QString& name, const QString& path,
                         const QByteArray& recordedPath, uid_t owner) const;
     std::optional<FileError> moveEntry(int folder, const QString& name, int toFolder, const QString& toName,

@@ -7,10 +7,12 @@
 #include "support/LayoutOverride.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -39,6 +41,27 @@ QStringList entries(const QString& folder)
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+// Every entry called `name` below `folder`, links not followed.
+QStringList placesOf(const QString& name, const QString& folder)
+{
+    QStringList places;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (Paths::lastComponent(path) == name)
+            places.append(path);
+    }
+    places.sort();
+    return places;
+}
+
+void makeFolder(const QString& path, mode_t mode)
+{
+    Fixture::makeDir(path);
+    ASSERT_EQ(::chmod(Paths::encode(path).constData(), mode), 0) << path.toStdString();
 }
 
 class TrashMoveTest : public FixtureTest {
@@ -237,6 +260,47 @@ TEST(TrashNames, CandidatesFitTheLimitByShorteningTheStem)
     }
 }
 
+// The mount table writes a space, tab, newline or backslash of a mount point
+// as an octal escape. A mount point that does not decode to a path (a NUL,
+// which every system call would read as the end of a shorter path, bytes
+// that are not UTF-8, a broken escape) is left out rather than cut.
+class TrashMountTableTest : public FixtureTest {};
+
+TEST_F(TrashMountTableTest, MountPointsThatDoNotDecodeToAPathAreLeftOut)
+{
+    const QString table = systemRoot() + QStringLiteral("/proc/self/mountinfo");
+    const struct {
+        QByteArray field;
+        std::optional<QString> point;
+    } cases[] = {
+        {"/media/usb", QStringLiteral("/media/usb")},
+        {"/media/My\\040Disk", QStringLiteral("/media/My Disk")},
+        {"/media/a\\134b\\011c", QStringLiteral("/media/a\\b\tc")},
+        {"/media/r\\303\\251sum\\303\\251", QStringLiteral("/media/résumé")},
+        {"/media/a\\000b", std::nullopt},
+        {"/media/\\377", std::nullopt},
+        {"/media/raw\xff", std::nullopt},
+        {"/media/a\\04", std::nullopt},
+        {"/media/a\\400", std::nullopt},
+        {"/media/a\\x41", std::nullopt},
+        {"/media/a\\", std::nullopt},
+        {"media/relative", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        Fixture::writeFile(table, "36 25 8:17 / " + c.field + " rw,relatime shared:1 - ext4 /dev/sdb1 rw\n");
+        EXPECT_EQ(Trash::mountPoints(), c.point ? QStringList{*c.point} : QStringList());
+    }
+
+    // Cut at its NUL, "/media/a<NUL>b" would have made the folder "/media/a"
+    // a volume whose Trash is listed.
+    const LayoutOverride layout(Kind::desktop);
+    const QString cut = systemRoot() + QStringLiteral("/media/a");
+    Fixture::writeFile(cut + QStringLiteral("/notes.txt"), 1);
+    Fixture::writeFile(table, "36 25 8:17 / /media/a\\000b rw - ext4 /dev/sdb1 rw\n");
+    EXPECT_EQ(Trash::itemFolders(home()), QStringList());
+}
+
 // A 255-byte name already taken in the Trash is shortened to a free one; in
 // the desktop layout the record's name must fit too.
 TEST_F(TrashMoveTest, LongNamesAreShortenedToAFreeOne)
@@ -323,6 +387,96 @@ TEST_F(TrashMoveTest, OnlyTheItemsOwnRefusalOnAnotherOwnersItemIsForAnAdministra
     EXPECT_FALSE(trashRefused.deniedForAnotherOwner()) << "the Trash refused, not the item";
 }
 
+// The home Trash is the user's alone: a Trash folder of another user, or one
+// that others may write, would hand them what the user discards. Such a
+// Trash takes nothing; the refusal is the Trash's, not the item's.
+TEST_F(TrashMoveTest, AHomeTrashThatIsNotTheUsersAloneTakesNothing)
+{
+    const auto theirs = [](const QString& path) { return Fixture::giveToAnotherUser(path); };
+    const auto writable = [](mode_t mode) {
+        return [mode](const QString& path) { return ::chmod(Paths::encode(path).constData(), mode) == 0; };
+    };
+    struct Case {
+        const char* what;
+        Kind layout;
+        QString folder;  // the folder spoiled, which the error names
+        std::function<bool(const QString&)> spoil;
+    };
+    const Case cases[] = {
+        {"the Trash is another user's", Kind::desktop, desktopTrash(), theirs},
+        {"the Trash may be written by others", Kind::desktop, desktopTrash(), writable(0777)},
+        {"its files may be written by others", Kind::desktop, desktopTrash() + QStringLiteral("/files"), writable(0703)},
+        {"its files are another user's", Kind::desktop, desktopTrash() + QStringLiteral("/files"), theirs},
+        {"its info may be written by the group", Kind::desktop, desktopTrash() + QStringLiteral("/info"), writable(0770)},
+        {"the flat Trash is another user's", Kind::macOS, home() + QStringLiteral("/.Trash"), theirs},
+        {"the flat Trash may be written by others", Kind::macOS, home() + QStringLiteral("/.Trash"), writable(0777)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LayoutOverride layout(c.layout);
+        Fixture::resetDir(home());
+        Fixture::resetDir(scratch());
+        for (const QString& folder : {desktopTrash(), desktopTrash() + QStringLiteral("/files"),
+                                      desktopTrash() + QStringLiteral("/info"), home() + QStringLiteral("/.Trash")})
+            makeFolder(folder, 0700);
+        if (!c.spoil(c.folder))
+            continue;  // another owner needs root
+        const QString item = scratch() + QStringLiteral("/report.pdf");
+        Fixture::writeFile(item, 1);
+
+        const Trash::MoveResult moved = Trash(home()).moveToTrash(item);
+        ASSERT_FALSE(moved.ok());
+        EXPECT_EQ(moved.error->posixErrno, EACCES);
+        EXPECT_EQ(moved.error->path, c.folder);
+        EXPECT_FALSE(moved.itemMoveFailed);
+        EXPECT_EQ(placesOf(QStringLiteral("report.pdf"), home()), QStringList());
+        EXPECT_TRUE(entries(desktopTrash() + QStringLiteral("/info")).isEmpty());
+        EXPECT_TRUE(Fixture::exists(item));
+    }
+}
+
+// A Trash whose own folder takes no entry (read-only, as the user left it)
+// refuses the rename as the kernel refuses a user who is not root. That is
+// the Trash's refusal, however the item is owned: no administrator may
+// settle it by deleting the item for good.
+TEST_F(TrashMoveTest, ATrashThatTakesNoEntryRefusesForItselfNotForTheItem)
+{
+    struct Case {
+        const char* what;
+        Kind layout;
+        QString files;
+    };
+    const Case cases[] = {
+        {"desktop layout", Kind::desktop, desktopTrash() + QStringLiteral("/files")},
+        {"macOS layout", Kind::macOS, home() + QStringLiteral("/.Trash")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LayoutOverride layout(c.layout);
+        Fixture::resetDir(home());
+        makeFolder(desktopTrash(), 0700);
+        makeFolder(desktopTrash() + QStringLiteral("/info"), 0700);
+        makeFolder(c.files, 0500);
+        const QString item = scratch() + QStringLiteral("/theirs");
+        Fixture::writeFile(item, 1);
+        // Where root may, the item is another user's, as an orphan of the
+        // system's would be.
+        Fixture::giveToAnotherUser(item);
+        FaultInjectingFileOperations files;
+        files.failOn(FaultInjectingFileOperations::Op::move, item, EACCES);
+
+        const Trash::MoveResult moved = Trash(home(), files).moveToTrash(item);
+        ASSERT_FALSE(moved.ok());
+        EXPECT_TRUE(moved.error->isPermissionFailure());
+        EXPECT_EQ(moved.error->path, c.files);
+        EXPECT_FALSE(moved.itemMoveFailed);
+        EXPECT_FALSE(moved.deniedForAnotherOwner());
+        EXPECT_TRUE(Fixture::exists(item));
+        EXPECT_TRUE(entries(desktopTrash() + QStringLiteral("/info")).isEmpty());
+        ::chmod(Paths::encode(c.files).constData(), 0700);
+    }
+}
+
 // A file on another mounted file system goes to that volume's Trash. The
 // tmpfs lives in a private mount namespace of one thread, which needs root
 // (CI runs as root); elsewhere the test is skipped.
@@ -332,28 +486,75 @@ TEST_F(TrashMoveTest, AnItemOnAnotherVolumeGoesToThatVolumesTrash)
     const QString volume = scratch() + QStringLiteral("/volume");
     Fixture::makeDir(volume);
     const QString uid = QString::number(::geteuid());
+    // The volume's Trash folders: the shared one, the user's folder in it,
+    // the user's own.
+    const QString shared = volume + QStringLiteral("/.Trash");
+    const QString inShared = shared + QLatin1Char('/') + uid;
+    const QString own = volume + QStringLiteral("/.Trash-") + uid;
+    const auto sticky = [=] { makeFolder(shared, 01777); };
+    const auto theirs = [](const QString& path) {
+        makeFolder(path, 0700);
+        ASSERT_TRUE(Fixture::giveToAnotherUser(path));
+    };
     struct Case {
         const char* what;
         std::function<void()> prepare;
-        QString trash;
+        QString trash;  // none: the move is refused and the item stays
     };
     const Case cases[] = {
-        {"no shared Trash", [] {}, volume + QStringLiteral("/.Trash-") + uid},
-        {"a shared sticky Trash",
-         [&] {
-             Fixture::makeDir(volume + QStringLiteral("/.Trash"));
-             ::chmod(Paths::encode(volume + QStringLiteral("/.Trash")).constData(), 01777);
-         },
-         volume + QStringLiteral("/.Trash/") + uid},
-        {"a shared Trash without the sticky bit", [&] { Fixture::makeDir(volume + QStringLiteral("/.Trash")); },
-         volume + QStringLiteral("/.Trash-") + uid},
+        {"no shared Trash", [] {}, own},
+        {"a shared sticky Trash", sticky, inShared},
+        {"a shared Trash without the sticky bit", [&] { makeFolder(shared, 0777); }, own},
         {"a link in the shared Trash's place",
          [&] {
-             Fixture::makeDir(volume + QStringLiteral("/target"));
-             ::chmod(Paths::encode(volume + QStringLiteral("/target")).constData(), 01777);
-             Fixture::makeLink(volume + QStringLiteral("/target"), volume + QStringLiteral("/.Trash"));
+             makeFolder(volume + QStringLiteral("/target"), 01777);
+             Fixture::makeLink(volume + QStringLiteral("/target"), shared);
          },
-         volume + QStringLiteral("/.Trash-") + uid},
+         own},
+        // Folders another user made beforehand on a volume everyone can
+        // write, or that others may write, are not the user's Trash.
+        {"the user's folder in the shared Trash is another user's",
+         [&] {
+             sticky();
+             theirs(inShared);
+         },
+         own},
+        {"the user's folder in the shared Trash may be written by others",
+         [&] {
+             sticky();
+             makeFolder(inShared, 0777);
+         },
+         own},
+        {"its files are another user's",
+         [&] {
+             sticky();
+             makeFolder(inShared, 0700);
+             theirs(inShared + QStringLiteral("/files"));
+         },
+         own},
+        {"its info may be written by the group",
+         [&] {
+             sticky();
+             makeFolder(inShared, 0700);
+             makeFolder(inShared + QStringLiteral("/info"), 0770);
+         },
+         own},
+        {"the user's own Trash is another user's", [&] { theirs(own); }, {}},
+        {"the user's own Trash may be written by others", [&] { makeFolder(own, 0777); }, {}},
+        {"its files are a link",
+         [&] {
+             makeFolder(own, 0700);
+             makeFolder(volume + QStringLiteral("/elsewhere"), 0700);
+             Fixture::makeLink(volume + QStringLiteral("/elsewhere"), own + QStringLiteral("/files"));
+         },
+         {}},
+        {"neither form is the user's",
+         [&] {
+             sticky();
+             theirs(inShared);
+             makeFolder(own, 0707);
+         },
+         {}},
     };
 
     // Where the kernel reports the volume, links on the way resolved.
@@ -367,15 +568,26 @@ TEST_F(TrashMoveTest, AnItemOnAnotherVolumeGoesToThatVolumesTrash)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             c.prepare();
-            Fixture::writeFile(volume + QStringLiteral("/Projects/build.log"), QByteArray("log"));
-            const auto moved = Trash(home()).moveToTrash(volume + QStringLiteral("/Projects/build.log"));
-            ASSERT_TRUE(moved.ok()) << moved.error->description.toStdString();
-            EXPECT_EQ(moved.trashedPath, top + c.trash.mid(volume.size()) + QStringLiteral("/files/build.log"));
-            EXPECT_EQ(Fixture::readFile(moved.trashedPath), QByteArray("log"));
-            EXPECT_EQ(modeOf(c.trash), 0700u);
-            const QByteArray record = Fixture::readFile(c.trash + QStringLiteral("/info/build.log.trashinfo"));
-            EXPECT_TRUE(record.startsWith("[Trash Info]\nPath=Projects/build.log\nDeletionDate=")) << record.constData();
+            const QString item = volume + QStringLiteral("/Projects/build.log");
+            Fixture::writeFile(item, QByteArray("log"));
+            const auto moved = Trash(home()).moveToTrash(item);
             EXPECT_FALSE(Fixture::exists(desktopTrash() + QStringLiteral("/files/build.log")));
+            if (c.trash.isEmpty()) {
+                ASSERT_FALSE(moved.ok());
+                EXPECT_FALSE(moved.itemMoveFailed);
+                EXPECT_EQ(placesOf(QStringLiteral("build.log"), volume), QStringList{item});
+                EXPECT_EQ(placesOf(QStringLiteral("build.log.trashinfo"), volume), QStringList());
+            } else {
+                ASSERT_TRUE(moved.ok()) << moved.error->description.toStdString();
+                EXPECT_EQ(moved.trashedPath, top + c.trash.mid(volume.size()) + QStringLiteral("/files/build.log"));
+                EXPECT_EQ(Fixture::readFile(moved.trashedPath), QByteArray("log"));
+                EXPECT_EQ(placesOf(QStringLiteral("build.log"), volume),
+                          QStringList{c.trash + QStringLiteral("/files/build.log")});
+                EXPECT_EQ(modeOf(c.trash), 0700u);
+                const QByteArray record = Fixture::readFile(c.trash + QStringLiteral("/info/build.log.trashinfo"));
+                EXPECT_TRUE(record.startsWith("[Trash Info]\nPath=Projects/build.log\nDeletionDate="))
+                    << record.constData();
+            }
             for (const QString& name : entries(volume))
                 FileOperations::standard().removeItem(volume + QLatin1Char('/') + name);
         }

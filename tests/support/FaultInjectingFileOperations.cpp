@@ -25,6 +25,15 @@ std::optional<FileError> FaultInjectingFileOperations::removeItemWithoutFollowin
     return FileOperations::removeItemWithoutFollowingLinks(path, permittedLinks);
 }
 
+std::optional<FileError> FaultInjectingFileOperations::removeFileWithoutFollowingLinks(
+    const QString& path, const QStringList& permittedLinks)
+{
+    removed_.append(path);
+    if (auto err = fault(Op::remove, path))
+        return FileError::fromErrno(*err, FileError::Operation::remove, path);
+    return FileOperations::removeFileWithoutFollowingLinks(path, permittedLinks);
+}
+
 std::optional<FileError> FaultInjectingFileOperations::openParentFolder(const QString& path,
                                                                         const QStringList& permittedLinks,
                                                                         FileError::Operation operation,

@@ -16,7 +16,7 @@ public:
 
     void failOn(Op op, const QString& path, int err) { faults_[key(op, path)] = err; }
     void clear() { faults_.clear(); }
-    // Paths passed to either removal, in call order; the remove faults apply to both.
+    // Paths passed to any removal, in call order; the remove faults apply to all.
     const QStringList& removed() const { return removed_; }
     // Hooks given the path of the item being moved.
     std::function<void(const QString& path)> beforeOpeningParent;
@@ -24,6 +24,8 @@ public:
 
     std::optional<FileError> removeItem(const QString& path) override;
     std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
+                                                             const QStringList& permittedLinks) override;
+    std::optional<FileError> removeFileWithoutFollowingLinks(const QString& path,
                                                              const QStringList& permittedLinks) override;
     // Runs `beforeOpeningParent` (when set) first: a test can change the way
     // to the item just before a move reaches its folder.

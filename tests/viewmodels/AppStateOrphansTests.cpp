@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -151,6 +153,28 @@ TEST_F(AppStateOrphansTest, RemovalRouting)
         EXPECT_TRUE(Fixture::exists(refused));
         EXPECT_EQ(s.orphanRemovalError(), AppState::orphanFailureMessage(c.failures));
     }
+}
+
+// A Trash that takes no entry (read-only) refuses the move as the kernel
+// refuses a user who is not root. The refusal is the Trash's: even an orphan
+// of another owner is shown as a failure, never deleted for good by the
+// administrator pass.
+TEST_F(AppStateOrphansTest, AnOrphanTheTrashCannotTakeIsAFailureNotAnAdministratorMatter)
+{
+    const QString orphan = caches + "/com.gone.app";
+    const QString trash = home() + "/.Trash";
+    Fixture::makeDir(orphan);
+    Fixture::giveToAnotherUser(orphan);
+    Fixture::makeDir(trash);
+    ASSERT_EQ(::chmod(trash.toUtf8().constData(), 0500), 0);
+    files.failOn(Op::move, orphan, EACCES);
+    AppState& s = orphanState();
+
+    removeAndWait(s, {orphan});
+    ::chmod(trash.toUtf8().constData(), 0700);
+    EXPECT_TRUE(cleaner->adminCalls.empty());
+    EXPECT_TRUE(Fixture::exists(orphan));
+    EXPECT_EQ(s.orphanRemovalError(), AppState::orphanFailureMessage({orphan}));
 }
 
 // Moves refused for lack of permission; the move of `swapped` also turns that

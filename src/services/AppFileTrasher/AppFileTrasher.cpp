@@ -79,15 +79,15 @@ AppFileTrasher::Outcome AppFileTrasher::Work::run(const QStringList& paths, cons
             logger_.log(QStringLiteral("Trash skipped for %1: file no longer exists").arg(path), LogLevel::info,
                         kSource);
             outcome.trashed.append(path);
-        } else if (isPermissionDeniedError(error) && moved.itemMoveFailed) {
-            // Only the item's own refusal: a Trash folder that refuses is no
-            // reason to delete the item for good.
-            if (hasAccess || isLikelyAdministratorRemovalPath(path, home_)) {
-                outcome.administrator.append(path);
-            } else {
-                outcome.failed.append(path);
-                outcome.needsFullDiskAccess = true;
-            }
+        } else if (isPermissionDeniedError(error) && moved.itemMoveFailed &&
+                   !(hasAccess || isLikelyAdministratorRemovalPath(path, home_))) {
+            outcome.failed.append(path);
+            outcome.needsFullDiskAccess = true;
+        } else if (moved.deniedForAnotherOwner()) {
+            // Only the item's own refusal, on an item that is not the user's:
+            // a Trash folder that refuses, or the user's own item in a folder
+            // the user may not write, is no reason to delete it for good.
+            outcome.administrator.append(path);
         } else {
             logger_.log(QStringLiteral("Trash failed for %1: %2").arg(path, error.description), LogLevel::error,
                         kSource);

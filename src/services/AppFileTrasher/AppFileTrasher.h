@@ -24,10 +24,12 @@ class Preferences;
 //
 // Just before each move the path goes through the pre-move check; a refused
 // path fails, with an error log naming the reason. A move refused for lack
-// of permission goes to the administrator pass when the program has Full
-// Disk Access (probed once per batch) or when the path lies in an
-// administrator location; otherwise it fails and the outcome says that
-// access is missing.
+// of permission on an item of another owner (Trash::MoveResult::
+// deniedForAnotherOwner) goes to the administrator pass when the program has
+// Full Disk Access (probed once per batch) or when the path lies in an
+// administrator location; without either, any refusal of the item's own move
+// fails and the outcome says that access is missing. Every other failure (the
+// user's own item, a Trash that refuses) fails with an error log.
 class AppFileTrasher {
 public:
     using Outcome = AppFileTrashOutcome;

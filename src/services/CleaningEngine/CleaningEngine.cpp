@@ -30,6 +30,7 @@ CleaningEngine::CleaningEngine(const QString& homeDirectory, Options options)
       administrator_(options.administratorRunner ? *options.administratorRunner
                                                  : AdministratorScriptRunner::standard()),
       removalHelper_(options.removalHelper.isEmpty() ? defaultRemovalHelper() : options.removalHelper),
+      user_(options.user),
       executor_(QStringLiteral("CleaningEngine"))
 {
 }
@@ -207,7 +208,11 @@ void CleaningEngine::removePath(const CleanableItem& item, const QString& target
             Managed::releaseLifecycleLock(*lock, files_);
         error = moved.error;
     } else {
-        error = files_.removeItemWithoutFollowingLinks(target, expectedSymlinks());
+        // A large file goes as the one file it was found to be: a folder put
+        // in its place since is not removed as a tree.
+        error = item.category == CleaningCategory::largeFiles
+                    ? files_.removeFileWithoutFollowingLinks(target, expectedSymlinks())
+                    : files_.removeItemWithoutFollowingLinks(target, expectedSymlinks());
         if (!error)
             dropTrashRecord(target);
     }
@@ -225,8 +230,8 @@ void CleaningEngine::dropTrashRecord(const QString& entry) const
 {
     if (!PlatformLayout::isDesktop())
         return;
-    if (const std::optional<QString> info = Trash::infoFileFor(entry, home_))
-        files_.removeItemWithoutFollowingLinks(*info, expectedSymlinks());
+    if (const std::optional<QString> info = Trash::infoFileFor(entry, home_, user_))
+        files_.removeFileWithoutFollowingLinks(*info, expectedSymlinks());
 }
 
 void CleaningEngine::classifyFailure(const CleanableItem& item, const QString& target, const FileError& error,

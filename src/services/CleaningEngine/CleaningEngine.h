@@ -20,6 +20,8 @@
 #include <optional>
 #include <stop_token>
 
+#include <sys/types.h>
+
 class Logger;
 class Preferences;
 
@@ -74,6 +76,10 @@ public:
         // `defaultRemovalHelper()` when empty. Outside a build tree it runs
         // only when PrivilegedProgram::refusal has nothing against it.
         QString removalHelper{};
+        // The account whose Trashes the path policy recognises (they must be
+        // its own); the process's effective user when empty. The removal
+        // helper, running as root, names the user who asked.
+        std::optional<uid_t> user{};
     };
 
     // The `homeDirectory` is kept with its links resolved, standardized; it
@@ -143,9 +149,10 @@ public:
     // also at an uninstall location.
     bool isSafeToDelete(const CleanableItem& item, const QString& resolvedPath, bool includeUninstallPaths) const;
     // The general rule: not one of the program's own cache folders; on the
-    // desktop anything in one of the user's Trashes; else not a high-risk home
-    // entry or inside one, not a cloud or file-provider store (logged), and
-    // at or below an allowed root.
+    // desktop anything in one of the user's Trashes (Trash::isInTrash: the
+    // home Trash, or a volume's at the top of a mount, the user's alone);
+    // else not a high-risk home entry or inside one, not a cloud or
+    // file-provider store (logged), and at or below an allowed root.
     bool isSafeToDelete(const QString& resolvedPath) const;
     // Exactly one of the eight AI-app paths, written in standard form.
     bool isSupportedAIAppPath(const QString& path) const;
@@ -215,6 +222,7 @@ private:
                          CleaningResult& result);
     // An entry removed from a Trash of the desktop takes its record of origin
     // with it (the record is the user's also where the entry needed root).
+    // A record is a file: anything else at its name stays.
     void dropTrashRecord(const QString& entry) const;
 
     // Operation items, run on the executor.
@@ -245,6 +253,7 @@ private:
     BinaryThinner thinner_;
     AdministratorScriptRunner& administrator_;
     const QString removalHelper_;
+    const std::optional<uid_t> user_;
     // Requested when the engine goes: an open authorisation prompt closes.
     std::stop_source stop_;
     // Last: destroyed first, so submitted work finishes while the rest lives.

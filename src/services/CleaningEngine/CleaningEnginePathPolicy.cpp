@@ -176,7 +176,9 @@ bool CleaningEngine::isSafeToDelete(const QString& resolvedPath) const
     }
     // What lies in one of the user's Trashes was discarded by the user,
     // whatever folder holds that Trash (the home Trash is below "~/.local").
-    if (PlatformLayout::isDesktop() && Trash::isInTrash(standardized, home_))
+    // Only a Trash where the system keeps one counts, never a folder that
+    // merely bears a Trash's name.
+    if (PlatformLayout::isDesktop() && Trash::isInTrash(standardized, home_, user_))
         return true;
     // Deny first: a credential or configuration entry of the home is refused
     // even where an allowed root covers it. Any spelling of one counts.

@@ -9,6 +9,9 @@
 #include "support/LogCapture.h"
 
 #include <cerrno>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -59,25 +62,31 @@ struct DeniedCase {
 };
 
 // A move refused for lack of permission, at every location of the
-// administrator table and beside it, with and without Full Disk Access.
-class DeniedMove : public AppFileTrasherTest, public ::testing::WithParamInterface<std::tuple<DeniedCase, bool, int>> {};
+// administrator table and beside it, with and without Full Disk Access, of
+// an item of another owner's (as the system's files are) and of the user's
+// own (refused by a folder of the user's that the user may not write: no
+// reason to delete the user's own item for good).
+class DeniedMove : public AppFileTrasherTest,
+                   public ::testing::WithParamInterface<std::tuple<DeniedCase, bool, int, bool>> {};
 
-TEST_P(DeniedMove, GoesToTheAdministratorPassOnlyWithAccessOrInAnAdministratorLocation)
+TEST_P(DeniedMove, OnlyAnotherOwnersItemGoesToTheAdministratorPassWithAccessOrInAnAdministratorLocation)
 {
-    const auto [where, access, err] = GetParam();
+    const auto [where, access, err, anotherOwners] = GetParam();
     const QString path = at(QString::fromUtf8(where.location));
     if (where.isFolder)
         Fixture::makeDir(path);
     else
         Fixture::writeFile(path, 10);
+    if (anotherOwners && !Fixture::giveToAnotherUser(path))
+        GTEST_SKIP() << "cannot give a file to another user here";
     files.failOn(Op::move, path, err);
 
     const AppFileTrasher::Outcome outcome = trash({path}, access);
 
-    const bool administrator = access || where.administratorLocation;
+    const bool administrator = anotherOwners && (access || where.administratorLocation);
     EXPECT_EQ(outcome.administrator, administrator ? QStringList{path} : QStringList{});
     EXPECT_EQ(outcome.failed, administrator ? QStringList{} : QStringList{path});
-    EXPECT_EQ(outcome.needsFullDiskAccess, !administrator);
+    EXPECT_EQ(outcome.needsFullDiskAccess, !access && !where.administratorLocation);
     EXPECT_TRUE(outcome.trashed.isEmpty());
     EXPECT_TRUE(Fixture::exists(path));
 }
@@ -97,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                           DeniedCase{"/Library/LaunchAgents/install.sh", false, false},
                           DeniedCase{"/Library/Application Support/Example", true, false},
                           DeniedCase{"/Applications/Notes.txt", false, false}),
-        ::testing::Bool(), ::testing::Values(EACCES, EPERM)));
+        ::testing::Bool(), ::testing::Values(EACCES, EPERM), ::testing::Bool()));
 
 TEST_F(AppFileTrasherTest, EveryOtherOutcomeOfAMove)
 {
@@ -147,18 +156,40 @@ TEST_F(AppFileTrasherTest, AFolderSwappedForALinkBeforeTheMoveMovesNothingElse)
     EXPECT_EQ(Fixture::readFile(folder + QStringLiteral(" aside/data.db")), QByteArray("reviewed"));
 }
 
-// A Trash that refuses for lack of permission is not the item's refusal.
+// A Trash that refuses for lack of permission is not the item's refusal,
+// even for an item of the system's in an administrator location.
 TEST_F(AppFileTrasherTest, APermissionFailureOfTheTrashIsNoAdministratorMatter)
 {
-    const QString path = SystemRoot::resolve(QStringLiteral("/Applications/Example.app"));
-    Fixture::makeDir(path);
-    files.failOn(Op::create, home() + QStringLiteral("/.Trash"), EACCES);
+    const QString trashFolder = home() + QStringLiteral("/.Trash");
+    const struct {
+        const char* what;
+        std::function<void(const QString& path)> refuse;
+    } cases[] = {
+        {"the Trash cannot be made", [&](const QString&) { files.failOn(Op::create, trashFolder, EACCES); }},
+        // The kernel refuses the rename to a user who is not root.
+        {"the Trash takes no entry",
+         [&](const QString& path) {
+             Fixture::makeDir(trashFolder);
+             ::chmod(trashFolder.toUtf8().constData(), 0500);
+             files.failOn(Op::move, path, EACCES);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture::resetDir(home());
+        files.clear();
+        const QString path = SystemRoot::resolve(QStringLiteral("/Applications/Example.app"));
+        Fixture::makeDir(path);
+        Fixture::giveToAnotherUser(path);
+        c.refuse(path);
 
-    const AppFileTrasher::Outcome outcome = trash({path}, true);
+        const AppFileTrasher::Outcome outcome = trash({path}, true);
 
-    EXPECT_EQ(outcome.failed, QStringList{path});
-    EXPECT_TRUE(outcome.administrator.isEmpty());
-    EXPECT_TRUE(Fixture::exists(path));
+        EXPECT_EQ(outcome.failed, QStringList{path});
+        EXPECT_TRUE(outcome.administrator.isEmpty());
+        EXPECT_TRUE(Fixture::exists(path));
+        ::chmod(trashFolder.toUtf8().constData(), 0700);
+    }
 }
 
 TEST_F(AppFileTrasherTest, ADanglingLinkIsNotGone)

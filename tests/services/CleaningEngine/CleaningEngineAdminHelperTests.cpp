@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,22 @@ HelperRun runHelper(const QStringList& arguments, const QByteArray& input = {},
     out.status = run.exited ? run.status : -1;
     out.standardError = QString::fromUtf8(run.standardError);
     return out;
+}
+
+}  // namespace
+
+namespace {
+
+// A Trash folder holding the folder "tree" (with a file), its folders the
+// user's alone but the Trash's own mode `mode`; answers the tree's path.
+QString trashedTree(const QString& trash, mode_t mode = 0700)
+{
+    Fixture::writeFile(trash + QStringLiteral("/files/tree/notes"), 1);
+    Fixture::makeDir(trash + QStringLiteral("/info"));
+    for (const QString& folder : {trash + QStringLiteral("/files"), trash + QStringLiteral("/info")})
+        ::chmod(folder.toUtf8().constData(), 0700);
+    ::chmod(trash.toUtf8().constData(), mode);
+    return trash + QStringLiteral("/files/tree");
 }
 
 }  // namespace
@@ -266,6 +283,70 @@ TEST_F(CleaningEngineAdminHelperTest, ASingleFileSwappedForAFolderRemovesNothing
         for (const QString& victim : victims)
             ASSERT_TRUE(exists(tree + victim)) << "run " << run << ": " << helper.standardError.toStdString();
     }
+}
+
+// On the desktop the helper removes from the user's Trashes: the home Trash
+// and the volume Trashes at the top of a mount point of the mount table,
+// made of folders the user owns and no one else may write. A Trash's name
+// anywhere else in a path (a tree planted in a shared folder, "~/.ssh") is
+// no Trash, and everything else of the policy applies to it.
+TEST_F(CleaningEngineAdminHelperTest, OnlyTheUsersOwnTrashesAreTrashesToTheHelper)
+{
+    const QByteArray desktop = "SORVANE_LAYOUT=desktop";
+    const QString uid = QString::number(::geteuid());
+    Fixture::writeFile(sys("/proc/self/mountinfo"), QByteArray("36 25 8:17 / /media/usb rw - ext4 /dev/sdb1 rw\n"
+                                                              "37 25 8:33 / /media/disk rw - ext4 /dev/sdc1 rw\n"));
+    const struct {
+        const char* name;
+        QString folder;
+        mode_t mode;
+        bool removed;
+    } cases[] = {
+        {"a volume Trash of the user's", sys("/media/usb/.Trash-") + uid, 0700, true},
+        {"a volume Trash others may write", sys("/media/disk/.Trash-") + uid, 0777, false},
+        {"below the top of a mount", sys("/media/usb/shared/.Trash-") + uid, 0700, false},
+        {"in a folder that is no mount point", scratch() + QStringLiteral("/shm/.Trash-") + uid, 0700, false},
+        {"inside a credential folder", h("/.ssh/.Trash-") + uid, 0700, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString listed = trashedTree(c.folder, c.mode);
+        const HelperRun run = removeListed({listed.toUtf8()}, {desktop});
+        if (c.removed) {
+            EXPECT_EQ(run.status, 0) << run.standardError.toStdString();
+            EXPECT_FALSE(exists(listed));
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.standardError, QStringLiteral("sorvane-remove-helper: refused (outside the allowed locations): ") +
+                                             listed + QLatin1Char('\n'));
+            EXPECT_TRUE(exists(listed + QStringLiteral("/notes")));
+        }
+    }
+}
+
+// Under pkexec the helper runs as root for another user: the Trashes it
+// recognises are that user's, never root's.
+TEST_F(CleaningEngineAdminHelperTest, UnderPkexecTheTrashesAreTheInvokingUsersNotRoots)
+{
+    const uid_t other = ::geteuid() + 1;
+    if (!::getpwuid(other))
+        GTEST_SKIP() << "no account " << other << " here";
+    Fixture::writeFile(sys("/proc/self/mountinfo"), QByteArray("36 25 8:17 / /media/usb rw - ext4 /dev/sdb1 rw\n"));
+    const QString theirs = sys("/media/usb/.Trash-") + QString::number(other);
+    const QString theirsListed = trashedTree(theirs);
+    const QString mineListed = trashedTree(sys("/media/usb/.Trash-") + QString::number(::geteuid()));
+    for (const QString& each : {theirs, theirs + QStringLiteral("/files"), theirs + QStringLiteral("/info")}) {
+        if (!Fixture::giveToAnotherUser(each))
+            GTEST_SKIP() << "cannot give a folder to another user here";
+    }
+
+    const HelperRun run = removeListed({theirsListed.toUtf8(), mineListed.toUtf8()},
+                                       {"SORVANE_LAYOUT=desktop", "PKEXEC_UID=" + QByteArray::number(other)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardError, QStringLiteral("sorvane-remove-helper: refused (outside the allowed locations): ") +
+                                     mineListed + QLatin1Char('\n'));
+    EXPECT_FALSE(exists(theirsListed));
+    EXPECT_TRUE(exists(mineListed + QStringLiteral("/notes")));
 }
 
 // Under pkexec the home is the invoking account's, never the environment's.

@@ -434,6 +434,26 @@ TEST_F(CleaningEngineLoopTest, OtherFailuresNameTheItemAndTheReason)
     EXPECT_TRUE(result.cleanedPaths.isEmpty());
 }
 
+// A large file is offered as the one file it was when scanned. A folder put
+// in its place since (a project unpacked under the same name) is no large
+// file: it stays whole, and the failure says why.
+TEST_F(CleaningEngineLoopTest, ALargeFileReplacedByAFolderIsNotRemovedAsATree)
+{
+    const QString file = h("/Downloads/project.iso");
+    const QString replaced = h("/Downloads/project");
+    Fixture::writeFile(file, 100);
+    Fixture::writeFile(replaced + QStringLiteral("/src/main.c"), 1);
+    const auto result = clean({item(file, CleaningCategory::largeFiles, 100, QStringLiteral("Image")),
+                               item(replaced, CleaningCategory::largeFiles, 100, QStringLiteral("Project"))});
+    EXPECT_EQ(result.itemsCleaned, 1);
+    EXPECT_EQ(result.cleanedPaths, paths({file}));
+    EXPECT_FALSE(exists(file));
+    EXPECT_TRUE(exists(replaced + QStringLiteral("/src/main.c")));
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors.first().startsWith(QStringLiteral("Project at ") + replaced + QStringLiteral(": ")));
+    EXPECT_TRUE(result.requiresAdmin.isEmpty());
+}
+
 TEST_F(CleaningEngineLoopTest, DockerItemsWithAPathAreDeletedAsFiles)
 {
     const QString counter = scratch() + QStringLiteral("/prunes");

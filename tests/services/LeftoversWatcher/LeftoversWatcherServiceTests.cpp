@@ -1,11 +1,13 @@
 #include "services/LeftoversWatcher/LeftoversWatcherService.h"
 
+#include "platform/Paths.h"
 #include "support/Fixture.h"
 #include "support/LayoutOverride.h"
 
 #include <QDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,15 @@ TEST_F(LeftoversWatcherTest, TheDesktopLayoutWatchesTheHomeTrashsItems)
     const LayoutOverride layout(PlatformLayout::Kind::desktop);
     trash = home() + QStringLiteral("/.local/share/Trash/files");
     Fixture::makeDir(trash);
+    // A volume's Trash at the top of a mount of the mount table.
+    const QString volumeTrash = systemRoot() + QStringLiteral("/media/usb/.Trash-%1").arg(::geteuid());
+    Fixture::writeFile(volumeTrash + QStringLiteral("/files/gone.log"), 1);
+    Fixture::writeFile(systemRoot() + QStringLiteral("/proc/self/mountinfo"),
+                       QByteArray("36 25 8:17 / /media/usb rw - ext4 /dev/sdb1 rw\n"));
+    // Trashes are the user's alone.
+    for (const QString& folder : {Paths::deletingLastComponent(trash), trash, volumeTrash,
+                                  volumeTrash + QStringLiteral("/files")})
+        ::chmod(Paths::encode(folder).constData(), 0700);
     LeftoversWatcherService::Options options;
     options.search = [this](const QString&, const QString&, const QString& path,
                             std::function<void(const QSet<QString>&)> done) {
@@ -181,7 +192,7 @@ TEST_F(LeftoversWatcherTest, TheDesktopLayoutWatchesTheHomeTrashsItems)
 
     const QString app = bundle(QStringLiteral("Gone.app"));
     const QString prefs = home() + QStringLiteral("/.config/gone/settings.ini");
-    answer = {app, prefs, QStringLiteral("/media/usb/.Trash-%1/files/gone.log").arg(::geteuid())};
+    answer = {app, prefs, volumeTrash + QStringLiteral("/files/gone.log")};
     watcher->poll();
     EXPECT_EQ(searchedPaths(), QStringList{app});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 10000));

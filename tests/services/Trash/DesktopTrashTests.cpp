@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -22,6 +23,19 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The helper judges its list in the layout a prompt would give it.
+struct HelperLayout {
+    HelperLayout() { qputenv("SORVANE_LAYOUT", "desktop"); }
+    ~HelperLayout()
+    {
+        if (before.isNull())
+            qunsetenv("SORVANE_LAYOUT");
+        else
+            qputenv("SORVANE_LAYOUT", before);
+    }
+    const QByteArray before = qgetenv("SORVANE_LAYOUT");
+};
 
 class DesktopTrashTest : public FixtureTest {
 protected:
@@ -34,12 +48,15 @@ protected:
     QString homeTrash() const { return home() + QStringLiteral("/.local/share/Trash"); }
     static QString uid() { return QString::number(::geteuid()); }
 
-    // An entry of the Trash `trash` with its record.
+    // An entry of the Trash `trash` with its record; the Trash's folders are
+    // the user's alone, as a Trash must be.
     static void trashed(const QString& trash, const QString& name, qint64 size, const QString& from)
     {
         Fixture::writeFile(trash + QStringLiteral("/files/") + name, size);
         Fixture::writeFile(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"),
                            Trash::infoText(Paths::encode(from), QDateTime::currentDateTime()));
+        for (const QString& folder : {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")})
+            ::chmod(Paths::encode(folder).constData(), 0700);
     }
 
     QList<CleanableItem> scanTrashBins()
@@ -125,18 +142,7 @@ TEST_F(DesktopTrashTest, AnEntryTheAdministratorPassRemovesTakesItsRecordWithIt)
     const QList<CleanableItem> items = scanTrashBins();
     ASSERT_EQ(pathsOf(items), QStringList{entry});
 
-    // The helper judges the list in the layout a prompt would give it.
-    struct HelperLayout {
-        HelperLayout() { qputenv("SORVANE_LAYOUT", "desktop"); }
-        ~HelperLayout()
-        {
-            if (before.isNull())
-                qunsetenv("SORVANE_LAYOUT");
-            else
-                qputenv("SORVANE_LAYOUT", before);
-        }
-        const QByteArray before = qgetenv("SORVANE_LAYOUT");
-    } helperLayout;
+    const HelperLayout helperLayout;
     CurrentUserScriptRunner runner;
     CleaningEngine engine(home(), {.preferences = preferences.get(),
                                    .administratorRunner = &runner,
@@ -153,6 +159,90 @@ TEST_F(DesktopTrashTest, AnEntryTheAdministratorPassRemovesTakesItsRecordWithIt)
     EXPECT_FALSE(Fixture::exists(entry));
     EXPECT_FALSE(Fixture::exists(record));
     EXPECT_TRUE(pathsOf(scanTrashBins()).isEmpty());
+}
+
+// A Trash is the home Trash or a volume's at the top of a mount point of the
+// mount table, made of folders the user owns and no one else may write.
+// Anything else that looks like one is neither measured nor emptied: a Trash
+// another user made beforehand on a shared volume, or that others may
+// write, holds what they chose; a Trash's name further down a path (even
+// inside "~/.ssh") is just a name.
+TEST_F(DesktopTrashTest, OnlyTheUsersOwnTrashesAreMeasuredAndEmptied)
+{
+    const QString usb = systemRoot() + QStringLiteral("/media/usb");
+    const QString own = usb + QStringLiteral("/.Trash-") + uid();
+    const QString shared = usb + QStringLiteral("/.Trash");
+    Fixture::writeFile(systemRoot() + QStringLiteral("/proc/self/mountinfo"),
+                       QByteArray("36 25 8:17 / /media/usb rw,relatime shared:1 - ext4 /dev/sdb1 rw\n"));
+    const auto theirs = [](const QString& path) { return Fixture::giveToAnotherUser(path); };
+    const auto mode = [](const QString& path, mode_t value) {
+        return ::chmod(Paths::encode(path).constData(), value) == 0;
+    };
+    struct Case {
+        const char* what;
+        QString trash;
+        std::function<bool()> spoil;
+    };
+    const Case cases[] = {
+        {"a volume Trash of another user", own, [&] { return theirs(own); }},
+        {"a volume Trash others may write", own, [&] { return mode(own, 0777); }},
+        {"its files writable by the group", own, [&] { return mode(own + QStringLiteral("/files"), 0770); }},
+        {"its info another user's", own, [&] { return theirs(own + QStringLiteral("/info")); }},
+        {"the user's folder in the shared Trash others may write", shared + QLatin1Char('/') + uid(),
+         [&] { return mode(shared, 01777) && mode(shared + QLatin1Char('/') + uid(), 0707); }},
+        {"the user's folder in a shared Trash without the sticky bit", shared + QLatin1Char('/') + uid(),
+         [&] { return mode(shared, 0777); }},
+        {"the home Trash's files others may write", homeTrash(),
+         [&] { return mode(homeTrash() + QStringLiteral("/files"), 0777); }},
+        {"the home Trash of another user", homeTrash(), [&] { return theirs(homeTrash()); }},
+        {"a Trash below the top of a mount", usb + QStringLiteral("/sub/.Trash-") + uid(), [] { return true; }},
+        {"a Trash on no mount point", home() + QStringLiteral("/.ssh/.Trash-") + uid(), [] { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture::resetDir(home());
+        Fixture::resetDir(systemRoot() + QStringLiteral("/media"));
+        trashed(c.trash, QStringLiteral("id_ed25519"), 5000, QStringLiteral("/home/u/.ssh/id_ed25519"));
+        const QString entry = c.trash + QStringLiteral("/files/id_ed25519");
+        const QString record = c.trash + QStringLiteral("/info/id_ed25519.trashinfo");
+        if (!c.spoil())
+            continue;  // another owner needs root
+
+        EXPECT_EQ(pathsOf(scanTrashBins()), QStringList());
+        EXPECT_FALSE(Trash::isInTrash(entry, home()));
+        const CleaningEngine::CleaningResult result =
+            clean({CleanableItem::make(QStringLiteral("id_ed25519"), entry, 5000, CleaningCategory::trashBins, true)});
+        EXPECT_EQ(result.itemsCleaned, 0);
+        EXPECT_TRUE(Fixture::exists(entry));
+        EXPECT_TRUE(Fixture::exists(record));
+    }
+}
+
+// A record of origin is a file. Whatever else sits at its name (a folder
+// with files of its own) stays when its entry goes, by either pass.
+TEST_F(DesktopTrashTest, ARecordIsRemovedOnlyAsAFile)
+{
+    const HelperLayout helperLayout;
+    CurrentUserScriptRunner runner;
+    CleaningEngine engine(home(), {.preferences = preferences.get(),
+                                   .administratorRunner = &runner,
+                                   .removalHelper = QStringLiteral(SORVANE_REMOVE_HELPER)});
+    for (const bool administrator : {false, true}) {
+        SCOPED_TRACE(administrator ? "administrator pass" : "ordinary pass");
+        Fixture::resetDir(home());
+        trashed(homeTrash(), QStringLiteral("old.txt"), 5000, QStringLiteral("/home/u/old.txt"));
+        const QString record = homeTrash() + QStringLiteral("/info/old.txt.trashinfo");
+        FileOperations::standard().removeItem(record);
+        Fixture::writeFile(record + QStringLiteral("/kept"), 1);
+        const QList<CleanableItem> items = scanTrashBins();
+        ASSERT_EQ(pathsOf(items), QStringList{homeTrash() + QStringLiteral("/files/old.txt")});
+
+        const CleaningEngine::CleaningResult result =
+            (administrator ? engine.cleanWithAdminPrivileges(items) : engine.cleanItems(items)).result();
+        EXPECT_EQ(result.itemsCleaned, 1) << result.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(Fixture::exists(homeTrash() + QStringLiteral("/files/old.txt")));
+        EXPECT_TRUE(Fixture::exists(record + QStringLiteral("/kept")));
+    }
 }
 
 class TrashTools {
