@@ -7,11 +7,13 @@
 // passes the engine's path policy again, here, as root: absolute, in standard
 // form, not in a world-writable folder, not an allowed root itself, and inside
 // the allowed roots, at an uninstall location, or a single file (no folder) in
-// the invoking user's Downloads, Documents or Desktop. Each removal enters the
-// folders one by one from "/" without following links, so a folder swapped
-// for a link while the authorisation prompt was open fails the removal
-// instead of redirecting it; a single file is unlinked as a file, so a folder
-// swapped into its place stays.
+// "Downloads", "Documents" or "Desktop" of the invoking user's home, by those
+// fixed names (never a folder that user-dirs.dirs names: the user can write
+// that file) and no credential or configuration entry. Each removal enters
+// the folders one by one from "/" without following links, so a folder
+// swapped for a link while the authorisation prompt was open fails the
+// removal instead of redirecting it; a single file is unlinked as a file, so
+// a folder swapped into its place stays.
 //
 // Exit status 0 when every listed path is gone, 1 when one was refused or
 // could not be removed, 2 when the list itself could not be used. One line per
@@ -111,7 +113,8 @@ enum class Removal {
     // The entry with everything below it.
     tree,
     // One entry that is no folder: a large file that the engine lets go one
-    // by one (in Downloads, Documents or Desktop), never a tree there.
+    // by one (in the home's Downloads, Documents or Desktop), never a tree
+    // there.
     singleFile,
 };
 
@@ -180,6 +183,7 @@ int main(int argc, char** argv)
     Preferences noPreferences{QStringLiteral("/dev/null")};
     CleaningEngine::Options options;
     options.preferences = &noPreferences;
+    options.singleFileRoots = CleaningEngine::SingleFileRoots::fixedFolders;
     const CleaningEngine policy(user->home, options);
     const QStringList permittedLinks = CleaningEngine::expectedSymlinks();
     FileOperations& files = FileOperations::standard();

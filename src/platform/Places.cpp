@@ -8,6 +8,11 @@
 #include "platform/SystemRoot.h"
 #include "platform/Trash.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Places {
 
 namespace {
@@ -142,11 +147,45 @@ QString below(const QString& home, QStringView relative)
     return joined(trimmedHome(home), relative);
 }
 
+// Whether `folder` (standardized) is the home folder or a folder above it,
+// "/" included, as written or with links resolved.
+bool isHomeOrAbove(const QString& folder, const QString& home)
+{
+    const QString standardizedHome = Paths::standardize(trimmedHome(home));
+    const QString resolvedHome = Paths::resolvingSymlinks(standardizedHome);
+    const QString resolvedFolder = Paths::resolvingSymlinks(folder);
+    for (const QString& form : {folder, resolvedFolder}) {
+        if (Paths::isAtOrInside(standardizedHome, form) || Paths::isAtOrInside(resolvedHome, form))
+            return true;
+    }
+    return false;
+}
+
+// Whether a base folder outside the home is one its owner keeps: nothing is
+// there yet, or it is a folder of the home's owner (of this process's user
+// when the home cannot be read). A folder of the system ("/etc", "/usr") is
+// no one's cache, configuration or data.
+bool isHomeOwnersFolder(const QString& folder, const QString& home)
+{
+    struct stat st;
+    if (::stat(Paths::encode(folder).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    struct stat homeStat;
+    const uid_t owner = ::stat(Paths::encode(trimmedHome(home)).constData(), &homeStat) == 0 ? homeStat.st_uid
+                                                                                              : ::geteuid();
+    return S_ISDIR(st.st_mode) && st.st_uid == owner;
+}
+
 QString baseFolder(const char* variable, const QString& home, QStringView fallback)
 {
     const QString value = qEnvironmentVariable(variable);
-    if (!value.isEmpty() && value.startsWith(QLatin1Char('/')))
-        return Paths::standardize(value);
+    if (!value.isEmpty() && value.startsWith(QLatin1Char('/'))) {
+        const QString folder = Paths::standardize(value);
+        const bool inHome = Paths::isInside(Paths::resolvingSymlinks(folder),
+                                            Paths::resolvingSymlinks(Paths::standardize(trimmedHome(home))));
+        if (!isHomeOrAbove(folder, home) && (inHome || isHomeOwnersFolder(folder, home)))
+            return folder;
+    }
     return Paths::standardize(below(home, fallback));
 }
 
@@ -162,6 +201,9 @@ std::optional<QString> userDirsValue(QStringView line, QString& key, const QStri
     if (quoted.size() < 2 || !quoted.startsWith(u'"') || !quoted.endsWith(u'"'))
         return std::nullopt;
     quoted = quoted.mid(1, quoted.size() - 2);
+    // A NUL would end the folder where the system reads it.
+    if (Paths::holdsNul(quoted))
+        return std::nullopt;
 
     QString path;
     qsizetype i = 0;
@@ -296,8 +338,7 @@ std::optional<QString> userFolder(const QString& key, const QString& fallbackNam
         folder = Paths::standardize(below(home, QString(QLatin1Char('/') + fallbackName)));
     // A user folder set to the home folder is switched off; one above the
     // home would take in the whole home and more.
-    const QString standardizedHome = Paths::standardize(trimmedHome(home));
-    if (Paths::isAtOrInside(standardizedHome, *folder))
+    if (isHomeOrAbove(*folder, home))
         return std::nullopt;
     return folder;
 }

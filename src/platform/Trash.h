@@ -82,8 +82,7 @@ public:
 
     // Desktop layout only, below.
 
-    // The home Trash: "$XDG_DATA_HOME/Trash" when that variable is absolute,
-    // else "<home>/.local/share/Trash".
+    // The home Trash: "Trash" in the XDG data folder (Places::dataHome).
     static QString homeTrashFolder(const QString& homeDirectory);
     // The "files" folders of the user's Trashes that exist: the home Trash's
     // and those of mounted volumes (from the mount table under the system

@@ -1,6 +1,7 @@
 #include "logic/scanning/conditions/HighRiskHomeDotPaths.h"
 
 #include "logic/scanning/Locations.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -32,4 +33,14 @@ const QStringList& highRiskHomeDotPaths()
         return list;
     }();
     return paths;
+}
+
+bool isHighRiskHomeDotPath(const QString& path)
+{
+    const QString composed = path.normalized(QString::NormalizationForm_C);
+    for (const QString& entry : highRiskHomeDotPaths()) {
+        if (Paths::isAtOrInside(path, entry) || Paths::isAtOrInside(composed, entry.normalized(QString::NormalizationForm_C)))
+            return true;
+    }
+    return false;
 }
