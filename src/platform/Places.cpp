@@ -147,18 +147,26 @@ QString below(const QString& home, QStringView relative)
     return joined(trimmedHome(home), relative);
 }
 
-// Whether `folder` (standardized) is the home folder or a folder above it,
-// "/" included, as written or with links resolved.
-bool isHomeOrAbove(const QString& folder, const QString& home)
+// Where a folder (standardized) stands against the home folder, as written
+// and with links resolved.
+enum class Standing {
+    homeOrAbove,  // the home, "/" or a folder above the home
+    inHome,
+    elsewhere,
+};
+
+Standing standing(const QString& folder, const QString& home)
 {
     const QString standardizedHome = Paths::standardize(trimmedHome(home));
     const QString resolvedHome = Paths::resolvingSymlinks(standardizedHome);
     const QString resolvedFolder = Paths::resolvingSymlinks(folder);
     for (const QString& form : {folder, resolvedFolder}) {
         if (Paths::isAtOrInside(standardizedHome, form) || Paths::isAtOrInside(resolvedHome, form))
-            return true;
+            return Standing::homeOrAbove;
     }
-    return false;
+    if (Paths::isInside(folder, standardizedHome) || Paths::isInside(resolvedFolder, resolvedHome))
+        return Standing::inHome;
+    return Standing::elsewhere;
 }
 
 // Whether a base folder outside the home is one its owner keeps: nothing is
@@ -181,10 +189,16 @@ QString baseFolder(const char* variable, const QString& home, QStringView fallba
     const QString value = qEnvironmentVariable(variable);
     if (!value.isEmpty() && value.startsWith(QLatin1Char('/'))) {
         const QString folder = Paths::standardize(value);
-        const bool inHome = Paths::isInside(Paths::resolvingSymlinks(folder),
-                                            Paths::resolvingSymlinks(Paths::standardize(trimmedHome(home))));
-        if (!isHomeOrAbove(folder, home) && (inHome || isHomeOwnersFolder(folder, home)))
+        switch (standing(folder, home)) {
+        case Standing::homeOrAbove:
+            break;
+        case Standing::inHome:
             return folder;
+        case Standing::elsewhere:
+            if (isHomeOwnersFolder(folder, home))
+                return folder;
+            break;
+        }
     }
     return Paths::standardize(below(home, fallback));
 }
@@ -338,7 +352,7 @@ std::optional<QString> userFolder(const QString& key, const QString& fallbackNam
         folder = Paths::standardize(below(home, QString(QLatin1Char('/') + fallbackName)));
     // A user folder set to the home folder is switched off; one above the
     // home would take in the whole home and more.
-    if (isHomeOrAbove(*folder, home))
+    if (standing(*folder, home) == Standing::homeOrAbove)
         return std::nullopt;
     return folder;
 }
