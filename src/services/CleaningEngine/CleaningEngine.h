@@ -55,8 +55,6 @@ public:
         double developerToolsCheck = 60;
     };
 
-    // What the engine works with. Pointers are not owned and must outlive
-    // the engine; an empty member means the standard object.
     // The folders below which single large files may go. `userFolders`: the
     // places of the home's Downloads, Documents and Desktop (on the desktop
     // the folders that user-dirs.dirs names). `fixedFolders`: "Downloads",
@@ -65,6 +63,8 @@ public:
     // (the removal helper, as root).
     enum class SingleFileRoots { userFolders, fixedFolders };
 
+    // What the engine works with. Pointers are not owned and must outlive
+    // the engine; an empty member means the standard object.
     struct Options {
         // Does every removal and move; the standard file operations when null.
         FileOperations* files = nullptr;

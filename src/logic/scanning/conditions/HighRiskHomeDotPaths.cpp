@@ -37,9 +37,16 @@ const QStringList& highRiskHomeDotPaths()
 
 bool isHighRiskHomeDotPath(const QString& path)
 {
+    static const QStringList composedEntries = [] {
+        QStringList entries;
+        for (const QString& entry : highRiskHomeDotPaths())
+            entries.append(entry.normalized(QString::NormalizationForm_C));
+        return entries;
+    }();
     const QString composed = path.normalized(QString::NormalizationForm_C);
-    for (const QString& entry : highRiskHomeDotPaths()) {
-        if (Paths::isAtOrInside(path, entry) || Paths::isAtOrInside(composed, entry.normalized(QString::NormalizationForm_C)))
+    const QStringList& entries = highRiskHomeDotPaths();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (Paths::isAtOrInside(path, entries.at(i)) || Paths::isAtOrInside(composed, composedEntries.at(i)))
             return true;
     }
     return false;
