@@ -7,6 +7,7 @@
 
 #include "support/DesktopHome.h"
 #include "support/Fixture.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -219,19 +220,18 @@ TEST_F(PlacesTest, XdgBaseFoldersAtOrAboveTheHomeOrOfTheSystemCountAsUnset)
         {"XDG_DATA_HOME", &Places::dataHome, "/.local/share"},
     };
     for (const auto& variable : variables) {
-        const QByteArray before = qgetenv(variable.variable);
+        const ScopedEnvironmentVariable setting(variable.variable, {});
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(variable.variable) + " " + c.name);
-            qputenv(variable.variable, c.value.toUtf8());
+            setting.set(c.value.toUtf8());
             const QString expected = c.taken ? Paths::standardize(c.value) : h + variable.fallback;
             EXPECT_EQ(variable.folder(h), expected);
         }
-        qputenv(variable.variable, before);
     }
 
     // The other readers of the base folders follow.
-    qputenv("XDG_DATA_HOME", QByteArray("/"));
-    qputenv("XDG_CONFIG_HOME", (h + "/..").toUtf8());
+    const ScopedEnvironmentVariable data("XDG_DATA_HOME", "/");
+    const ScopedEnvironmentVariable config("XDG_CONFIG_HOME", (h + "/..").toUtf8());
     EXPECT_EQ(Trash::homeTrashFolder(h), h + "/.local/share/Trash");
     EXPECT_EQ(Preferences::defaultFilePath(), h + "/.config/sorvane/preferences.json");
     EXPECT_EQ(AutostartEntry::configFolder(), h + "/.config");

@@ -7,6 +7,7 @@
 #include "platform/FileOperations.h"
 #include "support/DesktopHome.h"
 #include "support/PrivateBindMount.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <atomic>
 #include <cstdio>
@@ -276,17 +277,7 @@ TEST_F(CleaningEngineAdminHelperTest, SingleFilesGoOnlyFromTheHomesOwnFoldersWha
 {
     // The layout a prompt gives the helper, with this home's user folders.
     const DesktopHome desktop(home());
-    struct DesktopLayoutForTheHelper {
-        DesktopLayoutForTheHelper() { qputenv("SORVANE_LAYOUT", "desktop"); }
-        ~DesktopLayoutForTheHelper()
-        {
-            if (before.isNull())
-                qunsetenv("SORVANE_LAYOUT");
-            else
-                qputenv("SORVANE_LAYOUT", before);
-        }
-        const QByteArray before = qgetenv("SORVANE_LAYOUT");
-    } layout;
+    const ScopedEnvironmentVariable helperLayout("SORVANE_LAYOUT", "desktop");
 
     const QByteArray outside = (scratch() + QStringLiteral("/outside")).toUtf8();
     const struct {

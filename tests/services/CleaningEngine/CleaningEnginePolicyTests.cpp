@@ -4,6 +4,7 @@
 #include "platform/Places.h"
 #include "platform/SystemRoot.h"
 #include "support/DesktopHome.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -372,9 +373,9 @@ TEST_F(CleaningEngineDesktopPolicyTest, NoXdgValueMakesTheHomeOrTheSystemRemovab
         h("/Documents/report.pdf"), h("/Pictures"), sys("/etc/passwd"),
     };
     for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        const QByteArray before = qgetenv(variable);
+        const ScopedEnvironmentVariable setting(variable, {});
         for (const QString& value : values) {
-            qputenv(variable, value.toUtf8());
+            setting.set(value.toUtf8());
             auto engine = makeEngine();
             for (const QString& victim : victims) {
                 SCOPED_TRACE(std::string(variable) + "=" + value.toStdString() + ": " + victim.toStdString());
@@ -382,7 +383,6 @@ TEST_F(CleaningEngineDesktopPolicyTest, NoXdgValueMakesTheHomeOrTheSystemRemovab
                 EXPECT_FALSE(engine->isSafeToDelete(item(victim), victim, true));
             }
         }
-        qputenv(variable, before);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/SystemRoot.h"
 #include "support/DesktopHome.h"
 #include "support/Fixture.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,14 +151,13 @@ TEST_F(DesktopLayoutScannersTest, UserCacheNeverOffersTheHomeOrItsFoldersWhateve
     Fixture::writeFile(home() + "/Pictures/photo.jpg", 8000);
     Fixture::writeFile(home() + "/.cache/thumbnails/a.png", 8000);
     Fixture::makeLink(home(), scratch() + "/home-link");
-    const QByteArray before = qgetenv("XDG_CACHE_HOME");
+    const ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", {});
     for (const QString& value : {home(), home() + "/", home() + "/..", scratch() + "/home-link"}) {
-        qputenv("XDG_CACHE_HOME", value.toUtf8());
+        cacheHome.set(value.toUtf8());
         const CategoryResult result = scan(CleaningCategory::userCache);
         EXPECT_EQ(pathsOf(result), QStringList{home() + "/.cache/thumbnails"}) << value.toStdString();
         EXPECT_EQ(result.totalSize, result.items.isEmpty() ? 0 : result.items.first().size);
     }
-    qputenv("XDG_CACHE_HOME", before);
 }
 
 TEST_F(DesktopLayoutScannersTest, PlacesThisDesktopDoesNotHaveAreNotRead)

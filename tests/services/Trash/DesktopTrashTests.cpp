@@ -9,6 +9,7 @@
 #include "support/CurrentUserScriptRunner.h"
 #include "support/Fixture.h"
 #include "support/LayoutOverride.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -126,17 +127,7 @@ TEST_F(DesktopTrashTest, AnEntryTheAdministratorPassRemovesTakesItsRecordWithIt)
     ASSERT_EQ(pathsOf(items), QStringList{entry});
 
     // The helper judges the list in the layout a prompt would give it.
-    struct HelperLayout {
-        HelperLayout() { qputenv("SORVANE_LAYOUT", "desktop"); }
-        ~HelperLayout()
-        {
-            if (before.isNull())
-                qunsetenv("SORVANE_LAYOUT");
-            else
-                qputenv("SORVANE_LAYOUT", before);
-        }
-        const QByteArray before = qgetenv("SORVANE_LAYOUT");
-    } helperLayout;
+    const ScopedEnvironmentVariable helperLayout("SORVANE_LAYOUT", "desktop");
     CurrentUserScriptRunner runner;
     CleaningEngine engine(home(), {.preferences = preferences.get(),
                                    .administratorRunner = &runner,
