@@ -7,12 +7,14 @@
 // passes the engine's path policy again, here, as root: absolute, in standard
 // form, not in a world-writable folder, not an allowed root itself, and inside
 // the allowed roots (on the desktop, the invoking user's Trashes among them),
-// at an uninstall location, or a single file (no folder) in the invoking
-// user's Downloads, Documents or Desktop. Each removal enters the
-// folders one by one from "/" without following links, so a folder swapped
-// for a link while the authorisation prompt was open fails the removal
-// instead of redirecting it; a single file is unlinked as a file, so a folder
-// swapped into its place stays.
+// at an uninstall location, or a single file (no folder) in "Downloads",
+// "Documents" or "Desktop" of the invoking user's home, by those fixed names
+// (never a folder that user-dirs.dirs names: the user can write that file)
+// and no credential or configuration entry. Each removal enters the folders
+// one by one from "/" without following links, so a folder swapped for a
+// link while the authorisation prompt was open fails the removal instead of
+// redirecting it; a single file is unlinked as a file, so a folder swapped
+// into its place stays.
 //
 // Exit status 0 when every listed path is gone, 1 when one was refused or
 // could not be removed, 2 when the list itself could not be used. One line per
@@ -112,7 +114,8 @@ enum class Removal {
     // The entry with everything below it.
     tree,
     // One entry that is no folder: a large file that the engine lets go one
-    // by one (in Downloads, Documents or Desktop), never a tree there.
+    // by one (in the home's Downloads, Documents or Desktop), never a tree
+    // there.
     singleFile,
 };
 
@@ -183,6 +186,7 @@ int main(int argc, char** argv)
     options.preferences = &noPreferences;
     // The Trashes it recognises are the invoking user's, never root's.
     options.user = user->uid;
+    options.singleFileRoots = CleaningEngine::SingleFileRoots::fixedFolders;
     const CleaningEngine policy(user->home, options);
     const QStringList permittedLinks = CleaningEngine::expectedSymlinks();
     FileOperations& files = FileOperations::standard();

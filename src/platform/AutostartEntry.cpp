@@ -5,6 +5,7 @@
 #include "platform/FileError.h"
 #include "platform/Home.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,10 +66,7 @@ AutostartEntry::AutostartEntry(Options options) : options_(std::move(options)) {
 
 QString AutostartEntry::configFolder()
 {
-    const QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!base.isEmpty() && base.startsWith(QLatin1Char('/')))
-        return base;
-    return Home::path() + QStringLiteral("/.config");
+    return Places::configHome(Home::path());
 }
 
 QString AutostartEntry::filePath() const

@@ -18,9 +18,17 @@ constexpr int kMaxLinkHops = 40;
 
 }  // namespace
 
+bool holdsNul(QStringView text)
+{
+    return text.contains(QChar(u'\0'));
+}
+
 QByteArray encode(const QString& path)
 {
-    return path.toUtf8();
+    QByteArray bytes = path.toUtf8();
+    if (bytes.contains('\0'))
+        return {};
+    return bytes;
 }
 
 std::optional<QString> decodeFileName(const char* name, size_t length)

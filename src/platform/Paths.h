@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -55,7 +56,14 @@ QString lastComponent(const QString& path);
 QString deletingLastComponent(const QString& path);
 QString appendingComponent(const QString& folder, const QString& name);
 
-// File-system bytes of a path.
+// True when the text holds a NUL character. No file name can: every system
+// call would end the path there, so a text read from outside (a file, a
+// tool's answer) that holds one names no path and is refused, never cut.
+bool holdsNul(QStringView text);
+
+// File-system bytes of a path. A path holding a NUL has none: it encodes as
+// an empty byte string, which every system call refuses (ENOENT), so such a
+// text never reaches the system cut short at its NUL.
 QByteArray encode(const QString& path);
 // A file name read from disk; absent when the bytes are not valid UTF-8 and
 // so cannot name the file again once turned into text.

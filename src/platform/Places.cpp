@@ -8,6 +8,11 @@
 #include "platform/SystemRoot.h"
 #include "platform/Trash.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Places {
 
 namespace {
@@ -142,11 +147,59 @@ QString below(const QString& home, QStringView relative)
     return joined(trimmedHome(home), relative);
 }
 
+// Where a folder (standardized) stands against the home folder, as written
+// and with links resolved.
+enum class Standing {
+    homeOrAbove,  // the home, "/" or a folder above the home
+    inHome,
+    elsewhere,
+};
+
+Standing standing(const QString& folder, const QString& home)
+{
+    const QString standardizedHome = Paths::standardize(trimmedHome(home));
+    const QString resolvedHome = Paths::resolvingSymlinks(standardizedHome);
+    const QString resolvedFolder = Paths::resolvingSymlinks(folder);
+    for (const QString& form : {folder, resolvedFolder}) {
+        if (Paths::isAtOrInside(standardizedHome, form) || Paths::isAtOrInside(resolvedHome, form))
+            return Standing::homeOrAbove;
+    }
+    if (Paths::isInside(folder, standardizedHome) || Paths::isInside(resolvedFolder, resolvedHome))
+        return Standing::inHome;
+    return Standing::elsewhere;
+}
+
+// Whether a base folder outside the home is one its owner keeps: nothing is
+// there yet, or it is a folder of the home's owner (of this process's user
+// when the home cannot be read). A folder of the system ("/etc", "/usr") is
+// no one's cache, configuration or data.
+bool isHomeOwnersFolder(const QString& folder, const QString& home)
+{
+    struct stat st;
+    if (::stat(Paths::encode(folder).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    struct stat homeStat;
+    const uid_t owner = ::stat(Paths::encode(trimmedHome(home)).constData(), &homeStat) == 0 ? homeStat.st_uid
+                                                                                              : ::geteuid();
+    return S_ISDIR(st.st_mode) && st.st_uid == owner;
+}
+
 QString baseFolder(const char* variable, const QString& home, QStringView fallback)
 {
     const QString value = qEnvironmentVariable(variable);
-    if (!value.isEmpty() && value.startsWith(QLatin1Char('/')))
-        return Paths::standardize(value);
+    if (!value.isEmpty() && value.startsWith(QLatin1Char('/'))) {
+        const QString folder = Paths::standardize(value);
+        switch (standing(folder, home)) {
+        case Standing::homeOrAbove:
+            break;
+        case Standing::inHome:
+            return folder;
+        case Standing::elsewhere:
+            if (isHomeOwnersFolder(folder, home))
+                return folder;
+            break;
+        }
+    }
     return Paths::standardize(below(home, fallback));
 }
 
@@ -162,6 +215,9 @@ std::optional<QString> userDirsValue(QStringView line, QString& key, const QStri
     if (quoted.size() < 2 || !quoted.startsWith(u'"') || !quoted.endsWith(u'"'))
         return std::nullopt;
     quoted = quoted.mid(1, quoted.size() - 2);
+    // A NUL would end the folder where the system reads it.
+    if (Paths::holdsNul(quoted))
+        return std::nullopt;
 
     QString path;
     qsizetype i = 0;
@@ -296,8 +352,7 @@ std::optional<QString> userFolder(const QString& key, const QString& fallbackNam
         folder = Paths::standardize(below(home, QString(QLatin1Char('/') + fallbackName)));
     // A user folder set to the home folder is switched off; one above the
     // home would take in the whole home and more.
-    const QString standardizedHome = Paths::standardize(trimmedHome(home));
-    if (Paths::isAtOrInside(standardizedHome, *folder))
+    if (standing(*folder, home) == Standing::homeOrAbove)
         return std::nullopt;
     return folder;
 }

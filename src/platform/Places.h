@@ -39,8 +39,11 @@ std::optional<QString> locate(const QString& place);
 QStringList locateAll(const QStringList& places, const QString& home);
 
 // The XDG base folders of `home`: $XDG_CACHE_HOME, $XDG_CONFIG_HOME,
-// $XDG_DATA_HOME when absolute (an empty or relative value is ignored), else
-// "~/.cache", "~/.config", "~/.local/share"; standardised.
+// $XDG_DATA_HOME, standardised, else "~/.cache", "~/.config",
+// "~/.local/share". A value is ignored when it is empty or relative, when it
+// names the home folder, "/" or a folder above the home (as written or with
+// links resolved), and, outside the home, when a folder is there that is not
+// the home owner's (a folder of the system such as "/etc" or "/usr").
 QString cacheHome(const QString& home);
 QString configHome(const QString& home);
 QString dataHome(const QString& home);
@@ -48,9 +51,10 @@ QString dataHome(const QString& home);
 // An XDG user folder: the value of `key` ("XDG_DOWNLOAD_DIR", …) in
 // "<configHome>/user-dirs.dirs", else `fallbackName` below the home. The file
 // is read as plain text: only `KEY="$HOME/…"`, `KEY="$HOME"` and `KEY="/…"`
-// are taken (a backslash takes the next character as it is); any other value
-// is ignored, never expanded. None when the value names the home folder
-// itself or a folder above it (such a folder is switched off).
+// are taken (a backslash takes the next character as it is); any other value,
+// and one holding a NUL, is ignored, never expanded. None when the value
+// names the home folder itself or a folder above it, as written or with
+// links resolved (such a folder is switched off).
 std::optional<QString> userFolder(const QString& key, const QString& fallbackName, const QString& home);
 
 // The folders the program keeps for itself below the cache folders: never

@@ -1,6 +1,7 @@
 #include "platform/Preferences.h"
 
 #include "platform/Home.h"
+#include "platform/Places.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,10 +57,7 @@ Preferences& Preferences::standard()
 
 QString Preferences::defaultFilePath()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !base.startsWith(QLatin1Char('/')))
-        base = Home::path() + QStringLiteral("/.config");
-    return base + QStringLiteral("/sorvane/preferences.json");
+    return Places::configHome(Home::path()) + QStringLiteral("/sorvane/preferences.json");
 }
 
 Preferences::Preferences(QString filePath, QObject* parent)

@@ -21,7 +21,7 @@ public:
 
     // The process-wide store, in defaultFilePath().
     static Preferences& standard();
-    // $XDG_CONFIG_HOME/sorvane/preferences.json, or ~/.config/sorvane/... when unset.
+    // "sorvane/preferences.json" in the XDG config folder (Places::configHome).
     static QString defaultFilePath();
 
     // A store backed by `filePath`, loaded now; a missing file is an empty store.

@@ -1,6 +1,7 @@
 #include "platform/Trash.h"
 
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/PlatformLayout.h"
 #include "platform/SystemRoot.h"
 #include "platform/UniqueFd.h"
@@ -326,10 +327,7 @@ QString Trash::candidateName(const QString& name, int n, qsizetype maxBytes)
 
 QString Trash::homeTrashFolder(const QString& homeDirectory)
 {
-    const QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!base.isEmpty() && base.startsWith(QLatin1Char('/')))
-        return Paths::appendingComponent(base, QStringLiteral("Trash"));
-    return homeDirectory + QStringLiteral("/.local/share/Trash");
+    return Places::dataHome(homeDirectory) + QStringLiteral("/Trash");
 }
 
 QStringList Trash::itemFolders(const QString& homeDirectory)

@@ -89,8 +89,7 @@ public:
 
     // Desktop layout only, below.
 
-    // The home Trash: "$XDG_DATA_HOME/Trash" when that variable is absolute,
-    // else "<home>/.local/share/Trash".
+    // The home Trash: "Trash" in the XDG data folder (Places::dataHome).
     static QString homeTrashFolder(const QString& homeDirectory);
     // The "files" folders of the user's Trashes that exist: the home Trash's
     // and those at the top of mounted volumes (from the mount table under the

@@ -205,6 +205,25 @@ TEST(Paths, CanonicallyEquivalentNamesAreEqual)
     EXPECT_FALSE(Paths::equivalentNames(composed, QStringLiteral("cafe\u0301")));
 }
 
+// Fault: a text holding a NUL reached the system cut short at it, so
+// "/<NUL>srv/downloads" was "/" to every system call.
+TEST_F(FixtureTest, PathsATextHoldingANulNamesNothing)
+{
+    Fixture::writeFile(home() + QStringLiteral("/file"), 1);
+    const QString nul(QChar(u'\0'));
+    for (const QString& path : {QStringLiteral("/") + nul + QStringLiteral("srv/downloads"), home() + nul,
+                                home() + QStringLiteral("/file") + nul + QStringLiteral("x"), nul}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(Paths::holdsNul(path));
+        EXPECT_TRUE(Paths::encode(path).isEmpty());
+        EXPECT_FALSE(Paths::exists(path));
+        EXPECT_FALSE(Paths::entryExists(path));
+        EXPECT_FALSE(Paths::isDirectory(path));
+    }
+    EXPECT_FALSE(Paths::holdsNul(home()));
+    EXPECT_EQ(Paths::encode(home()), home().toUtf8());
+}
+
 TEST(Paths, DecodeFileNameRefusesInvalidUtf8)
 {
     EXPECT_EQ(Paths::decodeFileName("plain", 5), QStringLiteral("plain"));

@@ -1,7 +1,13 @@
 #include "platform/Places.h"
 
+#include "platform/AutostartEntry.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "platform/Trash.h"
+
 #include "support/DesktopHome.h"
 #include "support/Fixture.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +154,9 @@ TEST_F(PlacesTest, UserFoldersComeFromUserDirsAsPlainText)
         {"switched off", R"--(XDG_DOWNLOAD_DIR="$HOME/")--", std::nullopt},
         {"above the home", R"--(XDG_DOWNLOAD_DIR="/")--", std::nullopt},
         {"another key only", R"--(XDG_DESKTOP_DIR="$HOME/Schreibtisch")--", h + "/Downloads"},
+        // A NUL would end the folder where the system reads it: "/<NUL>srv" was "/".
+        {"NUL inside", QByteArray("XDG_DOWNLOAD_DIR=\"/") + '\0' + "srv/downloads\"", h + "/Downloads"},
+        {"escaped NUL", QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/a\\") + '\0' + "b\"", h + "/Downloads"},
     };
     for (const Case& c : cases) {
         desktop.writeUserDirs("# written by xdg-user-dirs-update\n\n" + c.line + "\n");
@@ -163,6 +172,70 @@ TEST_F(PlacesTest, UserFoldersComeFromUserDirsAsPlainText)
     Fixture::resetDir(desktop.config());
     Fixture::makeDir(desktop.config() + "/user-dirs.dirs");
     EXPECT_EQ(Places::locate("~/Downloads", h), h + "/Downloads");
+}
+
+// Fault: a base folder was taken whatever it named: "$HOME" made every
+// folder of the home a cache, "$HOME/.." the home itself, "/" the machine.
+TEST_F(PlacesTest, XdgBaseFoldersAtOrAboveTheHomeOrOfTheSystemCountAsUnset)
+{
+    const DesktopHome desktop(home());
+    const QString h = home();
+    const QString own = scratch() + "/own";
+    Fixture::makeDir(own);
+    Fixture::makeLink(h, scratch() + "/home-link");
+    Fixture::makeLink("/", scratch() + "/root-link");
+    // The system's folders must not be the home owner's: as root the home
+    // goes to another user for this test (and so does the user's own folder).
+    const Fixture::GivenToAnotherUser homeOwner(h);
+    const Fixture::GivenToAnotherUser ownOwner(own);
+    ASSERT_EQ(homeOwner.given(), ownOwner.given());
+
+    const struct {
+        const char* name;
+        QString value;
+        bool taken;
+    } cases[] = {
+        {"the home", h, false},
+        {"the home with a slash", h + "/", false},
+        {"the home through a dot", h + "/./", false},
+        {"above the home", h + "/..", false},
+        {"two above", h + "/../..", false},
+        {"the root", "/", false},
+        {"the root doubled", "//", false},
+        {"a link to the home", scratch() + "/home-link", false},
+        {"a link to the root", scratch() + "/root-link", false},
+        {"a system folder", "/etc", false},
+        {"another system folder", "/usr", false},
+        {"inside the home", h + "/.xdg/other", true},
+        {"the home owner's folder elsewhere", own, true},
+        {"nothing there yet", scratch() + "/not-yet", true},
+    };
+    const struct {
+        const char* variable;
+        QString (*folder)(const QString&);
+        const char* fallback;
+    } variables[] = {
+        {"XDG_CACHE_HOME", &Places::cacheHome, "/.cache"},
+        {"XDG_CONFIG_HOME", &Places::configHome, "/.config"},
+        {"XDG_DATA_HOME", &Places::dataHome, "/.local/share"},
+    };
+    for (const auto& variable : variables) {
+        const ScopedEnvironmentVariable setting(variable.variable, {});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(variable.variable) + " " + c.name);
+            setting.set(c.value.toUtf8());
+            const QString expected = c.taken ? Paths::standardize(c.value) : h + variable.fallback;
+            EXPECT_EQ(variable.folder(h), expected);
+        }
+    }
+
+    // The other readers of the base folders follow.
+    const ScopedEnvironmentVariable data("XDG_DATA_HOME", "/");
+    const ScopedEnvironmentVariable config("XDG_CONFIG_HOME", (h + "/..").toUtf8());
+    EXPECT_EQ(Trash::homeTrashFolder(h), h + "/.local/share/Trash");
+    EXPECT_EQ(Preferences::defaultFilePath(), h + "/.config/sorvane/preferences.json");
+    EXPECT_EQ(AutostartEntry::configFolder(), h + "/.config");
+    EXPECT_EQ(Places::locate("~/Library/Caches", h), desktop.cache());
 }
 
 TEST_F(PlacesTest, OwnCacheFoldersFollowTheCacheFolder)

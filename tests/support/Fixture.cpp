@@ -125,3 +125,12 @@ bool Fixture::giveToAnotherUser(const QString& path)
 {
     return ::lchown(QFile::encodeName(path).constData(), ::geteuid() + 1, gid_t(-1)) == 0;
 }
+
+Fixture::GivenToAnotherUser::GivenToAnotherUser(QString path) : path_(std::move(path)), given_(giveToAnotherUser(path_)) {}
+
+Fixture::GivenToAnotherUser::~GivenToAnotherUser()
+{
+    if (given_) {
+        EXPECT_EQ(::lchown(QFile::encodeName(path_).constData(), ::geteuid(), gid_t(-1)), 0) << path_.toStdString();
+    }
+}

@@ -27,6 +27,22 @@ QByteArray readFile(const QString& path);
 // Gives the entry itself (a link is not followed) to another user than the
 // one running the test; false when this process cannot (it needs root).
 bool giveToAnotherUser(const QString& path);
+// Gives the entry to another user while this object lives, then back to the
+// user running the test; `given()` is false where this process cannot (it
+// needs root).
+class GivenToAnotherUser {
+public:
+    explicit GivenToAnotherUser(QString path);
+    ~GivenToAnotherUser();
+    GivenToAnotherUser(const GivenToAnotherUser&) = delete;
+    GivenToAnotherUser& operator=(const GivenToAnotherUser&) = delete;
+
+    bool given() const { return given_; }
+
+private:
+    QString path_;
+    bool given_ = false;
+};
 // Sets or clears the immutable attribute; false when this file system or
 // this process cannot (it needs root and a supporting file system).
 bool setImmutable(const QString& path, bool on);

@@ -171,6 +171,9 @@ ApplicationUpdater::parseCaskPresentationDescriptors(const QByteArray& document,
 
 std::optional<QString> ApplicationUpdater::trustedApplicationPath(const QString& path)
 {
+    // A NUL would end the path where the system reads it.
+    if (Paths::holdsNul(path))
+        return std::nullopt;
     const QString home = Home::path();
     QString expanded = path;
     if (expanded == QLatin1String("~") || expanded.startsWith(QStringLiteral("~/")))

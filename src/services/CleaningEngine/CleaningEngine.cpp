@@ -31,6 +31,7 @@ CleaningEngine::CleaningEngine(const QString& homeDirectory, Options options)
                                                  : AdministratorScriptRunner::standard()),
       removalHelper_(options.removalHelper.isEmpty() ? defaultRemovalHelper() : options.removalHelper),
       user_(options.user),
+      singleFileRoots_(options.singleFileRoots),
       executor_(QStringLiteral("CleaningEngine"))
 {
 }
@@ -148,7 +149,7 @@ void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& excl
     // folder, or cut short on its way to the system: refused before anything
     // resolves it.
     const QString unsafeText = Localizable::tr("Skipped symlink or unsafe path: %1").arg(path);
-    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(u'\0'))) {
+    if (!path.startsWith(QLatin1Char('/')) || Paths::holdsNul(path)) {
         refuse(unsafeText);
         return;
     }

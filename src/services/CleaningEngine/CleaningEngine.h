@@ -57,6 +57,14 @@ public:
         double developerToolsCheck = 60;
     };
 
+    // The folders below which single large files may go. `userFolders`: the
+    // places of the home's Downloads, Documents and Desktop (on the desktop
+    // the folders that user-dirs.dirs names). `fixedFolders`: "Downloads",
+    // "Documents" and "Desktop" directly in the home, whatever a file says;
+    // for a judge that must take no place from a file the user can write
+    // (the removal helper, as root).
+    enum class SingleFileRoots { userFolders, fixedFolders };
+
     // What the engine works with. Pointers are not owned and must outlive
     // the engine; an empty member means the standard object.
     struct Options {
@@ -80,6 +88,8 @@ public:
         // its own); the process's effective user when empty. The removal
         // helper, running as root, names the user who asked.
         std::optional<uid_t> user{};
+        // Where single large files may go from (see SingleFileRoots).
+        SingleFileRoots singleFileRoots = SingleFileRoots::userFolders;
     };
 
     // The `homeDirectory` is kept with its links resolved, standardized; it
@@ -148,16 +158,19 @@ public:
     // everything else by the general rule, and with `includeUninstallPaths`
     // also at an uninstall location.
     bool isSafeToDelete(const CleanableItem& item, const QString& resolvedPath, bool includeUninstallPaths) const;
-    // The general rule: not one of the program's own cache folders; on the
-    // desktop anything in one of the user's Trashes (Trash::isInTrash: the
-    // home Trash, or a volume's at the top of a mount, the user's alone);
-    // else not a high-risk home entry or inside one, not a cloud or
-    // file-provider store (logged), and at or below an allowed root.
+    // The general rule: never the home, "/" or a folder above the home; not
+    // one of the program's own cache folders; on the desktop anything in one
+    // of the user's Trashes (Trash::isInTrash: the home Trash, or a volume's
+    // at the top of a mount, the user's alone); else not a high-risk home
+    // entry or inside one, not a cloud or file-provider store (logged), and at
+    // or below an allowed root.
     bool isSafeToDelete(const QString& resolvedPath) const;
     // Exactly one of the eight AI-app paths, written in standard form.
     bool isSupportedAIAppPath(const QString& path) const;
-    // Below the places of the home's Downloads, Documents or Desktop (not
-    // those folders).
+    // Below one of the single-file roots (Options::singleFileRoots; not those
+    // folders), and none of what the general rule denies first: the home or
+    // above, the program's own folders, a high-risk home entry or a cloud or
+    // file-provider store (logged).
     bool isExplicitSingleFileDeletable(const QString& resolvedPath) const;
     // An application bundle (or inside one) under either Applications folder,
     // a receipt directly in the receipts folders, or a property list directly
@@ -175,7 +188,8 @@ public:
 
     // The allowed roots of the general rule, in order: the places of 30 home
     // locations, then of 10 system locations (all 40 in the macOS layout;
-    // those this desktop has in the desktop layout).
+    // those this desktop has in the desktop layout). A place of the home
+    // located at the home, "/" or a folder above the home is no root.
     QStringList allowedRoots() const;
     // The standardized path is one of the allowed roots itself. The
     // administrator pass removes only entries inside a root, never a root.
@@ -220,6 +234,12 @@ private:
                     CleaningResult& result);
     void classifyFailure(const CleanableItem& item, const QString& target, const FileError& error,
                          CleaningResult& result);
+    // The denials that come before any root, for a standardized path: the
+    // home, "/" or a folder above the home, or one of the program's own
+    // folders; and a high-risk home entry (or inside one) or a cloud or
+    // file-provider store (logged with `resolvedPath` as given).
+    bool isHomeAboveOrOwn(const QString& standardized) const;
+    bool isCredentialOrProviderStore(const QString& standardized, const QString& resolvedPath) const;
     // An entry removed from a Trash of the desktop takes its record of origin
     // with it (the record is the user's also where the entry needed root).
     // A record is a file: anything else at its name stays.
@@ -254,6 +274,7 @@ private:
     AdministratorScriptRunner& administrator_;
     const QString removalHelper_;
     const std::optional<uid_t> user_;
+    const SingleFileRoots singleFileRoots_;
     // Requested when the engine goes: an open authorisation prompt closes.
     std::stop_source stop_;
     // Last: destroyed first, so submitted work finishes while the rest lives.

@@ -102,16 +102,19 @@ bool atOrBelow(const QString& path, const QString& root)
     return path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
-QString nfc(const QString& text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
-
 }  // namespace
 
 QStringList CleaningEngine::allowedRoots() const
 {
-    return located(kAllowedRoots, home_);
+    QStringList roots;
+    for (const char* place : kAllowedRoots) {
+        const std::optional<QString> root = Places::locate(QString::fromUtf8(place), home_);
+        // A place of the home located at the home or above it would take the
+        // whole home in, and more.
+        if (root && !(place[0] == '~' && Paths::isAtOrInside(home_, Paths::standardize(*root))))
+            roots.append(*root);
+    }
+    return roots;
 }
 
 bool CleaningEngine::isAllowedRoot(const QString& path) const
@@ -166,31 +169,44 @@ bool CleaningEngine::isSafeToDelete(const CleanableItem& item, const QString& re
     return includeUninstallPaths && isSafeUninstallEscalationPath(resolvedPath);
 }
 
+bool CleaningEngine::isHomeAboveOrOwn(const QString& standardized) const
+{
+    // Whatever a place is set to, the home and what holds it are no item.
+    if (Paths::isAtOrInside(home_, standardized))
+        return true;
+    // The program's own folders are never removed.
+    const QStringList own = Places::ownCacheFolders(home_);
+    return std::any_of(own.cbegin(), own.cend(), [&](const QString& folder) { return atOrBelow(standardized, folder); });
+}
+
+bool CleaningEngine::isCredentialOrProviderStore(const QString& standardized, const QString& resolvedPath) const
+{
+    // A credential or configuration entry of the home is refused even where
+    // an allowed root covers it.
+    if (isHighRiskHomeDotPath(standardized))
+        return true;
+    if (ProviderPaths::isProviderOwned(resolvedPath, home_)) {
+        log(QStringLiteral("Refusing to delete cloud provider state: ") + resolvedPath, LogLevel::warning,
+            "isSafeToDelete(resolvedPath:)");
+        return true;
+    }
+    return false;
+}
+
 bool CleaningEngine::isSafeToDelete(const QString& resolvedPath) const
 {
     const QString standardized = Paths::standardize(resolvedPath);
-    // The program's own folders are never removed.
-    for (const QString& own : Places::ownCacheFolders(home_)) {
-        if (atOrBelow(standardized, own))
-            return false;
-    }
+    if (isHomeAboveOrOwn(standardized))
+        return false;
     // What lies in one of the user's Trashes was discarded by the user,
     // whatever folder holds that Trash (the home Trash is below "~/.local").
     // Only a Trash where the system keeps one counts, never a folder that
     // merely bears a Trash's name.
     if (PlatformLayout::isDesktop() && Trash::isInTrash(standardized, home_, user_))
         return true;
-    // Deny first: a credential or configuration entry of the home is refused
-    // even where an allowed root covers it. Any spelling of one counts.
-    for (const QString& entry : highRiskHomeDotPaths()) {
-        if (atOrBelow(standardized, entry) || atOrBelow(nfc(standardized), nfc(entry)))
-            return false;
-    }
-    if (ProviderPaths::isProviderOwned(resolvedPath, home_)) {
-        log(QStringLiteral("Refusing to delete cloud provider state: ") + resolvedPath, LogLevel::warning,
-            "isSafeToDelete(resolvedPath:)");
+    // Deny first, then the roots.
+    if (isCredentialOrProviderStore(standardized, resolvedPath))
         return false;
-    }
     for (const QString& root : allowedRoots()) {
         if (atOrBelow(standardized, root))
             return true;
@@ -200,7 +216,7 @@ bool CleaningEngine::isSafeToDelete(const QString& resolvedPath) const
 
 bool CleaningEngine::isSupportedAIAppPath(const QString& path) const
 {
-    if (path.contains(QChar(u'\0')) || Paths::standardize(path) != path)
+    if (Paths::holdsNul(path) || Paths::standardize(path) != path)
         return false;
     return supportedAIAppPaths().contains(path);
 }
@@ -208,11 +224,19 @@ bool CleaningEngine::isSupportedAIAppPath(const QString& path) const
 bool CleaningEngine::isExplicitSingleFileDeletable(const QString& resolvedPath) const
 {
     const QString standardized = Paths::standardize(resolvedPath);
-    for (const QString& root : located(kSingleFileRoots, home_)) {
-        if (standardized.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/')))
-            return true;
+    QStringList roots;
+    if (singleFileRoots_ == SingleFileRoots::fixedFolders) {
+        for (const char* place : kSingleFileRoots)
+            roots.append(Paths::standardize(home_ + QLatin1String(place).mid(1)));
+    } else {
+        roots = located(kSingleFileRoots, home_);
     }
-    return false;
+    const bool inRoot = std::any_of(roots.cbegin(), roots.cend(), [&](const QString& root) {
+        return !Paths::isAtOrInside(home_, root) && Paths::isInside(standardized, root);
+    });
+    // A user folder may be set anywhere, a credential folder among them: the
+    // denials of the general rule hold for single files too.
+    return inRoot && !isHomeAboveOrOwn(standardized) && !isCredentialOrProviderStore(standardized, resolvedPath);
 }
 
 QStringList CleaningEngine::applicationsFolders()
@@ -245,7 +269,7 @@ bool CleaningEngine::hasUnexpectedSymlink(const QString& path) const
 {
     // A relative path would be judged against the current folder, which is
     // not where the caller means: it cannot be vouched for.
-    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(u'\0')))
+    if (!path.startsWith(QLatin1Char('/')) || Paths::holdsNul(path))
         return true;
     QString current = Paths::standardize(path);
     if (current == QLatin1String("/"))

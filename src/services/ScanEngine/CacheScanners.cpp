@@ -162,7 +162,7 @@ CategoryResult ScanEngine::scanBrewCache()
         home());
     // A NUL would end the path where the system reads it: the path checked
     // would not be the path measured.
-    const bool accepted = !answer.contains(QChar(0)) &&
+    const bool accepted = !Paths::holdsNul(answer) &&
                           std::any_of(acceptedRoots.cbegin(), acceptedRoots.cend(), [&](const QString& root) {
                               return Paths::isAtOrInside(standardized, root);
                           });

@@ -5,6 +5,7 @@
 
 #include "logic/scanning/KnownBundleIdentifiers.h"
 #include "logic/scanning/LargeFileSettings.h"
+#include "logic/scanning/conditions/HighRiskHomeDotPaths.h"
 #include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/ProviderPaths.h"
 #include "models/Localizable.h"
@@ -193,6 +194,11 @@ CategoryResult ScanEngine::scanLargeFiles()
     QList<CleanableItem> items;
     for (const QString& root : roots) {
         if (isLinkedHomeLocation(root))
+            continue;
+        // A user folder may be set anywhere: one that is a credential or
+        // configuration folder of the home (or inside one) holds nothing to
+        // offer, and the cleaning engine would refuse its files.
+        if (isHighRiskHomeDotPath(Paths::standardize(root)) || isHighRiskHomeDotPath(Paths::resolvingSymlinks(root)))
             continue;
         DirectoryWalker::visit(root, options, [&](const DirectoryWalker::Entry& entry) {
             // Paths are built only where they are needed: for the excluded

@@ -11,6 +11,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Whatever a place is set to, no scan offers the home, "/" or a folder above
+// the home, as written or with links resolved: such items leave the result
+// and its total.
+void dropHomeAndAbove(CategoryResult& result, const QString& home)
+{
+    result.items.removeIf([&](const CleanableItem& item) {
+        if (!item.path.startsWith(QLatin1Char('/')))
+            return false;  // no file: an operation, a runtime, a snapshot
+        const QString path = Paths::standardize(item.path);
+        if (!Paths::isAtOrInside(home, path) && !Paths::isAtOrInside(home, Paths::resolvingSymlinks(path)))
+            return false;
+        if (__builtin_sub_overflow(result.totalSize, item.size, &result.totalSize))
+            result.totalSize = 0;
+        return true;
+    });
+}
+
+}  // namespace
+
 ScanEngine::ScanEngine(const QString& homeDirectory) : ScanEngine(homeDirectory, Options()) {}
 
 ScanEngine::ScanEngine(const QString& homeDirectory, Options options)
@@ -85,6 +106,7 @@ CategoryResult ScanEngine::runScan(CleaningCategory category, const PathCallback
         break;
     }
     setScanContext(CancelToken(), {});
+    dropHomeAndAbove(result, home_);
     return result;
 }
 

@@ -64,7 +64,9 @@ bool AppDelegate::uninstallApp(const QMimeData* pasteboard, QString* error, cons
         // A folder's URL may end in "/"; its path does not.
         while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
             path.chop(1);
-        if (Paths::extension(path) != QLatin1String("app"))
+        // A URL may spell a NUL ("%00"), which would end the path where the
+        // system reads it.
+        if (Paths::extension(path) != QLatin1String("app") || Paths::holdsNul(path))
             continue;
         if (activate)
             activate();

@@ -123,6 +123,11 @@ TEST(ApplicationUpdaterExchangeTest, TheDescribeDocumentGivesNamesAndTrustedBund
          {"/Applications/Alpha.app", "/Applications/Zed.app"}},
         {"artifacts not all objects", R"({"token":"foo","artifacts":[{"app":["Foo.app"]},"x"]})", "foo", {}},
         {"names not all strings", R"({"token":"foo","name":["Foo",1]})", "foo", {}},
+        // A NUL would end the path where the system reads it.
+        {"NUL in the element", R"({"token":"foo","artifacts":[{"app":["Foo\u0000.app"]}]})", "foo", {}},
+        {"NUL in the target",
+         R"({"token":"foo","artifacts":[{"app":["Foo.app"],"target":"/Applications/Bar.app\u0000/x.app"}]})", "foo",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,9 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/FileOperations.h"
+#include "support/DesktopHome.h"
 #include "support/PrivateBindMount.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <atomic>
 #include <cstdio>
@@ -320,6 +322,43 @@ TEST_F(CleaningEngineAdminHelperTest, OnlyTheUsersOwnTrashesAreTrashesToTheHelpe
             EXPECT_EQ(run.standardError, QStringLiteral("sorvane-remove-helper: refused (outside the allowed locations): ") +
                                              listed + QLatin1Char('\n'));
             EXPECT_TRUE(exists(listed + QStringLiteral("/notes")));
+// Fault: the helper, as root, read its single-file roots from user-dirs.dirs,
+// a file the user can write: a Documents folder set outside the home let
+// root unlink a file there, one set to "$HOME/.ssh" the keys.
+TEST_F(CleaningEngineAdminHelperTest, SingleFilesGoOnlyFromTheHomesOwnFoldersWhateverUserDirsSays)
+{
+    // The layout a prompt gives the helper, with this home's user folders.
+    const DesktopHome desktop(home());
+    const ScopedEnvironmentVariable helperLayout("SORVANE_LAYOUT", "desktop");
+
+    const QByteArray outside = (scratch() + QStringLiteral("/outside")).toUtf8();
+    const struct {
+        const char* name;
+        QByteArray userDirs;
+        QString listed;
+        bool removed;
+    } cases[] = {
+        {"a folder outside the home", "XDG_DOCUMENTS_DIR=\"" + outside + "\"", outside + "/big.iso", false},
+        {"a credential folder", "XDG_DOCUMENTS_DIR=\"$HOME/.ssh\"", h("/.ssh/id_big"), false},
+        {"a folder of the home the file names", "XDG_DOWNLOAD_DIR=\"$HOME/Transfers\"", h("/Transfers/a.iso"), false},
+        {"the home's own folder the file moved away", "XDG_DOWNLOAD_DIR=\"" + outside + "\"", h("/Downloads/b.iso"),
+         true},
+        {"the home's own Desktop", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"", h("/Desktop/c.mkv"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.writeUserDirs(c.userDirs + "\n");
+        Fixture::writeFile(c.listed, 1);
+
+        const HelperRun run = removeListed({c.listed.toUtf8()});
+        if (c.removed) {
+            EXPECT_EQ(run.status, 0) << run.standardError.toStdString();
+            EXPECT_FALSE(exists(c.listed));
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.standardError, QStringLiteral("sorvane-remove-helper: refused (outside the allowed locations): ") +
+                                             c.listed + QLatin1Char('\n'));
+            EXPECT_TRUE(exists(c.listed));
         }
     }
 }

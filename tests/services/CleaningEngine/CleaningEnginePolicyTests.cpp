@@ -1,8 +1,10 @@
 #include "CleaningEngineTestSupport.h"
 
+#include "platform/Paths.h"
 #include "platform/Places.h"
 #include "platform/SystemRoot.h"
 #include "support/DesktopHome.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,33 @@ TEST_F(CleaningEnginePolicyTest, TheProgramsOwnCacheFolderIsNeverRemoved)
     EXPECT_TRUE(engine->isSafeToDelete(h("/.cache/sorvane-other")));
 }
 
+// Fault: a home inside an allowed root (a guest home in "/tmp") was an item
+// of that root, and so was every folder above it.
+TEST_F(CleaningEnginePolicyTest, AHomeInsideAnAllowedRootIsNoItemAndNeitherIsAnythingAboveIt)
+{
+    const QString guest = sys("/tmp/guest");
+    Fixture::writeFile(guest + QStringLiteral("/Documents/notes.txt"), 10);
+    Fixture::writeFile(sys("/tmp/old-build/x"), 10);
+    CleaningEngine engine(guest, options());
+
+    const PathCase cases[] = {
+        {guest, false},
+        {sys("/tmp"), false},
+        {systemRoot(), false},
+        {QStringLiteral("/"), false},
+        {guest + QStringLiteral("/Library/Caches/x"), true},
+        {sys("/tmp/old-build"), true},
+    };
+    for (const PathCase& c : cases) {
+        EXPECT_EQ(engine.isSafeToDelete(c.path), c.expected) << c.path.toStdString();
+        EXPECT_EQ(engine.isSafeToDelete(item(c.path, CleaningCategory::systemJunk), c.path, true), c.expected)
+            << c.path.toStdString();
+    }
+    clean(engine, {item(guest, CleaningCategory::systemJunk), item(sys("/tmp/old-build"), CleaningCategory::systemJunk)});
+    EXPECT_TRUE(Fixture::exists(guest + QStringLiteral("/Documents/notes.txt")));
+    EXPECT_FALSE(Fixture::exists(sys("/tmp/old-build")));
+}
+
 // The desktop layout: the counterparts of the allowed roots, and nothing else.
 class CleaningEngineDesktopPolicyTest : public CleaningEngineTest {
 protected:
@@ -323,6 +352,64 @@ TEST_F(CleaningEngineDesktopPolicyTest, LargeFilesOnlyInTheXdgUserFolders)
     };
     for (const PathCase& c : cases)
         EXPECT_EQ(engine->isExplicitSingleFileDeletable(c.path), c.expected) << c.path.toStdString();
+}
+
+// Fault: an XDG base folder at or above the home, or of the system, became an
+// allowed root: with XDG_CACHE_HOME=/ the rule admitted /etc/passwd, with
+// $HOME every folder of the home.
+TEST_F(CleaningEngineDesktopPolicyTest, NoXdgValueMakesTheHomeOrTheSystemRemovable)
+{
+    const QString parent = Paths::deletingLastComponent(home());
+    Fixture::makeLink(QStringLiteral("/"), scratch() + QStringLiteral("/root-link"));
+    // The system's folders must not be the home owner's: as root the home
+    // goes to another user for this test.
+    const Fixture::GivenToAnotherUser homeOwner(home());
+    const QString values[] = {
+        QStringLiteral("/"), QStringLiteral("//"), home(), h("/.."), parent, scratch() + QStringLiteral("/root-link"),
+        QStringLiteral("/etc"), QStringLiteral("/usr"),
+    };
+    const QString victims[] = {
+        QStringLiteral("/etc/passwd"), QStringLiteral("/usr/bin"), QStringLiteral("/boot"), home(), parent,
+        h("/Documents/report.pdf"), h("/Pictures"), sys("/etc/passwd"),
+    };
+    for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const ScopedEnvironmentVariable setting(variable, {});
+        for (const QString& value : values) {
+            setting.set(value.toUtf8());
+            auto engine = makeEngine();
+            for (const QString& victim : victims) {
+                SCOPED_TRACE(std::string(variable) + "=" + value.toStdString() + ": " + victim.toStdString());
+                EXPECT_FALSE(engine->isSafeToDelete(victim));
+                EXPECT_FALSE(engine->isSafeToDelete(item(victim), victim, true));
+            }
+        }
+    }
+}
+
+// Fault: the single-file rule skipped the credential and configuration deny
+// list, so a Documents folder set to "$HOME/.ssh" let the keys there go.
+TEST_F(CleaningEngineDesktopPolicyTest, SingleFilesInACredentialFolderStayWhereverTheUserFoldersPoint)
+{
+    const struct {
+        const char* userDirs;
+        QString victim;
+    } cases[] = {
+        {"XDG_DOCUMENTS_DIR=\"$HOME/.ssh\"", h("/.ssh/id_big")},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/.gnupg\"", h("/.gnupg/private-keys-v1.d/key")},
+        {"XDG_DESKTOP_DIR=\"$HOME/.config\"", h("/.config/app/settings.json")},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/.local/share/keyrings\"", h("/.local/share/keyrings/login.keyring")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userDirs);
+        desktop->writeUserDirs(QByteArray(c.userDirs) + "\n");
+        Fixture::writeFile(c.victim, 10);
+        auto engine = makeEngine();
+        EXPECT_FALSE(engine->isExplicitSingleFileDeletable(c.victim));
+        const CleanableItem large = item(c.victim, CleaningCategory::largeFiles);
+        EXPECT_FALSE(engine->isSafeToDelete(large, c.victim, true));
+        clean(*engine, {large});
+        EXPECT_TRUE(Fixture::exists(c.victim));
+    }
 }
 
 TEST_F(CleaningEngineDesktopPolicyTest, AIAppPathsAreTheirPlacesHere)

@@ -8,6 +8,7 @@
 #include "platform/SystemRoot.h"
 #include "support/DesktopHome.h"
 #include "support/Fixture.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -122,6 +123,41 @@ TEST_F(DesktopLayoutScannersTest, LargeFilesWalkTheXdgUserFoldersAndMeetEachFile
     // A user folder set to the home itself is switched off: the home is not walked.
     desktop().writeUserDirs("XDG_DOWNLOAD_DIR=\"$HOME\"\nXDG_DOCUMENTS_DIR=\"$HOME\"\n");
     EXPECT_EQ(pathsOf(scan(CleaningCategory::largeFiles)), (QStringList{home() + "/Desktop/video.mkv"}));
+}
+
+// Fault: a user folder set to "$HOME/.ssh" made Large & Old Files offer the
+// keys there. A user folder that is a credential or configuration folder of
+// the home, or lies in one, is not walked.
+TEST_F(DesktopLayoutScannersTest, LargeFilesNeverWalkACredentialOrConfigurationFolder)
+{
+    oldSparseFile(home() + "/.ssh/id_big", 200 * 1024 * 1024);
+    oldSparseFile(home() + "/.config/app/blob", 200 * 1024 * 1024);
+    oldSparseFile(home() + "/.local/share/keyrings/login.keyring", 200 * 1024 * 1024);
+    oldSparseFile(home() + "/Desktop/video.mkv", 40 * 1024 * 1024);
+    for (const QByteArray& userDirs :
+         {QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/.ssh\""), QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/.config/app\""),
+          QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/.local\""), QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/.ssh/../.ssh/\"")}) {
+        desktop().writeUserDirs(userDirs + "\n");
+        EXPECT_EQ(pathsOf(scan(CleaningCategory::largeFiles)), QStringList{home() + "/Desktop/video.mkv"})
+            << userDirs.constData();
+    }
+}
+
+// Fault: XDG_CACHE_HOME set to the home made every folder of the home a
+// preselected cache, set to its parent the home itself one item.
+TEST_F(DesktopLayoutScannersTest, UserCacheNeverOffersTheHomeOrItsFoldersWhateverTheCacheFolderIs)
+{
+    Fixture::writeFile(home() + "/Documents/report.pdf", 8000);
+    Fixture::writeFile(home() + "/Pictures/photo.jpg", 8000);
+    Fixture::writeFile(home() + "/.cache/thumbnails/a.png", 8000);
+    Fixture::makeLink(home(), scratch() + "/home-link");
+    const ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", {});
+    for (const QString& value : {home(), home() + "/", home() + "/..", scratch() + "/home-link"}) {
+        cacheHome.set(value.toUtf8());
+        const CategoryResult result = scan(CleaningCategory::userCache);
+        EXPECT_EQ(pathsOf(result), QStringList{home() + "/.cache/thumbnails"}) << value.toStdString();
+        EXPECT_EQ(result.totalSize, result.items.isEmpty() ? 0 : result.items.first().size);
+    }
 }
 
 TEST_F(DesktopLayoutScannersTest, PlacesThisDesktopDoesNotHaveAreNotRead)

@@ -141,6 +141,22 @@ TEST_F(FileCategoryScannersTest, SystemJunkTakesTheSixFoldersInOrderAndKeepsTheT
     }
 }
 
+// Fault: a home inside a shared temporary folder (a guest home in "/tmp") was
+// one of its stale entries, offered preselected. No scan offers the home or
+// a folder above it, whatever place it reads.
+TEST_F(FileCategoryScannersTest, NoScanOffersTheHomeOrAFolderAboveIt)
+{
+    ASSERT_EQ(SystemRoot::path(), systemRoot()) << "no test may scan the machine's own /tmp";
+    const QString guest = root("/tmp/guest");
+    Fixture::writeFile(guest + "/Documents/notes.txt", 4000);
+    Fixture::writeFile(root("/tmp/old-build/x"), 4000);
+
+    ScanEngine engine(guest, {.clock = [] { return QDateTime::currentDateTimeUtc().addDays(3); }});
+    const CategoryResult result = engine.scanCategory(CleaningCategory::systemJunk).result();
+    expectWellFormed(result, CleaningCategory::systemJunk);
+    EXPECT_EQ(pathsOf(result.items), QStringList{root("/tmp/old-build")});
+}
+
 // A shared temporary folder offers only the user's own entries that were left
 // alone for more than a day and that no program can be using.
 namespace {

@@ -9,6 +9,7 @@
 #include "support/CurrentUserScriptRunner.h"
 #include "support/Fixture.h"
 #include "support/LayoutOverride.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -23,19 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The helper judges its list in the layout a prompt would give it.
-struct HelperLayout {
-    HelperLayout() { qputenv("SORVANE_LAYOUT", "desktop"); }
-    ~HelperLayout()
-    {
-        if (before.isNull())
-            qunsetenv("SORVANE_LAYOUT");
-        else
-            qputenv("SORVANE_LAYOUT", before);
-    }
-    const QByteArray before = qgetenv("SORVANE_LAYOUT");
-};
 
 class DesktopTrashTest : public FixtureTest {
 protected:
@@ -142,7 +130,8 @@ TEST_F(DesktopTrashTest, AnEntryTheAdministratorPassRemovesTakesItsRecordWithIt)
     const QList<CleanableItem> items = scanTrashBins();
     ASSERT_EQ(pathsOf(items), QStringList{entry});
 
-    const HelperLayout helperLayout;
+    // The helper judges the list in the layout a prompt would give it.
+    const ScopedEnvironmentVariable helperLayout("SORVANE_LAYOUT", "desktop");
     CurrentUserScriptRunner runner;
     CleaningEngine engine(home(), {.preferences = preferences.get(),
                                    .administratorRunner = &runner,
@@ -222,7 +211,7 @@ TEST_F(DesktopTrashTest, OnlyTheUsersOwnTrashesAreMeasuredAndEmptied)
 // with files of its own) stays when its entry goes, by either pass.
 TEST_F(DesktopTrashTest, ARecordIsRemovedOnlyAsAFile)
 {
-    const HelperLayout helperLayout;
+    const ScopedEnvironmentVariable helperLayout("SORVANE_LAYOUT", "desktop");
     CurrentUserScriptRunner runner;
     CleaningEngine engine(home(), {.preferences = preferences.get(),
                                    .administratorRunner = &runner,

@@ -1,6 +1,7 @@
 #include "logic/scanning/conditions/HighRiskHomeDotPaths.h"
 
 #include "logic/scanning/Locations.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -32,4 +33,21 @@ const QStringList& highRiskHomeDotPaths()
         return list;
     }();
     return paths;
+}
+
+bool isHighRiskHomeDotPath(const QString& path)
+{
+    static const QStringList composedEntries = [] {
+        QStringList entries;
+        for (const QString& entry : highRiskHomeDotPaths())
+            entries.append(entry.normalized(QString::NormalizationForm_C));
+        return entries;
+    }();
+    const QString composed = path.normalized(QString::NormalizationForm_C);
+    const QStringList& entries = highRiskHomeDotPaths();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (Paths::isAtOrInside(path, entries.at(i)) || Paths::isAtOrInside(composed, composedEntries.at(i)))
+            return true;
+    }
+    return false;
 }

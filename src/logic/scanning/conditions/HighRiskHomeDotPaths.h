@@ -9,3 +9,7 @@
 // Consumers treat a path equal to an entry, or inside one, as untouchable.
 // Thread-safe.
 const QStringList& highRiskHomeDotPaths();
+
+// True when the standardized `path` is one of those entries or lies inside
+// one, in any spelling (canonically equivalent names compare equal).
+bool isHighRiskHomeDotPath(const QString& path);
