@@ -21,6 +21,7 @@
 #include <stop_token>
 
 class Logger;
+class OpenFiles;
 class Preferences;
 
 // Removes the items that the user confirmed after a scan, one at a time and in
@@ -206,11 +207,16 @@ private:
 
     CleaningResult runCleanItems(const QList<CleanableItem>& items, const ProgressHandler& progress);
     CleaningResult runAdminPass(const QList<CleanableItem>& items, const CancelToken& cancel);
-    void cleanOne(const CleanableItem& item, const QStringList& exclusions, CleaningResult& result);
+    void cleanOne(const CleanableItem& item, const QStringList& exclusions, const OpenFiles& openFiles,
+                  CleaningResult& result);
     // Deletes `target` (the standardized path), or trashes `resolved` for
     // managed build data, and books the outcome.
     void removePath(const CleanableItem& item, const QString& target, const QString& resolved,
-                    CleaningResult& result);
+                    const OpenFiles& openFiles, CleaningResult& result);
+    // What removing `item` freed: its scanned size, less the bytes of the
+    // files its removal unlinked without freeing them (still linked
+    // elsewhere, or held open by a process), never below 0.
+    static qint64 freedBy(const CleanableItem& item, qint64 bytesNotFreed);
     void classifyFailure(const CleanableItem& item, const QString& target, const FileError& error,
                          CleaningResult& result);
     // An entry removed from a Trash of the desktop takes its record of origin
