@@ -27,9 +27,11 @@ public:
     struct RemovalTally {
         // The files that processes hold open; none when null.
         const OpenFiles* openFiles = nullptr;
-        // Added to: bytes allocated to files that the removal unlinked but
-        // that stay allocated (another name still links them, or a process
-        // holds them open). Folders are not counted.
+        // Added to: the allocated bytes of every file that the removal
+        // unlinked without freeing it (another name still linked it, or a
+        // process held it open). A file with several names in one tree counts
+        // for each name but the last, as a size walk counts it once per name.
+        // Folders are not counted.
         qint64 bytesNotFreed = 0;
     };
 

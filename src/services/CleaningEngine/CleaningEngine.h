@@ -93,7 +93,11 @@ public:
     // Cleans `items` in order, whatever their selection flag says. After each
     // item, however it ended, `progress` receives (i + 1) / n on the engine's
     // thread (it must hand the value on to the GUI thread itself); it is not
-    // called for an empty list. The exclusion list is read once per call.
+    // called for an empty list. The exclusion list is read once per call, and
+    // so is the process table under the system root's "/proc": a removed item
+    // frees its scanned size less the blocks of the files it unlinked that
+    // another name still links or a process holds open (freedBy). An item
+    // that is a mount point is never removed (EXDEV).
     // Never fails; has no cancellation (it visits every item).
     QFuture<CleaningResult> cleanItems(QList<CleanableItem> items, ProgressHandler progress = {});
 
@@ -111,7 +115,10 @@ public:
     // Afterwards each path is looked at again, walking from "/" without
     // following links: gone or recreated by the system (a new file) counts
     // as removed, a protected entry goes to `protectedPaths`, anything else
-    // (a link on the way included) is a survivor line in `errors`. A
+    // (a link on the way included) is a survivor line in `errors`. A removed
+    // item frees what the helper's account on its standard output says
+    // (freedBy its bytes not freed; nothing for a path it did not remove), or
+    // its scanned size where the runner brings back no such account. A
     // dismissed authorisation returns at once with nothing removed. Without
     // a helper it may run (see `removalHelper`), there is no prompt.
     //
