@@ -314,20 +314,6 @@ FileOperations& FileOperations::standard()
 
 namespace {
 
-// The path without trailing "/", or absent when it does not name one entry
-// below "/" (relative, "/" itself, ending in "." or "..", or holding a NUL).
-std::optional<QString> removablePath(const QString& input)
-{
-    QString path = input;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const QString last = Paths::lastComponent(path);
-    if (!path.startsWith(QLatin1Char('/')) || path == QLatin1String("/") || last == QLatin1String(".") ||
-        last == QLatin1String("..") || path.contains(QChar(u'\0')))
-        return std::nullopt;
-    return path;
-}
-
 // Unlinks the entry `name` of the folder open at `parentFd`, which must be no
 // folder (EISDIR) and no mount point (EXDEV).
 std::optional<FileError> unlinkEntry(int parentFd, const QByteArray& name, const QString& input,
@@ -366,7 +352,7 @@ std::optional<FileError> removeEntry(int parentFd, const QByteArray& name, const
 
 std::optional<FileError> FileOperations::removeItem(const QString& input)
 {
-    const std::optional<QString> path = removablePath(input);
+    const std::optional<QString> path = Paths::entryPath(input);
     if (!path)
         return FileError::fromErrno(EINVAL, FileError::Operation::remove, input);
 
@@ -386,7 +372,7 @@ namespace {
 std::optional<FileError> openChainToParent(const QString& input, const QStringList& permittedLinks,
                                            FileError::Operation operation, UniqueFd& current)
 {
-    const std::optional<QString> path = removablePath(input);
+    const std::optional<QString> path = Paths::entryPath(input);
     if (!path)
         return FileError::fromErrno(EINVAL, operation, input);
     const QStringList folders =
@@ -438,7 +424,7 @@ std::optional<FileError> FileOperations::removeItemWithoutFollowingLinks(const Q
     UniqueFd parent;
     if (auto error = openChainToParent(input, permittedLinks, FileError::Operation::remove, parent))
         return error;
-    return removeEntry(parent.get(), Paths::encode(Paths::lastComponent(*removablePath(input))), input, tally);
+    return removeEntry(parent.get(), Paths::encode(Paths::lastComponent(*Paths::entryPath(input))), input, tally);
 }
 
 std::optional<FileError> FileOperations::removeFileWithoutFollowingLinks(const QString& input,
@@ -448,7 +434,7 @@ std::optional<FileError> FileOperations::removeFileWithoutFollowingLinks(const Q
     UniqueFd parent;
     if (auto error = openChainToParent(input, permittedLinks, FileError::Operation::remove, parent))
         return error;
-    return unlinkEntry(parent.get(), Paths::encode(Paths::lastComponent(*removablePath(input))), input, tally);
+    return unlinkEntry(parent.get(), Paths::encode(Paths::lastComponent(*Paths::entryPath(input))), input, tally);
 }
 
 std::optional<FileError> FileOperations::openParentFolder(const QString& path, const QStringList& permittedLinks,

@@ -21,6 +21,7 @@ struct Mount {
     std::optional<quint64> id;
     // The entry is the top of a mount, where the kernel says so.
     bool isMountRoot = false;
+    bool isFolder = false;
 
     // Both on one mount: the same device and, where both IDs are known, the
     // same mount ID. (A file system that gives parts of itself devices of
@@ -36,8 +37,11 @@ std::optional<Mount> mountAt(int folder, const char* name = "");
 
 // True when the entry `name` of the folder open at `folder` lies on another
 // mount than the folder (it is a mount point: the top of another file
-// system, or a bind mount). Absent when either cannot be examined, with errno
-// telling why.
+// system, or a bind mount): the kernel marks it as a mount's top, or its
+// mount ID differs, or, for a folder, its device. (A file's device alone says
+// nothing where the mount IDs are known: a layered file system such as
+// overlayfs gives a file the device of the layer it comes from.) Absent when
+// either cannot be examined, with errno telling why.
 std::optional<bool> isMountPointAt(int folder, const char* name);
 
 // The same for the entry that the absolute `path` names, judged against the

@@ -54,6 +54,9 @@ QString withoutExtension(const QString& name);
 QString lastComponent(const QString& path);
 QString deletingLastComponent(const QString& path);
 QString appendingComponent(const QString& folder, const QString& name);
+// `path` without trailing "/" when it names one entry below "/"; absent when
+// it is relative, "/" itself, ends in "." or "..", or holds a NUL.
+std::optional<QString> entryPath(const QString& path);
 
 // File-system bytes of a path.
 QByteArray encode(const QString& path);
