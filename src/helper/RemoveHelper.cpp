@@ -16,12 +16,20 @@
 // redirecting it; a single file is unlinked as a file, so a folder swapped
 // into its place stays.
 //
+// No entry that is a mount point is removed, nor anything on another mount
+// below an entry (EXDEV).
+//
 // Exit status 0 when every listed path is gone, 1 when one was refused or
 // could not be removed, 2 when the list itself could not be used. One line per
-// refused or failed path goes to standard error.
+// refused or failed path goes to standard error. Standard output has one line
+// per listed path, in list order: for a path removed (or already gone) the
+// bytes of the files its removal unlinked that stay allocated, because
+// another name still links them or a process holds them open ("0" when all
+// was freed); "-" for a path refused or not removed.
 
 #include "platform/FileOperations.h"
 #include "platform/Home.h"
+#include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "services/CleaningEngine/CleaningEngine.h"
@@ -194,22 +202,29 @@ int main(int argc, char** argv)
     int status = 0;
     if (list->isEmpty())
         return status;
+    // Every process's open files, as root sees them (never a stand-in).
+    const OpenFiles openFiles = OpenFiles::read(QStringLiteral("/proc"));
     for (const QByteArray& bytes : list->split('\0')) {
         const QString path = QString::fromUtf8(bytes);
         Removal removal = Removal::tree;
         if (const QString why = refusal(bytes, path, policy, removal); !why.isEmpty()) {
             report(QStringLiteral("refused (%1): %2").arg(why, printable(path)));
+            std::puts("-");
             status = 1;
             continue;
         }
-        const std::optional<FileError> error = removal == Removal::tree
-                                                   ? files.removeItemWithoutFollowingLinks(path, permittedLinks)
-                                                   : files.removeFileWithoutFollowingLinks(path, permittedLinks);
+        FileOperations::RemovalTally tally{&openFiles};
+        const std::optional<FileError> error =
+            removal == Removal::tree ? files.removeItemWithoutFollowingLinks(path, permittedLinks, &tally)
+                                     : files.removeFileWithoutFollowingLinks(path, permittedLinks, &tally);
         if (error && error->posixErrno != ENOENT) {
             report(QStringLiteral("cannot remove (%1): %2")
                        .arg(QString::fromUtf8(std::strerror(error->posixErrno)), printable(path)));
+            std::puts("-");
             status = 1;
+            continue;
         }
+        std::printf("%lld\n", static_cast<long long>(tally.bytesNotFreed));
     }
     return status;
 }

@@ -9,8 +9,9 @@
 
 // What one cleaning pass did.
 struct CleaningResult {
-    // Scanned sizes of what was removed or trashed, plus what the
-    // operations reported.
+    // Scanned sizes of what was removed or trashed, less what a removal left
+    // allocated (files still linked elsewhere or held open by a process),
+    // plus what the operations reported.
     qint64 freedSpace = 0;
     int itemsCleaned = 0;
     // One readable line per refused or failed item, in order.

@@ -1,5 +1,7 @@
 #include "platform/FileOperations.h"
 
+#include "platform/MountBoundary.h"
+#include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFd.h"
 
@@ -51,15 +53,15 @@ bool readNames(int dirFd, std::vector<QByteArray>& names, int& err)
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// The mount an open entry belongs to, where the kernel says. Two mounts of
-// one file system (a bind mount) share the device number; only this tells
-// them apart.
-std::optional<uint64_t> mountOf(int fd)
+// Books the file `st` describes, just unlinked, in `tally`: its blocks stay
+// allocated when another name still links it or a process holds it open.
+void tallyUnlinked(FileOperations::RemovalTally* tally, const struct stat& st)
 {
-    struct statx st;
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
-        return std::nullopt;
-    return st.stx_mnt_id;
+    if (!tally)
+        return;
+    const bool held = tally->openFiles && tally->openFiles->holds(quint64(st.st_dev), quint64(st.st_ino));
+    if (st.st_nlink > 1 || held)
+        tally->bytesNotFreed += qint64(st.st_blocks) * 512;
 }
 
 // Folder descriptors one removal keeps open at once, whatever the depth of
@@ -74,11 +76,12 @@ constexpr size_t kOpenFolders = 32;
 // of deep entries can be far longer than PATH_MAX.
 class TreeRemoval {
 public:
-    // `baseFd` is the open folder that holds the tree's top, `device` the
-    // file system the removal may touch, `topPath` the path reported for the top.
-    // The removal stays on the mount of the top as well.
-    TreeRemoval(int baseFd, dev_t device, QString topPath)
-        : baseFd_(baseFd), device_(device), topPath_(std::move(topPath))
+    // `baseFd` is the open folder that holds the tree's top and `base` its
+    // mount: the only one the removal may touch, so a top that is a mount
+    // point is left alone as well. `topPath` is the path reported for the
+    // top; what is unlinked without being freed goes to `tally` (if any).
+    TreeRemoval(int baseFd, const MountBoundary::Mount& base, QString topPath, FileOperations::RemovalTally* tally)
+        : baseFd_(baseFd), base_(base), topPath_(std::move(topPath)), tally_(tally)
     {
     }
     ~TreeRemoval()
@@ -111,7 +114,9 @@ public:
             }
             if (S_ISDIR(st.st_mode))
                 enter(fd, child);
-            else if (::unlinkat(fd, child.constData(), 0) != 0 && errno != ENOENT)
+            else if (::unlinkat(fd, child.constData(), 0) == 0)
+                tallyUnlinked(tally_, st);
+            else if (errno != ENOENT)
                 fail(errno, frames_.size(), child);
         }
         return firstError_;
@@ -178,10 +183,8 @@ private:
             fail(err, depth, name);
             return;
         }
-        const std::optional<uint64_t> mount = mountOf(fd);
-        if (depth == 0)
-            mount_ = mount;
-        if (st.st_dev != device_ || (mount && mount_ && *mount != *mount_)) {
+        const std::optional<MountBoundary::Mount> mount = MountBoundary::mountAt(fd);
+        if (quint64(st.st_dev) != base_.device || (mount && !mount->sameAs(base_))) {
             // A mount point: leave what is mounted there alone.
             ::close(fd);
             fail(EXDEV, depth, name);
@@ -291,10 +294,9 @@ private:
     }
 
     int baseFd_;
-    dev_t device_;
-    // The top's mount, once entered (absent where the kernel does not say).
-    std::optional<uint64_t> mount_;
+    MountBoundary::Mount base_;
     QString topPath_;
+    FileOperations::RemovalTally* tally_;
     std::vector<Frame> frames_;
     size_t openCount_ = 0;
     // No frame above this index holds an open descriptor.
@@ -312,41 +314,45 @@ FileOperations& FileOperations::standard()
 
 namespace {
 
-// The path without trailing "/", or absent when it does not name one entry
-// below "/" (relative, "/" itself, ending in "." or "..", or holding a NUL).
-std::optional<QString> removablePath(const QString& input)
-{
-    QString path = input;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const QString last = Paths::lastComponent(path);
-    if (!path.startsWith(QLatin1Char('/')) || path == QLatin1String("/") || last == QLatin1String(".") ||
-        last == QLatin1String("..") || path.contains(QChar(u'\0')))
-        return std::nullopt;
-    return path;
-}
-
-// Removes the entry `name` of the folder open at `parentFd`: a file or link by
-// unlinking it, a folder with everything below it.
-std::optional<FileError> removeEntry(int parentFd, const QByteArray& name, const QString& input)
+// Unlinks the entry `name` of the folder open at `parentFd`, which must be no
+// folder (EISDIR) and no mount point (EXDEV).
+std::optional<FileError> unlinkEntry(int parentFd, const QByteArray& name, const QString& input,
+                                     FileOperations::RemovalTally* tally)
 {
     struct stat st;
     if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return FileError::fromErrno(errno, FileError::Operation::remove, input);
+    const std::optional<bool> mountPoint = MountBoundary::isMountPointAt(parentFd, name.constData());
+    if (!mountPoint || *mountPoint)
+        return FileError::fromErrno(mountPoint ? EXDEV : errno, FileError::Operation::remove, input);
+    // Never AT_REMOVEDIR: a folder in the entry's place fails (EISDIR).
+    if (::unlinkat(parentFd, name.constData(), 0) != 0)
+        return FileError::fromErrno(errno, FileError::Operation::remove, input);
+    tallyUnlinked(tally, st);
+    return std::nullopt;
+}
 
-    if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(parentFd, name.constData(), 0) != 0)
-            return FileError::fromErrno(errno, FileError::Operation::remove, input);
-        return std::nullopt;
-    }
-    return TreeRemoval(parentFd, st.st_dev, input).remove(name);
+// Removes the entry `name` of the folder open at `parentFd`: a file or link by
+// unlinking it, a folder with everything below it; never a mount point.
+std::optional<FileError> removeEntry(int parentFd, const QByteArray& name, const QString& input,
+                                     FileOperations::RemovalTally* tally)
+{
+    struct stat st;
+    if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileError::fromErrno(errno, FileError::Operation::remove, input);
+    if (!S_ISDIR(st.st_mode))
+        return unlinkEntry(parentFd, name, input, tally);
+    const std::optional<MountBoundary::Mount> base = MountBoundary::mountAt(parentFd);
+    if (!base)
+        return FileError::fromErrno(errno, FileError::Operation::remove, input);
+    return TreeRemoval(parentFd, *base, input, tally).remove(name);
 }
 
 }  // namespace
 
 std::optional<FileError> FileOperations::removeItem(const QString& input)
 {
-    const std::optional<QString> path = removablePath(input);
+    const std::optional<QString> path = Paths::entryPath(input);
     if (!path)
         return FileError::fromErrno(EINVAL, FileError::Operation::remove, input);
 
@@ -354,7 +360,7 @@ std::optional<FileError> FileOperations::removeItem(const QString& input)
     UniqueFd parentFd(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parentFd.get() < 0)
         return FileError::fromErrno(errno, FileError::Operation::remove, input);
-    return removeEntry(parentFd.get(), Paths::encode(Paths::lastComponent(*path)), input);
+    return removeEntry(parentFd.get(), Paths::encode(Paths::lastComponent(*path)), input, nullptr);
 }
 
 namespace {
@@ -366,7 +372,7 @@ namespace {
 std::optional<FileError> openChainToParent(const QString& input, const QStringList& permittedLinks,
                                            FileError::Operation operation, UniqueFd& current)
 {
-    const std::optional<QString> path = removablePath(input);
+    const std::optional<QString> path = Paths::entryPath(input);
     if (!path)
         return FileError::fromErrno(EINVAL, operation, input);
     const QStringList folders =
@@ -412,24 +418,23 @@ bool isOneComponent(const QString& name)
 }  // namespace
 
 std::optional<FileError> FileOperations::removeItemWithoutFollowingLinks(const QString& input,
-                                                                         const QStringList& permittedLinks)
+                                                                         const QStringList& permittedLinks,
+                                                                         RemovalTally* tally)
 {
     UniqueFd parent;
     if (auto error = openChainToParent(input, permittedLinks, FileError::Operation::remove, parent))
         return error;
-    return removeEntry(parent.get(), Paths::encode(Paths::lastComponent(*removablePath(input))), input);
+    return removeEntry(parent.get(), Paths::encode(Paths::lastComponent(*Paths::entryPath(input))), input, tally);
 }
 
 std::optional<FileError> FileOperations::removeFileWithoutFollowingLinks(const QString& input,
-                                                                         const QStringList& permittedLinks)
+                                                                         const QStringList& permittedLinks,
+                                                                         RemovalTally* tally)
 {
     UniqueFd parent;
     if (auto error = openChainToParent(input, permittedLinks, FileError::Operation::remove, parent))
         return error;
-    // Never AT_REMOVEDIR: a folder in the entry's place fails (EISDIR).
-    if (::unlinkat(parent.get(), Paths::encode(Paths::lastComponent(*removablePath(input))).constData(), 0) != 0)
-        return FileError::fromErrno(errno, FileError::Operation::remove, input);
-    return std::nullopt;
+    return unlinkEntry(parent.get(), Paths::encode(Paths::lastComponent(*Paths::entryPath(input))), input, tally);
 }
 
 std::optional<FileError> FileOperations::openParentFolder(const QString& path, const QStringList& permittedLinks,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sys/types.h>
 
+class OpenFiles;
 class UniqueFd;
 
 // Removal, moving, listing and folder creation. Every service that changes or
@@ -19,16 +20,33 @@ public:
     // The real file system.
     static FileOperations& standard();
 
+    // What a removal took away for good. Unlinking a file frees its blocks
+    // only when it was the file's last name and no process holds the file
+    // open; the removal counts the blocks of every file it unlinked that it
+    // did not free so.
+    struct RemovalTally {
+        // The files that processes hold open; none when null.
+        const OpenFiles* openFiles = nullptr;
+        // Added to: the allocated bytes of every file that the removal
+        // unlinked without freeing it (another name still linked it, or a
+        // process held it open). A file with several names in one tree counts
+        // for each name but the last, as a size walk counts it once per name.
+        // Folders are not counted.
+        qint64 bytesNotFreed = 0;
+    };
+
     // Removes the entry at the absolute `path` itself: a file or link by
     // unlinking it, a folder with everything below it. The removal works
     // relative to open folder descriptors and never follows a symbolic link
-    // (a folder swapped for a link mid-way is unlinked as a link) and never
-    // descends into another file system mounted inside the folder. It walks
-    // the tree without recursion and keeps a bounded number of descriptors
-    // open whatever the depth; a folder it closed on the way down is entered
-    // again only when device and inode are still those it entered. After a
-    // failure below the top it removes what else it can and reports the first
-    // failure.
+    // (a folder swapped for a link mid-way is unlinked as a link). It never
+    // crosses into another mount (another file system, or a bind mount): an
+    // entry that is itself a mount point (MountBoundary) fails with EXDEV
+    // before anything is removed, and a mount inside a folder is left alone.
+    // It walks the tree without recursion and keeps a bounded number of
+    // descriptors open whatever the depth; a folder it closed on the way down
+    // is entered again only when device and inode are still those it
+    // entered. After a failure below the top it removes what else it can and
+    // reports the first failure.
     virtual std::optional<FileError> removeItem(const QString& path);
 
     // removeItem, with the folders that lead to the item entered one at a
@@ -37,16 +55,19 @@ public:
     // way that is, or has been swapped for, any other link fails the call with
     // ELOOP before anything is removed, so the removal acts on exactly the
     // chain of entries the path names. A path holding "." or ".." components
-    // fails with EINVAL.
+    // fails with EINVAL. With a `tally`, what the removal unlinked without
+    // freeing it is added to it.
     virtual std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
-                                                                     const QStringList& permittedLinks);
+                                                                     const QStringList& permittedLinks,
+                                                                     RemovalTally* tally = nullptr);
 
     // removeItemWithoutFollowingLinks for an entry that must not be a
     // folder: it is unlinked from the folder reached so, and a folder found in
     // its place (swapped in after the caller looked) fails with EISDIR,
     // leaving everything as it was.
     virtual std::optional<FileError> removeFileWithoutFollowingLinks(const QString& path,
-                                                                     const QStringList& permittedLinks);
+                                                                     const QStringList& permittedLinks,
+                                                                     RemovalTally* tally = nullptr);
 
     // Opens the folder that holds the entry `path` names, entering the folders
     // from "/" one at a time as removeItemWithoutFollowingLinks does (links

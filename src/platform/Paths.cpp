@@ -213,6 +213,18 @@ QString lastComponent(const QString& path)
     return slash < 0 ? trimmed : trimmed.mid(slash + 1);
 }
 
+std::optional<QString> entryPath(const QString& input)
+{
+    QString path = input;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QString last = lastComponent(path);
+    if (!path.startsWith(QLatin1Char('/')) || path == QLatin1String("/") || last == QLatin1String(".") ||
+        last == QLatin1String("..") || path.contains(QChar(u'\0')))
+        return std::nullopt;
+    return path;
+}
+
 QString deletingLastComponent(const QString& path)
 {
     QString trimmed = path;

@@ -55,6 +55,9 @@ QString withoutExtension(const QString& name);
 QString lastComponent(const QString& path);
 QString deletingLastComponent(const QString& path);
 QString appendingComponent(const QString& folder, const QString& name);
+// `path` without trailing "/" when it names one entry below "/"; absent when
+// it is relative, "/" itself, ends in "." or "..", or holds a NUL.
+std::optional<QString> entryPath(const QString& path);
 
 // True when the text holds a NUL character. No file name can: every system
 // call would end the path there, so a text read from outside (a file, a

@@ -270,6 +270,53 @@ TEST_F(FileOperationsTest, ABindMountInsideTheTreeIsLeftWithItsFiles)
     }
 }
 
+// Fault: the mount was compared only below the entry, so an entry that was
+// itself a mount point (a user's network mount, a bind mount) was entered and
+// emptied, and only its own folder stayed behind ("busy").
+TEST_F(FileOperationsTest, AnEntryThatIsAMountPointIsNeitherEnteredNorRemoved)
+{
+    const struct {
+        const char* label;
+        std::function<std::optional<FileError>(const QString&)> remove;
+    } removals[] = {
+        {"removeItem", [](const QString& path) { return FileOperations::standard().removeItem(path); }},
+        {"removeItemWithoutFollowingLinks",
+         [](const QString& path) { return FileOperations::standard().removeItemWithoutFollowingLinks(path, {}); }},
+        {"removeFileWithoutFollowingLinks",
+         [](const QString& path) { return FileOperations::standard().removeFileWithoutFollowingLinks(path, {}); }},
+    };
+    for (const bool folder : {true, false}) {
+        for (const auto& r : removals) {
+            SCOPED_TRACE(std::string(r.label) + (folder ? " of a folder" : " of a file"));
+            const QString source =
+                scratch() + (folder ? QStringLiteral("/elsewhere") : QStringLiteral("/elsewhere.bin"));
+            const QString kept = folder ? source + QStringLiteral("/sub/data") : source;
+            Fixture::writeFile(kept, 3);
+            const QString mountPoint = scratch() + QStringLiteral("/cache/mounted");
+            if (folder)
+                Fixture::makeDir(mountPoint);
+            else
+                Fixture::writeFile(mountPoint, 1);
+
+            std::optional<FileError> error;
+            bool mountPointStays = false;
+            const bool mounted = withPrivateBindMount(source, mountPoint, [&] {
+                error = r.remove(mountPoint);
+                mountPointStays = exists(mountPoint);
+            });
+            if (!mounted)
+                GTEST_SKIP() << "no private mount namespace here";
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->posixErrno, EXDEV);
+            EXPECT_EQ(error->path, mountPoint);
+            EXPECT_TRUE(mountPointStays);
+            EXPECT_TRUE(exists(kept));
+            FileOperations::standard().removeItem(scratch() + QStringLiteral("/cache"));
+            FileOperations::standard().removeItem(source);
+        }
+    }
+}
+
 TEST_F(FileOperationsTest, ASingleFileRemovalNeverRemovesAFolder)
 {
     const QString base = scratch();

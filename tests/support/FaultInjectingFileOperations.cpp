@@ -17,21 +17,21 @@ std::optional<FileError> FaultInjectingFileOperations::removeItem(const QString&
 }
 
 std::optional<FileError> FaultInjectingFileOperations::removeItemWithoutFollowingLinks(
-    const QString& path, const QStringList& permittedLinks)
+    const QString& path, const QStringList& permittedLinks, RemovalTally* tally)
 {
     removed_.append(path);
     if (auto err = fault(Op::remove, path))
         return FileError::fromErrno(*err, FileError::Operation::remove, path);
-    return FileOperations::removeItemWithoutFollowingLinks(path, permittedLinks);
+    return FileOperations::removeItemWithoutFollowingLinks(path, permittedLinks, tally);
 }
 
 std::optional<FileError> FaultInjectingFileOperations::removeFileWithoutFollowingLinks(
-    const QString& path, const QStringList& permittedLinks)
+    const QString& path, const QStringList& permittedLinks, RemovalTally* tally)
 {
     removed_.append(path);
     if (auto err = fault(Op::remove, path))
         return FileError::fromErrno(*err, FileError::Operation::remove, path);
-    return FileOperations::removeFileWithoutFollowingLinks(path, permittedLinks);
+    return FileOperations::removeFileWithoutFollowingLinks(path, permittedLinks, tally);
 }
 
 std::optional<FileError> FaultInjectingFileOperations::openParentFolder(const QString& path,

@@ -23,10 +23,10 @@ public:
     std::function<void(const QString& path)> beforeMove;
 
     std::optional<FileError> removeItem(const QString& path) override;
-    std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
-                                                             const QStringList& permittedLinks) override;
-    std::optional<FileError> removeFileWithoutFollowingLinks(const QString& path,
-                                                             const QStringList& permittedLinks) override;
+    std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path, const QStringList& permittedLinks,
+                                                             RemovalTally* tally = nullptr) override;
+    std::optional<FileError> removeFileWithoutFollowingLinks(const QString& path, const QStringList& permittedLinks,
+                                                             RemovalTally* tally = nullptr) override;
     // Runs `beforeOpeningParent` (when set) first: a test can change the way
     // to the item just before a move reaches its folder.
     std::optional<FileError> openParentFolder(const QString& path, const QStringList& permittedLinks,

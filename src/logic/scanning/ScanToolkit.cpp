@@ -4,22 +4,55 @@
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/PathReporter.h"
 #include "platform/FileOperations.h"
+#include "platform/MountBoundary.h"
+#include "platform/OpenFiles.h"
 #include "platform/Paths.h"
+#include "platform/SystemRoot.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kSmallestListedSize = 1024;  // children of this size or less are left out
-// Entries of a shared temporary folder modified more recently are left alone.
+// Entries of a shared temporary folder changed more recently (they or
+// anything inside them) are left alone.
 constexpr qint64 kTemporaryEntryMinimumAge = 24 * 60 * 60;  // seconds
 
 std::optional<QDateTime> dateFrom(const struct timespec& time)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000, Qt::UTC);
+}
+
+qint64 nanosecondsOf(const struct timespec& time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// What the system and the desktop keep in the shared temporary folders for as
+// long as they run, whatever its age: systemd's private folders of services,
+// and the socket folders and display locks of the X server and its
+// neighbours.
+bool isSystemTemporaryEntry(const QString& name)
+{
+    static const QStringList socketFolders{QStringLiteral(".X11-unix"), QStringLiteral(".ICE-unix"),
+                                           QStringLiteral(".XIM-unix"), QStringLiteral(".font-unix"),
+                                           QStringLiteral(".Test-unix")};
+    if (name.startsWith(QLatin1String("systemd-private-")) || socketFolders.contains(name))
+        return true;
+    // ".X<display>-lock"
+    const QLatin1String lockPrefix(".X");
+    const QLatin1String lockSuffix("-lock");
+    if (!name.startsWith(lockPrefix) || !name.endsWith(lockSuffix))
+        return false;
+    const QStringView display =
+        QStringView(name).mid(lockPrefix.size(), name.size() - lockPrefix.size() - lockSuffix.size());
+    return !display.isEmpty() &&
+           std::all_of(display.begin(), display.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 }  // namespace
@@ -54,6 +87,8 @@ QList<CleanableItem> ScanToolkit::listChildren(const QString& path, CleaningCate
     const QByteArray encoded = Paths::encode(path);
     if (!Paths::exists(path) || ::access(encoded.constData(), R_OK) != 0)
         return {};
+    // The folder itself, to tell its children's mounts from its own.
+    const UniqueFd folderFd(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     QStringList names;
     if (const auto error = files_->contentsOfDirectory(path, names)) {
         Logger::shared().log(QStringLiteral("Cannot enumerate ") + path + QStringLiteral(": ") + error->description,
@@ -63,10 +98,21 @@ QList<CleanableItem> ScanToolkit::listChildren(const QString& path, CleaningCate
     }
 
     // In a shared temporary folder only what the user left there a day ago
-    // or longer counts; anything fresher may be work in progress.
+    // or longer counts, unchanged since (it and everything inside it, by
+    // modification and status change), and what no process holds open or
+    // works in; anything else may be work in progress.
     const bool temporary = rule == ChildRule::staleOwnTemporary;
     const uid_t user = ::geteuid();
-    const QDateTime staleBefore = temporary ? now().addSecs(-kTemporaryEntryMinimumAge) : QDateTime();
+    const qint64 staleBefore =
+        temporary ? (now().toMSecsSinceEpoch() - kTemporaryEntryMinimumAge * 1000) * 1'000'000 : 0;
+    // The process table, read once, when the first entry needs it.
+    std::optional<OpenFiles> openFiles;
+    const auto isHeld = [&](const struct stat& own, const QString& childPath) {
+        if (!openFiles)
+            openFiles = OpenFiles::read(SystemRoot::resolve(QStringLiteral("/proc")));
+        return openFiles->holds(quint64(own.st_dev), quint64(own.st_ino)) ||
+               openFiles->holdsAtOrInside(Paths::resolvingSymlinks(childPath));
+    };
 
     // First the cheap tests, child by child in listing order; then the child
     // folders are measured side by side. Items keep the listing order.
@@ -94,11 +140,18 @@ QList<CleanableItem> ScanToolkit::listChildren(const QString& path, CleaningCate
         const bool ownRead = ::lstat(child.constData(), &own) == 0;
         if (ownRead && S_ISLNK(own.st_mode))
             continue;
+        // A mount point shows another file system, or another place of this
+        // one: never an item of this folder, nor measured as one.
+        if (!folderFd.isOpen() || MountBoundary::isMountPointAt(folderFd.get(), Paths::encode(name).constData())
+                                      .value_or(true))
+            continue;
         if (temporary) {
-            if (!ownRead || own.st_uid != user || S_ISSOCK(own.st_mode) || S_ISFIFO(own.st_mode))
+            if (!ownRead || own.st_uid != user || S_ISSOCK(own.st_mode) || S_ISFIFO(own.st_mode) ||
+                isSystemTemporaryEntry(name))
                 continue;
-            const std::optional<QDateTime> modified = dateFrom(own.st_mtim);
-            if (!modified || *modified >= staleBefore)
+            if (nanosecondsOf(own.st_mtim) >= staleBefore || nanosecondsOf(own.st_ctim) >= staleBefore)
+                continue;
+            if (isHeld(own, childPath))
                 continue;
         }
         if (FileProtection::isProtectedFromDeletion(childPath))
@@ -121,9 +174,12 @@ QList<CleanableItem> ScanToolkit::listChildren(const QString& path, CleaningCate
     for (Candidate& candidate : candidates) {
         if (candidate.isFolder) {
             const DirectoryWalker::Measurement measurement = measured.value(folderIndex++);
-            // A socket or pipe inside: a program may still be using the
-            // folder. A walk that did not see everything cannot tell.
-            if (temporary && (measurement.socketsAndPipes > 0 || measurement.unreadable > 0 || measurement.cancelled))
+            // A socket or pipe, or a mount inside, or anything changed
+            // within the day: a program may still be using the folder. A
+            // walk that did not see everything cannot tell.
+            if (temporary && (measurement.socketsAndPipes > 0 || measurement.otherMounts > 0 ||
+                              measurement.unreadable > 0 || measurement.cancelled ||
+                              measurement.latestChange.value_or(0) >= staleBefore))
                 continue;
             candidate.size = measurement.bytes;
             if (candidate.size <= kSmallestListedSize)
@@ -142,7 +198,8 @@ bool ScanToolkit::isLinkedHomeLocation(const QString& path) const
     return Paths::isInside(standardized, home_) && Paths::resolvingSymlinks(standardized) != standardized;
 }
 
-QList<DirectoryWalker::Measurement> ScanToolkit::measureFolders(const QStringList& paths, bool includeHidden) const
+QList<DirectoryWalker::Measurement> ScanToolkit::measureFolders(const QStringList& paths,
+                                                                 bool temporaryRules) const
 {
     QList<DirectoryWalker::Measurement> measurements(paths.size());
     QStringList walked;
@@ -156,7 +213,8 @@ QList<DirectoryWalker::Measurement> ScanToolkit::measureFolders(const QStringLis
     if (walked.isEmpty())
         return measurements;
     DirectoryWalker::Options options;
-    options.skipHidden = !includeHidden;
+    options.skipHidden = !temporaryRules;
+    options.readChangeTimes = temporaryRules;
     options.enterPackages = true;
     options.sizeRule = DirectoryWalker::SizeRule::allocated;
     options.cancel = cancel_;
@@ -186,7 +244,7 @@ std::optional<ScanToolkit::MeasuredPath> ScanToolkit::measureFixedPath(const QSt
     struct stat followed;
     if (path.isEmpty() || ::stat(encoded.constData(), &followed) != 0 || ::access(encoded.constData(), R_OK) != 0)
         return std::nullopt;
-    if (isLinkedHomeLocation(path))
+    if (isLinkedHomeLocation(path) || MountBoundary::isMountPoint(path).value_or(true))
         return std::nullopt;
     if (S_ISDIR(followed.st_mode))
         return MeasuredPath{directorySize(path), fileModDate(path)};

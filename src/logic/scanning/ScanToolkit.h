@@ -45,18 +45,23 @@ public:
 
     // One level of `path`, hidden entries included, in listing order: an
     // item per child file or folder of more than 1024 bytes (folders by
-    // directorySize, files by their length), leaving out links, protected
-    // items and children whose standardized path is in `excluding`.
+    // directorySize, files by their length), leaving out links, mount points
+    // (MountBoundary), protected items and children whose standardized path
+    // is in `excluding`.
     // `recursive` and `maxDepth` have no effect. A cancelled scan ends with
     // the items made so far. Nothing when `path` is a linked home location.
     QList<CleanableItem> scanDirectory(const QString& path, CleaningCategory category, bool recursive,
                                        int maxDepth, bool isSelected, const QSet<QString>& excluding = {}) const;
     // A temporary folder that every user and program shares ("/tmp"): like
     // scanDirectory, but a child is offered only when it belongs to the
-    // effective user, was itself last modified more than 24 hours before
-    // now(), and neither is nor holds a socket or named pipe (anything in use
-    // by a running program). Its folders are measured with their hidden
-    // entries, so that nothing inside escapes that test.
+    // effective user; neither it nor anything inside it was modified or
+    // changed its status within the 24 hours before now(); no process holds
+    // it or anything inside it open or works in it (the process table under
+    // the system root's "/proc"); nothing inside is a socket, named pipe or
+    // mount (anything in use by a running program); and it is none of the
+    // system's own entries (systemd's "systemd-private-*", the X and ICE
+    // socket folders, the display locks). Its folders are measured with their
+    // hidden entries, so that nothing inside escapes those tests.
     QList<CleanableItem> scanSharedTemporaryFolder(const QString& path, CleaningCategory category,
                                                    bool isSelected) const;
     // True for a path inside the home whose link-resolved form differs from
@@ -72,10 +77,10 @@ public:
     // sizes in the order of `paths`.
     QList<qint64> directorySizes(const QStringList& paths) const;
     // What is at a fixed location, measured as the checks of fixed paths do:
-    // absent when nothing exists there (links followed), it is not readable
-    // or it is a linked home location; a folder by directorySize and
-    // fileModDate; anything else by its own attributes (a link is not
-    // followed): its length and modification date.
+    // absent when nothing exists there (links followed), it is not readable,
+    // it is a linked home location or a mount point; a folder by
+    // directorySize and fileModDate; anything else by its own attributes (a
+    // link is not followed): its length and modification date.
     struct MeasuredPath {
         qint64 size = 0;
         std::optional<QDateTime> lastModified;
@@ -97,8 +102,9 @@ private:
     QList<CleanableItem> listChildren(const QString& path, CleaningCategory category, bool isSelected,
                                       const QSet<QString>& excluding, ChildRule rule) const;
     // The size walks of `paths` side by side, in their order; a linked home
-    // location is not walked and measures nothing.
-    QList<DirectoryWalker::Measurement> measureFolders(const QStringList& paths, bool includeHidden) const;
+    // location is not walked and measures nothing. Under the rules of the
+    // shared temporary folders hidden entries count and times are read.
+    QList<DirectoryWalker::Measurement> measureFolders(const QStringList& paths, bool temporaryRules) const;
 
     QString home_;
     FileOperations* files_;

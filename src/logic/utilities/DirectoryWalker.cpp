@@ -473,6 +473,8 @@ private:
         total.repeatedFolders += local.repeatedFolders;
         total.otherMounts += local.otherMounts;
         total.opened = total.opened || local.opened;
+        if (local.latestChange)
+            total.latestChange = std::max(total.latestChange.value_or(*local.latestChange), *local.latestChange);
         if (walk_.stopped.load(std::memory_order_relaxed))
             total.cancelled = true;
     }
@@ -595,9 +597,11 @@ private:
         const std::string& path = branch_.path;
         const size_t pathLength = frame.pathLength;
         // Only what the size rule needs: the blocks, and the length where no
-        // block count is reported.
+        // block count is reported; the times where they are asked for.
+        const bool readTimes = options.readChangeTimes;
         const unsigned sizeMask =
-            STATX_TYPE | (options.sizeRule == SizeRule::allocated ? STATX_BLOCKS | STATX_SIZE : STATX_SIZE);
+            STATX_TYPE | (options.sizeRule == SizeRule::allocated ? STATX_BLOCKS | STATX_SIZE : STATX_SIZE) |
+            (readTimes ? STATX_MTIME | STATX_CTIME : 0);
         bool stoppedHere = false;
         const int err = listFolder(fd, buffer_, [&](const char* name, size_t length, unsigned char type) {
             if (walk_.cancelled()) {
@@ -608,12 +612,19 @@ private:
                 return true;
             if (walk_.reporting && options.reporter->claim())
                 options.reporter->deliver(reportPathOf(path, pathLength, name, length));
-            if (type == DT_REG || type == DT_UNKNOWN) {
-                // One call gives the type (which the listing may leave open)
-                // and the size.
+            if (type == DT_REG || type == DT_UNKNOWN || readTimes) {
+                // One call gives the type (which the listing may leave open),
+                // the size and the times.
                 struct statx attributes;
-                if (::statx(fd, name, kStatFlags | AT_STATX_DONT_SYNC, sizeMask, &attributes) != 0)
+                if (::statx(fd, name, kStatFlags | AT_STATX_DONT_SYNC, sizeMask, &attributes) != 0) {
+                    // Gone since it was listed: nothing to count. Otherwise
+                    // its times are unknown.
+                    if (readTimes && errno != ENOENT)
+                        ++local.unreadable;
                     return true;
+                }
+                if (readTimes)
+                    noteChange(local, attributes);
                 type = typeFromMode(attributes.stx_mode);
                 if (type == DT_REG) {
                     local.bytes += fileBytes(attributes, options.sizeRule);
@@ -639,6 +650,21 @@ private:
             foldersSinceRecruit_ = 0;
             recruit();
         }
+    }
+
+    // Keeps the later of the entry's modification and status change times;
+    // an entry that lacks one counts as unreadable.
+    static void noteChange(Measurement& local, const struct statx& attributes)
+    {
+        if ((attributes.stx_mask & (STATX_MTIME | STATX_CTIME)) != (STATX_MTIME | STATX_CTIME)) {
+            ++local.unreadable;
+            return;
+        }
+        const auto nanoseconds = [](const struct statx_timestamp& time) {
+            return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+        };
+        const qint64 latest = std::max(nanoseconds(attributes.stx_mtime), nanoseconds(attributes.stx_ctime));
+        local.latestChange = std::max(local.latestChange.value_or(latest), latest);
     }
 
 public:

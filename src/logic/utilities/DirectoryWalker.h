@@ -61,6 +61,10 @@ struct Options {
     // Threads that may work on one call, the calling thread included; 0 means
     // one per processor available to the process.
     int maxThreads = 0;
+    // Read the modification and status change times of every entry met
+    // (folders, links, sockets and pipes too) into `Measurement::latestChange`.
+    // An entry whose attributes cannot be read then counts as unreadable.
+    bool readChangeTimes = false;
 };
 
 struct Measurement {
@@ -73,6 +77,10 @@ struct Measurement {
     qint64 otherMounts = 0;      // folders not entered: on another mount than the root
     bool opened = false;    // the root could be opened as a folder
     bool cancelled = false; // the walk ended early; the counts are partial
+    // With `Options::readChangeTimes`: the latest modification or status
+    // change of any entry below the root (not the root itself), in
+    // nanoseconds since the epoch; absent when none was met.
+    std::optional<qint64> latestChange;
 };
 
 // Measures the tree below `root`. A root that is not a folder (or does not

@@ -5,11 +5,14 @@
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "models/Localizable.h"
+#include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/PlatformLayout.h"
+#include "platform/SystemRoot.h"
 #include "platform/Trash.h"
 
+#include <algorithm>
 
 namespace {
 
@@ -62,16 +65,19 @@ CleaningEngine::CleaningResult CleaningEngine::runCleanItems(const QList<Cleanab
     const QStringList exclusions = CleanupExclusions::storedPaths(preferences_);
     if (items.isEmpty())
         return result;
+    // What processes hold open now: unlinking it frees nothing.
+    const OpenFiles openFiles = OpenFiles::read(SystemRoot::resolve(QStringLiteral("/proc")));
     const qsizetype count = items.size();
     for (qsizetype i = 0; i < count; ++i) {
-        cleanOne(items.at(i), exclusions, result);
+        cleanOne(items.at(i), exclusions, openFiles, result);
         if (progress)
             progress(double(i + 1) / double(count));
     }
     return result;
 }
 
-void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& exclusions, CleaningResult& result)
+void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& exclusions, const OpenFiles& openFiles,
+                              CleaningResult& result)
 {
     const QString& path = item.path;
     // A refusal: the text goes to the errors and, at warning level, to the log.
@@ -179,14 +185,15 @@ void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& excl
         return;
     }
 
-    removePath(item, target, resolved, result);
+    removePath(item, target, resolved, openFiles, result);
 }
 
 void CleaningEngine::removePath(const CleanableItem& item, const QString& target, const QString& resolved,
-                                CleaningResult& result)
+                                const OpenFiles& openFiles, CleaningResult& result)
 {
     namespace Managed = XcodeBuildMCPDerivedDataSupport;
     std::optional<FileError> error;
+    FileOperations::RemovalTally tally{&openFiles};
     if (Managed::isManagedDerivedDataPath(item.path, home_) || Managed::isManagedDerivedDataPath(resolved, home_)) {
         // Build data of an outside build tool goes to the Trash, under the
         // tool's lock where its layout has one.
@@ -212,19 +219,24 @@ void CleaningEngine::removePath(const CleanableItem& item, const QString& target
         // A large file goes as the one file it was found to be: a folder put
         // in its place since is not removed as a tree.
         error = item.category == CleaningCategory::largeFiles
-                    ? files_.removeFileWithoutFollowingLinks(target, expectedSymlinks())
-                    : files_.removeItemWithoutFollowingLinks(target, expectedSymlinks());
+                    ? files_.removeFileWithoutFollowingLinks(target, expectedSymlinks(), &tally)
+                    : files_.removeItemWithoutFollowingLinks(target, expectedSymlinks(), &tally);
         if (!error)
             dropTrashRecord(target);
     }
 
     if (!error) {
-        result.freedSpace += item.size;
+        result.freedSpace += freedBy(item, tally.bytesNotFreed);
         result.itemsCleaned += 1;
         result.cleanedPaths.insert(item.path);
         return;
     }
     classifyFailure(item, target, *error, result);
+}
+
+qint64 CleaningEngine::freedBy(const CleanableItem& item, qint64 bytesNotFreed)
+{
+    return std::max<qint64>(0, item.size - std::max<qint64>(0, bytesNotFreed));
 }
 
 void CleaningEngine::dropTrashRecord(const QString& entry) const

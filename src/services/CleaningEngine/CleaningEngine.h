@@ -23,6 +23,7 @@
 #include <sys/types.h>
 
 class Logger;
+class OpenFiles;
 class Preferences;
 
 // Removes the items that the user confirmed after a scan, one at a time and in
@@ -108,7 +109,11 @@ public:
     // Cleans `items` in order, whatever their selection flag says. After each
     // item, however it ended, `progress` receives (i + 1) / n on the engine's
     // thread (it must hand the value on to the GUI thread itself); it is not
-    // called for an empty list. The exclusion list is read once per call.
+    // called for an empty list. The exclusion list is read once per call, and
+    // so is the process table under the system root's "/proc": a removed item
+    // frees its scanned size less the blocks of the files it unlinked that
+    // another name still links or a process holds open (freedBy). An item
+    // that is a mount point is never removed (EXDEV).
     // Never fails; has no cancellation (it visits every item).
     QFuture<CleaningResult> cleanItems(QList<CleanableItem> items, ProgressHandler progress = {});
 
@@ -126,7 +131,10 @@ public:
     // Afterwards each path is looked at again, walking from "/" without
     // following links: gone or recreated by the system (a new file) counts
     // as removed, a protected entry goes to `protectedPaths`, anything else
-    // (a link on the way included) is a survivor line in `errors`. A
+    // (a link on the way included) is a survivor line in `errors`. A removed
+    // item frees what the helper's account on its standard output says
+    // (freedBy its bytes not freed; nothing for a path it did not remove), or
+    // its scanned size where the runner brings back no such account. A
     // dismissed authorisation returns at once with nothing removed. Without
     // a helper it may run (see `removalHelper`), there is no prompt.
     //
@@ -227,11 +235,16 @@ private:
 
     CleaningResult runCleanItems(const QList<CleanableItem>& items, const ProgressHandler& progress);
     CleaningResult runAdminPass(const QList<CleanableItem>& items, const CancelToken& cancel);
-    void cleanOne(const CleanableItem& item, const QStringList& exclusions, CleaningResult& result);
+    void cleanOne(const CleanableItem& item, const QStringList& exclusions, const OpenFiles& openFiles,
+                  CleaningResult& result);
     // Deletes `target` (the standardized path), or trashes `resolved` for
     // managed build data, and books the outcome.
     void removePath(const CleanableItem& item, const QString& target, const QString& resolved,
-                    CleaningResult& result);
+                    const OpenFiles& openFiles, CleaningResult& result);
+    // What removing `item` freed: its scanned size, less the bytes of the
+    // files its removal unlinked without freeing them (still linked
+    // elsewhere, or held open by a process), never below 0.
+    static qint64 freedBy(const CleanableItem& item, qint64 bytesNotFreed);
     void classifyFailure(const CleanableItem& item, const QString& target, const FileError& error,
                          CleaningResult& result);
     // The denials that come before any root, for a standardized path: the

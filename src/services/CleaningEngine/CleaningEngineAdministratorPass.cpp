@@ -121,6 +121,32 @@ EntryState entryState(const QString& path, const QStringList& permittedLinks)
     return state;
 }
 
+// The helper's account of the staged paths, one line per path in list
+// order: the bytes that removing it left allocated (files still linked
+// elsewhere or held open), or absent ("-") for a path it did not remove.
+// Absent as a whole when the output holds no such line for every path.
+std::optional<QList<std::optional<qint64>>> helperAccount(const QString& output, qsizetype count)
+{
+    QStringList lines = output.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() != count)
+        return std::nullopt;
+    QList<std::optional<qint64>> account;
+    for (const QString& line : lines) {
+        if (line == QLatin1String("-")) {
+            account.append(std::nullopt);
+            continue;
+        }
+        bool ok = false;
+        const qint64 bytes = line.toLongLong(&ok);
+        if (!ok || bytes < 0 || line.startsWith(QLatin1Char('+')))
+            return std::nullopt;
+        account.append(bytes);
+    }
+    return account;
+}
+
 }  // namespace
 
 QString CleaningEngine::removalHelperFor(const QString& programFolder)
@@ -265,14 +291,21 @@ CleaningEngine::CleaningResult CleaningEngine::runAdminPass(const QList<Cleanabl
         return result;
     if (run.error)
         log(QStringLiteral("Admin clean incomplete: ") + run.error->description(), LogLevel::error, kSource);
+    // What each removal freed, as the helper tells; without its account, the
+    // scanned sizes.
+    const std::optional<QList<std::optional<qint64>>> account = helperAccount(run.output, staged.size());
 
     const QStringList permittedLinks = expectedSymlinks();
-    for (const Pair& pair : staged) {
+    for (qsizetype i = 0; i < staged.size(); ++i) {
+        const Pair& pair = staged.at(i);
         const CleanableItem& item = pair.item;
         const auto countRemoved = [&] {
             result.cleanedPaths.insert(item.path);
             result.itemsCleaned += 1;
-            result.freedSpace += item.size;
+            if (!account)
+                result.freedSpace += item.size;
+            else if (const std::optional<qint64> notFreed = account->at(i))
+                result.freedSpace += freedBy(item, *notFreed);
         };
         const QString line = Localizable::tr("%1 at %2 survived admin removal").arg(item.name, item.path);
         const auto survived = [&] {

@@ -14,6 +14,7 @@
 #include "logic/scanning/NodeCachePaths.h"
 #include "logic/utilities/Logger.h"
 #include "models/Localizable.h"
+#include "platform/MountBoundary.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
 #include "platform/SystemRoot.h"
@@ -84,7 +85,8 @@ QList<CleanableItem> ScanEngine::measuredItems(const QStringList& paths, Cleanin
 {
     QStringList present;
     for (const QString& path : paths) {
-        if (Paths::exists(path))
+        // A mount point is never an item, nor measured as one.
+        if (Paths::exists(path) && !MountBoundary::isMountPoint(path).value_or(true))
             present.append(path);
     }
     // The folders are independent trees: measured side by side.

@@ -9,6 +9,7 @@
 #include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/ProviderPaths.h"
 #include "models/Localizable.h"
+#include "platform/MountBoundary.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
 #include "platform/PlatformLayout.h"
@@ -219,6 +220,9 @@ CategoryResult ScanEngine::scanLargeFiles()
                 return DirectoryWalker::Visit::proceed;
             const std::optional<QDateTime> modified = entry.modificationDate();
             if (!settings.qualifies(entry.logicalSize(), modified) || !path())
+                return DirectoryWalker::Visit::proceed;
+            // A file mounted over this one is another file.
+            if (MountBoundary::isMountPoint(*path()).value_or(true))
                 return DirectoryWalker::Visit::proceed;
             items.append(CleanableItem::make(Paths::lastComponent(*path()), *path(), entry.logicalSize(),
                                              CleaningCategory::largeFiles, false, modified));

@@ -150,8 +150,9 @@ private:
     // (a line whose size does not parse or is below zero adds nothing);
     // absent when the tool fails, or when the sum would not fit 64 bits.
     std::optional<qint64> reclaimableDockerSpace(const QString& dockerBin);
-    // An item per path of `paths` that exists and measures more than 0 bytes,
-    // in order, preselected, named `name` or else the path's last component.
+    // An item per path of `paths` that exists, is no mount point and
+    // measures more than 0 bytes, in order, preselected, named `name` or else
+    // the path's last component.
     QList<CleanableItem> measuredItems(const QStringList& paths, CleaningCategory category,
                                        const QString& name = QString());
 

@@ -6,6 +6,7 @@
 
 #include "logic/utilities/Logger.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
+#include "platform/MountBoundary.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
 
@@ -45,7 +46,7 @@ CategoryResult ScanEngine::scanXcodeJunk()
         if (!located)
             continue;
         const QString& path = *located;
-        if (!Paths::exists(path))
+        if (!Paths::exists(path) || MountBoundary::isMountPoint(path).value_or(true))
             continue;
         const qint64 size = directorySize(path);
         if (size <= 0)

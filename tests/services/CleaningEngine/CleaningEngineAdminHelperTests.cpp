@@ -6,6 +6,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileOperations.h"
 #include "support/DesktopHome.h"
+#include "support/HoldingProcess.h"
 #include "support/PrivateBindMount.h"
 #include "support/ScopedEnvironmentVariable.h"
 
@@ -29,6 +30,7 @@ namespace {
 struct HelperRun {
     int status = -1;
     QString standardError;
+    QString standardOutput;
 };
 
 HelperRun runHelper(const QStringList& arguments, const QByteArray& input = {},
@@ -43,6 +45,7 @@ HelperRun runHelper(const QStringList& arguments, const QByteArray& input = {},
     HelperRun out;
     out.status = run.exited ? run.status : -1;
     out.standardError = QString::fromUtf8(run.standardError);
+    out.standardOutput = QString::fromUtf8(run.standardOutput);
     return out;
 }
 
@@ -241,6 +244,62 @@ TEST_F(CleaningEngineAdminHelperTest, ABindMountInsideAnItemIsLeftWithItsFiles)
     for (const QString& file : kept)
         EXPECT_TRUE(exists(file)) << file.toStdString();
     EXPECT_FALSE(exists(item + QStringLiteral("/own")));
+}
+
+// Fault: an item that was itself a mount point was entered, and root
+// deleted everything on the mounted file system before the removal failed at
+// the mount point.
+TEST_F(CleaningEngineAdminHelperTest, AnItemThatIsAMountPointIsLeftAsItIs)
+{
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a single large file");
+        const QString source = scratch() + (folder ? QStringLiteral("/remote") : QStringLiteral("/remote.img"));
+        const QString kept = folder ? source + QStringLiteral("/photos/a.jpg") : source;
+        Fixture::writeFile(kept, 1);
+        const QString mountPoint = folder ? h("/Library/Caches/mounted") : h("/Downloads/mounted.img");
+        if (folder)
+            Fixture::makeDir(mountPoint);
+        else
+            Fixture::writeFile(mountPoint, 1);
+
+        HelperRun run;
+        if (!withPrivateBindMount(source, mountPoint, [&] { run = removeListed({mountPoint.toUtf8()}); }))
+            GTEST_SKIP() << "no private mount namespace here";
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.standardError, QStringLiteral("sorvane-remove-helper: cannot remove (") +
+                                         QString::fromUtf8(std::strerror(EXDEV)) + QStringLiteral("): ") +
+                                         mountPoint + QLatin1Char('\n'));
+        EXPECT_EQ(run.standardOutput, QStringLiteral("-\n"));
+        EXPECT_TRUE(exists(kept));
+    }
+}
+
+// The helper tells, path by path, what its removal left allocated: files
+// that another name still links or that a process holds open are not freed.
+TEST_F(CleaningEngineAdminHelperTest, TellsForEachPathWhatItsRemovalDidNotFree)
+{
+    const QString plain = h("/Library/Caches/plain.bin");
+    const QString linked = h("/Library/Caches/linked.bin");
+    const QString held = h("/Library/Caches/held/data.bin");
+    const QString refused = h("/Music/notes.txt");
+    for (const QString& file : {plain, linked, held, refused})
+        Fixture::writeFile(file, 5000);
+    ASSERT_EQ(::link(linked.toUtf8().constData(), (scratch() + QStringLiteral("/other-name")).toUtf8().constData()),
+              0);
+    struct stat st;
+    ASSERT_EQ(::lstat(held.toUtf8().constData(), &st), 0);
+    const qint64 blocks = qint64(st.st_blocks) * 512;
+    // Root sees every process; a user sees their own, which this one is.
+    HoldingProcess holder({held});
+    ASSERT_TRUE(holder.ok());
+
+    const HelperRun run = removeListed(
+        {plain.toUtf8(), linked.toUtf8(), h("/Library/Caches/held").toUtf8(), refused.toUtf8()});
+    EXPECT_EQ(run.status, 1) << "one path was refused";
+    EXPECT_EQ(run.standardOutput, QStringLiteral("0\n%1\n%1\n-\n").arg(blocks));
+    for (const QString& file : {plain, linked, held})
+        EXPECT_FALSE(exists(file)) << file.toStdString();
+    EXPECT_TRUE(exists(refused));
 }
 
 // Fault: a single large file was checked to be no folder, then removed with

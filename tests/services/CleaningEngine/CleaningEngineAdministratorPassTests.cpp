@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,28 @@ TEST_F(CleaningEngineAdministratorPassTest, RemovesTheStagedPathsWithOneCommand)
               (QStringList{QStringLiteral("Admin pass starting with 6 item(s)"),
                            QStringLiteral("Admin pass complete: 6 deleted, 0 survived, 0 protected")}));
     EXPECT_TRUE(systemLog.messages(LogLevel::warning).isEmpty());
+}
+
+// Fault: every path that was gone afterwards counted its scanned size as
+// freed, also a file that another name still links, which root's removal
+// did not free at all. The helper's account decides; a runner that gives
+// none (these tests' own answers) leaves the scanned sizes.
+TEST_F(CleaningEngineAdministratorPassTest, CountsAsFreedOnlyWhatTheHelperFreed)
+{
+    const QString plain = h("/Library/Caches/plain.bin");
+    const QString linked = h("/Library/Caches/linked.bin");
+    Fixture::writeFile(plain, 10);
+    Fixture::writeFile(linked, 10);
+    ASSERT_EQ(::link(linked.toUtf8().constData(), (scratch() + QStringLiteral("/other-name")).toUtf8().constData()),
+              0);
+
+    const auto result = adminClean({item(plain, CleaningCategory::userCache, 1000),
+                                    item(linked, CleaningCategory::userCache, 300)});
+    EXPECT_FALSE(exists(plain));
+    EXPECT_FALSE(exists(linked));
+    EXPECT_EQ(result.itemsCleaned, 2);
+    EXPECT_EQ(result.cleanedPaths, paths({plain, linked}));
+    EXPECT_EQ(result.freedSpace, 1000);
 }
 
 TEST_F(CleaningEngineAdministratorPassTest, NothingToDoShowsNoPrompt)

@@ -3,17 +3,20 @@
 #include "logic/utilities/CleanupExclusions.h"
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "support/FaultInjectingFileOperations.h"
+#include "support/HoldingProcess.h"
 #include "support/PrivateBindMount.h"
 
 #include <QDir>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -240,12 +243,12 @@ class LateSwapFileOperations : public FileOperations {
 public:
     std::function<void()> beforeRemoval;
 
-    std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
-                                                             const QStringList& permittedLinks) override
+    std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path, const QStringList& permittedLinks,
+                                                             RemovalTally* tally = nullptr) override
     {
         if (beforeRemoval)
             std::exchange(beforeRemoval, nullptr)();
-        return FileOperations::removeItemWithoutFollowingLinks(path, permittedLinks);
+        return FileOperations::removeItemWithoutFollowingLinks(path, permittedLinks, tally);
     }
 };
 
@@ -395,6 +398,118 @@ TEST_F(CleaningEngineLoopTest, ARemovalStopsAtABindMountOfTheSameFileSystem)
     EXPECT_EQ(result.itemsCleaned, 0);
     EXPECT_TRUE(result.requiresAdmin.isEmpty());
 }
+
+// Fault: an item that was itself a mount point (a network or bind mount in
+// a cache folder) was entered: everything on the mounted file system was
+// deleted before the removal failed at the mount point ("busy").
+TEST_F(CleaningEngineLoopTest, AnItemThatIsAMountPointIsLeftAsItIs)
+{
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a file");
+        const QString source = scratch() + (folder ? QStringLiteral("/remote") : QStringLiteral("/remote.img"));
+        const QString kept = folder ? source + QStringLiteral("/photos/a.jpg") : source;
+        Fixture::writeFile(kept, 10);
+        const QString mountPoint = h("/Library/Caches/mounted");
+        if (folder)
+            Fixture::makeDir(mountPoint);
+        else
+            Fixture::writeFile(mountPoint, 1);
+
+        CleaningEngine::CleaningResult result;
+        if (!withPrivateBindMount(source, mountPoint, [&] {
+                result = clean({item(mountPoint, CleaningCategory::userCache, 10, QStringLiteral("Mounted"))});
+            }))
+            GTEST_SKIP() << "no private mount namespace here";
+
+        EXPECT_TRUE(exists(kept));
+        EXPECT_EQ(result.errors,
+                  QStringList{QStringLiteral("Mounted at ") + mountPoint + QStringLiteral(": ") +
+                              FileError::fromErrno(EXDEV, FileError::Operation::remove, mountPoint).description});
+        EXPECT_EQ(result.itemsCleaned, 0);
+        EXPECT_EQ(result.freedSpace, 0);
+        FileOperations::standard().removeItem(mountPoint);
+    }
+}
+
+// "Freed" counts only what the removal freed: a file that another name
+// still links, or that a process holds open, stays allocated when the item's
+// name for it goes.
+namespace {
+
+enum class Holding { none, otherName, openByAProcess };
+
+struct FreedCase {
+    const char* label;
+    // The item: one file, or a folder of two files of which the first is held.
+    bool folder;
+    Holding holding;
+    // The second file of the folder is another name of the first.
+    bool secondNameInside;
+    // What is freed, in files' worth of blocks.
+    int freedFiles;
+
+    friend void PrintTo(const FreedCase& row, std::ostream* out) { *out << row.label; }
+};
+
+class CleaningEngineFreedTest : public CleaningEngineTest, public ::testing::WithParamInterface<FreedCase> {};
+
+qint64 blocksOf(const QString& path)
+{
+    struct stat st;
+    EXPECT_EQ(::lstat(path.toUtf8().constData(), &st), 0) << path.toStdString();
+    return qint64(st.st_blocks) * 512;
+}
+
+}  // namespace
+
+TEST_P(CleaningEngineFreedTest, CountsOnlyWhatTheRemovalFreed)
+{
+    const FreedCase& row = GetParam();
+    const QString itemPath = h(row.folder ? "/Library/Caches/app" : "/Library/Caches/app.bin");
+    const QString first = row.folder ? itemPath + QStringLiteral("/a.bin") : itemPath;
+    Fixture::writeFile(first, 5000);
+    if (row.folder) {
+        const QString second = itemPath + QStringLiteral("/b.bin");
+        if (row.secondNameInside) {
+            ASSERT_EQ(::link(first.toUtf8().constData(), second.toUtf8().constData()), 0);
+        } else {
+            Fixture::writeFile(second, 5000);
+        }
+    }
+    const qint64 fileBlocks = blocksOf(first);
+    // As the scan measured it: a file by its length, a folder by the blocks
+    // of each name below it.
+    const qint64 scanned = row.folder ? 2 * fileBlocks : 5000;
+
+    const QString elsewhere = scratch() + QStringLiteral("/other-name");
+    if (row.holding == Holding::otherName) {
+        ASSERT_EQ(::link(first.toUtf8().constData(), elsewhere.toUtf8().constData()), 0);
+    }
+    std::optional<HoldingProcess> holder;
+    if (row.holding == Holding::openByAProcess) {
+        holder.emplace(QStringList{first});
+        ASSERT_TRUE(holder->ok());
+        holder->showIn(systemRoot());
+    }
+
+    const auto result = clean({item(itemPath, CleaningCategory::userCache, scanned)});
+    EXPECT_FALSE(exists(itemPath)) << "removed all the same";
+    EXPECT_EQ(result.itemsCleaned, 1);
+    EXPECT_EQ(result.cleanedPaths, paths({itemPath}));
+    const qint64 freed = row.folder ? row.freedFiles * fileBlocks : row.freedFiles * scanned;
+    EXPECT_EQ(result.freedSpace, freed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, CleaningEngineFreedTest,
+    ::testing::Values(FreedCase{"File", false, Holding::none, false, 1},
+                      FreedCase{"FileWithAnotherName", false, Holding::otherName, false, 0},
+                      FreedCase{"FileHeldOpen", false, Holding::openByAProcess, false, 0},
+                      FreedCase{"FolderWithAFileOfAnotherName", true, Holding::otherName, false, 1},
+                      FreedCase{"FolderWithAFileHeldOpen", true, Holding::openByAProcess, false, 1},
+                      // Both names go: the file is freed, once.
+                      FreedCase{"FolderHoldingTwoNamesOfAFile", true, Holding::none, true, 1}),
+    [](const ::testing::TestParamInfo<FreedCase>& info) { return std::string(info.param.label); });
 
 TEST_F(CleaningEngineLoopTest, PermissionFailuresOfAIAppDataAreNeverEscalated)
 {

@@ -78,14 +78,14 @@ public:
     std::function<void(const QString&)> beforeRemoval;
     std::function<void()> afterRemoval;
 
-    std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path,
-                                                             const QStringList& permittedLinks) override
+    std::optional<FileError> removeItemWithoutFollowingLinks(const QString& path, const QStringList& permittedLinks,
+                                                             RemovalTally* tally = nullptr) override
     {
         if (holdsProtection(Paths::encode(path)))
             return FileError::fromErrno(EPERM, FileError::Operation::remove, path);
         if (beforeRemoval)
             beforeRemoval(path);
-        auto error = FaultInjectingFileOperations::removeItemWithoutFollowingLinks(path, permittedLinks);
+        auto error = FaultInjectingFileOperations::removeItemWithoutFollowingLinks(path, permittedLinks, tally);
         if (afterRemoval)
             afterRemoval();
         return error;

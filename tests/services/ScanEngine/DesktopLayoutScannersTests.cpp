@@ -18,7 +18,10 @@
 
 namespace {
 
-const QDateTime kNow = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+// "Now" for the scans: three days ahead of the real time, so that what a
+// test makes (its status changed at the real time, which no call can set
+// back) is three days old.
+const QDateTime kNow = QDateTime::currentDateTimeUtc().addDays(3);
 
 void setModified(const QString& path, const QDateTime& when)
 {

@@ -7,11 +7,15 @@
 #include "platform/SystemRoot.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "support/Fixture.h"
+#include "support/HoldingProcess.h"
+#include "support/PrivateBindMount.h"
 
 #include <QCoreApplication>
 
 #include <fcntl.h>
+#include <memory>
 #include <stop_token>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +24,15 @@
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-// "Now" for the scans whose rules look at ages.
-const QDateTime kNow = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+
+// "Now" for a scan whose rules look at ages: `hours` ahead of the real time,
+// in whole seconds as the dates a test sets. What a test makes has its status
+// changed at the real time (no call can set that back), so it is as old as
+// the clock is ahead.
+QDateTime clockAhead(int hours)
+{
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + qint64(hours) * 3600, Qt::UTC);
+}
 
 // A file of `size` bytes that takes no room on disk.
 void sparseFile(const QString& path, qint64 size)
@@ -121,14 +132,15 @@ TEST_F(FileCategoryScannersTest, SystemJunkTakesTheSixFoldersInOrderAndKeepsTheT
     Fixture::writeFile(root("/Library/Logs/b-log"), 2000);
     Fixture::writeFile(root("/private/var/log/c-log"), 2000);
     Fixture::writeFile(home() + "/Library/Logs/d-log", 2000);
+    const QDateTime now = clockAhead(72);
     Fixture::writeFile(root("/private/tmp/e-temp"), 2000);
-    setModified(root("/private/tmp/e-temp"), kNow.addDays(-2));
+    setModified(root("/private/tmp/e-temp"), now.addDays(-2));
     // "/tmp" and "/private/var/tmp" lead to the same folder: both list it.
     Fixture::makeLink(root("/private/tmp"), root("/tmp"));
     Fixture::makeLink(root("/private/tmp"), root("/private/var/tmp"));
     Fixture::writeFile(root("/Library/Caches/tiny"), 1024);
 
-    ScanEngine engine(home(), {.clock = [] { return kNow; }});
+    ScanEngine engine(home(), {.clock = [now] { return now; }});
     const CategoryResult result = engine.scanCategory(CleaningCategory::systemJunk).result();
     expectWellFormed(result, CleaningCategory::systemJunk);
     EXPECT_EQ(pathsOf(result.items),
@@ -158,7 +170,8 @@ TEST_F(FileCategoryScannersTest, NoScanOffersTheHomeOrAFolderAboveIt)
 }
 
 // A shared temporary folder offers only the user's own entries that were left
-// alone for more than a day and that no program can be using.
+// alone for more than a day, inside too, that no program can be using and
+// that are not the system's own.
 namespace {
 
 enum class TemporaryEntry {
@@ -167,16 +180,24 @@ enum class TemporaryEntry {
     fileOfExactlyADay,   // modified exactly 24 hours ago
     oldFile,
     oldFolder,
+    freshFileInOldFolder,  // the folder old, a file inside it written 2 hours ago
+    freshStatusChange,     // modified days ago, status changed 12 hours ago
     folderHoldingSocket,
     folderHoldingPipe,
     folderHoldingHiddenSocket,  // in a hidden folder, which the size walk would skip
     socket,
+    systemFolder,               // named as one of the system's own, old
+    fileHeldOpen,               // by a running process
+    fileHeldOpenInFolder,
+    folderWorkedIn,             // a running process's working folder is inside it
 };
 
 struct TemporaryCase {
     const char* label;
     TemporaryEntry entry;
     bool offered;
+    // The entry's name, where the rule looks at it.
+    const char* name = "entry";
 
     friend void PrintTo(const TemporaryCase& row, std::ostream* out) { *out << row.label; }
 };
@@ -190,29 +211,59 @@ void makeNode(const QString& path, mode_t type)
 class SharedTemporaryFolderTest : public FileCategoryScannersTest,
                                   public ::testing::WithParamInterface<TemporaryCase> {
 protected:
-    // Builds the case's entry "entry" in `folder`, then dates the entry itself.
-    void build(const QString& folder, TemporaryEntry kind)
+    void SetUp() override
     {
-        const QString entry = folder + "/entry";
-        QDateTime modified = kNow.addDays(-3);
+        FileCategoryScannersTest::SetUp();
+        // The scan's "now": three days ahead, so that what the test makes was
+        // changed three days before it, or half a day for a fresh status change.
+        now_ = clockAhead(GetParam().entry == TemporaryEntry::freshStatusChange ? 12 : 72);
+    }
+
+    const QDateTime& now() const { return now_; }
+
+    // Builds the case's entry `name` in `folder`, dates the entry itself and
+    // what lies inside it, and answers what a process must hold open (or
+    // work in) for the case.
+    QString build(const QString& folder, TemporaryEntry kind, const QString& name)
+    {
+        const QString entry = folder + "/" + name;
+        QDateTime modified = now().addDays(-3);
+        QString held;
         switch (kind) {
         case TemporaryEntry::otherUsersFile:
             Fixture::writeFile(entry, 4000);
-            ASSERT_EQ(::chown(entry.toUtf8().constData(), 65534, 65534), 0);
+            EXPECT_EQ(::chown(entry.toUtf8().constData(), 65534, 65534), 0);
             break;
         case TemporaryEntry::freshFile:
             Fixture::writeFile(entry, 4000);
-            modified = kNow.addSecs(-23 * 3600);
+            modified = now().addSecs(-23 * 3600);
             break;
         case TemporaryEntry::fileOfExactlyADay:
             Fixture::writeFile(entry, 4000);
-            modified = kNow.addSecs(-24 * 3600);
+            modified = now().addSecs(-24 * 3600);
             break;
         case TemporaryEntry::oldFile:
+        case TemporaryEntry::freshStatusChange:
+        case TemporaryEntry::fileHeldOpen:
             Fixture::writeFile(entry, 4000);
+            held = kind == TemporaryEntry::fileHeldOpen ? entry : QString();
             break;
         case TemporaryEntry::oldFolder:
+        case TemporaryEntry::systemFolder:
+        case TemporaryEntry::fileHeldOpenInFolder:
+        case TemporaryEntry::folderWorkedIn:
             Fixture::writeFile(entry + "/work/data", 4000);
+            setModified(entry + "/work/data", modified);
+            setModified(entry + "/work", modified);
+            if (kind == TemporaryEntry::fileHeldOpenInFolder)
+                held = entry + "/work/data";
+            if (kind == TemporaryEntry::folderWorkedIn)
+                held = entry + "/work";
+            break;
+        case TemporaryEntry::freshFileInOldFolder:
+            Fixture::writeFile(entry + "/work/data", 4000);
+            setModified(entry + "/work/data", now().addSecs(-2 * 3600));
+            setModified(entry + "/work", modified);
             break;
         case TemporaryEntry::folderHoldingSocket:
             Fixture::writeFile(entry + "/data", 4000);
@@ -231,7 +282,11 @@ protected:
             break;
         }
         setModified(entry, modified);
+        return held;
     }
+
+private:
+    QDateTime now_;
 };
 
 }  // namespace
@@ -242,17 +297,33 @@ TEST_P(SharedTemporaryFolderTest, OffersOnlyTheUsersOwnOldEntriesThatNoProgramUs
     if (row.entry == TemporaryEntry::otherUsersFile && ::geteuid() != 0)
         GTEST_SKIP() << "giving a file to another user needs root";
     ASSERT_EQ(SystemRoot::path(), systemRoot());
-    for (const char* folder : {"/tmp", "/private/var/tmp"})
-        build(root(folder), row.entry);
+    const QString name = QString::fromUtf8(row.name);
+    QStringList held;
+    for (const char* folder : {"/tmp", "/private/var/tmp"}) {
+        if (const QString path = build(root(folder), row.entry, name); !path.isEmpty())
+            held.append(path);
+    }
     // Elsewhere in System Junk a fresh entry is offered as before.
-    build(root("/Library/Caches"), TemporaryEntry::freshFile);
+    build(root("/Library/Caches"), TemporaryEntry::freshFile, name);
 
-    ScanEngine engine(home(), {.clock = [] { return kNow; }});
+    // A process of the test's own, one per entry and the only ones in the
+    // system root's process table, holds the file open or works in the folder.
+    std::vector<std::unique_ptr<HoldingProcess>> holders;
+    for (const QString& path : held) {
+        holders.push_back(row.entry == TemporaryEntry::folderWorkedIn
+                              ? std::make_unique<HoldingProcess>(QStringList{}, path)
+                              : std::make_unique<HoldingProcess>(QStringList{path}));
+        ASSERT_TRUE(holders.back()->ok());
+        holders.back()->showIn(systemRoot());
+    }
+
+    const QDateTime scanNow = now();
+    ScanEngine engine(home(), {.clock = [scanNow] { return scanNow; }});
     const CategoryResult result = engine.scanCategory(CleaningCategory::systemJunk).result();
     expectWellFormed(result, CleaningCategory::systemJunk);
-    QStringList expected{root("/Library/Caches/entry")};
+    QStringList expected{root("/Library/Caches/") + name};
     if (row.offered)
-        expected += QStringList{root("/tmp/entry"), root("/private/var/tmp/entry")};
+        expected += QStringList{root("/tmp/") + name, root("/private/var/tmp/") + name};
     EXPECT_EQ(pathsOf(result.items), expected);
 }
 
@@ -263,11 +334,61 @@ INSTANTIATE_TEST_SUITE_P(
                       TemporaryCase{"FileOfExactlyADay", TemporaryEntry::fileOfExactlyADay, false},
                       TemporaryCase{"OldFile", TemporaryEntry::oldFile, true},
                       TemporaryCase{"OldFolder", TemporaryEntry::oldFolder, true},
+                      TemporaryCase{"FreshFileInOldFolder", TemporaryEntry::freshFileInOldFolder, false},
+                      TemporaryCase{"FreshStatusChange", TemporaryEntry::freshStatusChange, false},
                       TemporaryCase{"FolderHoldingSocket", TemporaryEntry::folderHoldingSocket, false},
                       TemporaryCase{"FolderHoldingPipe", TemporaryEntry::folderHoldingPipe, false},
                       TemporaryCase{"FolderHoldingHiddenSocket", TemporaryEntry::folderHoldingHiddenSocket, false},
-                      TemporaryCase{"Socket", TemporaryEntry::socket, false}),
+                      TemporaryCase{"Socket", TemporaryEntry::socket, false},
+                      TemporaryCase{"SystemdPrivateFolder", TemporaryEntry::systemFolder, false,
+                                    "systemd-private-5f1e8c-colord.service-Qa3xYz"},
+                      TemporaryCase{"X11SocketFolder", TemporaryEntry::systemFolder, false, ".X11-unix"},
+                      TemporaryCase{"ICESocketFolder", TemporaryEntry::systemFolder, false, ".ICE-unix"},
+                      TemporaryCase{"DisplayLock", TemporaryEntry::oldFile, false, ".X0-lock"},
+                      TemporaryCase{"NameLikeADisplayLock", TemporaryEntry::oldFile, true, ".Xauthority-lock"},
+                      TemporaryCase{"FileHeldOpen", TemporaryEntry::fileHeldOpen, false},
+                      TemporaryCase{"FileHeldOpenInFolder", TemporaryEntry::fileHeldOpenInFolder, false},
+                      TemporaryCase{"FolderWorkedIn", TemporaryEntry::folderWorkedIn, false}),
     [](const ::testing::TestParamInfo<TemporaryCase>& info) { return std::string(info.param.label); });
+
+// Fault: an item that was itself a mount point (a network or bind mount in
+// a cache folder or in "/tmp") was offered, measured with the mounted file
+// system's size, and cleaning then deleted what was mounted there.
+TEST_F(FileCategoryScannersTest, AMountPointIsNeverAnItem)
+{
+    const QDateTime now = clockAhead(72);
+    const struct {
+        const char* label;
+        CleaningCategory category;
+        QString mountPoint;
+        QString beside;  // an ordinary item next to it
+    } rows[] = {
+        {"cache", CleaningCategory::userCache, caches() + "/mounted", caches() + "/plain"},
+        {"tmp", CleaningCategory::systemJunk, root("/tmp/mounted"), root("/tmp/plain")},
+        {"fixed-place", CleaningCategory::aiApps, home() + "/.ollama/logs", home() + "/.lmstudio/server-logs"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const QString source = scratch() + "/remote-" + row.label;
+        Fixture::writeFile(source + "/big", 8000);
+        // What lies below the mount point: the walk threads, which do not
+        // share the test's mount namespace, would measure this instead.
+        Fixture::writeFile(row.mountPoint + "/below", 4000);
+        Fixture::writeFile(row.beside + "/data", 4000);
+        for (const QString& path : {source, row.mountPoint, row.beside})
+            setModified(path, now.addDays(-3));
+
+        QStringList offered;
+        // The engine is made inside, so that its thread shares the namespace.
+        if (!withPrivateBindMount(source, row.mountPoint, [&] {
+                ScanEngine engine(home(), {.clock = [now] { return now; }});
+                offered = pathsOf(engine.scanCategory(row.category).result().items);
+            }))
+            GTEST_SKIP() << "no private mount namespace here";
+        EXPECT_TRUE(offered.contains(row.beside)) << offered.join(", ").toStdString();
+        EXPECT_FALSE(offered.contains(row.mountPoint));
+    }
+}
 
 // ---- user cache ----------------------------------------------------------------
 
