@@ -49,6 +49,28 @@ std::optional<qint64> pidOf(const QByteArray& digits)
     return pid;
 }
 
+// A lock link whose target reads "<machine><separator><pid>".
+struct LinkLock {
+    QByteArray machine;
+    qint64 pid = 0;
+};
+
+// The lock link at `path`; none when there is no link there or its target
+// reads otherwise. The pid follows the last separator.
+std::optional<LinkLock> linkLock(const QString& path, const QByteArray& separator)
+{
+    const std::optional<QByteArray> target = linkTarget(path);
+    if (!target)
+        return std::nullopt;
+    const qsizetype at = target->lastIndexOf(separator);
+    if (at <= 0)
+        return std::nullopt;
+    const std::optional<qint64> pid = pidOf(target->mid(at + separator.size()));
+    if (!pid)
+        return std::nullopt;
+    return LinkLock{target->left(at), *pid};
+}
+
 bool isRunning(qint64 pid, const Host& host)
 {
     return Paths::isDirectory(host.processes + QLatin1Char('/') + QString::number(pid));
@@ -124,30 +146,17 @@ Host Host::current()
 
 bool chromiumInUse(const QString& userDataFolder, const Host& host)
 {
-    const std::optional<QByteArray> target = linkTarget(userDataFolder + QStringLiteral("/SingletonLock"));
-    if (!target)
-        return false;
     // A host name may hold "-" itself: the pid follows the last one.
-    const qsizetype dash = target->lastIndexOf('-');
-    if (dash <= 0)
-        return false;
-    const std::optional<qint64> pid = pidOf(target->mid(dash + 1));
-    return pid && QString::fromUtf8(target->left(dash)) == host.name && isRunning(*pid, host);
+    const std::optional<LinkLock> lock = linkLock(userDataFolder + QStringLiteral("/SingletonLock"), "-");
+    return lock && QString::fromUtf8(lock->machine) == host.name && isRunning(lock->pid, host);
 }
 
 bool firefoxInUse(const QString& profileFolder, const Host& host)
 {
     if (isLockedByAnotherProcess(profileFolder + QStringLiteral("/.parentlock")))
         return true;
-    const std::optional<QByteArray> target = linkTarget(profileFolder + QStringLiteral("/lock"));
-    if (!target)
-        return false;
-    const qsizetype separator = target->lastIndexOf(":+");
-    if (separator <= 0)
-        return false;
-    const std::optional<qint64> pid = pidOf(target->mid(separator + 2));
-    const QString address = QString::fromLatin1(target->left(separator));
-    return pid && isLoopbackOrInterfaceAddress(address) && isRunning(*pid, host);
+    const std::optional<LinkLock> lock = linkLock(profileFolder + QStringLiteral("/lock"), ":+");
+    return lock && isLoopbackOrInterfaceAddress(QString::fromLatin1(lock->machine)) && isRunning(lock->pid, host);
 }
 
 }  // namespace BrowserProfileLock

@@ -127,15 +127,7 @@ public:
             makeItem(QStringLiteral("/fixture/cache/a"), 410'000'000, CleaningCategory::userCache),
             makeItem(QStringLiteral("/fixture/cache/b"), 96'500'000, CleaningCategory::userCache),
             makeItem(QStringLiteral("/fixture/Trash/beach copy.jpg"), 3'400'000, CleaningCategory::trashBins)};
-        const Confirmer::Question question = MenuBarPanel::quickCleanQuestion(found);
-        alert_ = new Design::Alert(question.title, question.message,
-                                   {{question.confirm, Design::Alert::Role::destructive},
-                                    {question.cancel, Design::Alert::Role::cancel}},
-                                   this);
-        alert_->setWindowFlags(Qt::Widget);
-        alert_->setAutoFillBackground(true);
-        alert_->adjustSize();
-        alert_->show();
+        alert_ = Gallery::questionAlert(MenuBarPanel::quickCleanQuestion(found), this);
     }
 
 protected:
