@@ -1,6 +1,7 @@
 #include "models/PrivacyItem.h"
 
 #include "models/CaseTable.h"
+#include "models/Localizable.h"
 
 #include <QtGlobal>
 
@@ -59,6 +60,11 @@ QString displayName(Browser browser)
 std::optional<Browser> fromRawValue(const QString& raw)
 {
     return CaseTable::withRawValue(all(), rawValue, raw);
+}
+
+QString quitToCleanText(Browser browser)
+{
+    return Localizable::filled(Localizable::tr("Quit %@ to clean its data"), {displayName(browser)});
 }
 
 }  // namespace PrivacyBrowsers

@@ -25,6 +25,9 @@ struct PrivacyItem {
     QStringList paths;    // the candidates that existed at scan time, in candidate order
     qint64 size = 0;      // bytes on disk over `paths`
     bool logsOut = false;  // clearing signs out of websites or closes open tabs
+    // The browser ran on its data when they were found: they cannot be
+    // cleared until it quits.
+    bool browserRunning = false;
     bool isSelected = false;
 
     // Identity is the id alone.
@@ -39,6 +42,8 @@ QString rawValue(PrivacyItem::Browser browser);
 QString displayName(PrivacyItem::Browser browser);
 // The browser whose raw value is exactly `raw`, or none.
 std::optional<PrivacyItem::Browser> fromRawValue(const QString& raw);
+// "Quit <browser> to clean its data", translated.
+QString quitToCleanText(PrivacyItem::Browser browser);
 }  // namespace PrivacyBrowsers
 
 // The kinds of browser data.
@@ -65,6 +70,7 @@ struct PrivacyClearOutcome {
     QStringList failedURLs;     // could not be moved
     QStringList protectedURLs;  // refused by the refusal chain, left in place
     qint64 freedBytes = 0;      // sizes, measured just before the move, of the paths moved
+    QStringList inUseURLs{};    // their browser was running, left in place
 
     friend bool operator==(const PrivacyClearOutcome&, const PrivacyClearOutcome&) = default;
 };

@@ -90,6 +90,13 @@ TEST_F(AppStatePrivacyTest, ABrowserClearDropsEveryGivenItemAndWordsFailuresBefo
          QStringLiteral("Cleared browser privacy data, freed 2.5 MB")},
         {"all moved: the old text stays", {{QStringLiteral("/a")}, {}, {}, 1000}, QStringLiteral("earlier"),
          QStringLiteral("Cleared browser privacy data, freed 1 KB")},
+        {"Chrome ran: its history stayed", {{QStringLiteral("/a")}, {}, {}, 1000, {QStringLiteral("/home/user/history")}},
+         QStringLiteral("Quit Google Chrome to clean its data"),
+         QStringLiteral("Cleared browser privacy data, freed 1 KB")},
+        {"a failure, and Chrome ran",
+         {{}, {QStringLiteral("/a")}, {QStringLiteral("/c")}, 0, {QStringLiteral("/home/user/history")}},
+         failedPaths.arg(1) + QStringLiteral("\nQuit Google Chrome to clean its data"),
+         QStringLiteral("Cleared browser privacy data, freed Zero KB")},
     };
     for (const Case& c : cases) {
         makePrivacyState();

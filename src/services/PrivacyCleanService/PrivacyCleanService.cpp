@@ -11,6 +11,8 @@
 #include "platform/Places.h"
 #include "platform/Preferences.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -51,6 +53,12 @@ PrivacyCleanService::PrivacyCleanService(Options options)
           options.files ? *options.files : FileOperations::standard(),
           options.logger ? *options.logger : Logger::shared(),
           options.exclusions ? std::move(options.exclusions) : ExclusionProvider(&storedExclusions),
+          [&options] {
+              BrowserProfileLock::Host host = BrowserProfileLock::Host::current();
+              if (!options.hostName.isEmpty())
+                  host.name = options.hostName;
+              return host;
+          }(),
       })),
       executor_(QStringLiteral("PrivacyCleanService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
@@ -182,19 +190,47 @@ void PrivacyCleanService::Work::chromiumItems(const ChromiumLayout& layout, QLis
     appendItem(drafts, layout.browser, Kind::sessions, sessions);
 }
 
-void PrivacyCleanService::Work::firefoxItems(const QString& home, QList<Draft>& drafts) const
+std::optional<QString> PrivacyCleanService::firefoxProfilesFolder(const QString& home)
 {
-    const std::optional<QString> profilesPlace =
-        Places::locate(QStringLiteral("~/Library/Application Support/Firefox/Profiles"), home);
-    if (!profilesPlace || !Paths::exists(*profilesPlace))
-        return;
-    const QString& profilesFolder = *profilesPlace;
+    return Places::locate(QStringLiteral("~/Library/Application Support/Firefox/Profiles"), home);
+}
+
+QStringList PrivacyCleanService::Work::firefoxProfiles(const QString& profilesFolder) const
+{
     QStringList profiles;
     for (const QString& name : files_.entriesOrNone(profilesFolder)) {
         const QString path = under(profilesFolder, name);
         if (Paths::isDirectory(path))
             profiles.append(path);
     }
+    return profiles;
+}
+
+bool PrivacyCleanService::Work::isRunning(PrivacyItem::Browser browser, const QString& home) const
+{
+    if (browser == PrivacyItem::Browser::firefox) {
+        const std::optional<QString> profilesFolder = firefoxProfilesFolder(home);
+        if (!profilesFolder)
+            return false;
+        const QStringList profiles = firefoxProfiles(*profilesFolder);
+        return std::any_of(profiles.cbegin(), profiles.cend(), [this](const QString& profile) {
+            return BrowserProfileLock::firefoxInUse(profile, host_);
+        });
+    }
+    // The Chromium family keeps one lock for all the profiles of a user-data folder.
+    for (const ChromiumLayout& layout : chromiumLayouts(home)) {
+        if (layout.browser == browser)
+            return BrowserProfileLock::chromiumInUse(layout.userData, host_);
+    }
+    return false;
+}
+
+void PrivacyCleanService::Work::firefoxItems(const QString& home, QList<Draft>& drafts) const
+{
+    const std::optional<QString> profilesPlace = firefoxProfilesFolder(home);
+    if (!profilesPlace || !Paths::exists(*profilesPlace))
+        return;
+    const QStringList profiles = firefoxProfiles(*profilesPlace);
     if (profiles.isEmpty())
         return;
     QStringList caches;
@@ -244,6 +280,11 @@ QList<PrivacyItem> PrivacyCleanService::Work::scanNow(const CancelToken& cancel)
     }
 
     const QList<qint64> sums = measuredSums(kept, cancel);
+    QHash<PrivacyItem::Browser, bool> running;
+    for (const Draft& draft : kept) {
+        if (!running.contains(draft.browser))
+            running.insert(draft.browser, isRunning(draft.browser, home));
+    }
     QList<PrivacyItem> items;
     for (qsizetype i = 0; i < kept.size(); ++i) {
         const Draft& draft = kept.at(i);
@@ -255,6 +296,7 @@ QList<PrivacyItem> PrivacyCleanService::Work::scanNow(const CancelToken& cancel)
         item.paths = draft.paths;
         item.size = sums.at(i);
         item.logsOut = PrivacyKinds::logsOut(draft.kind);
+        item.browserRunning = running.value(draft.browser);
         item.isSelected = false;
         items.append(item);
     }
@@ -272,6 +314,17 @@ PrivacyCleanService::ClearOutcome PrivacyCleanService::Work::clearNow(const QLis
         // stays where it is.
         if (cancel.isCancelled())
             break;
+        // A running browser keeps writing to what would be moved: its data
+        // stay until it quits.
+        if (isRunning(item.browser, home)) {
+            for (const QString& path : item.paths) {
+                logger_.log(QStringLiteral("Leaving data of running ") + PrivacyBrowsers::displayName(item.browser) +
+                                QStringLiteral(" in place: ") + path,
+                            LogLevel::info, clearSource);
+                outcome.inUseURLs.append(path);
+            }
+            continue;
+        }
         for (const QString& path : item.paths) {
             if (const std::optional<CleanupGuard::Refusal> refusal = CleanupGuard::refusal(path, exclusions, home)) {
                 logger_.log(QStringLiteral("Refusing to remove protected path (") +

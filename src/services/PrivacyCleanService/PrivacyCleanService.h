@@ -2,6 +2,7 @@
 
 #include "models/PrivacyItem.h"
 #include "platform/SerialExecutor.h"
+#include "services/PrivacyCleanService/BrowserProfileLock.h"
 
 #include <QFuture>
 #include <QList>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CancelToken;
 class FileOperations;
@@ -29,6 +31,11 @@ class Logger;
 // twice: at scan time a refused path drops its whole item, and at clear
 // time each path is checked again just before it is moved.
 //
+// A browser that runs on its data (its profile lock held by a live process
+// of this machine, see BrowserProfileLock) keeps writing to it: its items
+// are listed with `browserRunning` set, and a clear leaves them in place
+// when the browser runs then (`inUseURLs`).
+//
 // Operations run one at a time on the service's own thread and never fail.
 // Going away never waits for them: a scan ends at once and a clearing
 // between two items, on the service's thread.
@@ -46,6 +53,10 @@ public:
         // The stored "settings.cleaning.excludedPaths" of the standard
         // preferences when empty.
         ExclusionProvider exclusions{};
+        // The name a Chromium-family lock gives this machine; the machine's
+        // host name when empty. Live processes are read from the system
+        // root's "/proc".
+        QString hostName{};
     };
 
     PrivacyCleanService();
@@ -59,7 +70,8 @@ public:
     // each browser's in kind order; at most one item per browser and kind.
     QFuture<QList<PrivacyItem>> scan();
     // Moves every path of every given item to the Trash, whatever the
-    // item's `isSelected` says, unless the refusal chain refuses it then.
+    // item's `isSelected` says, unless the refusal chain refuses it then or
+    // the item's browser runs then.
     QFuture<ClearOutcome> clear(QList<PrivacyItem> items);
 
     // The default exclusion provider.
@@ -83,6 +95,7 @@ private:
         FileOperations& files_;
         Logger& logger_;
         ExclusionProvider exclusions_;
+        BrowserProfileLock::Host host_;
 
         QList<PrivacyItem> scanNow(const CancelToken& cancel) const;
         ClearOutcome clearNow(const QList<PrivacyItem>& items, const CancelToken& cancel) const;
@@ -91,9 +104,13 @@ private:
         void chromiumItems(const ChromiumLayout& layout, QList<Draft>& drafts) const;
         QStringList chromiumProfiles(const QString& userData) const;
         void firefoxItems(const QString& home, QList<Draft>& drafts) const;
+        QStringList firefoxProfiles(const QString& profilesFolder) const;
+        // Whether `browser` runs on its data in `home` now.
+        bool isRunning(PrivacyItem::Browser browser, const QString& home) const;
     };
 
     static QList<ChromiumLayout> chromiumLayouts(const QString& home);
+    static std::optional<QString> firefoxProfilesFolder(const QString& home);
     // At most one draft: the candidates that exist, in order; none when no
     // candidate exists.
     static void appendItem(QList<Draft>& drafts, PrivacyItem::Browser browser, PrivacyItem::Kind kind,

@@ -4,6 +4,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Continuations.h"
 #include "platform/Home.h"
+#include "platform/Preferences.h"
 #include "services/CleaningEngine/CleaningEngine.h"
 #include "services/MaintenanceService/MaintenanceService.h"
 #include "services/ScanEngine/ScanEngine.h"
@@ -26,7 +27,9 @@ std::shared_ptr<MenuBarActionsModel> MenuBarActionsModel::make(Options options)
     return model;
 }
 
-MenuBarActionsModel::MenuBarActionsModel(Options options) : purgeMemory_(std::move(options.purgeMemory))
+MenuBarActionsModel::MenuBarActionsModel(Options options)
+    : preferences_(options.preferences ? *options.preferences : Preferences::standard()),
+      purgeMemory_(std::move(options.purgeMemory))
 {
     if (!purgeMemory_) {
         // The maintenance catalog's own "purgeMemory", on a service of this
@@ -58,11 +61,12 @@ const QList<CleaningCategory>& MenuBarActionsModel::quickCleanCategories()
     return categories;
 }
 
-void MenuBarActionsModel::finish(bool& flag, QString message)
+void MenuBarActionsModel::finish(bool& flag, std::optional<QString> message)
 {
     flag = false;
     statusMessage_ = std::move(message);
     progress_.reset();
+    pendingRemoval_.reset();
     Q_EMIT changed();
     // Let go of the action's hold on a later turn, on this thread: the
     // model may be released with it.
@@ -100,6 +104,7 @@ void MenuBarActionsModel::quickClean()
         return;
     isQuickCleaning_ = true;
     statusMessage_.reset();
+    asksFirst_ = preferences_.boolValue(confirmBeforeDeleteKey, true);
     ++cleanRun_;
     running_ = weakSelf_.lock();
     scanNext(0, {});
@@ -128,6 +133,30 @@ void MenuBarActionsModel::scanNext(int index, QList<CleanableItem> collected)
         finish(isQuickCleaning_, Localizable::tr("Already clean — nothing to remove."));
         return;
     }
+    if (asksFirst_) {
+        progress_.reset();
+        pendingRemoval_ = std::move(collected);
+        Q_EMIT changed();
+        return;
+    }
+    remove(std::move(collected));
+}
+
+void MenuBarActionsModel::answerRemoval(bool confirmed)
+{
+    if (!isQuickCleaning_ || !pendingRemoval_)
+        return;
+    QList<CleanableItem> items = std::move(*pendingRemoval_);
+    pendingRemoval_.reset();
+    if (!confirmed) {
+        finish(isQuickCleaning_, std::nullopt);
+        return;
+    }
+    remove(std::move(items));
+}
+
+void MenuBarActionsModel::remove(QList<CleanableItem> collected)
+{
     progress_ = QuickCleanProgress{QuickCleanProgress::Step::removing, CleaningCategory::systemJunk,
                                    int(quickCleanCategories().size()), collected.size(), 0};
     Q_EMIT changed();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class Preferences;
+
 // The menu-bar monitor's two quick actions, Free RAM and Quick Clean, with a
 // junk scanner, a cleaning engine and a maintenance runner of their own, so
 // that nothing here shows in or changes the main window's results.
@@ -19,6 +21,11 @@
 // Shared-owned: the panel holds it, and a running action holds it too until
 // it has published its outcome, so closing the panel or removing the
 // monitor never cuts an action short. One action at a time.
+//
+// Quick Clean deletes for good (the Trash's contents too). With "Confirm
+// before deleting files" on, it stops after its scans with what it found in
+// `pendingRemoval` until the panel asks the person and answers
+// `answerRemoval`; the question has no time limit.
 class MenuBarActionsModel : public QObject {
     Q_OBJECT
 
@@ -41,7 +48,12 @@ public:
         PurgeMemory purgeMemory{};
         // Home::path() when empty.
         QString homeDirectory{};
+        // Holds "Confirm before deleting files"; Preferences::standard() when null.
+        Preferences* preferences = nullptr;
     };
+
+    // "Confirm before deleting files" (on when absent).
+    static inline const QString confirmBeforeDeleteKey = QStringLiteral("settings.general.confirmBeforeDelete");
 
     static std::shared_ptr<MenuBarActionsModel> make();
     static std::shared_ptr<MenuBarActionsModel> make(Options options);
@@ -70,15 +82,23 @@ public:
     bool isBusy() const { return isFreeingRAM_ || isQuickCleaning_; }
     // The outcome line of the last action; absent while one runs.
     const std::optional<QString>& statusMessage() const { return statusMessage_; }
-    // Absent unless a Quick Clean runs.
+    // Absent unless a Quick Clean runs and is not waiting for an answer.
     const std::optional<QuickCleanProgress>& quickCleanProgress() const { return progress_; }
+    // What a Quick Clean waits to remove until the person answers: the
+    // preselected items of the three categories, in the scanner's order.
+    const std::optional<QList<CleanableItem>>& pendingRemoval() const { return pendingRemoval_; }
 
     // Both return at once and do nothing while either action runs.
     void freeRAM();
-    // Scans the three categories, removes their preselected items without
-    // asking (the engine applies the exclusions and every safety rule), then
-    // runs the administrator pass over what needed it.
+    // Scans the three categories and removes their preselected items (the
+    // engine applies the exclusions and every safety rule), then runs the
+    // administrator pass over what needed it. With "Confirm before deleting
+    // files" on (read now), it waits between the two for `answerRemoval`.
     void quickClean();
+    // The answer to `pendingRemoval`: true removes the items; false leaves
+    // everything and ends the Quick Clean without a message. Nothing when no
+    // answer is awaited.
+    void answerRemoval(bool confirmed);
 
 Q_SIGNALS:
     // After the flags, the message or the progress changed.
@@ -88,8 +108,9 @@ private:
     explicit MenuBarActionsModel(Options options);
     void scanNext(int index, QList<CleanableItem> collected);
     void setRemovalShare(quint64 run, double fraction);
+    void remove(QList<CleanableItem> items);
     void finishClean(qint64 freed, int cleaned);
-    void finish(bool& flag, QString message);
+    void finish(bool& flag, std::optional<QString> message);
 
     std::weak_ptr<MenuBarActionsModel> weakSelf_;
     // Set while an action runs, so that the action outlives every other holder.
@@ -98,6 +119,10 @@ private:
     bool isQuickCleaning_ = false;
     std::optional<QString> statusMessage_;
     std::optional<QuickCleanProgress> progress_;
+    std::optional<QList<CleanableItem>> pendingRemoval_;
+    // Whether the running Quick Clean asks before it removes.
+    bool asksFirst_ = true;
+    Preferences& preferences_;
     // Tells a late progress report of an earlier Quick Clean from the current one's.
     quint64 cleanRun_ = 0;
     PurgeMemory purgeMemory_;

@@ -12,6 +12,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<QString> counted(const char* format, qsizetype count)
@@ -73,24 +75,34 @@ void PrivacyState::clearPrivacyItems(const QList<PrivacyItem>& items)
     QSet<QUuid> ids;
     for (const PrivacyItem& item : items)
         ids.insert(item.id);
-    Continuations::whenFinished(browsers_->clear(items), this, [this, ids](std::optional<PrivacyClearOutcome> answer) {
+    Continuations::whenFinished(browsers_->clear(items), this, [this, ids, items](std::optional<PrivacyClearOutcome> answer) {
         const PrivacyClearOutcome outcome = answer.value_or(PrivacyClearOutcome{});
         // Every given item leaves the list, also those whose paths failed or
         // were refused: a rescan lists them again.
         QList<PrivacyItem> kept = items_;
         kept.removeIf([&](const PrivacyItem& item) { return ids.contains(item.id); });
         publish(this, items_, std::move(kept), Field::privacyItems);
+        QStringList problems;
         if (!outcome.failedURLs.isEmpty())
-            publish(this, error_,
-                   counted(QT_TRANSLATE_NOOP("Localizable", "%lld item(s) could not be moved to the Trash."),
-                           outcome.failedURLs.size()),
-                   Field::privacyError);
+            problems << *counted(QT_TRANSLATE_NOOP("Localizable", "%lld item(s) could not be moved to the Trash."),
+                                 outcome.failedURLs.size());
         else if (!outcome.protectedURLs.isEmpty())
-            publish(this, error_,
-                   counted(QT_TRANSLATE_NOOP("Localizable", "%lld item(s) were left in place because they are "
-                                                            "protected or excluded from cleanup."),
-                           outcome.protectedURLs.size()),
-                   Field::privacyError);
+            problems << *counted(QT_TRANSLATE_NOOP("Localizable", "%lld item(s) were left in place because they are "
+                                                                  "protected or excluded from cleanup."),
+                                 outcome.protectedURLs.size());
+        // Each browser that ran and kept its data, once, in list order.
+        const QSet<QString> inUse(outcome.inUseURLs.cbegin(), outcome.inUseURLs.cend());
+        QList<PrivacyItem::Browser> running;
+        for (const PrivacyItem& item : items) {
+            const bool left = std::any_of(item.paths.cbegin(), item.paths.cend(),
+                                          [&](const QString& path) { return inUse.contains(path); });
+            if (left && !running.contains(item.browser))
+                running.append(item.browser);
+        }
+        for (const PrivacyItem::Browser browser : running)
+            problems << PrivacyBrowsers::quitToCleanText(browser);
+        if (!problems.isEmpty())
+            publish(this, error_, std::optional<QString>(problems.join(QLatin1Char('\n'))), Field::privacyError);
         logger_.log(QStringLiteral("Cleared browser privacy data, freed ") +
                         ByteCountFormatter::string(outcome.freedBytes),
                     LogLevel::info, QStringLiteral("clearPrivacyItems(_:)"));

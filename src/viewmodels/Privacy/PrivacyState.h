@@ -53,7 +53,9 @@ public:
     // Scans the browsers; nothing while a scan runs.
     void scanPrivacy();
     // Moves the paths of `items` to the Trash; every given item leaves the
-    // list when the service answers, whatever became of its paths.
+    // list when the service answers, whatever became of its paths. The
+    // problem text names failed or refused paths, then says "Quit <browser>
+    // to clean its data" for each browser whose data stayed because it ran.
     void clearPrivacyItems(const QList<PrivacyItem>& items);
 
     const QList<SystemPrivacyItem>& systemPrivacyItems() const { return systemItems_; }

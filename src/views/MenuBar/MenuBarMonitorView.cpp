@@ -6,6 +6,7 @@
 #include "platform/PercentFormatter.h"
 #include "platform/Preferences.h"
 #include "services/SystemMonitor/SystemMonitor.h"
+#include "viewmodels/AppState.h"
 #include "viewmodels/MenuBar/MenuBarActionsModel.h"
 #include "views/MenuBar/MenuBarMetric.h"
 #include "views/Shell/WindowOpener.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -66,6 +68,34 @@ QString quickCleanProgressText(const MenuBarActionsModel::QuickCleanProgress& pr
     return Localizable::filled(progress.itemCount == 1 ? Localizable::tr("Removing %lld item… %@")
                                                        : Localizable::tr("Removing %lld items… %@"),
                                {QString::number(progress.itemCount), PercentFormatter::string(progress.fraction)});
+}
+
+Confirmer::Question quickCleanQuestion(const QList<CleanableItem>& items)
+{
+    QStringList lines{Localizable::tr("Quick Clean will permanently delete:")};
+    bool emptiesTrash = false;
+    for (const CleaningCategory category : MenuBarActionsModel::quickCleanCategories()) {
+        qsizetype count = 0;
+        qint64 bytes = 0;
+        for (const CleanableItem& item : items) {
+            if (item.category == category) {
+                ++count;
+                bytes += item.size;
+            }
+        }
+        if (count == 0)
+            continue;
+        emptiesTrash = emptiesTrash || category == CleaningCategory::trashBins;
+        const QByteArray name = CleaningCategories::rawValue(category).toUtf8();
+        lines << Localizable::filled(count == 1 ? Localizable::tr("%@ — %lld item, %@")
+                                                : Localizable::tr("%@ — %lld items, %@"),
+                                     {Localizable::tr(name.constData()), QString::number(count),
+                                      ByteCountFormatter::string(bytes)});
+    }
+    if (emptiesTrash)
+        lines << Localizable::tr("The Trash will be emptied; files in it can't be recovered.");
+    return {AppState::cleanConfirmationTitle(items), lines.join(QLatin1Char('\n')),
+            Localizable::tr("Delete Permanently"), Localizable::tr("Cancel"), true};
 }
 
 }  // namespace MenuBarPanel
@@ -166,7 +196,8 @@ MenuBarMonitorView::MenuBarMonitorView(QWidget* parent) : MenuBarMonitorView(Opt
 MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     : QWidget(parent), monitor_(options.monitor ? *options.monitor : SystemMonitor::shared()),
       actions_(options.actions ? std::move(options.actions) : MenuBarActionsModel::make()),
-      preferences_(options.preferences ? *options.preferences : Preferences::standard())
+      preferences_(options.preferences ? *options.preferences : Preferences::standard()),
+      confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard())
 {
     setObjectName(QStringLiteral("menubar.panel"));
     setFixedWidth(panelWidth);
@@ -319,4 +350,28 @@ void MenuBarMonitorView::refreshActions()
     status_->setText(progress ? MenuBarPanel::quickCleanProgressText(*progress)
                               : actions_->statusMessage().value_or(QString()));
     status_->setVisible(progress || actions_->statusMessage());
+    askBeforeRemoval();
+}
+
+void MenuBarMonitorView::askBeforeRemoval()
+{
+    const std::optional<QList<CleanableItem>>& pending = actions_->pendingRemoval();
+    if (!pending || asking_)
+        return;
+    asking_ = true;
+    // A popup takes every click and key while it is open, so an alert over
+    // it could not be answered: the popup closes and the alert stands alone.
+    QWidget* parent = this;
+    if (window() != this && window()->windowType() == Qt::Popup) {
+        window()->close();
+        parent = nullptr;
+    }
+    // The model outlives the panel while it waits; the answer goes to it
+    // whether or not the panel is still there.
+    confirmer_.ask(parent, MenuBarPanel::quickCleanQuestion(*pending),
+                   [self = QPointer<MenuBarMonitorView>(this), model = actions_](bool confirmed) {
+                       if (self)
+                           self->asking_ = false;
+                       model->answerRemoval(confirmed);
+                   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/MenuBar/MenuBarActionsModel.h"
+#include "views/Components/Confirmer.h"
 
 #include <QHash>
 #include <QWidget>
@@ -30,6 +31,9 @@ QString fanDetail(std::optional<int> rpm);
 // Where a running Quick Clean is: "Scanning User Cache (2 of 3)…" or
 // "Removing 120 items… 45%".
 QString quickCleanProgressText(const MenuBarActionsModel::QuickCleanProgress& progress);
+// The question before a Quick Clean deletes `items` for good: their size,
+// and per category how many and how much; a Trash to be emptied is said.
+Confirmer::Question quickCleanQuestion(const QList<CleanableItem>& items);
 
 }  // namespace MenuBarPanel
 
@@ -50,6 +54,8 @@ public:
         std::function<void()> openMainWindow{};
         // "Quit Sorvane"; the application's quit when empty.
         std::function<void()> quit{};
+        // Asks before a Quick Clean deletes; Confirmer::standard() when null.
+        Confirmer* confirmer = nullptr;
     };
 
     explicit MenuBarMonitorView(QWidget* parent = nullptr);
@@ -69,11 +75,15 @@ public:
 private:
     void refreshFigures();
     void refreshActions();
+    void askBeforeRemoval();
 
     SystemMonitor& monitor_;
     std::shared_ptr<MenuBarActionsModel> actions_;
     Preferences& preferences_;
+    Confirmer& confirmer_;
     bool figuresPending_ = false;
+    // A question about the model's pending removal is open.
+    bool asking_ = false;
     QPushButton* freeRam_;
     QPushButton* quickClean_;
     QLabel* status_;

@@ -5,6 +5,8 @@
 #include "services/AIAdvisor/AIAdvisorItems.h"
 #include "views/Privacy/PrivacyCleanPresenter.h"
 
+#include <algorithm>
+
 namespace P = PrivacyCleanPresenter;
 using PrivacyPageParts::ItemRow;
 using PrivacyPageParts::SectionLine;
@@ -42,6 +44,12 @@ void PrivacyCleanView::fillRows(const QList<PrivacyItem>& shown)
         auto* section = new SectionLine(P::sectionIcon(browser), tint, PrivacyBrowsers::displayName(browser),
                                         ByteCountFormatter::string(PrivacyPageParts::totalSize(items)), listBody());
         section->setObjectName(QStringLiteral("browserPrivacy.section.") + PrivacyBrowsers::rawValue(browser));
+        // A browser that ran when its data were found keeps writing to them:
+        // they cannot be ticked until it quits and the list is scanned again.
+        const bool running = std::any_of(items.cbegin(), items.cend(),
+                                         [](const PrivacyItem& item) { return item.browserRunning; });
+        if (running)
+            section->setNote(PrivacyBrowsers::quitToCleanText(browser));
         addSection(section);
         for (const PrivacyItem& item : items) {
             ItemRow::Content content;
@@ -53,9 +61,10 @@ void PrivacyCleanView::fillRows(const QList<PrivacyItem>& shown)
             if (item.logsOut)
                 content.warning = P::warningText(item.kind);
             content.sizeText = ByteCountFormatter::string(item.size);
-            addRow(std::move(content), item.id,
-                   QStringLiteral("browserPrivacy.row.") + PrivacyBrowsers::rawValue(browser) + QLatin1Char('.') +
-                       PrivacyKinds::rawValue(item.kind));
+            ItemRow* row = addRow(std::move(content), item.id,
+                                  QStringLiteral("browserPrivacy.row.") + PrivacyBrowsers::rawValue(browser) +
+                                      QLatin1Char('.') + PrivacyKinds::rawValue(item.kind));
+            row->setEnabled(!item.browserRunning);
         }
     }
 }

@@ -156,7 +156,7 @@ void PrivacyPage::addSection(SectionLine* section)
     listLayout_->addWidget(section);
 }
 
-void PrivacyPage::addRow(ItemRow::Content content, const QUuid& id, const QString& objectName)
+ItemRow* PrivacyPage::addRow(ItemRow::Content content, const QUuid& id, const QString& objectName)
 {
     content.advice = adviceFor(id);
     content.context = look_.context;
@@ -166,6 +166,7 @@ void PrivacyPage::addRow(ItemRow::Content content, const QUuid& id, const QStrin
     rows_.append(row);
     rowIds_.append(id);
     listLayout_->addWidget(row);
+    return row;
 }
 
 void PrivacyPage::refreshSelection()

@@ -117,7 +117,7 @@ protected:
 
     void addSection(PrivacyPageParts::SectionLine* section);
     // A row for `id`, ticked as the selection says, named `objectName`.
-    void addRow(PrivacyPageParts::ItemRow::Content content, const QUuid& id, const QString& objectName);
+    PrivacyPageParts::ItemRow* addRow(PrivacyPageParts::ItemRow::Content content, const QUuid& id, const QString& objectName);
     // The advice for `id`, if any.
     std::optional<AIAdvice> adviceFor(const QUuid& id) const;
     // The advice per item id.

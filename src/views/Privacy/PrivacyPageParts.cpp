@@ -20,7 +20,9 @@ SectionLine::SectionLine(const QString& symbol, Design::AdaptiveColor tint, cons
                          const QString& sizeText, QWidget* parent)
     : QWidget(parent)
 {
-    auto* row = Design::row(8, this, {4, 10, 8, 4});
+    auto* column = Design::column(4, this, {4, 10, 8, 4});
+    auto* row = Design::row(8);
+    column->addLayout(row);
     row->addWidget(new Design::SymbolView(symbol, tint, 14, this));
     title_ = new Design::ToneLabel(title, 13, QFont::DemiBold, Design::TextTone::primary(), this);
     size_ = new Design::ToneLabel(sizeText, 12, QFont::Normal, Design::TextTone::secondary(), this);
@@ -37,6 +39,23 @@ QString SectionLine::title() const
 QString SectionLine::sizeText() const
 {
     return size_->text();
+}
+
+void SectionLine::setNote(const QString& note)
+{
+    if (note_) {
+        note_->setText(note);
+        return;
+    }
+    auto* line = new QWidget(this);
+    auto* noteRow = Design::row(4, line, {22, 0, 0, 0});
+    noteRow->addWidget(new Design::SymbolView(QStringLiteral("exclamationmark.triangle.fill"), Design::Tint::orange, 11,
+                                              line));
+    note_ = new Design::ToneLabel(note, 11, QFont::Normal, Design::TextTone::of(Design::Tint::orange), line);
+    note_->setObjectName(QStringLiteral("privacy.section.note"));
+    noteRow->addWidget(note_);
+    noteRow->addStretch(1);
+    static_cast<QBoxLayout*>(layout())->addWidget(line);
 }
 
 ItemRow::ItemRow(Content content, bool checked, std::function<void(bool)> onToggle, QWidget* parent)

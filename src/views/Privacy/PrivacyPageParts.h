@@ -23,7 +23,8 @@ class ToneLabel;
 // a section's header line, a ticked row and the scanning state. Texts from outside are plain text.
 namespace PrivacyPageParts {
 
-// A section's header line: a symbol in a tint, the name, the size at the end.
+// A section's header line: a symbol in a tint, the name, the size at the
+// end; below it, an optional note on why the section cannot be cleared.
 class SectionLine : public QWidget {
     Q_OBJECT
 public:
@@ -32,10 +33,15 @@ public:
 
     QString title() const;
     QString sizeText() const;
+    // Shows `note` under the line (plain text, with a warning sign).
+    void setNote(const QString& note);
+    // The note's label, or null.
+    QLabel* noteLabel() const { return note_; }
 
 private:
     QLabel* title_;
     QLabel* size_;
+    QLabel* note_ = nullptr;
 };
 
 // One row: a check box in the row's tint, the kind's tile, the name, an

@@ -8,7 +8,10 @@
 #include <QDir>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -354,4 +357,157 @@ TEST_F(PrivacyCleanServiceTest, OnTheDesktopTheBrowsersAreFoundInTheirXdgFolders
               QStringList{desktop.cache() + QStringLiteral("/mozilla/firefox/abcd.default-release/cache2")});
     EXPECT_EQ(find(items, Browser::firefox, Kind::cookies)->paths,
               QStringList{firefox + QStringLiteral("/abcd.default-release/cookies.sqlite")});
+}
+
+namespace {
+
+// A child process that holds an fcntl write lock on a file, as a running
+// Firefox holds its profile's ".parentlock", until this object goes.
+class HeldLock {
+public:
+    explicit HeldLock(const QString& path)
+    {
+        const QByteArray file = QFile::encodeName(path);  // before the fork: the child only makes system calls
+        int ready[2];
+        int stay[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(stay, O_CLOEXEC) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(stay[1]);
+            const int fd = ::open(file.constData(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &answer, 1) == 1) {
+                char ignored;
+                while (::read(stay[0], &ignored, 1) > 0) {
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stay[0]);
+        stay_ = stay[1];
+        char answer = 'n';
+        held_ = child_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~HeldLock()
+    {
+        if (stay_ >= 0)
+            ::close(stay_);  // the child reads the end and leaves, and its lock goes with it
+        if (child_ > 0)
+            ::waitpid(child_, nullptr, 0);
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    pid_t child_ = -1;
+    int stay_ = -1;
+    bool held_ = false;
+};
+
+}  // namespace
+
+// A running browser keeps writing to its data, so they stay: at scan time
+// its items say so, and a clear leaves them in place, also when the browser
+// started after the scan. Only a lock of a live process of this machine
+// counts.
+TEST_F(PrivacyCleanServiceTest, ARunningBrowsersDataStayInPlace)
+{
+    const DesktopHome desktop(home());
+    const QString hostName = QStringLiteral("desk-top-7");  // a host name may hold dashes itself
+    const int live = 4242;
+    const int gone = 4243;
+    const auto chromeLock = [&](const QString& target) {
+        Fixture::makeLink(target, desktop.config() + QStringLiteral("/google-chrome/SingletonLock"));
+    };
+    const QString profile = home() + QStringLiteral("/.mozilla/firefox/abcd.default-release");
+    const auto firefoxLink = [&](const QString& target) { Fixture::makeLink(target, profile + QStringLiteral("/lock")); };
+    const auto parentLock = [&] { Fixture::writeFile(profile + QStringLiteral("/.parentlock"), 0); };
+
+    struct Case {
+        const char* what;
+        Browser browser;
+        std::function<void()> lock;
+        bool holdParentLock;
+        bool running;
+    };
+    const Case cases[] = {
+        {"Chrome: a live process here", Browser::chrome,
+         [&] { chromeLock(hostName + QLatin1Char('-') + QString::number(live)); }, false, true},
+        {"Chrome: the process is gone", Browser::chrome,
+         [&] { chromeLock(hostName + QLatin1Char('-') + QString::number(gone)); }, false, false},
+        {"Chrome: another machine's process", Browser::chrome,
+         [&] { chromeLock(QStringLiteral("laptop-") + QString::number(live)); }, false, false},
+        {"Chrome: no lock", Browser::chrome, [] {}, false, false},
+        {"Firefox: a live process here", Browser::firefox,
+         [&] { firefoxLink(QStringLiteral("127.0.1.1:+") + QString::number(live)); }, false, true},
+        {"Firefox: the process is gone", Browser::firefox,
+         [&] { firefoxLink(QStringLiteral("127.0.1.1:+") + QString::number(gone)); }, false, false},
+        {"Firefox: another machine's process", Browser::firefox,
+         [&] { firefoxLink(QStringLiteral("192.0.2.1:+") + QString::number(live)); }, false, false},
+        {"Firefox: .parentlock held by another process, its link stale", Browser::firefox,
+         [&] {
+             parentLock();
+             firefoxLink(QStringLiteral("127.0.1.1:+") + QString::number(gone));
+         },
+         true, true},
+        {"Firefox: .parentlock held by no one", Browser::firefox, parentLock, false, false},
+        {"Firefox: no lock", Browser::firefox, [] {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture::resetDir(home());
+        Fixture::resetDir(systemRoot());
+        Fixture::makeDir(systemRoot() + QStringLiteral("/proc/") + QString::number(live));
+        const QString data = c.browser == Browser::chrome ? desktop.config() + QStringLiteral("/google-chrome/Default/History")
+                                                          : profile + QStringLiteral("/cookies.sqlite");
+        Fixture::writeFile(data, 4096);
+        PrivacyCleanService::Options given = options();
+        given.hostName = hostName;
+        PrivacyCleanService service(given);
+
+        // Found before the browser started; then found again while it runs.
+        const QList<PrivacyItem> before = service.scan().result();
+        ASSERT_EQ(before.size(), 1);
+        EXPECT_FALSE(before[0].browserRunning);
+        c.lock();
+        std::optional<HeldLock> holder;
+        if (c.holdParentLock) {
+            holder.emplace(profile + QStringLiteral("/.parentlock"));
+            ASSERT_TRUE(holder->held());
+        }
+        const QList<PrivacyItem> now = service.scan().result();
+        ASSERT_EQ(now.size(), 1);
+        EXPECT_EQ(now[0].browserRunning, c.running);
+
+        LogCapture log;
+        const PrivacyClearOutcome outcome = service.clear(before).result();
+        EXPECT_EQ(Fixture::exists(data), c.running);
+        EXPECT_TRUE(outcome.failedURLs.isEmpty());
+        EXPECT_TRUE(outcome.protectedURLs.isEmpty());
+        if (c.running) {
+            EXPECT_EQ(outcome.inUseURLs, QStringList{data});
+            EXPECT_TRUE(outcome.clearedURLs.isEmpty());
+            EXPECT_EQ(outcome.freedBytes, 0);
+            EXPECT_EQ(log.messages(QStringLiteral("clear(items:)")),
+                      QStringList{QStringLiteral("Leaving data of running ") + PrivacyBrowsers::displayName(c.browser) +
+                                  QStringLiteral(" in place: ") + data});
+        } else {
+            EXPECT_EQ(outcome.clearedURLs, QStringList{data});
+            EXPECT_TRUE(outcome.inUseURLs.isEmpty());
+        }
+    }
 }

@@ -1,6 +1,8 @@
 #include "viewmodels/AppStateTestSupport.h"
 #include "viewmodels/MenuBar/MenuBarActionsModel.h"
 
+#include "platform/Preferences.h"
+
 #include <QTest>
 
 namespace {
@@ -9,6 +11,11 @@ using Outcome = MenuBarActionsModel::MaintenanceOutcome;
 
 class MenuBarActionsModelTest : public FixtureTest {
 protected:
+    void SetUp() override
+    {
+        FixtureTest::SetUp();
+        preferences = std::make_unique<Preferences>(scratch() + QStringLiteral("/preferences.json"));
+    }
     std::shared_ptr<MenuBarActionsModel> make()
     {
         auto scanFake = std::make_unique<FakeScanService>();
@@ -19,6 +26,7 @@ protected:
         options.scanService = std::move(scanFake);
         options.cleaningService = std::move(cleanFake);
         options.homeDirectory = home();
+        options.preferences = preferences.get();
         options.purgeMemory = [this]() -> std::optional<QFuture<Outcome>> {
             ++purges;
             if (!hasPurgeTask)
@@ -45,6 +53,7 @@ protected:
         return made;
     }
 
+    std::unique_ptr<Preferences> preferences;
     FakeScanService* scanner = nullptr;
     FakeCleaningService* cleaner = nullptr;
     bool hasPurgeTask = true;
@@ -151,6 +160,8 @@ TEST_F(MenuBarActionsModelTest, QuickCleanRemovesThePreselectedItemsOfThreeCateg
         {"a refused administrator prompt removes nothing", {junk}, {}, {}, result(0, 0, {junk}), result(0, 0),
          QStringLiteral("Nothing could be removed.")},
     };
+    // Without asking first, as with "Confirm before deleting files" off.
+    preferences->setBool(MenuBarActionsModel::confirmBeforeDeleteKey, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::shared_ptr<MenuBarActionsModel> model = make();
@@ -178,6 +189,72 @@ TEST_F(MenuBarActionsModelTest, QuickCleanRemovesThePreselectedItemsOfThreeCateg
             EXPECT_EQ(paths(cleaned[0]), expected);
         }
         EXPECT_EQ(cleaner->adminCalls.size(), c.admin ? 1u : 0u);
+    }
+}
+
+// Quick Clean deletes for good: unless "Confirm before deleting files" is
+// off, it holds what it found until it is told to go on, and removes nothing
+// on Cancel.
+TEST_F(MenuBarActionsModelTest, QuickCleanWaitsForAnAnswerUnlessTheSettingIsOff)
+{
+    struct Case {
+        const char* what;
+        std::optional<bool> setting;  // absent: never set
+        std::optional<bool> answer;   // absent: not asked
+        std::optional<QString> message;
+    };
+    const Case cases[] = {
+        {"never set counts as on; Cancel", std::nullopt, false, std::nullopt},
+        {"on; confirmed", true, true, QStringLiteral("Freed 3 KB.")},
+        {"on; Cancel", true, false, std::nullopt},
+        {"off: removes at once", false, std::nullopt, QStringLiteral("Freed 3 KB.")},
+    };
+    const CleanableItem junk = item(QStringLiteral("junk"), true, CleaningCategory::systemJunk);
+    const CleanableItem unselected = item(QStringLiteral("webstorage"), false, CleaningCategory::userCache);
+    const CleanableItem cache = item(QStringLiteral("cache"), true, CleaningCategory::userCache);
+    const CleanableItem trash = item(QStringLiteral("trash"), true, CleaningCategory::trashBins);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.setting)
+            preferences->setBool(MenuBarActionsModel::confirmBeforeDeleteKey, *c.setting);
+        else
+            preferences->remove(MenuBarActionsModel::confirmBeforeDeleteKey);
+        std::shared_ptr<MenuBarActionsModel> model = make();
+        answerScans({junk}, {unselected, cache}, {trash});
+        QList<QList<CleanableItem>> cleaned;
+        cleaner->autoClean = [&](const QList<CleanableItem>& items) {
+            cleaned.append(items);
+            CleaningResult result;
+            result.freedSpace = 3000;
+            result.itemsCleaned = int(items.size());
+            return result;
+        };
+        model->quickClean();
+        flushEvents();
+        if (c.answer) {
+            ASSERT_TRUE(model->pendingRemoval());
+            EXPECT_EQ(paths(*model->pendingRemoval()), paths({junk, cache, trash}));
+            EXPECT_TRUE(cleaned.isEmpty());
+            EXPECT_TRUE(model->isQuickCleaning());
+            EXPECT_FALSE(model->quickCleanProgress());
+            EXPECT_FALSE(model->statusMessage());
+            model->freeRAM();  // still one action at a time
+            EXPECT_EQ(purges, 0);
+            model->answerRemoval(*c.answer);
+            flushEvents();
+        }
+        EXPECT_FALSE(model->pendingRemoval());
+        EXPECT_FALSE(model->isQuickCleaning());
+        EXPECT_EQ(model->statusMessage(), c.message);
+        const bool removes = !c.answer || *c.answer;
+        ASSERT_EQ(cleaned.size(), removes ? 1 : 0);
+        if (removes) {
+            EXPECT_EQ(paths(cleaned[0]), paths({junk, cache, trash}));
+        }
+        // A late second answer changes nothing.
+        model->answerRemoval(true);
+        flushEvents();
+        EXPECT_EQ(cleaned.size(), removes ? 1 : 0);
     }
 }
 

@@ -35,17 +35,9 @@ public:
     ConfirmSheet() : FilesSheet(QStringLiteral("confirm"))
     {
         page().filesView()->requestBulkRemoval();
-        const Confirmer::Question question = confirmer.questions.last();
-        alert_ = new Design::Alert(question.title, question.message,
-                                   {{question.confirm, Design::Alert::Role::destructive},
-                                    {question.cancel, Design::Alert::Role::cancel}},
-                                   this);
+        alert_ = Gallery::questionAlert(confirmer.questions.last(), this);
         // The window system frames and dims a sheet; here a scrim and a border stand in.
         scrim_ = new Scrim(this);
-        alert_->setWindowFlags(Qt::Widget);
-        alert_->setAutoFillBackground(true);
-        alert_->adjustSize();
-        alert_->show();
     }
 
 protected:

@@ -9,6 +9,8 @@
 #include "support/TestEnvironment.h"
 #include "viewmodels/AppStateTestSupport.h"
 #include "viewmodels/MenuBar/MenuBarActionsModel.h"
+#include "views/Components/FakeConfirmer.h"
+#include "views/design/Alert.h"
 #include "views/design/Tokens.h"
 
 #include <QBoxLayout>
@@ -70,13 +72,17 @@ public:
         setPalette(shade);
         setFixedSize(248, 476);
         auto* panel = new MenuBarMonitorView({.monitor = monitor_.get(), .actions = model, .preferences = &preferences_,
-                                              .openMainWindow = [] {}, .quit = [] {}},
+                                              .openMainWindow = [] {}, .quit = [] {}, .confirmer = &confirmer_},
                                              this);
         panel->setGeometry(0, 0, MenuBarMonitorView::panelWidth, 476);
+        // The panel asked before the removal; the person said yes.
+        confirmer_.answer(true);
+        flushEvents();
     }
     ~PopoverSheet() override { monitor_->stop(owner_); }
 
 private:
+    FakeConfirmer confirmer_;
     Preferences preferences_;
     QDateTime now_ = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
     std::unique_ptr<SystemMonitor> monitor_;
@@ -110,7 +116,42 @@ protected:
     }
 };
 
+// The question before a Quick Clean deletes for good, standing on its own
+// as it does once the popup has closed.
+class QuickCleanQuestionSheet : public QWidget {
+public:
+    QuickCleanQuestionSheet()
+    {
+        const QList<CleanableItem> found{
+            makeItem(QStringLiteral("/fixture/junk.log"), 1'200'000, CleaningCategory::systemJunk),
+            makeItem(QStringLiteral("/fixture/cache/a"), 410'000'000, CleaningCategory::userCache),
+            makeItem(QStringLiteral("/fixture/cache/b"), 96'500'000, CleaningCategory::userCache),
+            makeItem(QStringLiteral("/fixture/Trash/beach copy.jpg"), 3'400'000, CleaningCategory::trashBins)};
+        alert_ = Gallery::questionAlert(MenuBarPanel::quickCleanQuestion(found), this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        alert_->move((width() - alert_->width()) / 2, (height() - alert_->height()) / 2);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        // The desktop behind it, and the border the window system would draw.
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x5A, 0x6B, 0x7D));
+        painter.setPen(QColor(128, 128, 128, 140));
+        painter.drawRect(alert_->geometry().adjusted(-1, -1, 0, 0));
+    }
+
+private:
+    Design::Alert* alert_;
+};
+
 }  // namespace
 
+SORVANE_GALLERY_PAGE(QStringLiteral("menubar-quick-clean-question"), [] { return std::make_unique<QuickCleanQuestionSheet>(); },
+                     QSize(560, 300));
 SORVANE_GALLERY_PAGE(QStringLiteral("menubar-popover"), [] { return std::make_unique<PopoverSheet>(); }, QSize(248, 476));
 SORVANE_GALLERY_PAGE(QStringLiteral("menubar-tray-icons"), [] { return std::make_unique<TrayIconSheet>(); }, QSize(880, 160));

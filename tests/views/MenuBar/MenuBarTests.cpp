@@ -5,10 +5,14 @@
 #include "platform/Notifier.h"
 #include "platform/Preferences.h"
 #include "platform/SystemRoot.h"
+#include "platform/Trash.h"
 #include "services/SystemMonitor/SystemMonitor.h"
+#include "support/DesktopHome.h"
 #include "support/Fixture.h"
 #include "viewmodels/AppStateTestSupport.h"
 #include "viewmodels/MenuBar/MenuBarActionsModel.h"
+#include "views/Components/FakeConfirmer.h"
+#include "views/design/Alert.h"
 #include "views/design/ThemeManager.h"
 
 #include <QComboBox>
@@ -282,6 +286,9 @@ TEST_F(MenuBarTest, QuickCleanSaysWhereItIs)
     actions.scanService = std::move(scanFake);
     actions.cleaningService = std::move(cleanFake);
     actions.homeDirectory = home();
+    // Straight from the scans to the removal, without the question.
+    preferences->setBool(MenuBarActionsModel::confirmBeforeDeleteKey, false);
+    actions.preferences = preferences.get();
     MenuBarMonitorView panel({.monitor = &monitor, .actions = MenuBarActionsModel::make(std::move(actions)),
                               .preferences = preferences.get(), .openMainWindow = [] {}, .quit = [] {}});
     panel.show();
@@ -315,4 +322,157 @@ TEST_F(MenuBarTest, QuickCleanSaysWhereItIs)
     flushEvents();
     EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Freed 3 KB."));
     EXPECT_TRUE(panel.quickCleanButton()->isEnabled());
+}
+
+// The question names what goes for good, per category, and its size; an
+// emptied Trash is said in so many words.
+TEST(MenuBarQuickCleanQuestionTest, NamesWhatIsDeletedForGood)
+{
+    const auto made = [](const char* name, qint64 size, CleaningCategory category) {
+        return makeItem(QStringLiteral("/fixture/") + QLatin1String(name), size, category);
+    };
+    struct Case {
+        const char* what;
+        QList<CleanableItem> items;
+        QString title;
+        QString message;
+    };
+    const Case cases[] = {
+        {"caches and the Trash",
+         {made("a", 1'000'000, CleaningCategory::userCache), made("b", 500'000, CleaningCategory::trashBins),
+          made("c", 2'000'000, CleaningCategory::userCache)},
+         QStringLiteral("Permanently delete 3.5 MB?"),
+         QStringLiteral("Quick Clean will permanently delete:\n"
+                        "User Cache — 2 items, 3 MB\n"
+                        "Trash Bins — 1 item, 500 KB\n"
+                        "The Trash will be emptied; files in it can't be recovered.")},
+        {"no Trash", {made("log", 4'000, CleaningCategory::systemJunk)}, QStringLiteral("Permanently delete 4 KB?"),
+         QStringLiteral("Quick Clean will permanently delete:\nSystem Junk — 1 item, 4 KB")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Confirmer::Question question = MenuBarPanel::quickCleanQuestion(c.items);
+        EXPECT_EQ(question.title, c.title);
+        EXPECT_EQ(question.message, c.message);
+        EXPECT_EQ(question.confirm, QStringLiteral("Delete Permanently"));
+        EXPECT_EQ(question.cancel, QStringLiteral("Cancel"));
+        EXPECT_TRUE(question.destructive);
+    }
+}
+
+// What the Duplicate Finder has just moved to the Trash is recoverable: a
+// Quick Clean from the tray deletes it for good only after the person said
+// so, unless "Confirm before deleting files" is off. The real scanner and
+// engine, on the desktop's Trash.
+TEST_F(MenuBarTest, QuickCleanAsksBeforeItEmptiesTheTrash)
+{
+    const DesktopHome desktop(home());
+    struct Case {
+        const char* what;
+        std::optional<bool> setting;  // absent: never set
+        std::optional<bool> answer;   // absent: not asked
+        bool removed;
+    };
+    const Case cases[] = {
+        {"never set: asks, and Cancel leaves the Trash", std::nullopt, false, false},
+        {"on: asks, and the answer deletes", true, true, true},
+        {"off: deletes without asking", false, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture::resetDir(home());
+        const QString copy = home() + QStringLiteral("/Pictures/beach copy.jpg");
+        Fixture::writeFile(copy, 300'000);
+        const Trash trash(home());
+        ASSERT_TRUE(trash.moveToTrash(copy).ok());
+        const QString trashed = trash.folder() + QStringLiteral("/beach copy.jpg");
+        ASSERT_TRUE(Fixture::exists(trashed));
+        if (c.setting)
+            preferences->setBool(MenuBarActionsModel::confirmBeforeDeleteKey, *c.setting);
+        else
+            preferences->remove(MenuBarActionsModel::confirmBeforeDeleteKey);
+
+        FakeConfirmer confirmer;
+        MenuBarActionsModel::Options actions;
+        actions.homeDirectory = home();
+        actions.preferences = preferences.get();
+        MenuBarMonitorView panel({.monitor = &monitor, .actions = MenuBarActionsModel::make(std::move(actions)),
+                                  .preferences = preferences.get(), .openMainWindow = [] {}, .quit = [] {},
+                                  .confirmer = &confirmer});
+        panel.show();
+        QTest::mouseClick(panel.quickCleanButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return confirmer.asked > 0 || !panel.actions()->isQuickCleaning(); }, 30000));
+        EXPECT_EQ(confirmer.asked, c.answer ? 1 : 0);
+        if (c.answer) {
+            EXPECT_EQ(confirmer.last.title.left(19), QStringLiteral("Permanently delete "));
+            EXPECT_TRUE(confirmer.last.message.contains(QStringLiteral("Trash Bins — 1 item, ")));
+            EXPECT_TRUE(confirmer.last.message.endsWith(
+                QStringLiteral("The Trash will be emptied; files in it can't be recovered.")));
+            EXPECT_TRUE(confirmer.last.destructive);
+            EXPECT_TRUE(Fixture::exists(trashed)) << "nothing goes before the answer";
+            EXPECT_FALSE(panel.quickCleanButton()->isEnabled());
+            confirmer.answer(*c.answer);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.actions()->isQuickCleaning(); }, 30000));
+        }
+        EXPECT_EQ(Fixture::exists(trashed), !c.removed);
+        EXPECT_EQ(panel.statusLabel()->isVisible(), c.removed);
+        if (c.removed) {
+            EXPECT_TRUE(panel.statusLabel()->text().startsWith(QStringLiteral("Freed ")));
+        }
+        EXPECT_TRUE(panel.quickCleanButton()->isEnabled());
+    }
+}
+
+// A popup takes every click while it is open: the question closes it and
+// stands on its own, Cancel its default button.
+TEST_F(MenuBarTest, TheQuestionLeavesThePopupAndCancelIsItsDefault)
+{
+    FakeScanService* scanner = nullptr;
+    FakeCleaningService* cleaner = nullptr;
+    MenuBarController::Options options;
+    options.monitor = &monitor;
+    options.preferences = preferences.get();
+    options.trayAvailable = [] { return false; };
+    options.makeActions = [&] {
+        auto scanFake = std::make_unique<FakeScanService>();
+        auto cleanFake = std::make_unique<FakeCleaningService>();
+        scanner = scanFake.get();
+        cleaner = cleanFake.get();
+        scanner->answers[CleaningCategory::systemJunk] = {};
+        scanner->answers[CleaningCategory::userCache] = {};
+        scanner->answers[CleaningCategory::trashBins] = {
+            makeItem(home() + QStringLiteral("/.Trash/report.pdf"), 2000, CleaningCategory::trashBins)};
+        MenuBarActionsModel::Options actions;
+        actions.scanService = std::move(scanFake);
+        actions.cleaningService = std::move(cleanFake);
+        actions.homeDirectory = home();
+        actions.preferences = preferences.get();
+        return MenuBarActionsModel::make(std::move(actions));
+    };
+    MenuBarController bar(std::move(options));
+    bar.togglePopover();
+    ASSERT_TRUE(bar.panel());
+    ASSERT_TRUE(bar.popover()->isVisible());
+    QTest::mouseClick(bar.panel()->quickCleanButton(), Qt::LeftButton);
+    flushEvents();
+
+    EXPECT_FALSE(bar.popover()->isVisible());
+    Design::Alert* alert = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<Design::Alert*>(window); found && found->isVisible())
+            alert = found;
+    }
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->parentWidget(), nullptr);
+    EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("Permanently delete 2 KB?"));
+    ASSERT_EQ(alert->buttons().size(), 2);
+    EXPECT_EQ(alert->buttons()[0]->text(), QStringLiteral("Delete Permanently"));
+    EXPECT_FALSE(alert->buttons()[0]->isDefault());
+    EXPECT_TRUE(alert->buttons()[1]->isDefault());
+    QTest::keyClick(alert, Qt::Key_Return);
+    flushEvents();
+
+    EXPECT_TRUE(cleaner->cleanCalls.empty());
+    EXPECT_FALSE(bar.panel()->actions()->isQuickCleaning());
+    EXPECT_FALSE(bar.panel()->actions()->statusMessage());
 }

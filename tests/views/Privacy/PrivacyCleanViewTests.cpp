@@ -116,6 +116,28 @@ TEST_F(PrivacyCleanViewTest, OnlyCookiesAndSessionsRowsWarn)
     EXPECT_EQ(warnings, (QStringList{"-", "-", "Signs you out of websites", "-", "Closes your open tabs"}));
 }
 
+// A browser that ran when it was scanned says so in its section, and its
+// rows cannot be ticked; the other browsers' rows can.
+TEST_F(PrivacyCleanViewTest, ARunningBrowsersSectionAsksToQuitItAndItsRowsCannotBeTicked)
+{
+    PrivacyItem firefoxCookies = privacyItem(B::firefox, K::cookies);
+    firefoxCookies.browserRunning = true;
+    const QList<PrivacyItem> items{privacyItem(B::chrome, K::caches), firefoxCookies};
+    openWith(items);
+    ASSERT_EQ(page().sections().size(), 2);
+    EXPECT_EQ(page().sections()[0]->noteLabel(), nullptr);
+    ASSERT_NE(page().sections()[1]->noteLabel(), nullptr);
+    EXPECT_EQ(page().sections()[1]->noteLabel()->text(), QStringLiteral("Quit Firefox to clean its data"));
+    EXPECT_TRUE(page().sections()[1]->noteLabel()->isVisibleTo(&page()));
+
+    tick(items[1]);
+    QTest::mouseClick(page().rowFor(items[1].id), Qt::LeftButton);
+    EXPECT_FALSE(page().rowFor(items[1].id)->isChecked());
+    EXPECT_FALSE(clearButtonShown());
+    tick(items[0]);
+    EXPECT_EQ(page().selected(), QSet<QUuid>{items[0].id});
+}
+
 TEST_F(PrivacyCleanViewTest, TheClearButtonAndTheConfirmationWordTheTickedListedItems)
 {
     const QList<PrivacyItem> items{privacyItem(B::safari, K::caches), privacyItem(B::safari, K::history),

@@ -22,7 +22,10 @@ std::unique_ptr<Sheet> laidOut(std::unique_ptr<Sheet> sheet)
 
 SORVANE_GALLERY_PAGE(QStringLiteral("browser-privacy-list"), [] {
     auto sheet = std::make_unique<BrowserSheet>(QStringLiteral("browser-list"));
-    const QList<PrivacyItem> items = sampleBrowserData();
+    QList<PrivacyItem> items = sampleBrowserData();
+    // Firefox is running: its section asks to quit it, its rows are disabled.
+    for (PrivacyItem& item : items)
+        item.browserRunning = item.browser == PrivacyItem::Browser::firefox;
     sheet->bundle().browserPrivacy->autoScan = items;
     sheet->page().show();
     flushEvents();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/AppSection.h"
+#include "views/Components/Confirmer.h"
 
 #include <QSize>
 #include <QString>
@@ -22,6 +23,10 @@
 //   SORVANE_GALLERY_PAGE(name, factory, AppSection::Kind::devCleanup);
 // Window pictures are checked for text and controls that are cut, squeezed
 // or on top of each other (layoutFaults).
+namespace Design {
+class Alert;
+}
+
 namespace Gallery {
 
 using Factory = std::function<std::unique_ptr<QWidget>()>;
@@ -70,6 +75,11 @@ std::unique_ptr<QWidget> onboardingWindow(int page);
 // needs, a scrolling column wider than its room, and two texts on top of
 // each other.
 QStringList layoutFaults(const QWidget& window);
+
+// The alert the standard confirmer opens for `question`, shown as a plain
+// child of `parent` (which places it and draws what the window system
+// would), so that it is in the picture.
+Design::Alert* questionAlert(const Confirmer::Question& question, QWidget* parent);
 
 }  // namespace Gallery
 
