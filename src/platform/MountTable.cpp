@@ -8,24 +8,32 @@ namespace MountTable {
 
 namespace {
 
-// The kernel writes blank, tab, line feed and backslash as "\ooo".
-QString unescaped(const QByteArray& field)
+// The kernel writes blank, tab, line feed and backslash as "\ooo". A field
+// that does not decode to text without a NUL (a broken escape, bytes that are
+// not UTF-8) would name another path than the kernel's: no value.
+std::optional<QString> unescaped(const QByteArray& field)
 {
     QByteArray text;
     text.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field.at(i) == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int value = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok && value < 256) {
-                text.append(char(value));
-                i += 3;
-                continue;
-            }
+        if (field.at(i) != '\\') {
+            text.append(field.at(i));
+            continue;
         }
-        text.append(field.at(i));
+        int value = 0;
+        for (qsizetype k = i + 1; k <= i + 3; ++k) {
+            if (k >= field.size() || field.at(k) < '0' || field.at(k) > '7')
+                return std::nullopt;
+            value = value * 8 + (field.at(k) - '0');
+        }
+        if (value == 0 || value > 0377)
+            return std::nullopt;
+        text.append(char(value));
+        i += 3;
     }
-    return QString::fromUtf8(text);
+    if (text.contains('\0'))
+        return std::nullopt;
+    return Paths::decodeFileName(text.constData(), size_t(text.size()));
 }
 
 }  // namespace
@@ -48,11 +56,12 @@ QList<Entry> parse(const QByteArray& table)
             entry.major = device.at(0).toUInt(&majorOK);
             entry.minor = device.at(1).toUInt(&minorOK);
         }
-        entry.mountPoint = unescaped(fields.at(4));
-        if (!majorOK || !minorOK || !entry.mountPoint.startsWith(QLatin1Char('/')))
+        const std::optional<QString> point = unescaped(fields.at(4));
+        if (!majorOK || !minorOK || !point || !point->startsWith(QLatin1Char('/')))
             continue;
+        entry.mountPoint = *point;
         entry.fileSystemType = fields.at(separator + 1);
-        entry.source = unescaped(fields.at(separator + 2));
+        entry.source = unescaped(fields.at(separator + 2)).value_or(QString());
         entries.append(entry);
     }
     return entries;

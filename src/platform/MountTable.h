@@ -11,7 +11,9 @@
 namespace MountTable {
 
 struct Entry {
-    QString mountPoint;    // octal escapes ("\040") undone
+    QString mountPoint;    // octal escapes ("\040") undone; a line whose
+                           // point decodes to no path (a NUL, a broken
+                           // escape, not UTF-8) is left out
     quint32 major = 0;     // the device of the mounted file system; 0 for
     quint32 minor = 0;     // a file system without a block device of its own
     QByteArray fileSystemType;

@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/MountTable.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
 #include "platform/PlatformLayout.h"
@@ -210,34 +211,6 @@ std::optional<std::pair<QString, QString>> splitTrashedPath(const QString& path,
     return std::nullopt;
 }
 
-// The mount point of a mount-table line (octal escapes undone), when it
-// decodes to a path: a NUL, bytes that are not UTF-8 or a broken escape
-// would name another path than the kernel's.
-std::optional<QString> decodedMountPoint(const QByteArray& escaped)
-{
-    QByteArray point;
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        if (escaped.at(i) != '\\') {
-            point.append(escaped.at(i));
-            continue;
-        }
-        // Three octal digits, as the kernel writes them; a NUL is no path.
-        int value = 0;
-        for (qsizetype k = i + 1; k <= i + 3; ++k) {
-            if (k >= escaped.size() || escaped.at(k) < '0' || escaped.at(k) > '7')
-                return std::nullopt;
-            value = value * 8 + (escaped.at(k) - '0');
-        }
-        if (value == 0 || value > 0377)
-            return std::nullopt;
-        point.append(char(value));
-        i += 3;
-    }
-    if (point.contains('\0') || !point.startsWith('/'))
-        return std::nullopt;
-    return Paths::decodeFileName(point.constData(), size_t(point.size()));
-}
-
 }  // namespace
 
 // One Trash opened for a move: its "files" and, in the desktop layout, its
@@ -367,20 +340,10 @@ QStringList Trash::mountPoints()
         "proc",      "sysfs",    "cgroup",   "cgroup2",  "devpts",      "devtmpfs", "securityfs",
         "debugfs",   "tracefs",  "pstore",   "bpf",      "mqueue",      "hugetlbfs", "configfs",
         "fusectl",   "binfmt_misc", "autofs", "nsfs",    "efivarfs",    "selinuxfs", "rpc_pipefs"};
-    QFile table(SystemRoot::resolve(QStringLiteral("/proc/self/mountinfo")));
-    if (!table.open(QIODevice::ReadOnly))
-        return {};
     QStringList points;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype separator = fields.indexOf("-");
-        if (fields.size() < 5 || separator < 0 || separator + 1 >= fields.size())
-            continue;
-        if (virtualTypes.contains(fields.at(separator + 1)))
-            continue;
-        const std::optional<QString> point = decodedMountPoint(fields.at(4));
-        if (point && !points.contains(*point))
-            points.append(*point);
+    for (const MountTable::Entry& entry : MountTable::read()) {
+        if (!virtualTypes.contains(entry.fileSystemType) && !points.contains(entry.mountPoint))
+            points.append(entry.mountPoint);
     }
     return points;
 }
