@@ -12,7 +12,6 @@
 #include "platform/Trash.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -29,7 +28,8 @@ LeftoversWatcherService::LeftoversWatcherService(QString homeDirectory, Options 
                                })),
       sizeOf_(options.sizeOf ? std::move(options.sizeOf)
                              : std::function<std::optional<qint64>(const QString&)>(
-                                   [](const QString& path) { return FileSizeCalculator::size(path); }))
+                                   [](const QString& path) { return FileSizeCalculator::size(path); })),
+      executor_(QStringLiteral("LeftoversWatcherService"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
     timer_.setInterval(options.pollInterval);
     connect(&timer_, &QTimer::timeout, this, &LeftoversWatcherService::poll);
@@ -100,7 +100,7 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
         LeftoversWatcherService* context = self.data();
         if (!context)
             return;
-        const auto resolving = QtConcurrent::run([found, name, identifier, home, sizeOf] {
+        auto resolve = [found, name, identifier, home, sizeOf](const CancelToken& cancel) {
             const bool desktop = PlatformLayout::isDesktop();
             QStringList paths;
             for (const QString& path : found) {
@@ -110,11 +110,14 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
             }
             std::sort(paths.begin(), paths.end());
             LeftoverAlert alert{QUuid::createUuid(), name, identifier, QDateTime::currentDateTimeUtc(), {}};
-            for (const QString& path : std::as_const(paths))
+            for (const QString& path : std::as_const(paths)) {
+                if (cancel.isCancelled())
+                    break;
                 alert.items.append({QUuid::createUuid(), path, sizeOf(path).value_or(0)});
+            }
             return alert;
-        });
-        Continuations::whenFinished(resolving, context, [self](std::optional<LeftoverAlert> alert) {
+        };
+        Continuations::whenFinished(context->executor_.run(std::move(resolve)), context, [self](std::optional<LeftoverAlert> alert) {
             if (!self || !alert || alert->items.isEmpty())
                 return;
             if (self->onAlert)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/LeftoverAlert.h"
+#include "platform/SerialExecutor.h"
 
 #include <QObject>
 #include <QSet>
@@ -64,4 +65,7 @@ private:
     std::function<std::optional<qint64>(const QString&)> sizeOf_;
     QSet<QString> known_;
     QTimer timer_;
+    // The filter and the sizes of each alert. Last: destroyed first, it
+    // stops what runs between items and leaves it, holding only copies.
+    SerialExecutor executor_;
 };

@@ -1,10 +1,15 @@
 #include "services/LeftoversWatcher/LeftoversWatcherService.h"
 
+#include "support/GlobalPool.h"
 #include "support/Fixture.h"
 #include "support/LayoutOverride.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #include <unistd.h>
 
@@ -160,6 +165,65 @@ TEST_F(LeftoversWatcherTest, TheAlertLeavesOutTheTrashAndSortsByPath)
         QCoreApplication::processEvents();
     ASSERT_EQ(alerts.size(), 2);
     EXPECT_EQ(alerts.back().appName, QStringLiteral("Third"));
+}
+
+// The sizes are measured on the watcher's own thread: an alert arrives
+// although every thread of Qt's global pool is taken.
+TEST_F(LeftoversWatcherTest, AnAlertArrivesWhileQtsGlobalPoolIsTaken)
+{
+    watcher->start();
+    answer = {home() + QStringLiteral("/Library/Caches/com.example.gone")};
+    bundle(QStringLiteral("Gone.app"));
+    const BusyGlobalPool busy;
+    ASSERT_TRUE(busy.taken());
+    watcher->poll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 10000));
+}
+
+// A watcher that goes (at the program's end) waits for no measurement: the
+// one under way ends on its own, and nothing after it is measured.
+TEST_F(LeftoversWatcherTest, AWatcherThatGoesLeavesItsMeasurement)
+{
+    struct Held {
+        QSemaphore entered;
+        QSemaphore open;
+        std::atomic<int> measured{0};
+    };
+    auto held = std::make_shared<Held>();
+    LeftoversWatcherService::Options options;
+    options.search = [this](const QString&, const QString&, const QString&,
+                            std::function<void(const QSet<QString>&)> done) { done(answer); };
+    options.sizeOf = [held](const QString&) -> std::optional<qint64> {
+        ++held->measured;
+        held->entered.release();
+        held->open.acquire();
+        return 1;
+    };
+    watcher = std::make_unique<LeftoversWatcherService>(home(), std::move(options));
+    watcher->start();
+    answer = {home() + QStringLiteral("/Library/Caches/one"), home() + QStringLiteral("/Library/Caches/two")};
+    bundle(QStringLiteral("Gone.app"));
+    watcher->poll();
+    ASSERT_TRUE(held->entered.tryAcquire(1, 10000));
+
+    // Should the watcher wait, the measurement is let go after ten seconds.
+    QSemaphore gone;
+    std::atomic<bool> waited{false};
+    std::thread fallback([&] {
+        if (!gone.tryAcquire(1, 10000)) {
+            waited = true;
+            held->open.release(2);
+        }
+    });
+    watcher.reset();
+    gone.release();
+    fallback.join();
+    EXPECT_FALSE(waited.load());
+
+    held->open.release(2);
+    // The job holds the last copy of the measurement until it has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.use_count() == 1; }, 10000));
+    EXPECT_EQ(held->measured.load(), 1);
 }
 
 // In the desktop layout the watcher looks at the home Trash's "files", and
