@@ -27,15 +27,19 @@ LeftoversWatcherService::LeftoversWatcherService(QString homeDirectory, Options 
                                    finder.findPathsAsync(std::move(done));
                                })),
       sizeOf_(options.sizeOf ? std::move(options.sizeOf)
-                             : std::function<std::optional<qint64>(const QString&)>(
-                                   [](const QString& path) { return FileSizeCalculator::size(path); })),
-      executor_(QStringLiteral("LeftoversWatcherService"), SerialExecutor::Ending::stopsWorkAndLeaves)
+                             : std::function<std::optional<qint64>(const QString&, const CancelToken&)>(
+                                   [](const QString& path, const CancelToken& cancel) {
+                                       return FileSizeCalculator::size(path, cancel);
+                                   }))
 {
     timer_.setInterval(options.pollInterval);
     connect(&timer_, &QTimer::timeout, this, &LeftoversWatcherService::poll);
 }
 
-LeftoversWatcherService::~LeftoversWatcherService() = default;
+LeftoversWatcherService::~LeftoversWatcherService()
+{
+    stop_.request_stop();
+}
 
 void LeftoversWatcherService::start()
 {
@@ -113,11 +117,12 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
             for (const QString& path : std::as_const(paths)) {
                 if (cancel.isCancelled())
                     break;
-                alert.items.append({QUuid::createUuid(), path, sizeOf(path).value_or(0)});
+                alert.items.append({QUuid::createUuid(), path, sizeOf(path, cancel).value_or(0)});
             }
             return alert;
         };
-        Continuations::whenFinished(context->executor_.run(std::move(resolve)), context, [self](std::optional<LeftoverAlert> alert) {
+        const auto resolving = context->executor_.run(std::move(resolve), context->stop_.get_token());
+        Continuations::whenFinished(resolving, context, [self](std::optional<LeftoverAlert> alert) {
             if (!self || !alert || alert->items.isEmpty())
                 return;
             if (self->onAlert)

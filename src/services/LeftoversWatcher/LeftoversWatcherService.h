@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 
 class FileOperations;
 class Logger;
@@ -34,8 +35,9 @@ public:
         // The related-file search, its completion on the GUI thread; a fresh
         // AppPathFinder at `enhanced` when empty.
         Search search;
-        // The size of one item, off the GUI thread; FileSizeCalculator when empty.
-        std::function<std::optional<qint64>(const QString&)> sizeOf;
+        // The size of one item, off the GUI thread; FileSizeCalculator when
+        // empty. It stops when the token turns (the watcher goes).
+        std::function<std::optional<qint64>(const QString&, const CancelToken&)> sizeOf;
     };
 
     LeftoversWatcherService(QString homeDirectory, Options options, QObject* parent = nullptr);
@@ -62,10 +64,12 @@ private:
     FileOperations& files_;
     Logger& logger_;
     Search search_;
-    std::function<std::optional<qint64>(const QString&)> sizeOf_;
+    std::function<std::optional<qint64>(const QString&, const CancelToken&)> sizeOf_;
     QSet<QString> known_;
     QTimer timer_;
+    // Requested when the watcher goes: the measurement under way stops.
+    std::stop_source stop_;
     // The filter and the sizes of each alert. Last: destroyed first, it
-    // stops what runs between items and leaves it, holding only copies.
-    SerialExecutor executor_;
+    // waits for the measurement, stopped by then.
+    SerialExecutor executor_{QStringLiteral("LeftoversWatcherService")};
 };

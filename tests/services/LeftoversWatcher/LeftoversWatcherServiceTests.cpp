@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
-#include <thread>
 
 #include <unistd.h>
 
@@ -41,7 +41,7 @@ protected:
             searches.append({name, identifier, path});
             done(answer);
         };
-        options.sizeOf = [](const QString& path) -> std::optional<qint64> {
+        options.sizeOf = [](const QString& path, const CancelToken&) -> std::optional<qint64> {
             return path.endsWith(QLatin1String("unmeasurable")) ? std::nullopt : std::optional<qint64>(path.size());
         };
         watcher = std::make_unique<LeftoversWatcherService>(home(), std::move(options));
@@ -180,23 +180,25 @@ TEST_F(LeftoversWatcherTest, AnAlertArrivesWhileQtsGlobalPoolIsTaken)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 10000));
 }
 
-// A watcher that goes (at the program's end) waits for no measurement: the
-// one under way ends on its own, and nothing after it is measured.
-TEST_F(LeftoversWatcherTest, AWatcherThatGoesLeavesItsMeasurement)
+// A watcher that goes (at the program's end) stops its measurement: the
+// one under way ends at once, and nothing after it is measured.
+TEST_F(LeftoversWatcherTest, AWatcherThatGoesStopsItsMeasurement)
 {
     struct Held {
         QSemaphore entered;
-        QSemaphore open;
         std::atomic<int> measured{0};
+        std::atomic<bool> givenUp{false};
     };
     auto held = std::make_shared<Held>();
     LeftoversWatcherService::Options options;
     options.search = [this](const QString&, const QString&, const QString&,
                             std::function<void(const QSet<QString>&)> done) { done(answer); };
-    options.sizeOf = [held](const QString&) -> std::optional<qint64> {
+    // A measurement that lasts until it is told to stop.
+    options.sizeOf = [held](const QString&, const CancelToken& cancel) -> std::optional<qint64> {
         ++held->measured;
         held->entered.release();
-        held->open.acquire();
+        while (!cancel.isCancelled() && !held->givenUp)
+            QThread::msleep(2);
         return 1;
     };
     watcher = std::make_unique<LeftoversWatcherService>(home(), std::move(options));
@@ -206,23 +208,9 @@ TEST_F(LeftoversWatcherTest, AWatcherThatGoesLeavesItsMeasurement)
     watcher->poll();
     ASSERT_TRUE(held->entered.tryAcquire(1, 10000));
 
-    // Should the watcher wait, the measurement is let go after ten seconds.
-    QSemaphore gone;
-    std::atomic<bool> waited{false};
-    std::thread fallback([&] {
-        if (!gone.tryAcquire(1, 10000)) {
-            waited = true;
-            held->open.release(2);
-        }
-    });
+    Watchdog watchdog(std::chrono::seconds(10), [held] { held->givenUp = true; });
     watcher.reset();
-    gone.release();
-    fallback.join();
-    EXPECT_FALSE(waited.load());
-
-    held->open.release(2);
-    // The job holds the last copy of the measurement until it has ended.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.use_count() == 1; }, 10000));
+    EXPECT_FALSE(watchdog.disarm()) << "the measurement was not stopped";
     EXPECT_EQ(held->measured.load(), 1);
 }
 
