@@ -30,7 +30,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
-#include <QThreadPool>
 #include <QMutexLocker>
 #include <QPromise>
 
@@ -473,10 +472,9 @@ protected:
 
     void TearDown() override
     {
+        // The state object waits for the work it started (listings, moves),
+        // which may still call the fakes that go with the test.
         state.reset();
-        // Work the state object started on the pool (listings, sizes) may
-        // still call the fakes, which go with the test.
-        QThreadPool::globalInstance()->waitForDone();
         coordinator.reset();
         accessManager.reset();
         FixtureTest::TearDown();

@@ -12,7 +12,6 @@
 #include "platform/Trash.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -28,14 +27,19 @@ LeftoversWatcherService::LeftoversWatcherService(QString homeDirectory, Options 
                                    finder.findPathsAsync(std::move(done));
                                })),
       sizeOf_(options.sizeOf ? std::move(options.sizeOf)
-                             : std::function<std::optional<qint64>(const QString&)>(
-                                   [](const QString& path) { return FileSizeCalculator::size(path); }))
+                             : std::function<std::optional<qint64>(const QString&, const CancelToken&)>(
+                                   [](const QString& path, const CancelToken& cancel) {
+                                       return FileSizeCalculator::size(path, cancel);
+                                   }))
 {
     timer_.setInterval(options.pollInterval);
     connect(&timer_, &QTimer::timeout, this, &LeftoversWatcherService::poll);
 }
 
-LeftoversWatcherService::~LeftoversWatcherService() = default;
+LeftoversWatcherService::~LeftoversWatcherService()
+{
+    stop_.request_stop();
+}
 
 void LeftoversWatcherService::start()
 {
@@ -100,7 +104,7 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
         LeftoversWatcherService* context = self.data();
         if (!context)
             return;
-        const auto resolving = QtConcurrent::run([found, name, identifier, home, sizeOf] {
+        auto resolve = [found, name, identifier, home, sizeOf](const CancelToken& cancel) {
             const bool desktop = PlatformLayout::isDesktop();
             QStringList paths;
             for (const QString& path : found) {
@@ -110,10 +114,14 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
             }
             std::sort(paths.begin(), paths.end());
             LeftoverAlert alert{QUuid::createUuid(), name, identifier, QDateTime::currentDateTimeUtc(), {}};
-            for (const QString& path : std::as_const(paths))
-                alert.items.append({QUuid::createUuid(), path, sizeOf(path).value_or(0)});
+            for (const QString& path : std::as_const(paths)) {
+                if (cancel.isCancelled())
+                    break;
+                alert.items.append({QUuid::createUuid(), path, sizeOf(path, cancel).value_or(0)});
+            }
             return alert;
-        });
+        };
+        const auto resolving = context->executor_.run(std::move(resolve), context->stop_.get_token());
         Continuations::whenFinished(resolving, context, [self](std::optional<LeftoverAlert> alert) {
             if (!self || !alert || alert->items.isEmpty())
                 return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/LeftoverAlert.h"
+#include "platform/SerialExecutor.h"
 
 #include <QObject>
 #include <QSet>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 
 class FileOperations;
 class Logger;
@@ -33,8 +35,9 @@ public:
         // The related-file search, its completion on the GUI thread; a fresh
         // AppPathFinder at `enhanced` when empty.
         Search search;
-        // The size of one item, off the GUI thread; FileSizeCalculator when empty.
-        std::function<std::optional<qint64>(const QString&)> sizeOf;
+        // The size of one item, off the GUI thread; FileSizeCalculator when
+        // empty. It stops when the token turns (the watcher goes).
+        std::function<std::optional<qint64>(const QString&, const CancelToken&)> sizeOf;
     };
 
     LeftoversWatcherService(QString homeDirectory, Options options, QObject* parent = nullptr);
@@ -61,7 +64,12 @@ private:
     FileOperations& files_;
     Logger& logger_;
     Search search_;
-    std::function<std::optional<qint64>(const QString&)> sizeOf_;
+    std::function<std::optional<qint64>(const QString&, const CancelToken&)> sizeOf_;
     QSet<QString> known_;
     QTimer timer_;
+    // Requested when the watcher goes: the measurement under way stops.
+    std::stop_source stop_;
+    // The filter and the sizes of each alert. Last: destroyed first, it
+    // waits for the measurement, stopped by then.
+    SerialExecutor executor_{QStringLiteral("LeftoversWatcherService")};
 };

@@ -13,7 +13,6 @@
 #include "services/LeftoversWatcher/LeftoversWatcherService.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -78,7 +77,7 @@ void LeftoversState::cleanLeftovers(const LeftoverAlert& alert, const QSet<QStri
         return;
     FileOperations& files = files_ ? *files_ : FileOperations::standard();
     const QStringList exclusions = CleanupExclusions::storedPaths(preferences_);
-    Continuations::whenFinished(QtConcurrent::run([paths, home = home_, exclusions, &files, &logger = logger_] {
+    const auto moving = moves_.run([paths, home = home_, exclusions, &files, &logger = logger_](const CancelToken&) {
         const Trash trash(home, files);
         QStringList removed;
         for (const QString& path : paths) {
@@ -96,7 +95,8 @@ void LeftoversState::cleanLeftovers(const LeftoverAlert& alert, const QSet<QStri
                        LogLevel::warning, kCleanSource);
         }
         return removed;
-    }), this, [this, alert](std::optional<QStringList> removedResult) {
+    });
+    Continuations::whenFinished(moving, this, [this, alert](std::optional<QStringList> removedResult) {
         if (!removedResult)
             return;
         const QStringList& removed = *removedResult;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/LeftoverAlert.h"
+#include "platform/SerialExecutor.h"
 
 #include <QList>
 #include <QObject>
@@ -64,5 +65,7 @@ private:
     FileOperations* files_;
     bool enabled_ = false;
     QList<LeftoverAlert> alerts_;
+    // The moves to the Trash; its destruction waits for the one under way.
+    SerialExecutor moves_{QStringLiteral("LeftoversState")};
     std::unique_ptr<LeftoversWatcherService> watcher_;  // last: released first
 };

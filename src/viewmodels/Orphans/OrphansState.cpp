@@ -16,7 +16,6 @@
 #include "viewmodels/Uninstaller/UninstallerState.h"
 
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -96,9 +95,10 @@ void OrphansState::findOrphans()
     const QStringList stored = preferences_.stringListValue(ignoredOrphansKey).value_or(QStringList());
     const QSet<QString> ignored(stored.begin(), stored.end());
     FileOperations& files = files_ ? *files_ : FileOperations::standard();
-    Continuations::whenFinished(QtConcurrent::run([installed = installedApps_(), ignored, home = home_, &files] {
+    const auto searching = work_.run([installed = installedApps_(), ignored, home = home_, &files](const CancelToken&) {
         return OrphanSearch::run(installed, ignored, home, files);
-    }), this, [this](std::optional<QStringList> foundResult) {
+    });
+    Continuations::whenFinished(searching, this, [this](std::optional<QStringList> foundResult) {
         if (!foundResult) {
             publish(this, isSearching_, false, Field::isSearchingOrphans);
             return;
@@ -161,8 +161,9 @@ void OrphansState::removeOrphans(const QStringList& paths, std::function<void(co
             done(removed);
     };
 
-    const auto moving = QtConcurrent::run(
-        [paths, home = home_, exclusions, &files] { return trashOrphans(paths, home, exclusions, files); });
+    const auto moving = work_.run([paths, home = home_, exclusions, &files](const CancelToken&) {
+        return trashOrphans(paths, home, exclusions, files);
+    });
     Continuations::whenFinished(moving, this, [this, exclusions, finish](std::optional<OrphanTrashOutcome> outcomeResult) {
         if (!outcomeResult) {
             // No answer: nothing is known to have gone, and the page may act again.

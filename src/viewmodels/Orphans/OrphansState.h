@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/InstalledApp.h"
+#include "platform/SerialExecutor.h"
 
 #include <QList>
 #include <QObject>
@@ -95,4 +96,7 @@ private:
     CleaningService& cleaning_;
     std::function<QList<InstalledApp>()> installedApps_;
     FileOperations* files_;
+    // The searches and the moves to the Trash, in the order asked. Last:
+    // destroyed first, it waits for the one under way.
+    SerialExecutor work_{QStringLiteral("OrphansState")};
 };

@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -155,7 +154,7 @@ void UninstallerState::loadInstalledApps()
 {
     publish(this, isLoadingApps_, true, Field::isLoadingApps);
     // Delivered only while this object lives; nothing when it is gone first.
-    const auto listing = QtConcurrent::run(installedAppsReader_);
+    const auto listing = reads_.run([read = installedAppsReader_](const CancelToken&) { return read(); });
     Continuations::whenFinished(listing, this, [this](std::optional<QList<InstalledApp>> appsResult) {
         if (!appsResult)
             return;
@@ -409,7 +408,7 @@ void UninstallerState::presentExternalUninstall(const QString& appPath)
             return;
         }
     }
-    const auto reading = QtConcurrent::run(appBundleReader_, appPath);
+    const auto reading = reads_.run([read = appBundleReader_, appPath](const CancelToken&) { return read(appPath); });
     Continuations::whenFinished(reading, this, [this, appPath](std::optional<std::optional<InstalledApp>> appResult) {
         if (!appResult)
             return;

@@ -3,6 +3,7 @@
 #include "logic/scanning/Locations.h"
 #include "models/CleanableItem.h"
 #include "models/InstalledApp.h"
+#include "platform/SerialExecutor.h"
 #include "services/AppFileTrasher/AppFileTrashOutcome.h"
 
 #include <QList>
@@ -184,7 +185,10 @@ private:
     AppFileTrasherFunction appFileTrasher_;
     std::function<QList<InstalledApp>()> installedAppsReader_;
     std::function<std::optional<InstalledApp>(const QString&)> appBundleReader_;
-    // The default trasher's service; null when one was injected. Last:
-    // released first.
+    // The default trasher's service; null when one was injected. Released
+    // first, by the destructor.
     std::unique_ptr<AppFileTrasher> trasherService_;
+    // The listing and the bundle reads. Last: destroyed first, it waits for
+    // the read under way.
+    SerialExecutor reads_{QStringLiteral("UninstallerState")};
 };

@@ -13,8 +13,9 @@
 #include "services/AppleStorageService/AppleStorageService.h"
 #include "services/DeviceBackupService/DeviceBackupService.h"
 #include "viewmodels/AppState.h"
-#include "views/Components/StateWatch.h"
 #include "views/Components/PathLabel.h"
+#include "views/Components/PathSizes.h"
+#include "views/Components/StateWatch.h"
 #include "views/AppleFeatures/DeviceBackupSheets.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
@@ -479,7 +480,9 @@ void AppleFeaturesView::scanInventory()
     const quint64 generation = ++generation_;
     refreshStorage();
     const CancelToken cancel(measureStop_->get_token());
-    Continuations::whenFinished(QtConcurrent::run([measure = measure_, cancel] { return measure(cancel); }), this,
+    const auto measuring =
+        QtConcurrent::run(&PathSizes::pool(), [measure = measure_, cancel] { return measure(cancel); });
+    Continuations::whenFinished(measuring, this,
                                 [this, generation](std::optional<std::optional<QList<AppleStorageItem>>> outcome) {
                                     if (generation != generation_)
                                         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/FileSizeCalculator.h"
 #include "platform/CancelToken.h"
 #include "platform/Continuations.h"
@@ -9,8 +10,10 @@
 #include <QFuture>
 #include <QHash>
 #include <QStringList>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -49,12 +52,32 @@ struct PageServices {
     const SizeOf sizeOf;
 };
 
+// The pool pages measure on (the sizes of the paths they list, Apple
+// Features' inventory): the program's own. Never Qt's global pool: it holds
+// one thread per processor for the whole process, and the GUI thread's
+// painting waits for it (the raster engine fills in parallel there), so a
+// slow measurement there stalls the window on two processors. A page goes
+// without waiting for the job it dropped (the job stops at its next look at
+// the cancel flag), so the pool is never destroyed.
+inline QThreadPool& pool()
+{
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        created->setObjectName(QStringLiteral("PathSizes"));
+        // A dropped job may still be inside one measurement when the next
+        // page's starts: never fewer than two.
+        created->setMaxThreadCount(std::clamp(DirectoryWalker::availableProcessors(), 2, 4));
+        return created;
+    }();
+    return *pool;
+}
+
 // The sizes of `paths` (0 for a path that cannot be measured), measured on
 // the pool; stops between paths once `cancel` is set.
 inline QFuture<QHash<QString, qint64>> measure(QStringList paths, SizeOf sizeOf,
                                                std::shared_ptr<std::atomic<bool>> cancel)
 {
-    return QtConcurrent::run([paths = std::move(paths), sizeOf = std::move(sizeOf), cancel = std::move(cancel)] {
+    return QtConcurrent::run(&pool(), [paths = std::move(paths), sizeOf = std::move(sizeOf), cancel = std::move(cancel)] {
         const CancelToken token([cancel] { return cancel->load(); });
         QHash<QString, qint64> sizes;
         for (const QString& path : paths) {

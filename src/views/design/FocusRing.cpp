@@ -65,9 +65,14 @@ public:
         hide();
     }
 
-    // Puts the layer where the ring belongs and shows or hides it.
+    // Puts the layer where the ring belongs and shows or hides it. A list
+    // or table destroyed while it has the focus loses it only in QWidget's
+    // destructor, after its own: what is left is no view any more, and the
+    // layer, which goes with it, lets it be.
     void follow()
     {
+        if (view_ && qobject_cast<QAbstractItemView*>(target_) != view_)
+            return;
         if (view_ && view_->selectionModel() != watched_) {
             if (watched_)
                 disconnect(watched_, nullptr, this, nullptr);

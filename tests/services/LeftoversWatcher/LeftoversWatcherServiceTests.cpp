@@ -1,11 +1,16 @@
 #include "services/LeftoversWatcher/LeftoversWatcherService.h"
 
 #include "platform/Paths.h"
+#include "support/GlobalPool.h"
 #include "support/Fixture.h"
 #include "support/LayoutOverride.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +43,7 @@ protected:
             searches.append({name, identifier, path});
             done(answer);
         };
-        options.sizeOf = [](const QString& path) -> std::optional<qint64> {
+        options.sizeOf = [](const QString& path, const CancelToken&) -> std::optional<qint64> {
             return path.endsWith(QLatin1String("unmeasurable")) ? std::nullopt : std::optional<qint64>(path.size());
         };
         watcher = std::make_unique<LeftoversWatcherService>(home(), std::move(options));
@@ -162,6 +167,53 @@ TEST_F(LeftoversWatcherTest, TheAlertLeavesOutTheTrashAndSortsByPath)
         QCoreApplication::processEvents();
     ASSERT_EQ(alerts.size(), 2);
     EXPECT_EQ(alerts.back().appName, QStringLiteral("Third"));
+}
+
+// The sizes are measured on the watcher's own thread: an alert arrives
+// although every thread of Qt's global pool is taken.
+TEST_F(LeftoversWatcherTest, AnAlertArrivesWhileQtsGlobalPoolIsTaken)
+{
+    watcher->start();
+    answer = {home() + QStringLiteral("/Library/Caches/com.example.gone")};
+    bundle(QStringLiteral("Gone.app"));
+    const BusyGlobalPool busy;
+    ASSERT_TRUE(busy.taken());
+    watcher->poll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 10000));
+}
+
+// A watcher that goes (at the program's end) stops its measurement: the
+// one under way ends at once, and nothing after it is measured.
+TEST_F(LeftoversWatcherTest, AWatcherThatGoesStopsItsMeasurement)
+{
+    struct Held {
+        QSemaphore entered;
+        std::atomic<int> measured{0};
+        std::atomic<bool> givenUp{false};
+    };
+    auto held = std::make_shared<Held>();
+    LeftoversWatcherService::Options options;
+    options.search = [this](const QString&, const QString&, const QString&,
+                            std::function<void(const QSet<QString>&)> done) { done(answer); };
+    // A measurement that lasts until it is told to stop.
+    options.sizeOf = [held](const QString&, const CancelToken& cancel) -> std::optional<qint64> {
+        ++held->measured;
+        held->entered.release();
+        while (!cancel.isCancelled() && !held->givenUp)
+            QThread::msleep(2);
+        return 1;
+    };
+    watcher = std::make_unique<LeftoversWatcherService>(home(), std::move(options));
+    watcher->start();
+    answer = {home() + QStringLiteral("/Library/Caches/one"), home() + QStringLiteral("/Library/Caches/two")};
+    bundle(QStringLiteral("Gone.app"));
+    watcher->poll();
+    ASSERT_TRUE(held->entered.tryAcquire(1, 10000));
+
+    Watchdog watchdog(std::chrono::seconds(10), [held] { held->givenUp = true; });
+    watcher.reset();
+    EXPECT_FALSE(watchdog.disarm()) << "the measurement was not stopped";
+    EXPECT_EQ(held->measured.load(), 1);
 }
 
 // In the desktop layout the watcher looks at the home Trash's "files", and

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include <fcntl.h>
@@ -23,16 +24,19 @@ inline void setModified(const QString& path, int year)
 
 // Holds the finder's walk at an entry named "gate" until released, through
 // the cloud drive's process-wide test, which the scan asks for every entry.
+// The walk holds what it waits on itself: a scan the finder left running may
+// still be inside the gate, or about to call the test it copied, when the
+// gate goes.
 class ScanGate final {
 public:
     ScanGate()
     {
-        previous_ = CloudDrive::setUbiquityTest([this](const QString& path) {
+        previous_ = CloudDrive::setUbiquityTest([state = state_](const QString& path) {
             if (path.endsWith(QLatin1String("/gate"))) {
-                std::unique_lock lock(mutex_);
-                reached_ = true;
-                changed_.notify_all();
-                changed_.wait(lock, [&] { return open_; });
+                std::unique_lock lock(state->mutex);
+                state->reached = true;
+                state->changed.notify_all();
+                state->changed.wait(lock, [&] { return state->open; });
             }
             return false;
         });
@@ -44,22 +48,25 @@ public:
     }
     bool waitUntilReached()
     {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return reached_; });
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, std::chrono::minutes(1), [&] { return state_->reached; });
     }
     void release()
     {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
+        std::lock_guard lock(state_->mutex);
+        state_->open = true;
+        state_->changed.notify_all();
     }
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     CloudDrive::UbiquityTest previous_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool reached_ = false;
-    bool open_ = false;
 };
 
 

@@ -1,4 +1,5 @@
 #include "platform/SystemRoot.h"
+#include "support/GlobalPool.h"
 #include "support/Fixture.h"
 #include "views/AppleFeatures/AppleFeaturesPageSupport.h"
 #include "views/design/Alert.h"
@@ -255,6 +256,26 @@ TEST_F(AppleFeaturesViewTest, MeasuringStoppingAndMeasuringAgain)
     EXPECT_TRUE(workspace.revealed.isEmpty());
     page->reveal(systemRoot());
     EXPECT_EQ(workspace.revealed, QStringList{systemRoot()});
+}
+
+// The inventory is measured on the pages' own pool: a measurement under
+// way never holds the painting, which waits for Qt's global pool.
+TEST_F(AppleFeaturesViewTest, AMeasurementUnderWayNeverHoldsThePainting)
+{
+    const OneThreadGlobalPool onePool;
+    GatedMeasure measure;
+    measure.answer = sampleInventory(systemRoot(), home());
+    open({26, 0, 0}, measure.make());
+    page->setPage(P::storage);
+    Watchdog watchdog(std::chrono::seconds(10), [hold = measure.hold] { *hold = false; });
+    page->scanInventory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *measure.started == 1; }, 10000));
+    page->grab();
+    paintLines();
+    EXPECT_FALSE(watchdog.disarm()) << "the painting waited for the measurement";
+    *measure.hold = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isMeasuring(); }, 10000));
+    EXPECT_TRUE(page->inventory().has_value());
 }
 
 TEST_F(AppleFeaturesViewTest, LeavingThePageStopsTheMeasurement)

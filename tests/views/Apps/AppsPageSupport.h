@@ -5,13 +5,13 @@
 #include "support/TestEnvironment.h"
 #include "views/Apps/AppListView.h"
 #include "views/Components/Confirmer.h"
+#include "views/Components/PathSizes.h"
 #include "views/design/Components.h"
 #include "views/Shell/ShellTestSupport.h"
 
 #include <QMutex>
 #include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 // Sizes by path, answered off the GUI thread. While `held` is set, every
@@ -66,7 +66,7 @@ public:
         delete page_;
         // A measuring job the page dropped may still be inside `sizes`,
         // which goes with this sheet: let it end first.
-        QThreadPool::globalInstance()->waitForDone(10000);
+        PathSizes::pool().waitForDone(10000);
     }
 
     AppListView& page() { return *page_; }

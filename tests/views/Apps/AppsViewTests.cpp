@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QThreadPool>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -359,7 +358,7 @@ TEST_F(AppsViewTest, SizesAreReplacedWholeAndAnOvertakenMeasurementIsDropped)
 
     // The same list again measures nothing. The overtaken job may still be
     // ending the measurement it was in when the gate opened: count from its end.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    ASSERT_TRUE(PathSizes::pool().waitForDone(10000));
     const int measured = sheet->sizes.measuredCount();
     state().setSelectedFiles({});
     flushEvents();

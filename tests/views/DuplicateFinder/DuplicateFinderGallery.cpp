@@ -26,7 +26,8 @@ void flushEvents()
 }
 
 // The page on the window's backdrop, after a real scan of a fixture folder.
-// A scan held at its gate is let go before the page goes.
+// A scan held at its gate is let go before the page goes, and the gate
+// stands until the page has gone.
 class DuplicatesSheet : public Design::AmbientBackdrop {
 public:
     explicit DuplicatesSheet(bool gated = false)
@@ -45,6 +46,7 @@ public:
     {
         if (gate_)
             gate_->release();
+        delete page_;
     }
 
     DuplicateFinderView& page() { return *page_; }

@@ -3,6 +3,7 @@
 #include "support/FaultInjectingFileOperations.h"
 #include "support/TestEnvironment.h"
 #include "views/Components/FakeConfirmer.h"
+#include "views/Components/PathSizes.h"
 #include "views/Orphans/OrphanListView.h"
 #include "views/design/Components.h"
 #include "views/Shell/ShellTestSupport.h"
@@ -10,7 +11,6 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -65,7 +65,7 @@ public:
         [[maybe_unused]] const bool ended = QTest::qWaitFor([&] { return !state().isSearchingOrphans(); }, 10000);
         delete page_;
         // So may a measuring job the page dropped, which reads `sizes`.
-        QThreadPool::globalInstance()->waitForDone(10000);
+        PathSizes::pool().waitForDone(10000);
         bundle_.reset();
     }
 

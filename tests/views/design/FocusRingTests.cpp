@@ -180,6 +180,71 @@ TEST_F(FocusRingTest, AListOrTableRingsItsCurrentRow)
     }
 }
 
+// A list that marks when its own destructor has run: from then on what is
+// left of it is no list, and the ring may not treat it as one.
+class DestroyedList : public QListView {
+public:
+    explicit DestroyedList(bool& destroyed) : destroyed_(destroyed) {}
+    ~DestroyedList() override { destroyed_ = true; }
+
+private:
+    bool& destroyed_;
+};
+
+// Counts what is done to the ring's layer over a list while `destroyed`
+// holds.
+class LayerWatch : public QObject {
+public:
+    explicit LayerWatch(const bool& destroyed) : destroyed_(destroyed) {}
+    int touched = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Hide:
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ZOrderChange:
+            touched += destroyed_ ? 1 : 0;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    const bool& destroyed_;
+};
+
+// A page destroyed while its list has the focus: the list loses the focus
+// only in QWidget's destructor, after its own, and the ring lets it be.
+TEST_F(FocusRingTest, APageDestroyedWhileItsListHasTheFocusIsLetGo)
+{
+    bool destroyed = false;
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* list = new DestroyedList(destroyed);
+    list->setModel(rows(list, 1));
+    layout->addWidget(list);
+    stage(page);
+    start->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(start, Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    auto* layer = list->findChild<QWidget*>(QStringLiteral("design.focusRing"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->isVisible());
+
+    LayerWatch watch(destroyed);
+    layer->installEventFilter(&watch);
+    // The layer itself goes after the viewport: only what comes before counts.
+    QObject::connect(list->viewport(), &QObject::destroyed, &watch, [&] { destroyed = false; });
+    delete page;
+    EXPECT_EQ(watch.touched, 0);
+}
+
 TEST_F(FocusRingTest, AClickGivesFocusWithoutARingExceptInATextField)
 {
     auto* column = new QWidget;
