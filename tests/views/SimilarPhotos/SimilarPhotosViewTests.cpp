@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -282,11 +283,29 @@ TEST_F(SimilarPhotosViewTest, EitherLimitShowsTheSampleLimitChip)
     }
 }
 
-TEST_F(SimilarPhotosViewTest, LeavingThePageStopsItsScan)
+// The window destroys the page it leaves; minimising the window only hides
+// it, and the scan runs on.
+TEST_F(SimilarPhotosViewTest, LeavingThePageStopsItsScanAndMinimisingDoesNot)
 {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    page->setParent(&window);
+    layout->addWidget(page.get());
+    window.resize(1100, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     page->chooseButton()->click();
-    page->hide();
-    EXPECT_EQ(model().phase(), Phase::cancelled);
+    ASSERT_EQ(scans.calls.size(), 1u);
+
+    window.showMinimized();
+    runPostedWork();
+    window.showNormal();
+    runPostedWork();
+    EXPECT_FALSE(scans.calls[0]->promise.isCanceled());
+    EXPECT_EQ(model().phase(), Phase::scanning);
+    EXPECT_EQ(page->currentContent(), page->scanningCard());
+
+    page.reset();
     EXPECT_TRUE(scans.calls[0]->promise.isCanceled());
 }
 

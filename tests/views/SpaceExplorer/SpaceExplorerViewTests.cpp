@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -264,13 +265,44 @@ TEST_F(SpaceExplorerManualViewTest, TheScanningCardAndStop)
     EXPECT_EQ(page->content()->currentWidget()->objectName(), QStringLiteral("spaceExplorer.stopped"));
     EXPECT_TRUE(scans.calls[0]->promise.isCanceled());
 
-    // Leaving the page stops a running scan.
+    // Leaving the page stops a running scan: the window destroys the page it leaves.
     QTest::mouseClick(child<QPushButton>("spaceExplorer.stopped.rescan"), Qt::LeftButton);
     ASSERT_EQ(scans.calls.size(), 2u);
     EXPECT_EQ(scans.calls[1]->folder, QStringLiteral("/data/photos"));
-    page->hide();
+    page.reset();
     EXPECT_TRUE(scans.calls[1]->promise.isCanceled());
-    EXPECT_EQ(model().phase(), Phase::cancelled);
+}
+
+// Minimising the window sends its pages a hide from the window system; the
+// user has not left the page, and its scan runs on.
+TEST_F(SpaceExplorerManualViewTest, MinimisingTheWindowKeepsTheScanRunning)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    page->setParent(&window);
+    layout->addWidget(page.get());
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    pick = QStringLiteral("/data/photos");
+    QTest::mouseClick(page->chooseButton(), Qt::LeftButton);
+    ASSERT_EQ(scans.calls.size(), 1u);
+
+    window.showMinimized();
+    runPostedWork();
+    window.showNormal();
+    runPostedWork();
+    EXPECT_FALSE(scans.calls[0]->promise.isCanceled());
+    EXPECT_EQ(model().phase(), Phase::scanning);
+    EXPECT_EQ(page->content()->currentWidget()->objectName(), QStringLiteral("spaceExplorer.scanning"));
+
+    // The scan ends as it would have.
+    StorageScanResult result;
+    result.rootPath = pick;
+    scans.finish(0, result);
+    runPostedWork();
+    EXPECT_EQ(model().phase(), Phase::loaded);
+    page->setParent(nullptr);
 }
 
 TEST_F(SpaceExplorerManualViewTest, FiftyThousandChildrenAreRowsNotWidgets)
