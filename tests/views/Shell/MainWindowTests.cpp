@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
@@ -198,6 +199,48 @@ TEST_F(MainWindowTest, ClosingTheGroupOfTheFocusedCategorySendsTheArrowKeysToThe
         QTest::keyClick(focus, c.key);
         flushEvents();
         EXPECT_EQ(window->selectedSection(), c.expected);
+    }
+}
+
+// Whatever holds the window's content may take clicks too (the scroll area
+// around it on a screen too small for it): a click on a group's header keeps
+// the keyboard in the sidebar, and the arrow keys go to the ends.
+TEST_F(MainWindowTest, AMouseClickOnTheGroupHeaderKeepsTheArrowKeysInTheSidebar)
+{
+    window.reset();
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* main = new MainWindow(*bundle->state,
+                                MainWindow::Options{.permission = &bundle->coordinator, .advisor = &advisor->advisor()});
+    scroll.setWidget(main);
+    scroll.resize(1120, 740);
+    scroll.show();
+    QApplication::setActiveWindow(&scroll);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll));
+    Sidebar& bar = main->sidebar();
+    const struct {
+        Qt::Key key;
+        AppSection expected;
+    } cases[] = {{Qt::Key_Up, AppSection(Kind::settings)}, {Qt::Key_Down, AppSection::overview()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        main->navigate(Kind::apps);
+        flushEvents();
+        if (!bar.isExpanded(SidebarNavigation::Group::cleanup))
+            QTest::mouseClick(bar.groupRow(SidebarNavigation::Group::cleanup), Qt::LeftButton);
+        flushEvents();
+        QTest::mouseClick(bar.row(AppSection::cleaning(CleaningCategory::trashBins)), Qt::LeftButton);
+        flushEvents();
+        ASSERT_EQ(main->selectedSection(), AppSection::cleaning(CleaningCategory::trashBins));
+        QTest::mouseClick(bar.groupRow(SidebarNavigation::Group::cleanup), Qt::LeftButton);
+        flushEvents();
+        ASSERT_FALSE(bar.isExpanded(SidebarNavigation::Group::cleanup));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == &bar || bar.isAncestorOf(focus)) << focus->metaObject()->className();
+        QTest::keyClick(focus, c.key);
+        flushEvents();
+        EXPECT_EQ(main->selectedSection(), c.expected);
     }
 }
 
