@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using Kind = AppSection::Kind;
 
 namespace {
@@ -173,74 +175,55 @@ TEST_F(MainWindowTest, ACategorySelectionOpensItsGroupAndGroupsCloseOnlyByClick)
     EXPECT_EQ(window->selectedSection(), AppSection::cleaning(CleaningCategory::aiApps));
 }
 
-// The selected category's group closed under the keyboard focus: no row is
-// focused then, so the arrow keys start from a selection that is no longer
-// listed and go to the ends, not on from the row the focus fell to.
+// The selected category's group closed by a click on its header under the
+// keyboard focus: the keyboard stays in the sidebar, also where whatever holds
+// the window's content takes clicks (the scroll area around it on a screen too
+// small for it). No row is focused then, so the arrow keys start from a
+// selection that is no longer listed and go to the ends, not on from the row
+// the focus fell to.
 TEST_F(MainWindowTest, ClosingTheGroupOfTheFocusedCategorySendsTheArrowKeysToTheEnds)
 {
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    const struct {
-        Qt::Key key;
-        AppSection expected;
-    } cases[] = {{Qt::Key_Up, AppSection(Kind::settings)}, {Qt::Key_Down, AppSection::overview()}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        window->navigate(AppSection::cleaning(CleaningCategory::trashBins));
-        flushEvents();
-        ASSERT_EQ(sidebar().focusedSection(), AppSection::cleaning(CleaningCategory::trashBins));
-        QTest::mouseClick(sidebar().groupRow(SidebarNavigation::Group::cleanup), Qt::LeftButton);
-        flushEvents();
-        ASSERT_FALSE(row("sidebar.cleaning.Trash Bins")->isVisible());
-        EXPECT_EQ(sidebar().focusedSection(), std::nullopt);
-        // The keys go where the keyboard focus is, as the user's do.
-        QWidget* focus = window->focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, c.key);
-        flushEvents();
-        EXPECT_EQ(window->selectedSection(), c.expected);
-    }
-}
-
-// Whatever holds the window's content may take clicks too (the scroll area
-// around it on a screen too small for it): a click on a group's header keeps
-// the keyboard in the sidebar, and the arrow keys go to the ends.
-TEST_F(MainWindowTest, AMouseClickOnTheGroupHeaderKeepsTheArrowKeysInTheSidebar)
-{
     window.reset();
-    QScrollArea scroll;
-    scroll.setWidgetResizable(true);
-    auto* main = new MainWindow(*bundle->state,
-                                MainWindow::Options{.permission = &bundle->coordinator, .advisor = &advisor->advisor()});
-    scroll.setWidget(main);
-    scroll.resize(1120, 740);
-    scroll.show();
-    QApplication::setActiveWindow(&scroll);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll));
-    Sidebar& bar = main->sidebar();
     const struct {
         Qt::Key key;
         AppSection expected;
     } cases[] = {{Qt::Key_Up, AppSection(Kind::settings)}, {Qt::Key_Down, AppSection::overview()}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        main->navigate(Kind::apps);
-        flushEvents();
-        if (!bar.isExpanded(SidebarNavigation::Group::cleanup))
+    const AppSection trashBins = AppSection::cleaning(CleaningCategory::trashBins);
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "in a scroll area" : "alone");
+        auto* main = new MainWindow(*bundle->state, MainWindow::Options{.permission = &bundle->coordinator,
+                                                                        .advisor = &advisor->advisor()});
+        std::unique_ptr<QWidget> top;
+        if (scrolled) {
+            auto scroll = std::make_unique<QScrollArea>();
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(main);
+            top = std::move(scroll);
+        } else {
+            top.reset(main);
+        }
+        top->resize(1120, 740);
+        top->show();
+        QApplication::setActiveWindow(top.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top.get()));
+        Sidebar& bar = main->sidebar();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.key);
+            main->navigate(trashBins);
+            flushEvents();
+            ASSERT_EQ(bar.focusedSection(), trashBins);
             QTest::mouseClick(bar.groupRow(SidebarNavigation::Group::cleanup), Qt::LeftButton);
-        flushEvents();
-        QTest::mouseClick(bar.row(AppSection::cleaning(CleaningCategory::trashBins)), Qt::LeftButton);
-        flushEvents();
-        ASSERT_EQ(main->selectedSection(), AppSection::cleaning(CleaningCategory::trashBins));
-        QTest::mouseClick(bar.groupRow(SidebarNavigation::Group::cleanup), Qt::LeftButton);
-        flushEvents();
-        ASSERT_FALSE(bar.isExpanded(SidebarNavigation::Group::cleanup));
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        EXPECT_TRUE(focus == &bar || bar.isAncestorOf(focus)) << focus->metaObject()->className();
-        QTest::keyClick(focus, c.key);
-        flushEvents();
-        EXPECT_EQ(main->selectedSection(), c.expected);
+            flushEvents();
+            ASSERT_FALSE(bar.row(trashBins)->isVisible());
+            EXPECT_EQ(bar.focusedSection(), std::nullopt);
+            // The keys go where the keyboard focus is, as the user's do.
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(focus == &bar || bar.isAncestorOf(focus)) << focus->metaObject()->className();
+            QTest::keyClick(focus, c.key);
+            flushEvents();
+            EXPECT_EQ(main->selectedSection(), c.expected);
+        }
     }
 }
 

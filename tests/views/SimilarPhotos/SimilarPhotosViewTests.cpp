@@ -1,4 +1,5 @@
 #include "viewmodels/SimilarPhotos/SimilarPhotosTestSupport.h"
+#include "views/Components/PageWindow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/SimilarPhotos/SimilarPhotoGroupCard.h"
 #include "views/SimilarPhotos/SimilarPhotosText.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -287,20 +287,12 @@ TEST_F(SimilarPhotosViewTest, EitherLimitShowsTheSampleLimitChip)
 // it, and the scan runs on.
 TEST_F(SimilarPhotosViewTest, LeavingThePageStopsItsScanAndMinimisingDoesNot)
 {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    page->setParent(&window);
-    layout->addWidget(page.get());
-    window.resize(1100, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PageWindow window(*page, QSize(1100, 800));
+    ASSERT_TRUE(window.exposed());
     page->chooseButton()->click();
     ASSERT_EQ(scans.calls.size(), 1u);
 
-    window.showMinimized();
-    runPostedWork();
-    window.showNormal();
-    runPostedWork();
+    window.minimiseAndRestore();
     EXPECT_FALSE(scans.calls[0]->promise.isCanceled());
     EXPECT_EQ(model().phase(), Phase::scanning);
     EXPECT_EQ(page->currentContent(), page->scanningCard());

@@ -1,5 +1,6 @@
 #include "viewmodels/SpaceExplorer/SpaceExplorerTestSupport.h"
 #include "views/AppleFeatures/StorageEntryRow.h"
+#include "views/Components/PageWindow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/SpaceExplorer/SpaceExplorerView.h"
 
@@ -15,7 +16,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -277,21 +277,13 @@ TEST_F(SpaceExplorerManualViewTest, TheScanningCardAndStop)
 // user has not left the page, and its scan runs on.
 TEST_F(SpaceExplorerManualViewTest, MinimisingTheWindowKeepsTheScanRunning)
 {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    page->setParent(&window);
-    layout->addWidget(page.get());
-    window.resize(1000, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PageWindow window(*page, QSize(1000, 700));
+    ASSERT_TRUE(window.exposed());
     pick = QStringLiteral("/data/photos");
     QTest::mouseClick(page->chooseButton(), Qt::LeftButton);
     ASSERT_EQ(scans.calls.size(), 1u);
 
-    window.showMinimized();
-    runPostedWork();
-    window.showNormal();
-    runPostedWork();
+    window.minimiseAndRestore();
     EXPECT_FALSE(scans.calls[0]->promise.isCanceled());
     EXPECT_EQ(model().phase(), Phase::scanning);
     EXPECT_EQ(page->content()->currentWidget()->objectName(), QStringLiteral("spaceExplorer.scanning"));
@@ -302,7 +294,6 @@ TEST_F(SpaceExplorerManualViewTest, MinimisingTheWindowKeepsTheScanRunning)
     scans.finish(0, result);
     runPostedWork();
     EXPECT_EQ(model().phase(), Phase::loaded);
-    page->setParent(nullptr);
 }
 
 TEST_F(SpaceExplorerManualViewTest, FiftyThousandChildrenAreRowsNotWidgets)
