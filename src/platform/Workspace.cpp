@@ -46,6 +46,15 @@ void DesktopWorkspace::revealInFileManager(const QString& path)
     QMetaObject::invokeMethod(this, [this, path] { showItems(path); }, Qt::QueuedConnection);
 }
 
+void DesktopWorkspace::openFolder(const QString& path)
+{
+    if (QThread::currentThread() == thread()) {
+        openUrl_(QUrl::fromLocalFile(path));
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, path] { openUrl_(QUrl::fromLocalFile(path)); }, Qt::QueuedConnection);
+}
+
 bool DesktopWorkspace::openFullDiskAccessSettings()
 {
     return false;

@@ -24,6 +24,10 @@ public:
     // nothing.
     virtual void revealInFileManager(const QString& path) = 0;
 
+    // Opens the folder `path` in a file manager window. Returns at once; any
+    // thread; nothing is reported back.
+    virtual void openFolder(const QString& path) = 0;
+
     // Opens the system settings page where the user grants the program Full
     // Disk Access, and answers whether one was opened. This system has no
     // such page and no such permission: nothing opens and the answer is
@@ -65,6 +69,8 @@ public:
                               int timeoutMs = defaultTimeoutMs, QObject* parent = nullptr);
 
     void revealInFileManager(const QString& path) override;
+    // With the desktop's default handler for the folder.
+    void openFolder(const QString& path) override;
     bool openFullDiskAccessSettings() override;
     bool openAddress(const QUrl& address) override;
     std::optional<QString> applicationPath(const QString& bundleIdentifier) override;

@@ -134,6 +134,14 @@ TEST(DesktopWorkspace, WithoutABusTheFolderOpensAtOnceAndCallsFromOtherThreadsAr
     QDBusConnection::disconnectFromBus(name);
 }
 
+TEST(DesktopWorkspace, AFolderOpensWithTheDefaultHandler)
+{
+    Opened opened;
+    DesktopWorkspace workspace(QDBusConnection::sessionBus(), opened.function());
+    workspace.openFolder(QStringLiteral("/home/robin/Library/Launch Agents"));
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/robin/Library/Launch Agents"))});
+}
+
 TEST(DesktopWorkspace, ThereIsNoFullDiskAccessSettingsPageToOpenAndNoApplicationRegister)
 {
     Opened opened;

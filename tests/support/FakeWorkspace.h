@@ -14,6 +14,7 @@
 class FakeWorkspace : public Workspace {
 public:
     void revealInFileManager(const QString& path) override { revealed.append(path); }
+    void openFolder(const QString& path) override { openedFolders.append(path); }
     bool openFullDiskAccessSettings() override
     {
         ++settingsOpened;
@@ -32,6 +33,7 @@ public:
     }
 
     QStringList revealed;
+    QStringList openedFolders;
     // Every address asked for, whatever its scheme.
     QList<QUrl> opened;
     // Whether an address opens; empty: every one does.

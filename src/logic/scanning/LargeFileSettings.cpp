@@ -9,9 +9,8 @@
 LargeFileSettings LargeFileSettings::read(const Preferences& preferences, const QDateTime& now)
 {
     LargeFileSettings settings;
-    const qint64 threshold = preferences.integerValue(thresholdKey, defaultThresholdMiB);
-    settings.sizeLimit = std::clamp<qint64>(threshold, 1, maximumThresholdMiB) * bytesPerMiB;
-    settings.cutoff = cutoffDate(now, preferences.integerValue(oldFileMonthsKey, defaultOldFileMonths));
+    settings.sizeLimit = thresholdMiB(preferences) * bytesPerMiB;
+    settings.cutoff = cutoffDate(now, oldFileMonths(preferences));
     for (const QString& folder : preferences.stringListValue(excludedFoldersKey).value_or(QStringList())) {
         const QString standardized = Paths::standardize(folder);
         if (!standardized.isEmpty())
@@ -19,6 +18,16 @@ LargeFileSettings LargeFileSettings::read(const Preferences& preferences, const 
     }
     settings.skipHiddenFiles = preferences.boolValue(skipHiddenFilesKey, true);
     return settings;
+}
+
+qint64 LargeFileSettings::thresholdMiB(const Preferences& preferences)
+{
+    return std::clamp<qint64>(preferences.integerValue(thresholdKey, defaultThresholdMiB), 1, maximumThresholdMiB);
+}
+
+qint64 LargeFileSettings::oldFileMonths(const Preferences& preferences)
+{
+    return std::max<qint64>(preferences.integerValue(oldFileMonthsKey, defaultOldFileMonths), 1);
 }
 
 std::optional<QDateTime> LargeFileSettings::cutoffDate(const QDateTime& now, qint64 months)

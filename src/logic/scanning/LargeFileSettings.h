@@ -41,6 +41,12 @@ struct LargeFileSettings {
     // `now` in calendar months of local time.
     static LargeFileSettings read(const Preferences& preferences, const QDateTime& now);
 
+    // The size limit in MiB and the age in months that a scan uses: the
+    // stored values, a limit under 1 MiB counting as 1 MiB and an age under
+    // one month as one month.
+    static qint64 thresholdMiB(const Preferences& preferences);
+    static qint64 oldFileMonths(const Preferences& preferences);
+
     // `now` minus `months` calendar months (at least 1) in local time, the
     // time of day kept; absent when the date cannot be formed.
     static std::optional<QDateTime> cutoffDate(const QDateTime& now, qint64 months);

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -225,7 +226,12 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
             [this](const QModelIndex& current) { picked(current); });
     connect(proxy_, &QAbstractItemModel::modelReset, this, [this] { followSelectedApp(); });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        proxy_->setSearchText(text);
+        // Filtering never changes the choice: a search that hides the chosen
+        // row moves the table's current row to a neighbour, which is no pick.
+        {
+            const QScopedValueRollback filtering(filtering_, true);
+            proxy_->setSearchText(text);
+        }
         followSelectedApp();
     });
     tablePane_->setListPane(table_);
@@ -320,7 +326,7 @@ void AppListView::followSelectedApp()
 void AppListView::picked(const QModelIndex& index)
 {
     // A cleared highlight keeps the choice.
-    if (!index.isValid())
+    if (!index.isValid() || filtering_)
         return;
     const QUuid id = index.data(AppTableModel::AppIdRole).toUuid();
     const QList<InstalledApp>& apps = state_.installedApps();

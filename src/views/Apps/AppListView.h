@@ -110,4 +110,7 @@ private:
     QStackedWidget* detailPane_;
     Design::EmptyStateView* selectApp_;
     QPointer<AppFilesView> files_;
+    // True while the search filters the rows: the table's current row moves
+    // then without the user's picking.
+    bool filtering_ = false;
 };

@@ -1,6 +1,7 @@
 #include "views/Performance/PerformanceView.h"
 
 #include "models/Localizable.h"
+#include "platform/Paths.h"
 #include "platform/Workspace.h"
 #include "services/SystemMonitor/SystemMonitor.h"
 #include "views/Components/Confirmer.h"
@@ -512,7 +513,7 @@ void PerformanceView::reveal(const QString& path)
     if (QFileInfo::exists(path))
         workspace_.revealInFileManager(path);
     else
-        workspace_.openAddress(QUrl::fromLocalFile(QFileInfo(path).path()));
+        workspace_.openFolder(Paths::deletingLastComponent(path));
 }
 
 void PerformanceView::openLoginItemsSettings()

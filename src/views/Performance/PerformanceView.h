@@ -76,6 +76,8 @@ public:
     // The error alert while it is open.
     Design::Alert* errorAlert() const { return errorAlert_; }
 
+    // Shows the file selected in a file manager window; a file removed since
+    // the inspection opens the folder that held it.
     void reveal(const QString& path);
     void openLoginItemsSettings();
     void openTimeMachineSettings();

@@ -113,18 +113,16 @@ void CleaningSettingsView::showEvent(QShowEvent* event)
 
 void CleaningSettingsView::load()
 {
-    // Loading shows the stored values; only the user's own changes are
-    // written back (a stored value outside a stepper's range is shown
-    // clamped and left as it is).
+    // Loading shows the values in force; only the user's own changes are
+    // written back (a stored value outside a stepper's range is shown as the
+    // scan uses it and left as it is).
     const Preferences& preferences = state_.preferences();
     {
         const QSignalBlocker blocker(skipHidden_);
         skipHidden_->setChecked(preferences.boolValue(LargeFileSettings::skipHiddenFilesKey, true));
     }
-    threshold_->setValue(
-        preferences.integerValue(LargeFileSettings::thresholdKey, LargeFileSettings::defaultThresholdMiB));
-    months_->setValue(
-        preferences.integerValue(LargeFileSettings::oldFileMonthsKey, LargeFileSettings::defaultOldFileMonths));
+    threshold_->setValue(LargeFileSettings::thresholdMiB(preferences));
+    months_->setValue(LargeFileSettings::oldFileMonths(preferences));
     excludedFolders_ = preferences.stringListValue(LargeFileSettings::excludedFoldersKey).value_or(QStringList());
     redrawFolders();
     redrawExclusions();

@@ -123,7 +123,7 @@ Stepper::Stepper(const char* format, Bounds bounds, QWidget* parent)
 
 void Stepper::setValue(qint64 value)
 {
-    value_ = std::clamp(value, bounds_.minimum, bounds_.maximum);
+    value_ = value;
     redraw();
 }
 
@@ -134,7 +134,10 @@ QString Stepper::labelText() const
 
 void Stepper::step(int direction)
 {
-    const qint64 next = std::clamp(value_ + direction * bounds_.step, bounds_.minimum, bounds_.maximum);
+    // A value outside the bounds goes to the nearer bound.
+    const bool outside = value_ < bounds_.minimum || value_ > bounds_.maximum;
+    const qint64 next = std::clamp(outside ? value_ : value_ + direction * bounds_.step, bounds_.minimum,
+                                   bounds_.maximum);
     if (next == value_)
         return;
     value_ = next;

@@ -73,9 +73,9 @@ private:
     QVBoxLayout* column_;
 };
 
-// A number with a minus and a plus button, kept within [minimum, maximum] and
-// moved by `step`. The label is `format` with "%lld" filled with the value.
-// Only a press announces a change: setValue (used when loading) is silent.
+// A number with a minus and a plus button, moved by `step` within [minimum,
+// maximum]. The label is `format` with "%lld" filled with the value. Only a
+// press announces a change: setValue (used when loading) is silent.
 class Stepper : public QWidget {
     Q_OBJECT
 public:
@@ -88,7 +88,8 @@ public:
     Stepper(const char* format, Bounds bounds, QWidget* parent = nullptr);
 
     qint64 value() const { return value_; }
-    // Shows `value` clamped to the bounds without announcing it.
+    // Shows `value` without announcing it, also one outside the bounds (a
+    // stored value that is in force); a press then brings it within them.
     void setValue(qint64 value);
     QString labelText() const;
     QAbstractButton* decrementButton() const { return minus_; }

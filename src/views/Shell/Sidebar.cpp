@@ -119,7 +119,12 @@ Sidebar::Sidebar(AppState& state, QWidget* parent) : QWidget(parent), state_(sta
     setObjectName(QStringLiteral("sidebar"));
     setMinimumWidth(minimumColumnWidth);
     setMaximumWidth(maximumColumnWidth);
-    setFocusPolicy(Qt::NoFocus);
+    // A click in the sidebar that no row takes (a group's header, a section
+    // title) gives the keyboard to the sidebar, so that the arrow keys move
+    // the selection; otherwise the nearest ancestor that takes clicks would
+    // take the focus, such as the scroll area around the window's content on
+    // a small screen. Not in the Tab chain: the rows are.
+    setFocusPolicy(Qt::ClickFocus);
 
     auto* outer = Design::column(0, this);
 

@@ -479,9 +479,3 @@ bool SimilarPhotosView::eventFilter(QObject* watched, QEvent* event)
         fitColumn();
     return QWidget::eventFilter(watched, event);
 }
-
-void SimilarPhotosView::hideEvent(QHideEvent* event)
-{
-    model_->cancel();
-    QWidget::hideEvent(event);
-}

@@ -28,7 +28,9 @@ class ToneLabel;
 // object has its photos compared by appearance, and the groups of similar
 // photos are shown side by side for review. The page only shows; its one
 // file action is revealing a photo or the folder in the file manager.
-// Leaving the page stops a running scan.
+// Leaving the page stops a running scan: the window destroys the page it
+// leaves, and the page's state object cancels its scan as it goes. A page
+// that is only hidden, in a minimised window, keeps scanning.
 class SimilarPhotosView : public Design::AmbientBackdrop {
     Q_OBJECT
 public:
@@ -72,7 +74,6 @@ public:
     const QList<SimilarPhotoGroupCard*>& groupCards() const { return groupCards_; }
 
 protected:
-    void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -382,9 +382,3 @@ void SpaceExplorerView::reveal(const QString& path)
 {
     workspace_.revealInFileManager(path);
 }
-
-void SpaceExplorerView::hideEvent(QHideEvent* event)
-{
-    model_->cancel();
-    QWidget::hideEvent(event);
-}

@@ -32,7 +32,9 @@ class Delegate;
 // level at a time. The user picks a folder, the page's own state object has
 // it measured, and the direct children are listed largest first; a folder
 // row opens that folder, Back goes one level up. The page never changes a
-// file. Leaving it stops a running scan.
+// file. Leaving it stops a running scan: the window destroys the page it
+// leaves, and the page's state object cancels its scan as it goes. A page
+// that is only hidden, in a minimised window, keeps scanning.
 class SpaceExplorerView : public Design::AmbientBackdrop {
     Q_OBJECT
 public:
@@ -70,9 +72,6 @@ public:
     QStackedWidget* content() const { return content_; }
     QListView* list() const { return list_; }
     StorageEntryRow::Delegate* delegate() const { return delegate_; }
-
-protected:
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();

@@ -135,6 +135,42 @@ TEST_F(AppsViewTest, PickingARowChoosesAndSearchesOnce)
     EXPECT_EQ(state().selectedApp()->appName, QStringLiteral("Notion")) << "a cleared highlight keeps the choice";
 }
 
+// A search that hides the chosen row moves the table's current row to a
+// neighbour; the choice, its search and its ticked files stay.
+TEST_F(AppsViewTest, TheSearchNeverChangesTheChosenApplication)
+{
+    const char* searches[] = {"zeta", "app", "example", "nothing like it"};
+    for (const char* search : searches) {
+        SCOPED_TRACE(search);
+        state().setSelectedApp(std::nullopt);
+        flushEvents();
+        const size_t searchesBefore = sheet->bundle().appFiles.searches.size();
+        QTableView* table = page().table();
+        const QRect notion = table->visualRect(page().proxy()->index(3, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, notion.center());
+        flushEvents();
+        ASSERT_EQ(state().selectedApp()->appName, QStringLiteral("Notion"));
+        const QStringList found = notionFiles(apps.at(1), home());
+        sheet->bundle().appFiles.searches.back().done(QSet<QString>(found.begin(), found.end()));
+        flushEvents();
+        const QSet<QString> ticked = state().selectedFiles();
+        ASSERT_FALSE(ticked.isEmpty());
+
+        QTest::keyClicks(page().searchField(), QString::fromLatin1(search));
+        flushEvents();
+        EXPECT_FALSE(visibleNames().contains(QStringLiteral("Notion")));
+        EXPECT_EQ(state().selectedApp()->appName, QStringLiteral("Notion"));
+        EXPECT_EQ(files().app().appName, QStringLiteral("Notion"));
+        EXPECT_EQ(sheet->bundle().appFiles.searches.size(), searchesBefore + 1);
+        EXPECT_EQ(state().selectedFiles(), ticked);
+        EXPECT_FALSE(table->selectionModel()->hasSelection()) << "no other row is highlighted";
+
+        page().searchField()->clear();
+        flushEvents();
+        EXPECT_EQ(table->selectionModel()->selectedRows(), QModelIndexList{page().proxy()->index(3, 0)});
+    }
+}
+
 TEST_F(AppsViewTest, TheUninstallButtonRemovesTheSelectionAtOnce)
 {
     EXPECT_FALSE(page().uninstallButton()->isVisibleTo(&page()));

@@ -8,6 +8,7 @@
 #include "views/design/Components.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,6 +225,14 @@ TEST_F(PerformancePageTest, StartupRowsAndReveal)
     EXPECT_TRUE(labelsIn(rows.first()).contains(QStringLiteral("com.example.<b>sync</b>")));
     rows.first()->revealButton()->click();
     EXPECT_EQ(workspace.revealed, QStringList{plist});
+    EXPECT_TRUE(workspace.openedFolders.isEmpty());
+
+    // A job removed since the inspection: its folder opens instead.
+    ASSERT_TRUE(QFile::remove(plist));
+    rows.first()->revealButton()->click();
+    EXPECT_EQ(workspace.revealed, QStringList{plist});
+    EXPECT_EQ(workspace.openedFolders, QStringList{home() + QStringLiteral("/Library/LaunchAgents")});
+    EXPECT_TRUE(workspace.opened.isEmpty());
 }
 
 TEST_F(PerformancePageTest, DeletesASnapshotAfterConfirmation)

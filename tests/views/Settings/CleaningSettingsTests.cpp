@@ -87,22 +87,56 @@ TEST_F(CleaningSettingsTest, SteppersStopAtTheirBoundsAndStoreEachPress)
     }
 }
 
-TEST_F(CleaningSettingsTest, StoredValuesOutsideTheBoundsAreShownClampedAndNotWrittenBack)
+// A stored value outside a stepper's bounds is the one the scan uses: the
+// stepper shows it, leaves it stored, and a press brings it to the nearer bound.
+TEST_F(CleaningSettingsTest, StoredValuesOutsideTheBoundsShowWhatTheScanUses)
 {
-    preferences->setInteger(LargeFileSettings::thresholdKey, 5);
-    preferences->setInteger(LargeFileSettings::oldFileMonthsKey, 600);
-    int writes = 0;
-    QObject::connect(preferences.get(), &Preferences::valueChanged, [&] { ++writes; });
-    CleaningSettingsView& tab = cleaning();
-    tab.hide();
-    tab.show();
-    flushEvents();
-    EXPECT_EQ(find<Stepper>(tab, LargeFileSettings::thresholdKey)->labelText(), QStringLiteral("Minimum size: 10 MB"));
-    EXPECT_EQ(find<Stepper>(tab, LargeFileSettings::oldFileMonthsKey)->labelText(),
-              QStringLiteral("Files older than: 60 months"));
-    EXPECT_EQ(preferences->integerValue(LargeFileSettings::thresholdKey), 5);
-    EXPECT_EQ(preferences->integerValue(LargeFileSettings::oldFileMonthsKey), 600);
-    EXPECT_EQ(writes, 0);
+    const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
+    const struct {
+        QString key;
+        qint64 stored;
+        const char* label;
+        int direction;  // the press that stays enabled
+        qint64 pressed;
+    } cases[] = {
+        {LargeFileSettings::thresholdKey, 5000, "Minimum size: 5000 MB", -1, 1000},
+        {LargeFileSettings::thresholdKey, 1010, "Minimum size: 1010 MB", -1, 1000},
+        {LargeFileSettings::thresholdKey, 5, "Minimum size: 5 MB", +1, 10},
+        {LargeFileSettings::thresholdKey, 0, "Minimum size: 1 MB", +1, 10},
+        {LargeFileSettings::thresholdKey, -30, "Minimum size: 1 MB", +1, 10},
+        {LargeFileSettings::oldFileMonthsKey, 600, "Files older than: 600 months", -1, 60},
+        {LargeFileSettings::oldFileMonthsKey, 0, "Files older than: 1 months", +1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        preferences->setInteger(c.key, c.stored);
+        int writes = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(preferences.get(), &Preferences::valueChanged, [&] { ++writes; });
+        CleaningSettingsView& tab = cleaning();
+        tab.hide();
+        tab.show();
+        flushEvents();
+        auto* stepper = find<Stepper>(tab, c.key);
+        EXPECT_EQ(stepper->labelText(), QString::fromLatin1(c.label));
+        EXPECT_EQ(preferences->integerValue(c.key), c.stored);
+        EXPECT_EQ(writes, 0);
+
+        // What the stepper shows is what the next scan reads.
+        const LargeFileSettings inForce = LargeFileSettings::read(*preferences, now);
+        if (c.key == LargeFileSettings::thresholdKey)
+            EXPECT_EQ(inForce.sizeLimit, stepper->value() * LargeFileSettings::bytesPerMiB);
+        else
+            EXPECT_EQ(inForce.cutoff, now.addMonths(-int(stepper->value())));
+
+        QAbstractButton* away = c.direction > 0 ? stepper->decrementButton() : stepper->incrementButton();
+        QAbstractButton* toward = c.direction > 0 ? stepper->incrementButton() : stepper->decrementButton();
+        EXPECT_FALSE(away->isEnabled());
+        toward->click();
+        EXPECT_EQ(preferences->integerValue(c.key), c.pressed);
+        QObject::disconnect(counting);
+        views.clear();
+    }
 }
 
 TEST(CleaningSettingsRulesTest, AddingFoldersKeepsOrderAndDropsRepeats)

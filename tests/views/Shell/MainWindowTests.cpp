@@ -23,11 +23,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using Kind = AppSection::Kind;
 
@@ -172,32 +175,55 @@ TEST_F(MainWindowTest, ACategorySelectionOpensItsGroupAndGroupsCloseOnlyByClick)
     EXPECT_EQ(window->selectedSection(), AppSection::cleaning(CleaningCategory::aiApps));
 }
 
-// The selected category's group closed under the keyboard focus: no row is
-// focused then, so the arrow keys start from a selection that is no longer
-// listed and go to the ends, not on from the row the focus fell to.
+// The selected category's group closed by a click on its header under the
+// keyboard focus: the keyboard stays in the sidebar, also where whatever holds
+// the window's content takes clicks (the scroll area around it on a screen too
+// small for it). No row is focused then, so the arrow keys start from a
+// selection that is no longer listed and go to the ends, not on from the row
+// the focus fell to.
 TEST_F(MainWindowTest, ClosingTheGroupOfTheFocusedCategorySendsTheArrowKeysToTheEnds)
 {
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window.reset();
     const struct {
         Qt::Key key;
         AppSection expected;
     } cases[] = {{Qt::Key_Up, AppSection(Kind::settings)}, {Qt::Key_Down, AppSection::overview()}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        window->navigate(AppSection::cleaning(CleaningCategory::trashBins));
-        flushEvents();
-        ASSERT_EQ(sidebar().focusedSection(), AppSection::cleaning(CleaningCategory::trashBins));
-        QTest::mouseClick(sidebar().groupRow(SidebarNavigation::Group::cleanup), Qt::LeftButton);
-        flushEvents();
-        ASSERT_FALSE(row("sidebar.cleaning.Trash Bins")->isVisible());
-        EXPECT_EQ(sidebar().focusedSection(), std::nullopt);
-        // The keys go where the keyboard focus is, as the user's do.
-        QWidget* focus = window->focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, c.key);
-        flushEvents();
-        EXPECT_EQ(window->selectedSection(), c.expected);
+    const AppSection trashBins = AppSection::cleaning(CleaningCategory::trashBins);
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "in a scroll area" : "alone");
+        auto* main = new MainWindow(*bundle->state, MainWindow::Options{.permission = &bundle->coordinator,
+                                                                        .advisor = &advisor->advisor()});
+        std::unique_ptr<QWidget> top;
+        if (scrolled) {
+            auto scroll = std::make_unique<QScrollArea>();
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(main);
+            top = std::move(scroll);
+        } else {
+            top.reset(main);
+        }
+        top->resize(1120, 740);
+        top->show();
+        QApplication::setActiveWindow(top.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top.get()));
+        Sidebar& bar = main->sidebar();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.key);
+            main->navigate(trashBins);
+            flushEvents();
+            ASSERT_EQ(bar.focusedSection(), trashBins);
+            QTest::mouseClick(bar.groupRow(SidebarNavigation::Group::cleanup), Qt::LeftButton);
+            flushEvents();
+            ASSERT_FALSE(bar.row(trashBins)->isVisible());
+            EXPECT_EQ(bar.focusedSection(), std::nullopt);
+            // The keys go where the keyboard focus is, as the user's do.
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(focus == &bar || bar.isAncestorOf(focus)) << focus->metaObject()->className();
+            QTest::keyClick(focus, c.key);
+            flushEvents();
+            EXPECT_EQ(main->selectedSection(), c.expected);
+        }
     }
 }
 

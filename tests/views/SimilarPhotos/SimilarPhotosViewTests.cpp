@@ -1,4 +1,5 @@
 #include "viewmodels/SimilarPhotos/SimilarPhotosTestSupport.h"
+#include "views/Components/PageWindow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/SimilarPhotos/SimilarPhotoGroupCard.h"
 #include "views/SimilarPhotos/SimilarPhotosText.h"
@@ -282,11 +283,21 @@ TEST_F(SimilarPhotosViewTest, EitherLimitShowsTheSampleLimitChip)
     }
 }
 
-TEST_F(SimilarPhotosViewTest, LeavingThePageStopsItsScan)
+// The window destroys the page it leaves; minimising the window only hides
+// it, and the scan runs on.
+TEST_F(SimilarPhotosViewTest, LeavingThePageStopsItsScanAndMinimisingDoesNot)
 {
+    PageWindow window(*page, QSize(1100, 800));
+    ASSERT_TRUE(window.exposed());
     page->chooseButton()->click();
-    page->hide();
-    EXPECT_EQ(model().phase(), Phase::cancelled);
+    ASSERT_EQ(scans.calls.size(), 1u);
+
+    window.minimiseAndRestore();
+    EXPECT_FALSE(scans.calls[0]->promise.isCanceled());
+    EXPECT_EQ(model().phase(), Phase::scanning);
+    EXPECT_EQ(page->currentContent(), page->scanningCard());
+
+    page.reset();
     EXPECT_TRUE(scans.calls[0]->promise.isCanceled());
 }
 

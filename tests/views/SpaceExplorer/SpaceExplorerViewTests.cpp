@@ -1,5 +1,6 @@
 #include "viewmodels/SpaceExplorer/SpaceExplorerTestSupport.h"
 #include "views/AppleFeatures/StorageEntryRow.h"
+#include "views/Components/PageWindow.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/SpaceExplorer/SpaceExplorerView.h"
 
@@ -264,13 +265,35 @@ TEST_F(SpaceExplorerManualViewTest, TheScanningCardAndStop)
     EXPECT_EQ(page->content()->currentWidget()->objectName(), QStringLiteral("spaceExplorer.stopped"));
     EXPECT_TRUE(scans.calls[0]->promise.isCanceled());
 
-    // Leaving the page stops a running scan.
+    // Leaving the page stops a running scan: the window destroys the page it leaves.
     QTest::mouseClick(child<QPushButton>("spaceExplorer.stopped.rescan"), Qt::LeftButton);
     ASSERT_EQ(scans.calls.size(), 2u);
     EXPECT_EQ(scans.calls[1]->folder, QStringLiteral("/data/photos"));
-    page->hide();
+    page.reset();
     EXPECT_TRUE(scans.calls[1]->promise.isCanceled());
-    EXPECT_EQ(model().phase(), Phase::cancelled);
+}
+
+// Minimising the window sends its pages a hide from the window system; the
+// user has not left the page, and its scan runs on.
+TEST_F(SpaceExplorerManualViewTest, MinimisingTheWindowKeepsTheScanRunning)
+{
+    PageWindow window(*page, QSize(1000, 700));
+    ASSERT_TRUE(window.exposed());
+    pick = QStringLiteral("/data/photos");
+    QTest::mouseClick(page->chooseButton(), Qt::LeftButton);
+    ASSERT_EQ(scans.calls.size(), 1u);
+
+    window.minimiseAndRestore();
+    EXPECT_FALSE(scans.calls[0]->promise.isCanceled());
+    EXPECT_EQ(model().phase(), Phase::scanning);
+    EXPECT_EQ(page->content()->currentWidget()->objectName(), QStringLiteral("spaceExplorer.scanning"));
+
+    // The scan ends as it would have.
+    StorageScanResult result;
+    result.rootPath = pick;
+    scans.finish(0, result);
+    runPostedWork();
+    EXPECT_EQ(model().phase(), Phase::loaded);
 }
 
 TEST_F(SpaceExplorerManualViewTest, FiftyThousandChildrenAreRowsNotWidgets)
