@@ -236,5 +236,7 @@ TEST_F(LoginItemsDesktopTest, ReadsTheAutostartFolderOfEachSystemConfigFolderInT
     EXPECT_EQ(listed, (QStringList{"Agent (first) " + first + "/autostart/agent.desktop",
                                    "Applet " + second + "/autostart/applet.desktop",
                                    "Shared (user) " + userFolder() + "/shared.desktop"}));
-    EXPECT_TRUE(byLabel(items, "applet")->isProtected);
+    const LoginItem* applet = byLabel(items, "applet");
+    ASSERT_NE(applet, nullptr);
+    EXPECT_TRUE(applet->isProtected);
 }
