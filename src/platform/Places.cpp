@@ -376,6 +376,37 @@ QStringList ownCacheFolders(const QString& home)
     return folders;
 }
 
+QStringList autostartFolders(const QString& home)
+{
+    QStringList folders;
+    if (!PlatformLayout::isDesktop())
+        return folders;
+    const auto add = [&folders](const QString& folder) {
+        if (!folders.contains(folder))
+            folders.append(folder);
+    };
+    add(configHome(home) + QStringLiteral("/autostart"));
+    bool any = false;
+    for (const QString& base : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (!base.startsWith(QLatin1Char('/')))
+            continue;  // a relative entry is ignored, as for the base folders
+        any = true;
+        add(Paths::standardize(base + QStringLiteral("/autostart")));
+    }
+    if (!any)
+        add(Paths::standardize(SystemRoot::resolve(QStringLiteral("/etc/xdg/autostart"))));
+    return folders;
+}
+
+QStringList thumbnailCacheFolders(const QString& home)
+{
+    QStringList folders{cacheHome(home) + QStringLiteral("/thumbnails")};
+    const QString old = Paths::standardize(below(home, u"/.thumbnails"));
+    if (!folders.contains(old))
+        folders.append(old);
+    return folders;
+}
+
 QStringList historyFiles(const QString& home)
 {
     QStringList places{QStringLiteral("~/.zsh_history"), QStringLiteral("~/.bash_history")};

@@ -61,6 +61,15 @@ std::optional<QString> userFolder(const QString& key, const QString& fallbackNam
 // offered for removal.
 QStringList ownCacheFolders(const QString& home);
 
+// The desktop layout's XDG autostart folders, in the order the session
+// reads them: "<configHome>/autostart", then "autostart" in each absolute
+// folder of $XDG_CONFIG_DIRS (relative ones ignored; "/etc/xdg" under the
+// system root when none is given). An entry hides the entries of the same
+// file name in the folders after its own. Empty in the macOS layout.
+QStringList autostartFolders(const QString& home);
+// The desktop's thumbnail caches: "<cacheHome>/thumbnails", then the old
+// "~/.thumbnails" that older programs still fill.
+QStringList thumbnailCacheFolders(const QString& home);
 // The command histories of the user's shells and tools, in the order the
 // system privacy cleaner lists them.
 QStringList historyFiles(const QString& home);

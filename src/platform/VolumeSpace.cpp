@@ -35,6 +35,13 @@ bool read(int folder, const QString& path, struct statvfs& info, QString& error)
     return false;
 }
 
+FileSystemSize fileSystemSizeOf(const struct statvfs& info)
+{
+    const unsigned long long used = info.f_blocks >= info.f_bfree ? info.f_blocks - info.f_bfree : 0;
+    return FileSystemSize{bytes(info.f_blocks, info.f_frsize), bytes(info.f_bavail, info.f_frsize),
+                          bytes(used, info.f_frsize)};
+}
+
 }  // namespace
 
 Reading<FileSystemSize> fileSystemSize(const QString& path)
@@ -43,7 +50,7 @@ Reading<FileSystemSize> fileSystemSize(const QString& path)
     struct statvfs info;
     if (!read(path, info, reading.error))
         return reading;
-    reading.value = FileSystemSize{bytes(info.f_blocks, info.f_frsize), bytes(info.f_bavail, info.f_frsize)};
+    reading.value = fileSystemSizeOf(info);
     return reading;
 }
 
@@ -74,8 +81,7 @@ namespace {
 
 Space spaceOf(const QString& path, const struct statvfs& info)
 {
-    return Space{FileSystemSize{bytes(info.f_blocks, info.f_frsize), bytes(info.f_bavail, info.f_frsize)},
-                 capacitiesOf(path, info)};
+    return Space{fileSystemSizeOf(info), capacitiesOf(path, info)};
 }
 
 }  // namespace

@@ -12,6 +12,11 @@ namespace VolumeSpace {
 struct FileSystemSize {
     std::optional<qint64> size;
     std::optional<qint64> freeSize;
+    // What the file system has handed out, as `df` counts it used: the size
+    // less every free block, the blocks kept for the administrator
+    // included among the free ones (so used and free need not add up to the
+    // size).
+    std::optional<qint64> usedSize{};
 };
 
 // The volume's available capacity, and the capacity available for important

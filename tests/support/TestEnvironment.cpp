@@ -25,9 +25,10 @@ void setUp(const char* programName)
     qputenv("HOME", home().toUtf8());
     qputenv("XDG_CONFIG_HOME", configFolder().toUtf8());
     // The other XDG base folders (the desktop layout's caches, data and the
-    // home Trash) follow the fixture home unless a test sets them: none of
-    // the session's own is ever read.
-    for (const char* variable : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+    // home Trash) follow the fixture home unless a test sets them, and the
+    // system's config folders are those under the fixture root: none of the
+    // session's own is ever read.
+    for (const char* variable : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_DIRS"})
         qunsetenv(variable);
     qputenv("SORVANE_SYSTEM_ROOT", systemRoot().toUtf8());
     // The user's runtime folder (private temporary files, and Qt's runtime

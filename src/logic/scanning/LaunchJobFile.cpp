@@ -2,12 +2,19 @@
 
 #include "platform/AutostartEntry.h"
 #include "platform/DesktopEntryFile.h"
+#include "platform/FileError.h"
+#include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "platform/Places.h"
 #include "platform/PlatformLayout.h"
 #include "platform/PropertyList.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <cerrno>
 
 namespace {
 
@@ -68,6 +75,7 @@ LaunchJobFile autostartJob(const QString& path, const QString& fileName)
     const auto takeCommand = [&](const DesktopEntryFile& entry) {
         if (const std::optional<QStringList> arguments = entry.execArguments(path, locales)) {
             job.program = arguments->first();
+            job.arguments = arguments->mid(1);
             job.commandLine = arguments->join(QLatin1Char(' '));
         } else {
             job.commandLine = entry.string(group, QStringLiteral("Exec")).value_or(QString());
@@ -108,4 +116,31 @@ bool LaunchJobFile::isJobFileName(const QString& fileName)
 LaunchJobFile LaunchJobFile::read(const QString& path, const QString& fileName)
 {
     return PlatformLayout::isDesktop() ? autostartJob(path, fileName) : propertyListJob(path, fileName);
+}
+
+QList<LaunchJobFile::AutostartFile> LaunchJobFile::autostartFiles(
+    FileOperations& files, const QString& home,
+    const std::function<void(const QString& folder, const FileError& failure)>& unreadable)
+{
+    QList<AutostartFile> found;
+    QSet<QString> shadowing;
+    const QStringList folders = Places::autostartFolders(home);
+    for (int index = 0; index < folders.size(); ++index) {
+        const QString& folder = folders[index];
+        QStringList names;
+        if (const std::optional<FileError> failure = files.contentsOfDirectory(folder, names)) {
+            if (failure->posixErrno != ENOENT && unreadable)
+                unreadable(folder, *failure);
+            continue;
+        }
+        QSet<QString> listed;
+        for (const QString& name : names) {
+            if (!isJobFileName(name) || shadowing.contains(name))
+                continue;
+            listed.insert(name);
+            found.append({folder + QLatin1Char('/') + name, name, index});
+        }
+        shadowing += listed;
+    }
+    return found;
 }

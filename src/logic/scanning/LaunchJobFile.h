@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class FileOperations;
+struct FileError;
 
 // One file of a folder of jobs that start when the user logs in: a launchd
 // property list in the macOS layout, an XDG autostart entry (".desktop") in
@@ -21,6 +27,9 @@ struct LaunchJobFile {
     // "Program", else the first of "ProgramArguments"; the program an
     // autostart entry's "Exec" runs (its first argument once split).
     std::optional<QString> program;
+    // The arguments after the program, as split from an autostart entry's
+    // "Exec".
+    QStringList arguments;
     // "Program" followed by "ProgramArguments", joined with spaces; the
     // arguments of "Exec" joined with spaces, or its text when it cannot be
     // split.
@@ -38,4 +47,21 @@ struct LaunchJobFile {
     // Reads the job file at `path`, whose name in its folder is `fileName`.
     // Only a regular file is opened (never a pipe or device).
     static LaunchJobFile read(const QString& path, const QString& fileName);
+
+    // One autostart entry the desktop session would read.
+    struct AutostartFile {
+        QString path;
+        QString fileName;
+        // The folder's place in Places::autostartFolders: 0 is the user's.
+        int folderIndex = 0;
+    };
+    // The job files of the desktop's autostart folders
+    // (Places::autostartFolders of `home`) as the session sees them: each
+    // folder in order, an entry hiding those of the same file name in the
+    // folders after its own, whatever it is. A folder that is not there is
+    // skipped; one that cannot be listed is told to `unreadable` and skipped.
+    // Empty in the macOS layout.
+    static QList<AutostartFile> autostartFiles(
+        FileOperations& files, const QString& home,
+        const std::function<void(const QString& folder, const FileError& failure)>& unreadable = {});
 };

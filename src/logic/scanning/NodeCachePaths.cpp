@@ -3,6 +3,7 @@
 #include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
+#include "platform/PlatformLayout.h"
 #include "platform/TextMetrics.h"
 
 #include <QChar>
@@ -51,6 +52,9 @@ QStringList approvedRoots(NodeCacheManager manager, const QString& home)
     switch (manager) {
     case NodeCacheManager::npm:
         places = {QStringLiteral("~/.npm"), QStringLiteral("~/Library/Caches/npm")};
+        // Here npm is often set to keep its cache among the XDG caches.
+        if (PlatformLayout::isDesktop())
+            places.append(QStringLiteral("~/.cache/npm"));
         break;
     case NodeCacheManager::yarn:
         places = {QStringLiteral("~/Library/Caches/Yarn"), QStringLiteral("~/.cache/yarn")};

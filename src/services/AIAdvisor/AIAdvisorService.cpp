@@ -192,62 +192,8 @@ std::optional<QString> AIAdvisorService::locateInLoginShell(AIProvider provider)
 
 // --- LocatedTools ---
 
-AIAdvisorService::LocatedTools::LocatedTools() : LocatedTools(Options{}) {}
-
-AIAdvisorService::LocatedTools::LocatedTools(Options options) : options_(std::move(options)) {}
-
 AIAdvisorService::LocatedTools& AIAdvisorService::LocatedTools::shared()
 {
     static auto* tools = new LocatedTools;  // never released: lookups may still run at exit
     return *tools;
-}
-
-QString AIAdvisorService::LocatedTools::loginShell()
-{
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_shell && *entry->pw_shell)
-        return QString::fromLocal8Bit(entry->pw_shell);
-    return QStringLiteral("/bin/sh");
-}
-
-std::optional<QString> AIAdvisorService::LocatedTools::url(AIProvider provider)
-{
-    const std::lock_guard guard(lock_);
-    if (const auto it = cache_.constFind(provider); it != cache_.cend())
-        return *it;
-    const Lookup lookup = find(AIProviders::rawValue(provider));
-    if (lookup.conclusive)
-        cache_.insert(provider, lookup.path);
-    return lookup.path;
-}
-
-AIAdvisorService::LocatedTools::Lookup AIAdvisorService::LocatedTools::find(const QString& name) const
-{
-    // A login shell, so that the user's login profile sets the search path.
-    const QString shell = options_.shell.isEmpty() ? loginShell() : options_.shell;
-    const ChildProcess::Result result = ChildProcess::Command::program(shell)
-                                            .arguments({QStringLiteral("-lc"), QStringLiteral("command -v ") + name})
-                                            .input({})
-                                            .timeout(options_.timeout)
-                                            .outputLimit(64 * 1024, ChildProcess::Overflow::isDropped)
-                                            .grace(options_.grace)
-                                            .run();
-    if (!result.launched)
-        return {};
-    if (result.timedOut)
-        return {std::nullopt, false};
-
-    if (const std::optional<QString> text = ChildProcess::utf8Text(result.standardOutput, ChildProcess::ByteOrderMark::kept)) {
-        const QStringList lines = text->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (!lines.isEmpty() && lines.last().startsWith(QLatin1Char('/')) && Paths::isExecutableFile(lines.last()))
-            return {lines.last()};
-    }
-    const QStringList fallbacks{
-        Paths::appendingComponent(Home::path() + QStringLiteral("/.local/bin"), name),
-        SystemRoot::resolve(QStringLiteral("/opt/homebrew/bin/") + name),
-        SystemRoot::resolve(QStringLiteral("/usr/local/bin/") + name),
-    };
-    for (const QString& candidate : fallbacks)
-        if (Paths::isExecutableFile(candidate))
-            return {candidate};
-    return {};
 }

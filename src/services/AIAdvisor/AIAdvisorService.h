@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic/utilities/LoginShellTools.h"
 #include "models/AIAdvice.h"
 #include "platform/ChildProcess.h"
 #include "platform/UserTemporaryFolder.h"
@@ -128,43 +129,15 @@ public:
     static Output runProcess(const QString& executable, const QStringList& arguments, const QString& input,
                              const QString& workingFolder, const AIToolRunLimits& limits = {});
 
-    // The lookup cache: one answer per provider for the life of the process.
-    // The lock is held for the whole of a lookup, so two callers for the same
-    // tool start one shell and the second reads the cached answer.
-    class LocatedTools {
+    // The lookup cache: one answer per provider for the life of the process
+    // (see LoginShellTools).
+    class LocatedTools : public LoginShellTools {
     public:
-        struct Options {
-            // The login shell to ask; empty: the account's login shell
-            // (the account database, "/bin/sh" when it names none).
-            QString shell{};
-            // A hanging login profile is stopped after this; the answer is
-            // then "not found" and is not cached.
-            std::chrono::nanoseconds timeout = std::chrono::seconds(10);
-            ChildProcess::TerminationGrace grace{};
-        };
-
-        // What one uncached lookup found.
-        struct Lookup {
-            std::optional<QString> path;
-            bool conclusive = true;  // false when the shell was stopped: not cached
-        };
-
-        LocatedTools();
-        explicit LocatedTools(Options options);
+        using LoginShellTools::LoginShellTools;
 
         static LocatedTools& shared();
 
-        std::optional<QString> url(AIProvider provider);
-        // The uncached lookup of one executable name.
-        Lookup find(const QString& name) const;
-
-        // The account's login shell.
-        static QString loginShell();
-
-    private:
-        Options options_;
-        std::mutex lock_;
-        QHash<AIProvider, std::optional<QString>> cache_;
+        std::optional<QString> url(AIProvider provider) { return locate(AIProviders::rawValue(provider)); }
     };
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic/utilities/LoginShellTools.h"
 #include "models/CleanableItem.h"
 #include "models/CleaningResult.h"
 #include "models/LogEntry.h"
@@ -284,6 +285,8 @@ private:
     ToolTimeouts timeouts_;
     ChildProcess::TerminationGrace grace_;
     BinaryThinner thinner_;
+    // The desktop layout's tools as the user's login shell finds them.
+    LoginShellTools shellTools_;
     AdministratorScriptRunner& administrator_;
     const QString removalHelper_;
     const std::optional<uid_t> user_;

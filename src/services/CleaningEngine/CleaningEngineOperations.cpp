@@ -12,6 +12,7 @@
 #include "logic/utilities/SimulatorRuntimeSupport.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 #include "platform/SystemRoot.h"
 
 #include <QCoreApplication>
@@ -148,8 +149,12 @@ std::optional<qint64> CleaningEngine::parseDockerBytes(const QString& input)
 CleaningEngine::DockerOutcome CleaningEngine::pruneDockerSystem()
 {
     const char* source = "pruneDockerSystem()";
-    QString docker;
+    // Here first where the user's login shell finds it.
+    QString docker = PlatformLayout::isDesktop() ? shellTools_.locate(QStringLiteral("docker")).value_or(QString())
+                                                 : QString();
     for (const char* candidate : {"/usr/local/bin/docker", "/opt/homebrew/bin/docker"}) {
+        if (!docker.isEmpty())
+            break;
         const QString path = SystemRoot::resolve(QString::fromLatin1(candidate));
         if (Paths::isExecutableFile(path)) {
             docker = path;

@@ -139,15 +139,22 @@ QList<LoginItem> LoginItemsService::Work::listNow(const CancelToken& cancel) con
     // Only launchd keeps overrides; an autostart entry says its state itself.
     const std::optional<QHash<QString, bool>> overrides =
         PlatformLayout::isMacOS() ? disabledServices(uint(::getuid()), cancel) : std::nullopt;
-    const std::pair<const char*, LoginItem::Kind> folders[] = {
-        {"~/Library/LaunchAgents", LoginItem::Kind::launchAgent},
-        {"/Library/LaunchAgents", LoginItem::Kind::launchAgent},
-        {"/Library/LaunchDaemons", LoginItem::Kind::launchDaemon},
-    };
-    QSet<QString> shadowing;
-    for (const auto& [place, kind] : folders) {
-        if (const std::optional<QString> folder = Places::locate(QString::fromUtf8(place)))
-            items += scanLaunchDirectory(*folder, kind, overrides, shadowing);
+    if (PlatformLayout::isDesktop()) {
+        // The session's own listing: a user's entry hides the system's entry
+        // of the same name.
+        for (const LaunchJobFile::AutostartFile& file : LaunchJobFile::autostartFiles(files_, Home::path()))
+            if (std::optional<LoginItem> item = jobItem(file.path, file.fileName, LoginItem::Kind::launchAgent, overrides))
+                items.append(std::move(*item));
+    } else {
+        const std::pair<const char*, LoginItem::Kind> folders[] = {
+            {"~/Library/LaunchAgents", LoginItem::Kind::launchAgent},
+            {"/Library/LaunchAgents", LoginItem::Kind::launchAgent},
+            {"/Library/LaunchDaemons", LoginItem::Kind::launchDaemon},
+        };
+        for (const auto& [place, kind] : folders) {
+            if (const std::optional<QString> folder = Places::locate(QString::fromUtf8(place)))
+                items += scanLaunchDirectory(*folder, kind, overrides);
+        }
     }
     std::stable_sort(items.begin(), items.end(), [](const LoginItem& a, const LoginItem& b) {
         return NameOrder::caseInsensitiveCompare(a.name, b.name) < 0;
@@ -156,57 +163,53 @@ QList<LoginItem> LoginItemsService::Work::listNow(const CancelToken& cancel) con
 }
 
 QList<LoginItem> LoginItemsService::Work::scanLaunchDirectory(const QString& folder, LoginItem::Kind kind,
-                                                              const std::optional<QHash<QString, bool>>& overrides,
-                                                              QSet<QString>& shadowing) const
+                                                              const std::optional<QHash<QString, bool>>& overrides) const
 {
     QStringList names;
     if (files_.contentsOfDirectory(folder, names))
         return {};
-    const QString userAgents = userAgentsFolder();
-    const QString ownEntry = Paths::standardize(autostart_.filePath());
-    // On the desktop an entry of the user hides the system's entry of the
-    // same name: the session starts the user's one only.
-    const bool desktop = PlatformLayout::isDesktop();
-    QSet<QString> listed;
     QList<LoginItem> items;
     for (const QString& entry : names) {
         if (!LaunchJobFile::isJobFileName(entry))
             continue;
-        const QString path = folder + QLatin1Char('/') + entry;
-        if (QFileInfo(path).isSymLink())
-            continue;
-        // The program's own entry is the own item.
-        if (Paths::standardize(path) == ownEntry)
-            continue;
-        if (desktop && shadowing.contains(entry))
-            continue;
-        listed.insert(entry);
-        // Only the job reader opens the file: it never waits on a pipe or
-        // device and refuses what is too large, which then lists like an
-        // undecodable file.
-        const LaunchJobFile job = LaunchJobFile::read(path, entry);
-        const QString& label = job.label;
-        bool disabled = job.disabled;
-        if (overrides) {
-            const auto found = overrides->constFind(label);
-            if (found != overrides->constEnd())
-                disabled = *found;
-        }
-        LoginItem item;
-        item.id = QUuid::createUuid();
-        item.name = job.displayName.value_or(lastComponent(label));
-        item.path = path;
-        if (label.contains(QLatin1Char('.')))
-            item.bundleIdentifier = label;
-        item.label = label;
-        item.kind = kind;
-        item.isEnabled = !disabled;
-        item.isProtected = label.startsWith(QStringLiteral("com.apple.")) || kind != LoginItem::Kind::launchAgent ||
-                           Paths::standardize(parentFolder(path)) != userAgents;
-        items.append(item);
+        if (std::optional<LoginItem> item = jobItem(folder + QLatin1Char('/') + entry, entry, kind, overrides))
+            items.append(std::move(*item));
     }
-    shadowing += listed;
     return items;
+}
+
+std::optional<LoginItem> LoginItemsService::Work::jobItem(const QString& path, const QString& entry,
+                                                          LoginItem::Kind kind,
+                                                          const std::optional<QHash<QString, bool>>& overrides) const
+{
+    if (QFileInfo(path).isSymLink())
+        return std::nullopt;
+    // The program's own entry is the own item.
+    if (Paths::standardize(path) == Paths::standardize(autostart_.filePath()))
+        return std::nullopt;
+    // Only the job reader opens the file: it never waits on a pipe or
+    // device and refuses what is too large, which then lists like an
+    // undecodable file.
+    const LaunchJobFile job = LaunchJobFile::read(path, entry);
+    const QString& label = job.label;
+    bool disabled = job.disabled;
+    if (overrides) {
+        const auto found = overrides->constFind(label);
+        if (found != overrides->constEnd())
+            disabled = *found;
+    }
+    LoginItem item;
+    item.id = QUuid::createUuid();
+    item.name = job.displayName.value_or(lastComponent(label));
+    item.path = path;
+    if (label.contains(QLatin1Char('.')))
+        item.bundleIdentifier = label;
+    item.label = label;
+    item.kind = kind;
+    item.isEnabled = !disabled;
+    item.isProtected = label.startsWith(QStringLiteral("com.apple.")) || kind != LoginItem::Kind::launchAgent ||
+                       Paths::standardize(parentFolder(path)) != userAgentsFolder();
+    return item;
 }
 
 std::optional<QHash<QString, bool>> LoginItemsService::parseDisabledOverrides(const QString& output)

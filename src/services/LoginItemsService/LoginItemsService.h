@@ -30,8 +30,8 @@ class Logger;
 // macOS layout: the jobs are launchd property lists; `launchctl` is
 // "/bin/launchctl" under the system root; where it is missing the listing has
 // no overrides and toggles fail.
-// Desktop layout: the jobs are XDG autostart entries (the user's and the
-// system's; a user's entry hides the system's entry of the same name, and the
+// Desktop layout: the jobs are XDG autostart entries (the user's and those of
+// each $XDG_CONFIG_DIRS, see Places::autostartFolders; a user's entry hides the system's entry of the same name, and the
 // program's own entry is the own item), read as the session reads them; an
 // entry is off when "Hidden" is true or "X-GNOME-Autostart-enabled" is not,
 // switching writes both keys, and nothing is run.
@@ -100,11 +100,12 @@ private:
         ToggleResult setEnabledNow(const LoginItem& item, bool enabled, const CancelToken& cancel) const;
         RemovalResult removeNow(const LoginItem& item, const CancelToken& cancel) const;
         LoginItem ownItem() const;
-        // `shadowing` holds the file names listed by the folders before; this
-        // folder's are added.
         QList<LoginItem> scanLaunchDirectory(const QString& folder, LoginItem::Kind kind,
-                                             const std::optional<QHash<QString, bool>>& overrides,
-                                             QSet<QString>& shadowing) const;
+                                             const std::optional<QHash<QString, bool>>& overrides) const;
+        // The item of the job file at `path` (`entry` in its folder); none for
+        // a link or the program's own entry.
+        std::optional<LoginItem> jobItem(const QString& path, const QString& entry, LoginItem::Kind kind,
+                                         const std::optional<QHash<QString, bool>>& overrides) const;
         std::optional<QHash<QString, bool>> disabledServices(uint userId, const CancelToken& cancel) const;
         bool runLaunchctl(const QStringList& arguments, const CancelToken& cancel) const;
         std::optional<QString> runLaunchctlOutput(const QStringList& arguments, const CancelToken& cancel) const;

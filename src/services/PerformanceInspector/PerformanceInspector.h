@@ -24,9 +24,12 @@ class FileOperations;
 // pool that is never waited for, so a removal goes on after the page that
 // asked for it is gone.
 //
-// The folders are the places (see Places) of "~/Library/LaunchAgents",
-// "/Library/LaunchAgents" and "/Library/LaunchDaemons" that this system has;
-// only launchd property lists are read from them. `tmutil` is
+// macOS layout: the folders are "~/Library/LaunchAgents",
+// "/Library/LaunchAgents" and "/Library/LaunchDaemons" under the system root;
+// only launchd property lists are read from them.
+// Desktop layout: the jobs are the XDG autostart entries the session reads
+// (LaunchJobFile::autostartFiles: the user's are user agents, the others
+// system-wide agents), each started "At login". `tmutil` is
 // "/usr/bin/tmutil" under the system root.
 class PerformanceInspector {
 public:
@@ -83,7 +86,7 @@ public:
                                              bool& cancelled) const;
     DeletionOutcome deleteSnapshotNow(const PerformanceSnapshot& snapshot, const CancelToken& cancel = {}) const;
 
-    // The folders scanned, in domain order, where they are on this system.
+    // The launchd folders scanned in the macOS layout, in domain order.
     QList<std::pair<QString, PerformanceStartupDomain>> startupDirectories() const;
     // "/usr/bin/tmutil" under the system root.
     static QString tmutilPath();
@@ -110,8 +113,16 @@ public:
                                      std::chrono::nanoseconds timeout, const CancelToken& cancel,
                                      ChildProcess::TerminationGrace grace);
 
+    // The desktop layout's item of one autostart entry (see LaunchJobFile):
+    // its "Name" or file ID as label, the program and arguments its "Exec"
+    // runs, off as the session has it, started "At login".
+    static PerformanceStartupItem autostartItem(const QString& path, const QString& fileName,
+                                                PerformanceStartupDomain domain);
+
 private:
     FileOperations& files() const;
+    QList<PerformanceStartupItem> scanLaunchJobs(QList<PerformanceInspectionIssue>& issues) const;
+    QList<PerformanceStartupItem> scanAutostartEntries(QList<PerformanceInspectionIssue>& issues) const;
 
     Options options_;
 };

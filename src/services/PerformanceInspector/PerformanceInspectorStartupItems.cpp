@@ -1,10 +1,13 @@
 #include "services/PerformanceInspector/PerformanceInspector.h"
 
 #include "models/Localizable.h"
+#include "logic/scanning/LaunchJobFile.h"
 #include "models/NameOrder.h"
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
+#include "platform/Home.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 #include "platform/PropertyList.h"
 
 #include <QFile>
@@ -143,7 +146,48 @@ PerformanceInspector::LaunchItemOutcome PerformanceInspector::parseLaunchItem(co
     return item;
 }
 
-QList<PerformanceStartupItem> PerformanceInspector::scanStartupItems(QList<PerformanceInspectionIssue>& issues) const
+PerformanceStartupItem PerformanceInspector::autostartItem(const QString& path, const QString& fileName,
+                                                          PerformanceStartupDomain domain)
+{
+    const LaunchJobFile job = LaunchJobFile::read(path, fileName);
+    PerformanceStartupItem item;
+    item.label = job.displayName.value_or(job.label);
+    item.program = job.program;
+    item.arguments = job.arguments;
+    item.sourcePath = path;
+    item.domain = domain;
+    item.isDisabled = job.disabled;
+    // The session starts every entry it reads when the user logs in.
+    item.triggers = {Localizable::tr("At login")};
+    return item;
+}
+
+QList<PerformanceStartupItem> PerformanceInspector::scanAutostartEntries(
+    QList<PerformanceInspectionIssue>& issues) const
+{
+    QList<PerformanceStartupItem> items;
+    const QString home = options_.homeDirectory.isEmpty() ? Home::path() : options_.homeDirectory;
+    const auto unreadable = [&issues](const QString& folder, const FileError& failure) {
+        issues.append({withPlaceholder("Could not read %@", folder), failure.description});
+    };
+    for (const LaunchJobFile::AutostartFile& file : LaunchJobFile::autostartFiles(files(), home, unreadable)) {
+        // Only a regular file is read; a link or anything else is passed over.
+        struct stat status {};
+        if (::lstat(QFile::encodeName(file.path).constData(), &status) != 0) {
+            issues.append({withPlaceholder("Could not inspect %@", file.fileName),
+                           QString::fromLocal8Bit(std::strerror(errno))});
+            continue;
+        }
+        if (!S_ISREG(status.st_mode))
+            continue;
+        items.append(autostartItem(file.path, file.fileName,
+                                   file.folderIndex == 0 ? PerformanceStartupDomain::userAgent
+                                                         : PerformanceStartupDomain::systemAgent));
+    }
+    return items;
+}
+
+QList<PerformanceStartupItem> PerformanceInspector::scanLaunchJobs(QList<PerformanceInspectionIssue>& issues) const
 {
     QList<PerformanceStartupItem> items;
     for (const auto& [folder, domain] : startupDirectories()) {
@@ -181,6 +225,13 @@ QList<PerformanceStartupItem> PerformanceInspector::scanStartupItems(QList<Perfo
                 items.append(std::get<PerformanceStartupItem>(outcome));
         }
     }
+    return items;
+}
+
+QList<PerformanceStartupItem> PerformanceInspector::scanStartupItems(QList<PerformanceInspectionIssue>& issues) const
+{
+    QList<PerformanceStartupItem> items =
+        PlatformLayout::isDesktop() ? scanAutostartEntries(issues) : scanLaunchJobs(issues);
     std::stable_sort(items.begin(), items.end(), [](const PerformanceStartupItem& a, const PerformanceStartupItem& b) {
         if (a.domain != b.domain)
             return a.domain < b.domain;

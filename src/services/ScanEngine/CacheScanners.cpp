@@ -17,6 +17,7 @@
 #include "platform/MountBoundary.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
+#include "platform/PlatformLayout.h"
 #include "platform/SystemRoot.h"
 #include "platform/SupervisedProcessRunner.h"
 #include "services/ApplicationUpdater/BrewProcessRunner.h"
@@ -217,7 +218,11 @@ CategoryResult ScanEngine::scanNodeCache()
             if (const auto accepted = NodeCachePaths::validated(root, row.manager, home()))
                 candidates.append(*accepted);
         }
-        if (const std::optional<QString> cli = ExecutableSearch::locate(row.cli, searchPaths, files())) {
+        std::optional<QString> cli =
+            PlatformLayout::isDesktop() ? shellTools_.locate(row.cli) : std::optional<QString>();
+        if (!cli)
+            cli = ExecutableSearch::locate(row.cli, searchPaths, files());
+        if (cli) {
             if (const std::optional<QString> answer = runCommandReadingStdout(*cli, row.args)) {
                 const std::optional<QString> accepted = NodeCachePaths::validated(*answer, row.manager, home());
                 if (!accepted) {
@@ -237,6 +242,15 @@ CategoryResult ScanEngine::scanNodeCache()
 }
 
 // ---- Docker and OrbStack -----------------------------------------------------------
+
+std::optional<QString> ScanEngine::locateTool(const QString& name, std::initializer_list<const char*> places)
+{
+    if (PlatformLayout::isDesktop()) {
+        if (std::optional<QString> found = shellTools_.locate(name))
+            return found;
+    }
+    return firstExisting(places);
+}
 
 std::optional<qint64> ScanEngine::reclaimableDockerSpace(const QString& dockerBin)
 {
@@ -287,7 +301,8 @@ CategoryResult ScanEngine::scanDockerCache()
         home());
     QList<CleanableItem> items = measuredItems(folders, CleaningCategory::dockerCache);
 
-    const std::optional<QString> docker = firstExisting({"/usr/local/bin/docker", "/opt/homebrew/bin/docker"});
+    const std::optional<QString> docker =
+        locateTool(QStringLiteral("docker"), {"/usr/local/bin/docker", "/opt/homebrew/bin/docker"});
     if (docker && !scanCancel().isCancelled()) {
         const std::optional<qint64> reclaimable = reclaimableDockerSpace(*docker);
         if (reclaimable && *reclaimable > 0) {

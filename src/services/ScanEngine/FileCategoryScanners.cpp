@@ -60,7 +60,7 @@ CategoryResult ScanEngine::scanUserCache()
               QStringLiteral("~/Library/Caches/Yarn"),
               QStringLiteral("~/Library/Caches/") + KnownBundleIdentifiers::orbStack(),
               // The Node caches that live among the XDG caches.
-              QStringLiteral("~/.cache/yarn"), QStringLiteral("~/.cache/pnpm")}) {
+              QStringLiteral("~/.cache/npm"), QStringLiteral("~/.cache/yarn"), QStringLiteral("~/.cache/pnpm")}) {
             if (const std::optional<QString> path = Places::locate(place, home()))
                 excluding.insert(Paths::standardize(*path));
         }

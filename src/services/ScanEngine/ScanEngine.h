@@ -3,6 +3,7 @@
 #include "logic/scanning/LocalSnapshot.h"
 #include "logic/scanning/ScanToolkit.h"
 #include "logic/utilities/DirectoryWalker.h"
+#include "logic/utilities/LoginShellTools.h"
 #include "logic/utilities/PathReporter.h"
 #include "logic/utilities/SimulatorRuntimeSupport.h"
 #include "models/CategoryResult.h"
@@ -94,7 +95,8 @@ public:
     // Usage of the start-up volume ("/" under the system root).
     QFuture<DiskInfo> getDiskInfo();
 
-    // The usage figures from the two volume readings: used = total - free;
+    // The usage figures from the two volume readings: used = total - free
+    // (in the desktop layout the file system's used size, as `df` has it);
     // purgeable = important-usage capacity - available capacity when that
     // exceeds 10 MiB, else 0. A failed reading is logged and gives zeros.
     static DiskInfo diskInfo(const VolumeSpace::Reading<VolumeSpace::FileSystemSize>& fileSystem,
@@ -146,6 +148,10 @@ private:
     // answers its standard output when it exits with status 0 and the output
     // is valid UTF-8 (untrimmed). A failed run is logged, except a cancelled one.
     std::optional<QString> runCommandReadingStdout(const QString& executable, const QStringList& args);
+    // The tool `name`: in the desktop layout first as the user's login shell
+    // finds it (kept for the engine's life), else the first of `places`
+    // (absolute, under the system root) that exists.
+    std::optional<QString> locateTool(const QString& name, std::initializer_list<const char*> places);
     // What `docker system df` says could be reclaimed, summed over its lines
     // (a line whose size does not parse or is below zero adds nothing);
     // absent when the tool fails, or when the sum would not fit 64 bits.
@@ -205,6 +211,7 @@ private:
     PathReporter reporter_;
     ToolLimits toolLimits_;
     Clock clock_;
+    LoginShellTools shellTools_;
     // What the scanners work with; rebuilt with each scan's cancellation.
     ScanToolkit toolkit_;
     // Last: destroyed first, so submitted work finishes while the rest lives.

@@ -12,7 +12,9 @@
 #include "platform/Home.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
+#include "platform/PlatformLayout.h"
 #include "platform/Preferences.h"
+#include "platform/SystemWords.h"
 
 namespace {
 
@@ -127,12 +129,17 @@ void SystemPrivacyService::appendIfPresent(QList<Draft>& drafts, SystemPrivacyIt
         drafts.append({kind, kept});
 }
 
-void SystemPrivacyService::Work::appendQuickLook(QList<Draft>& drafts) const
+void SystemPrivacyService::Work::appendQuickLook(QList<Draft>& drafts, const QString& home) const
 {
-    const std::optional<QString> folder = quickLookCacheDir();
     QStringList paths;
-    if (folder && Paths::exists(*folder))
+    if (PlatformLayout::isDesktop()) {
+        // The desktop's thumbnail caches, which are cleared by moving them.
+        for (const QString& folder : Places::thumbnailCacheFolders(home))
+            if (Paths::exists(folder))
+                paths.append(folder);
+    } else if (const std::optional<QString> folder = quickLookCacheDir(); folder && Paths::exists(*folder)) {
         paths.append(*folder);
+    }
     drafts.append({SystemPrivacyItem::Kind::quickLookCache, paths});
 }
 
@@ -142,7 +149,7 @@ QList<SystemPrivacyItem> SystemPrivacyService::Work::scanNow(const CancelToken& 
     const QString home = Home::path();
     QList<Draft> drafts;
     appendIfPresent(drafts, Kind::recentItems, recentItemsPaths(home));
-    appendQuickLook(drafts);
+    appendQuickLook(drafts, home);
     appendIfPresent(drafts, Kind::savedAppState, savedAppStatePaths(home));
     appendIfPresent(drafts, Kind::shellHistory, shellHistoryPaths(home));
     appendIfPresent(drafts, Kind::quarantineHistory, quarantinePaths(home));
@@ -167,8 +174,8 @@ QList<SystemPrivacyItem> SystemPrivacyService::Work::scanNow(const CancelToken& 
         SystemPrivacyItem item;
         item.id = QUuid::createUuid();
         item.kind = draft.kind;
-        item.displayName = SystemPrivacyKinds::displayName(draft.kind);
-        item.detail = SystemPrivacyKinds::detail(draft.kind);
+        item.displayName = SystemWords::tr(SystemPrivacyKinds::displayNameKey(draft.kind));
+        item.detail = SystemWords::tr(SystemPrivacyKinds::detailKey(draft.kind));
         item.paths = draft.paths;
         for (qsizetype i = 0; i < draft.paths.size(); ++i)
             item.size += sizes.value(next++).value_or(0);
@@ -184,6 +191,19 @@ SystemPrivacyService::ClearOutcome SystemPrivacyService::Work::clearNow(const QL
 {
     const QString home = Home::path();
     ClearOutcome outcome;
+    const auto trashItem = [&](const SystemPrivacyItem& item) {
+        const QStringList exclusions = exclusions_();
+        if (!CleanupGuard::allows(item.paths, exclusions, home)) {
+            outcome.protectedIDs.append(item.id);
+            logger_.log(QStringLiteral("Refusing to clear protected item: ") + item.displayName, LogLevel::warning,
+                        clearSource);
+            return;
+        }
+        if (trashPaths(item.paths, outcome.freedBytes, home, cancel))
+            outcome.clearedIDs.append(item.id);
+        else
+            outcome.failedIDs.append(item.id);
+    };
     for (const SystemPrivacyItem& item : items) {
         // Stopped between items: what was moved is in the Trash, the rest
         // stays where it is.
@@ -196,6 +216,11 @@ SystemPrivacyService::ClearOutcome SystemPrivacyService::Work::clearNow(const QL
             logger_.log(QStringLiteral("Cleared clipboard contents"), LogLevel::info, clearSource);
             break;
         case SystemPrivacyItem::Kind::quickLookCache:
+            // The desktop's thumbnail caches are folders like any other trace.
+            if (PlatformLayout::isDesktop()) {
+                trashItem(item);
+                break;
+            }
             if (resetQuickLookCache(cancel)) {
                 outcome.clearedIDs.append(item.id);
                 outcome.freedBytes += item.size;
@@ -204,20 +229,9 @@ SystemPrivacyService::ClearOutcome SystemPrivacyService::Work::clearNow(const QL
                 outcome.failedIDs.append(item.id);
             }
             break;
-        default: {
-            const QStringList exclusions = exclusions_();
-            if (!CleanupGuard::allows(item.paths, exclusions, home)) {
-                outcome.protectedIDs.append(item.id);
-                logger_.log(QStringLiteral("Refusing to clear protected item: ") + item.displayName,
-                            LogLevel::warning, clearSource);
-                break;
-            }
-            if (trashPaths(item.paths, outcome.freedBytes, home, cancel))
-                outcome.clearedIDs.append(item.id);
-            else
-                outcome.failedIDs.append(item.id);
+        default:
+            trashItem(item);
             break;
-        }
         }
     }
     return outcome;

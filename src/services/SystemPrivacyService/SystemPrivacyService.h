@@ -30,10 +30,9 @@ class Logger;
 // Home::path(): on the desktop the list of recently used files
 // ("recently-used.xbel") and the command histories of the shells and tools
 // (Places::historyFiles); saved window state and the quarantine history have
-// no place there. The per-user cache folder
-// that holds the thumbnail cache has no counterpart on this system: the
-// standard provider answers none, so the thumbnail item has no paths and
-// 0 bytes, and `qlmanage` is missing, so resetting it fails.
+// no place there. The thumbnail item is the desktop's thumbnail caches
+// (Places::thumbnailCacheFolders), measured and moved to the Trash like the
+// other traces; no tool runs.
 //
 // Operations run one at a time on the service's own thread and never fail.
 class SystemPrivacyService {
@@ -104,7 +103,7 @@ private:
         QStringList recentItemsPaths(const QString& home) const;
         QStringList savedAppStatePaths(const QString& home) const;
         std::optional<QString> quickLookCacheDir() const;
-        void appendQuickLook(QList<Draft>& drafts) const;
+        void appendQuickLook(QList<Draft>& drafts, const QString& home) const;
         bool trashPaths(const QStringList& paths, qint64& freed, const QString& home, const CancelToken& cancel) const;
         bool resetQuickLookCache(const CancelToken& cancel) const;
     };

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/Paths.h"
+#include "platform/SystemWords.h"
 #include "platform/Workspace.h"
 #include "services/SystemMonitor/SystemMonitor.h"
 #include "views/Components/Confirmer.h"
@@ -415,7 +416,7 @@ QWidget* PerformanceView::makeStartupCard(const QList<PerformanceStartupItem>& i
     auto* lines = column(0, body);
     lines->setContentsMargins(0, 10, 0, 0);
     auto* note = row(10);
-    auto* noteText = new ToneLabel(Localizable::tr("Launch agents and daemons installed outside macOS system folders"),
+    auto* noteText = new ToneLabel(SystemWords::tr("Launch agents and daemons installed outside macOS system folders"),
                                    12, QFont::Normal, TextTone::secondary(), body);
     noteText->setWordWrap(true);
     note->addWidget(noteText, 1);
@@ -428,9 +429,9 @@ QWidget* PerformanceView::makeStartupCard(const QList<PerformanceStartupItem>& i
     lines->addWidget(new Divider(0, body));
     if (items.isEmpty()) {
         lines->addWidget(new EmptyInspectionRow(QStringLiteral("checkmark.circle.fill"),
-                                                Localizable::tr("No launchd items found"),
-                                                Localizable::tr("The inspected user and third-party launch folders are "
-                                                                "empty."),
+                                                SystemWords::tr("No launchd items found"),
+                                                SystemWords::tr("The inspected user and third-party launch folders "
+                                                                "are empty."),
                                                 body));
     } else {
         for (qsizetype i = 0; i < items.size(); ++i) {

@@ -1,6 +1,8 @@
 #include "CleaningEngineTestSupport.h"
 
 #include "platform/ChildProcess.h"
+#include "support/FakeLoginShell.h"
+#include "support/LayoutOverride.h"
 
 #include <QMutex>
 
@@ -355,4 +357,18 @@ TEST_F(CleaningEngineSimulatorTest, AHungToolIsStoppedAndAnOptionLikeIdentifierI
     result = clean(engine, {runtime(QStringLiteral("--all"))});
     EXPECT_EQ(result.errors, QStringList{QStringLiteral("Couldn't delete simulator runtime --all")});
     EXPECT_FALSE(exists(calls));
+}
+
+TEST_F(CleaningEngineDockerTest, OnTheDesktopThePruneRunsTheDockerOfTheLoginShellsPath)
+{
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    const QString bin = scratch() + QStringLiteral("/usr/bin");
+    const QString arguments = scratch() + QStringLiteral("/arguments");
+    Fixture::writeExecutable(bin + QStringLiteral("/docker"),
+                             "echo \"$@\" > '" + arguments.toUtf8() + "'\nprintf 'Total reclaimed space: 1.5GB\\n'\n");
+    const FakeLoginShell shell(bin);
+    const auto result = clean({dockerPrune(42)});
+    EXPECT_EQ(Fixture::readFile(arguments), QByteArray("system prune -f\n"));
+    EXPECT_EQ(result.freedSpace, 1500000000);
+    EXPECT_TRUE(result.errors.isEmpty());
 }

@@ -209,3 +209,34 @@ TEST_F(LoginItemsDesktopTest, RemovingAnEntryTakesItOutOfTheAutostartFolder)
     EXPECT_FALSE(Fixture::exists(path));
     EXPECT_FALSE(Fixture::exists(marks()));
 }
+
+TEST_F(LoginItemsDesktopTest, ReadsTheAutostartFolderOfEachSystemConfigFolderInTurn)
+{
+    // The session reads "autostart" in each folder of $XDG_CONFIG_DIRS, the
+    // first hiding the later ones; /etc/xdg then is not one of them.
+    const QString first = scratch() + "/xdg-first";
+    const QString second = scratch() + "/xdg-second";
+    qputenv("XDG_CONFIG_DIRS", (first + ":relative/xdg:" + second).toUtf8());
+    Fixture::writeFile(userFolder() + "/shared.desktop", entry("Shared (user)", "shared"));
+    Fixture::writeFile(first + "/autostart/shared.desktop", entry("Shared (first)", "shared"));
+    Fixture::writeFile(first + "/autostart/agent.desktop", entry("Agent (first)", "agent --first"));
+    Fixture::writeFile(second + "/autostart/agent.desktop", entry("Agent (second)", "agent --second"));
+    Fixture::writeFile(second + "/autostart/applet.desktop", entry("Applet", "applet"));
+    Fixture::writeFile(systemFolder() + "/default.desktop", entry("Default", "default"));
+
+    LoginItemsService service(options());
+    const QList<LoginItem> items = service.loadLoginItems().result();
+    qunsetenv("XDG_CONFIG_DIRS");
+    QStringList listed;
+    for (const LoginItem& item : items) {
+        if (item.kind != LoginItem::Kind::loginItem)
+            listed.append(item.name + " " + item.path.value_or(QString()));
+    }
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"Agent (first) " + first + "/autostart/agent.desktop",
+                                   "Applet " + second + "/autostart/applet.desktop",
+                                   "Shared (user) " + userFolder() + "/shared.desktop"}));
+    const LoginItem* applet = byLabel(items, "applet");
+    ASSERT_NE(applet, nullptr);
+    EXPECT_TRUE(applet->isProtected);
+}

@@ -7,6 +7,7 @@
 #include "platform/Preferences.h"
 #include "platform/SystemRoot.h"
 #include "support/DesktopHome.h"
+#include "support/FakeLoginShell.h"
 #include "support/Fixture.h"
 #include "support/ScopedEnvironmentVariable.h"
 
@@ -180,4 +181,25 @@ TEST_F(DesktopLayoutScannersTest, PlacesThisDesktopDoesNotHaveAreNotRead)
     EXPECT_EQ(scan(CleaningCategory::aiApps).items.size(), 0);
     // The tools' own folders in the home are the same here.
     EXPECT_EQ(pathsOf(scan(CleaningCategory::dockerCache)), (QStringList{home() + "/.docker/buildx/cache"}));
+}
+
+TEST_F(DesktopLayoutScannersTest, ToolsAreFoundOnTheLoginShellsPath)
+{
+    // Where Debian puts them, not where the Mac's package managers do.
+    const QString bin = scratch() + "/usr/bin";
+    const QString npmCache = desktop().cache() + "/npm";
+    Fixture::writeFile(npmCache + "/_cacache/index", 6000);
+    Fixture::writeExecutable(bin + "/npm", "echo '" + npmCache.toUtf8() + "'\n");
+    Fixture::writeExecutable(bin + "/docker", "echo \"$*\" >> '" + scratch().toUtf8() + "/docker-calls'\necho 2GB\n");
+    const FakeLoginShell shell(bin);
+
+    const CategoryResult node = scan(CleaningCategory::nodeCache);
+    EXPECT_EQ(pathsOf(node), QStringList{npmCache});
+    const CategoryResult docker = scan(CleaningCategory::dockerCache);
+    ASSERT_EQ(docker.items.size(), 1);
+    EXPECT_EQ(docker.items.first().path, QString());  // the prune
+    EXPECT_EQ(docker.items.first().size, 2'000'000'000);
+    EXPECT_EQ(Fixture::readFile(scratch() + "/docker-calls"), "system df --format {{.Reclaimable}}\n");
+    // The npm cache is npm's, not one more user cache.
+    EXPECT_FALSE(pathsOf(scan(CleaningCategory::userCache)).contains(npmCache));
 }

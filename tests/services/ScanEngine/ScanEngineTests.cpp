@@ -3,6 +3,7 @@
 #include "logic/utilities/Logger.h"
 #include "platform/SystemRoot.h"
 #include "support/Fixture.h"
+#include "support/LayoutOverride.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -161,6 +162,21 @@ TEST(ScanEngineDiskInfo, PurgeableSpaceCountsOnlyAbove10MiB)
     EXPECT_EQ(nothing.freeSpace, 0);
     EXPECT_EQ(nothing.usedSpace, 0);
     EXPECT_EQ(nothing.purgeableSpace, 0);
+}
+
+TEST(ScanEngineDiskInfo, OnTheDesktopUsedIsWhatDfCountsAndTheAdministratorsReserveIsNeither)
+{
+    using namespace VolumeSpace;
+    // 1000 GB, 400 GB available to the user, 50 GB more kept for the
+    // administrator: df says 550 GB used.
+    const Reading<FileSystemSize> fileSystem{FileSystemSize{1'000'000'000'000, 400'000'000'000, 550'000'000'000}, {}};
+    const Reading<Capacities> capacities{Capacities{400'000'000'000, 400'000'000'000}, {}};
+    EXPECT_EQ(ScanEngine::diskInfo(fileSystem, capacities).usedSpace, 600'000'000'000) << "macOS layout";
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    const DiskInfo info = ScanEngine::diskInfo(fileSystem, capacities);
+    EXPECT_EQ(info.totalSpace, 1'000'000'000'000);
+    EXPECT_EQ(info.freeSpace, 400'000'000'000);
+    EXPECT_EQ(info.usedSpace, 550'000'000'000);
 }
 
 TEST(ScanEngineDiskInfo, ReadsTheStartupVolumeUnderTheSystemRoot)

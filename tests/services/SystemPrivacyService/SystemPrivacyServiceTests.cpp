@@ -349,3 +349,50 @@ TEST_F(SystemPrivacyServiceTest, KindTextsAndRawValues)
 }
 
 }  // namespace
+
+TEST_F(SystemPrivacyServiceTest, OnTheDesktopTheThumbnailCachesAreMeasuredAndMovedToTheTrash)
+{
+    const DesktopHome desktop(home());
+    // Where the desktop keeps thumbnails, and the old place older programs
+    // still fill; no tool is run for them.
+    const QString cache = desktop.cache() + QStringLiteral("/thumbnails");
+    const QString old = path(QStringLiteral(".thumbnails"));
+    Fixture::writeFile(cache + QStringLiteral("/normal/0123abcd.png"), 40'000);
+    Fixture::writeFile(cache + QStringLiteral("/large/4567ef01.png"), 90'000);
+    Fixture::writeFile(old + QStringLiteral("/normal/89ab.png"), 20'000);
+    Fixture::writeExecutable(qlmanage(), QByteArray("touch '") + QFile::encodeName(scratch()) + "/qlmanage-ran'\n");
+
+    const std::optional<SystemPrivacyItem> found = find(scan(), Kind::quickLookCache);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->paths, (QStringList{cache, old}));
+    EXPECT_GE(found->size, 150'000);
+    EXPECT_EQ(found->displayName, QStringLiteral("Thumbnail Cache"));
+
+    const SystemPrivacyClearOutcome outcome = clear({*found});
+    EXPECT_EQ(outcome.clearedIDs, QList<QUuid>{found->id});
+    EXPECT_TRUE(outcome.failedIDs.isEmpty());
+    EXPECT_EQ(outcome.freedBytes, found->size);
+    EXPECT_FALSE(Fixture::exists(cache));
+    EXPECT_FALSE(Fixture::exists(old));
+    EXPECT_TRUE(Fixture::exists(desktop.trash() + QStringLiteral("/files/thumbnails/large/4567ef01.png")));
+    EXPECT_TRUE(Fixture::exists(desktop.trash() + QStringLiteral("/files/.thumbnails/normal/89ab.png")));
+    EXPECT_FALSE(Fixture::exists(scratch() + QStringLiteral("/qlmanage-ran")));
+
+    // Nothing cached: an item of no bytes whose clearing has nothing to do.
+    const std::optional<SystemPrivacyItem> empty = find(scan(), Kind::quickLookCache);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->paths.isEmpty());
+    EXPECT_EQ(clear({*empty}).clearedIDs, QList<QUuid>{empty->id});
+}
+
+TEST_F(SystemPrivacyServiceTest, OnTheDesktopAnExcludedThumbnailCacheIsLeftAlone)
+{
+    const DesktopHome desktop(home());
+    const QString cache = desktop.cache() + QStringLiteral("/thumbnails");
+    Fixture::writeFile(cache + QStringLiteral("/normal/0123abcd.png"), 4000);
+    SystemPrivacyItem item = *find(scan(), Kind::quickLookCache);
+    exclusions = {cache};
+    const SystemPrivacyClearOutcome outcome = clear({item});
+    EXPECT_EQ(outcome.protectedIDs, QList<QUuid>{item.id});
+    EXPECT_TRUE(Fixture::exists(cache + QStringLiteral("/normal/0123abcd.png")));
+}

@@ -1,5 +1,6 @@
 #include "views/Dashboard/DashboardPresenter.h"
 
+#include "support/LayoutOverride.h"
 #include "viewmodels/AppStateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -286,5 +287,27 @@ TEST(DashboardCleanedTest, LinesOfTheOutcome)
         EXPECT_TRUE(sameColour(lines.tint, c.failures ? Design::Tint::orange : Design::Tint::accent)) << c.name;
         EXPECT_EQ(lines.removed, c.removed) << c.name;
         EXPECT_EQ(lines.error, c.error) << c.name;
+    }
+}
+
+TEST(DashboardDiskTest, OnTheDesktopThePercentIsDfsUsedOfUsedAndAvailableRoundedUp)
+{
+    // A 1000 GB volume with 50 GB kept for the administrator: df reports
+    // 550 GB used, 400 GB available, 58% (not the 60% of the whole).
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    const struct {
+        qint64 used;
+        qint64 available;
+        int percent;
+    } cases[] = {
+        {550'000'000'000, 400'000'000'000, 58},
+        {18'600'000'000, 3'000'000'000'000, 1},
+        {512 * 1024, 512 * 1024, 50},  // exactly half stays half
+        {0, 0, 0},
+        {100'000'000, 0, 100},
+    };
+    for (const auto& c : cases) {
+        const DiskInfo disk{1'000'000'000'000, c.available, c.used, 0};
+        EXPECT_EQ(usedPercent(disk), c.percent) << c.used << " / " << c.available;
     }
 }

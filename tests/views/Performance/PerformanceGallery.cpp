@@ -1,6 +1,8 @@
 #include "views/Performance/PerformancePageSupport.h"
 
 #include "support/BundleFixture.h"
+#include "support/DesktopHome.h"
+#include "support/LayoutOverride.h"
 #include "views/Shell/WindowOpener.h"
 #include "views/gallery/Gallery.h"
 
@@ -97,7 +99,7 @@ void writeJobs()
     Fixture::writeFile(agents + QStringLiteral("/broken.plist"), QByteArray("not a property list"));
 }
 
-std::unique_ptr<PerformanceView> makePage(bool holdListing)
+std::unique_ptr<PerformanceView> makePage(bool holdListing, const QString& home = galleryHome())
 {
     writePageTmutil();
     const QString hold = SystemRoot::path() + QStringLiteral("/hold-listing");
@@ -107,7 +109,7 @@ std::unique_ptr<PerformanceView> makePage(bool holdListing)
         QFile::remove(hold);
     writeJobs();
     PerformanceView::Options options;
-    options.inspector = PerformanceInspector({.homeDirectory = galleryHome(), .files = nullptr});
+    options.inspector = PerformanceInspector({.homeDirectory = home, .files = nullptr});
     options.monitor = &busySampler();
     options.workspace = &galleryWorkspace();
     options.confirmer = &galleryConfirmer();
@@ -141,3 +143,34 @@ SORVANE_GALLERY_PAGE(
     QSize(1200, 1500), AppSection::Kind::performance);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("performance-inspecting"), [] { return makePage(true); });
+
+// The desktop layout: the autostart entries the session starts at login, the
+// user's first.
+SORVANE_GALLERY_PAGE(
+    QStringLiteral("performance-desktop"),
+    [] {
+        const LayoutOverride layout(PlatformLayout::Kind::desktop);
+        const QString home = TestEnvironment::processFolder() + QStringLiteral("/performance-gallery-desktop");
+        const DesktopHome desktop(home);
+        const QString user = desktop.config() + QStringLiteral("/autostart");
+        const QString system = home + QStringLiteral("/xdg-system");
+        Fixture::resetDir(user);
+        Fixture::resetDir(system + QStringLiteral("/autostart"));
+        const auto entry = [](const QString& path, const QByteArray& lines) {
+            Fixture::writeFile(path, "[Desktop Entry]\nType=Application\n" + lines);
+        };
+        entry(user + QStringLiteral("/org.example.Sync.desktop"),
+              "Name=Example Sync\nExec=/usr/bin/example-sync --background\n");
+        entry(user + QStringLiteral("/notes.desktop"), "Name=Notes\nExec=notes --tray\nHidden=true\n");
+        entry(system + QStringLiteral("/autostart/org.gnome.SettingsDaemon.Power.desktop"),
+              "Name=GNOME Settings Daemon's power plugin\nExec=/usr/libexec/gsd-power\n");
+        entry(system + QStringLiteral("/autostart/xdg-user-dirs.desktop"),
+              "Name=User folders update\nExec=xdg-user-dirs-update\n");
+        qputenv("XDG_CONFIG_DIRS", system.toUtf8());
+        auto page = makePage(false, home);
+        waitUntil([&] { return page->model().loadState() == PerformanceInspectionModel::LoadState::loaded; });
+        qunsetenv("XDG_CONFIG_DIRS");
+        page->setStartupExpanded(true);
+        return page;
+    },
+    QSize(1200, 1500));
