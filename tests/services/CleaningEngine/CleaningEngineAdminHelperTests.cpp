@@ -381,6 +381,10 @@ TEST_F(CleaningEngineAdminHelperTest, OnlyTheUsersOwnTrashesAreTrashesToTheHelpe
             EXPECT_EQ(run.standardError, QStringLiteral("sorvane-remove-helper: refused (outside the allowed locations): ") +
                                              listed + QLatin1Char('\n'));
             EXPECT_TRUE(exists(listed + QStringLiteral("/notes")));
+        }
+    }
+}
+
 // Fault: the helper, as root, read its single-file roots from user-dirs.dirs,
 // a file the user can write: a Documents folder set outside the home let
 // root unlink a file there, one set to "$HOME/.ssh" the keys.
