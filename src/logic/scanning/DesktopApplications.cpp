@@ -1,8 +1,8 @@
 #include "logic/scanning/DesktopApplications.h"
 
+#include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/FileSizeCalculator.h"
 #include "platform/DesktopEntryFile.h"
-#include "platform/FileOperations.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
 #include "platform/SystemRoot.h"
@@ -37,45 +37,48 @@ std::optional<QString> dataDirectory(const QString& value, const QString& home)
     return Paths::isAtOrInside(standard, home) ? standard : SystemRoot::resolve(standard);
 }
 
-// The desktop entries below `folder`, each with its desktop-file ID.
-void collectEntries(const QString& folder, const QString& idPrefix, int level,
-                    QList<std::pair<QString, QString>>& entries)
+// The desktop entries below `folder`, each with its desktop-file ID (the path
+// below the folder, "/" turned into "-").
+QList<std::pair<QString, QString>> entriesIn(const QString& folder)
 {
-    QStringList names;
-    if (FileOperations::standard().contentsOfDirectory(folder, names))
-        return;
-    names.sort();
-    for (const QString& name : std::as_const(names)) {
-        const QString path = Paths::appendingComponent(folder, name);
-        if (name.endsWith(QLatin1String(".desktop"))) {
-            if (isRegularFile(path))
-                entries.append({path, idPrefix + name});
-        } else if (level < kDeepestEntryLevel && !name.startsWith(QLatin1Char('.')) && Paths::isDirectory(path)) {
-            collectEntries(path, idPrefix + name + QLatin1Char('-'), level + 1, entries);
-        }
-    }
+    QList<std::pair<QString, QString>> entries;
+    DirectoryWalker::VisitOptions options;
+    options.readAttributes = false;
+    using DirectoryWalker::Visit;
+    DirectoryWalker::visit(folder, options, [&](const DirectoryWalker::Entry& entry) {
+        const std::optional<QString> path = entry.path();
+        if (!path)
+            return Visit::skipDescendants;
+        if (entry.isDirectory())
+            return entry.depth() < kDeepestEntryLevel ? Visit::proceed : Visit::skipDescendants;
+        if (path->endsWith(QLatin1String(".desktop")) && isRegularFile(*path))
+            entries.append({*path, path->mid(folder.size() + 1).replace(QLatin1Char('/'), QLatin1Char('-'))});
+        return Visit::skipDescendants;
+    });
+    return entries;
 }
 
-// The files named `<icon>.<extension>` below the user's icon folder.
-void collectOwnIcons(const QString& folder, const QString& icon, int level, QStringList& found)
+// The files named `<icon>.<extension>` below the user's icon folder, links
+// left out.
+QStringList ownIcons(const QString& folder, const QString& icon)
 {
     QStringList names;
-    if (FileOperations::standard().contentsOfDirectory(folder, names))
-        return;
-    for (const QString& name : std::as_const(names)) {
-        const QString path = Paths::appendingComponent(folder, name);
-        if (Paths::isSymlink(path))
-            continue;
-        if (Paths::isDirectory(path)) {
-            if (level < kDeepestIconLevel)
-                collectOwnIcons(path, icon, level + 1, found);
-            continue;
-        }
-        for (const char* extension : kIconExtensions) {
-            if (name == icon + QLatin1Char('.') + QLatin1String(extension))
-                found.append(path);
-        }
-    }
+    for (const char* extension : kIconExtensions)
+        names.append(icon + QLatin1Char('.') + QLatin1String(extension));
+    QStringList found;
+    DirectoryWalker::VisitOptions options;
+    options.readAttributes = false;
+    using DirectoryWalker::Visit;
+    DirectoryWalker::visit(folder, options, [&](const DirectoryWalker::Entry& entry) {
+        if (entry.isDirectory())
+            return entry.depth() < kDeepestIconLevel ? Visit::proceed : Visit::skipDescendants;
+        const std::optional<QString> path = entry.path();
+        if (path && entry.kind() != DirectoryWalker::EntryKind::symbolicLink &&
+            names.contains(Paths::lastComponent(*path)))
+            found.append(*path);
+        return Visit::skipDescendants;
+    });
+    return found;
 }
 
 bool endsWithAppImage(const QString& program)
@@ -203,7 +206,7 @@ std::optional<InstalledApp> readEntry(const QString& entryPath, const QString& d
     }
     app.ownFiles.append(entryPath);
     if (!iconName.isEmpty() && !iconName.contains(QLatin1Char('/')))
-        collectOwnIcons(Places::dataHome(home) + QStringLiteral("/icons"), iconName, 1, app.ownFiles);
+        app.ownFiles += ownIcons(Places::dataHome(home) + QStringLiteral("/icons"), iconName);
     if (endsWithAppImage(program) && program.startsWith(QLatin1Char('/')) && isRegularFile(program)) {
         app.kind = AppKind::appImage;
         app.path = program;
@@ -222,9 +225,8 @@ QList<InstalledApp> installed(const QString& home)
     QSet<QString> claimed;
     QList<InstalledApp> apps;
     for (qsizetype i = 0; i < folders.size(); ++i) {
-        QList<std::pair<QString, QString>> entries;
-        collectEntries(folders[i], QString(), 1, entries);
-        for (const auto& [path, desktopFileId] : std::as_const(entries)) {
+        const QList<std::pair<QString, QString>> entries = entriesIn(folders[i]);
+        for (const auto& [path, desktopFileId] : entries) {
             if (claimed.contains(desktopFileId) || !DesktopEntryFile::read(path))
                 continue;
             claimed.insert(desktopFileId);
