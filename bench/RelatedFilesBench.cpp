@@ -164,7 +164,7 @@ int main(int argc, char** argv)
                      bundle.toLocal8Bit().constData());
         return 2;
     }
-    const AppPathFinder::AppInfo info{app->appName, app->bundleIdentifier, app->path, std::nullopt, std::nullopt};
+    const AppPathFinder::AppInfo info{app->appName, app->bundleIdentifier, app->path, std::nullopt, std::nullopt, {}, {}, true};
 
     QStringList catalog;
     QStringList found;

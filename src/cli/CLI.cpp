@@ -188,7 +188,8 @@ QStringList installedAppLines(const QList<InstalledApp>& apps)
     for (const InstalledApp& app : apps) {
         lines.append(QStringLiteral("  ") + TextMetrics::fitted(printable(app.appName), 35) + QLatin1Char(' ') +
                      TextMetrics::fitted(ByteCountFormatter::string(app.size), 12) + QLatin1Char(' ') +
-                     printable(app.bundleIdentifier));
+                     printable(app.bundleIdentifier) +
+                     (app.kind == AppKind::bundle ? QString() : QStringLiteral("  (") + AppKinds::label(app.kind) + QLatin1Char(')')));
     }
     return lines;
 }

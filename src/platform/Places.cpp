@@ -331,6 +331,11 @@ QString dataHome(const QString& home)
     return baseFolder("XDG_DATA_HOME", home, u"/.local/share");
 }
 
+QString stateHome(const QString& home)
+{
+    return baseFolder("XDG_STATE_HOME", home, u"/.local/state");
+}
+
 std::optional<QString> userFolder(const QString& key, const QString& fallbackName, const QString& home)
 {
     std::optional<QString> folder;

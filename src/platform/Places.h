@@ -39,14 +39,15 @@ std::optional<QString> locate(const QString& place);
 QStringList locateAll(const QStringList& places, const QString& home);
 
 // The XDG base folders of `home`: $XDG_CACHE_HOME, $XDG_CONFIG_HOME,
-// $XDG_DATA_HOME, standardised, else "~/.cache", "~/.config",
-// "~/.local/share". A value is ignored when it is empty or relative, when it
+// $XDG_DATA_HOME ($XDG_STATE_HOME), standardised, else "~/.cache",
+// "~/.config", "~/.local/share" ("~/.local/state"). A value is ignored when it is empty or relative, when it
 // names the home folder, "/" or a folder above the home (as written or with
 // links resolved), and, outside the home, when a folder is there that is not
 // the home owner's (a folder of the system such as "/etc" or "/usr").
 QString cacheHome(const QString& home);
 QString configHome(const QString& home);
 QString dataHome(const QString& home);
+QString stateHome(const QString& home);
 
 // An XDG user folder: the value of `key` ("XDG_DOWNLOAD_DIR", …) in
 // "<configHome>/user-dirs.dirs", else `fallbackName` below the home. The file

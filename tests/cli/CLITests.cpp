@@ -8,6 +8,8 @@
 #include "platform/SystemRoot.h"
 #include "platform/VolumeSpace.h"
 #include "support/BundleFixture.h"
+#include "support/DesktopAppsFixture.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/Fixture.h"
 #include "support/TestEnvironment.h"
 
@@ -292,6 +294,29 @@ TEST_F(CLIProgramTest, ListWithoutApplicationsPrintsOnlyTheHeading)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, QByteArray("Installed Apps (0):\n"));
     EXPECT_TRUE(run.err.isEmpty());
+}
+
+TEST_F(CLIProgramTest, ListOnTheDesktopShowsEachApplicationsKind)
+{
+    const DesktopAppsFixture fixture(Locations::home());
+    const ScopedEnvironmentVariable layout("SORVANE_LAYOUT", "desktop");
+    const CliRun run = runProgram({QStringLiteral("list")});
+    EXPECT_EQ(run.status, 0);
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7) << run.out.toStdString();
+    EXPECT_EQ(lines[0], "Installed Apps (6):");
+    const char* const expected[][2] = {
+        {"Notes Script", "notes-script  (Your desktop entry)"},
+        {"Photo Tool", "appimagekit-phototool  (AppImage)"},
+        {"Sky Map", "org.example.SkyMap  (Flatpak (user))"},
+        {"Star Chart", "starchart_starchart  (Snap)"},
+        {"Text Editor", "org.example.Editor  (System package)"},
+        {"Type Writer", "org.example.TypeWriter  (Flatpak (system))"},
+    };
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(lines[i + 1].startsWith(QStringLiteral("  ") + expected[i][0])) << lines[i + 1].toStdString();
+        EXPECT_TRUE(lines[i + 1].endsWith(expected[i][1])) << lines[i + 1].toStdString();
+    }
 }
 
 TEST_F(CLIProgramTest, ListPrintsNameSizeAndIdentifierColumns)

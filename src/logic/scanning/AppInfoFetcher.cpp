@@ -1,5 +1,6 @@
 #include "logic/scanning/AppInfoFetcher.h"
 
+#include "logic/scanning/DesktopApplications.h"
 #include "logic/scanning/Locations.h"
 #include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/FileSizeCalculator.h"
@@ -7,6 +8,7 @@
 #include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
+#include "platform/PlatformLayout.h"
 #include "platform/SystemRoot.h"
 
 #include <QSet>
@@ -150,8 +152,15 @@ std::optional<InstalledApp> AppInfoFetcher::fetchApp(const QString& path) const
 
 QList<InstalledApp> AppInfoFetcher::fetchInstalledApps() const
 {
-    QSet<QString> seen;
     QList<InstalledApp> apps;
+    if (!PlatformLayout::isMacOS()) {
+        apps = DesktopApplications::installed(Locations::home());
+        std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {
+            return NameOrder::caseInsensitiveCompare(a.appName, b.appName) < 0;
+        });
+        return apps;
+    }
+    QSet<QString> seen;
     for (const SearchRoot& root : searchRoots()) {
         DirectoryWalker::VisitOptions options;
         options.skipHidden = true;

@@ -21,6 +21,8 @@ public:
     // wins), Apple's own protected applications dropped, sorted by name
     // (localized, without regard to case; equal names keep the order found).
     // Unreadable folders and bundles contribute nothing; never fails.
+    // Desktop layout: the menu's applications (DesktopApplications), sorted
+    // the same way.
     QList<InstalledApp> fetchInstalledApps() const;
 
     // The application at `path`; absent when its extension is not exactly

@@ -1,5 +1,6 @@
 #include "logic/scanning/AppPathFinder.h"
 
+#include "logic/scanning/LaunchJobFile.h"
 #include "logic/scanning/NameNormalization.h"
 #include "logic/utilities/DirectoryWalker.h"
 #include "platform/FileOperations.h"
@@ -79,6 +80,7 @@ struct AppPathFinder::Search {
     // folders that hold every application's data, never a result.
     QSet<QString> sharedFolders;
     QSet<QString> libraryRoots;  // the two Library roots, standardised
+    QSet<QString> closedFolders;  // standardised
 
     std::shared_mutex lock;
     QSet<QString> collected;  // under `lock`
@@ -166,6 +168,8 @@ struct AppPathFinder::Search {
                                     : NameNormalization::normalized(Paths::withoutExtension(*name));
             if (shouldSkipItem(key, *path))
                 return Visit::skipDescendants;
+            if (!closedFolders.isEmpty() && closedFolders.contains(Paths::standardize(*path)))
+                return Visit::skipDescendants;
 
             if (matches(key)) {
                 QString location = *path;
@@ -239,15 +243,46 @@ struct AppPathFinder::Search {
         }
     }
 
+    // The user's autostart entries that start the application's program.
+    QStringList autostartEntries() const
+    {
+        if (appInfo.program.isEmpty())
+            return {};
+        const std::optional<QString> folder = Places::locate(QStringLiteral("~/Library/LaunchAgents"), Locations::home());
+        if (!folder)
+            return {};
+        QStringList names;
+        if (FileOperations::standard().contentsOfDirectory(*folder, names))
+            return {};
+        QStringList found;
+        for (const QString& name : std::as_const(names)) {
+            if (!name.endsWith(QLatin1String(".desktop")))
+                continue;
+            const QString path = *folder + QLatin1Char('/') + name;
+            if (LaunchJobFile::read(path, name).program == appInfo.program)
+                found.append(path);
+        }
+        return found;
+    }
+
     // After the last walk: containers, forced paths, the final filter, and
     // the answer.
     void finish()
     {
-        const QStringList containers = discoverContainers();
+        QStringList extra = discoverContainers();
+        extra += autostartEntries();
+        for (const QString& path : std::as_const(appInfo.ownFiles)) {
+            if (Paths::entryExists(path))
+                extra.append(path);
+        }
         {
             std::unique_lock writing(lock);
-            for (const QString& path : containers)
+            for (const QString& path : extra)
                 collected.insert(path);
+            if (!appInfo.removable) {
+                // What the system installed is never offered: only the home's files.
+                collected.removeIf([](const QString& path) { return !Paths::isInside(path, Locations::home()); });
+            }
         }
         applyConditions();
         const QSet<QString> result = filterSubpaths(collected);
@@ -279,6 +314,8 @@ AppPathFinder::AppPathFinder(AppInfo appInfo, const Locations& locations, Sensit
     : appInfo_(std::move(appInfo)),
       catalog_(locations.appSearch.paths),
       fixedCatalog_(locations.fixedAppSearchPaths()),
+      closedFolders_(locations.closedFolders),
+      sharedFolders_(locations.sharedFolders),
       sensitivity_(sensitivity),
       conditions_(options.conditions ? *options.conditions : appConditions())
 {
@@ -288,8 +325,12 @@ AppPathFinder::AppPathFinder(AppInfo appInfo, const Locations& locations, Sensit
     keys_.bundleLastTwo = bundleLastTwoComponents(identifier);
     keys_.normalizedAppName = normalized(appInfo_.appName);
     keys_.appNameLettersOnly = lettersOnly(appInfo_.appName);
-    keys_.pathComponentName =
-        normalized(Paths::lastComponent(sansTrailingSlashes(appInfo_.path)).remove(QStringLiteral(".app")));
+    QString bundleName = Paths::lastComponent(sansTrailingSlashes(appInfo_.path));
+    for (const char* extension : {".desktop", ".AppImage", ".appimage"}) {
+        if (bundleName.endsWith(QLatin1String(extension)))
+            bundleName.chop(int(qstrlen(extension)));
+    }
+    keys_.pathComponentName = normalized(bundleName.remove(QStringLiteral(".app")));
     keys_.companyName = bundleCompanyName(identifier);
     keys_.baseBundleID = normalizedOptional(baseBundleIdentifier(identifier));
     const QString stripped = normalized(strippingTrailingVersion(appInfo_.appName));
@@ -389,7 +430,12 @@ QFuture<QSet<QString>> AppPathFinder::start(Completion completion) const
             folder = Paths::deletingLastComponent(folder);
         }
     }
-    search->collected.insert(appInfo_.path);
+    for (const QString& folder : closedFolders_)
+        search->closedFolders.insert(Paths::standardize(folder));
+    for (const QString& folder : sharedFolders_)
+        search->sharedFolders.insert(Paths::standardize(folder));
+    if (appInfo_.removable)
+        search->collected.insert(appInfo_.path);
     search->promise.start();
     QFuture<QSet<QString>> future = search->promise.future();
 

@@ -31,6 +31,15 @@ public:
         QString path;              // the bundle itself
         std::optional<QStringList> entitlements;  // identifiers the application claims
         std::optional<QString> teamIdentifier;    // the signing team; used at `deep` only
+        // Desktop: the program the application's entry starts; an autostart
+        // entry that starts it is a related file whatever its name.
+        QString program;
+        // Desktop: the application's own files (its entry, its icons),
+        // related whatever their names.
+        QStringList ownFiles;
+        // False for what the system installed: `path` is then no result,
+        // and only what lies in the home is.
+        bool removable = true;
     };
 
     // Each level adds tests to the one before: `strict` compares the name
@@ -111,6 +120,8 @@ private:
     AppInfo appInfo_;
     QStringList catalog_;
     QStringList fixedCatalog_;
+    QStringList closedFolders_;
+    QStringList sharedFolders_;
     Sensitivity sensitivity_;
     const QList<AppCondition>& conditions_;
     Keys keys_;

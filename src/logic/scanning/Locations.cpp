@@ -171,24 +171,43 @@ Locations::Locations()
     const QString& h = home();
     appSearch.name = QStringLiteral("Apps");
     appSearch.paths = fixedAppSearchPaths();
+    if (!PlatformLayout::isMacOS()) {
+        // The desktop keeps an application's files in the XDG base folders
+        // and a Flatpak's in its own folder; its shared folders are walked
+        // by nobody (see closedFolders).
+        const QString data = Places::dataHome(h);
+        closedFolders = {data + QStringLiteral("/Trash"), data + QStringLiteral("/flatpak")};
+        sharedFolders = {data + QStringLiteral("/applications"), data + QStringLiteral("/icons"),
+                         Places::configHome(h) + QStringLiteral("/autostart")};
+        if (const std::optional<QString> trash = Places::locate(QStringLiteral("~/.Trash"), h))
+            closedFolders.append(*trash);
+        closedFolders += Places::ownCacheFolders(h);
+        reverseSearch.name = QStringLiteral("Reverse");
+        reverseSearch.paths = {flatpakDataFolder()};
+        return;
+    }
     if (const std::optional<QString> support = Places::locate(QStringLiteral("~/Library/Application Support"), h)) {
         for (const QString& name : listAppSupportDirectories())
             appSearch.paths.append(*support + QLatin1Char('/') + name);
     }
 
     reverseSearch.name = QStringLiteral("Reverse");
-    // The orphan search takes for left behind whatever no installed bundle
-    // claims. This desktop keeps no register of bundles (their folders have
-    // no place here), so it could tell no orphan from an installed program's
-    // own folder: it searches nowhere.
-    if (PlatformLayout::isMacOS()) {
-        appendPlaces(reverseSearch.paths, h, kReverseSearchHome);
-        appendPlaces(reverseSearch.paths, h, kReverseSearchSystem);
-    }
+    appendPlaces(reverseSearch.paths, h, kReverseSearchHome);
+    appendPlaces(reverseSearch.paths, h, kReverseSearchSystem);
+}
+
+QString Locations::flatpakDataFolder()
+{
+    return home() + QStringLiteral("/.var/app");
 }
 
 QStringList Locations::fixedAppSearchPaths() const
 {
+    if (!PlatformLayout::isMacOS()) {
+        const QString& h = home();
+        return {Places::configHome(h), Places::cacheHome(h), Places::dataHome(h), Places::stateHome(h),
+                flatpakDataFolder()};
+    }
     QStringList paths;
     appendPlaces(paths, home(), kAppSearchHome);
     appendPlaces(paths, home(), kAppSearchSystem);

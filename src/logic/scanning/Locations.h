@@ -9,8 +9,10 @@
 // The folders searched for an application's related files (`appSearch`) and
 // listed by the orphan search (`reverseSearch`). A new catalog reads the
 // Application Support folder afresh; nothing is cached. Every folder is a
-// place located through Places: in the desktop layout the catalog holds only
-// the places this desktop has, and the orphan search none (see Locations()).
+// place located through Places. Desktop layout: the search walks the XDG
+// config, cache, data and state folders and "~/.var/app"; the orphan search
+// lists "~/.var/app" alone, the one folder whose owner is certain here (a
+// Flatpak's application ID).
 class Locations {
 public:
     struct SearchCategory {
@@ -37,9 +39,21 @@ public:
 
     // The fixed head of `appSearch.paths`: the 57 built-in folders (those
     // this system has), then `cacheDir` and `tempDir` (59 entries in the
-    // macOS layout; `tempDir` may be empty).
+    // macOS layout; `tempDir` may be empty). Desktop layout: the config,
+    // cache, data and state folders and "~/.var/app", all of it.
     QStringList fixedAppSearchPaths() const;
 
+    // "~/.var/app": the data folders of Flatpak applications, one per ID.
+    static QString flatpakDataFolder();
+
+    // Folders below the catalog that are no application's (the Trash,
+    // Flatpak's installation, the program's own): never entered, never a
+    // result. Empty in the macOS layout.
+    QStringList closedFolders;
+    // Folders below the catalog that hold entries of every application (the
+    // menu's entries and icons, the autostart entries): entered, never a
+    // result themselves. Empty in the macOS layout.
+    QStringList sharedFolders;
     QString cacheDir;
     QString tempDir;
     SearchCategory appSearch;

@@ -1,11 +1,13 @@
 #include "logic/scanning/OrphanSearch.h"
 
+#include "logic/scanning/DesktopApplications.h"
 #include "logic/scanning/Locations.h"
 #include "logic/scanning/NameNormalization.h"
 #include "logic/utilities/DirectoryWalker.h"
 #include "logic/utilities/OrphanSafetyPolicy.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 
 #include <QHash>
 #include <QStringView>
@@ -211,6 +213,7 @@ QStringList run(const QStringList& folders, const QList<InstalledApp>& installed
     static const PrefixIndex prefixes(skipPrefixes());
     const KeyMatcher installedKeys(keys);
     const OrphanSafetyPolicy::Rules policy(homeDirectory);
+    const bool desktop = !PlatformLayout::isMacOS();
 
     struct Found {
         QString path;
@@ -231,9 +234,16 @@ QStringList run(const QStringList& folders, const QList<InstalledApp>& installed
         // Entries that are not links lie where their folder lies.
         const bool folderAllowed = !resolvedFolder.isEmpty() && policy.holdsAllowedEntries(resolvedFolder);
         for (const QString& name : std::as_const(names)) {
-            const QString key = NameNormalization::normalized(name);
-            if (prefixes.beginsOneOf(key) || installedKeys.containedIn(key))
-                continue;
+            if (desktop) {
+                // A Flatpak's data folder is named by its application ID:
+                // left behind exactly when no installation has that ID.
+                if (DesktopApplications::isFlatpakInstalled(name, homeDirectory))
+                    continue;
+            } else {
+                const QString key = NameNormalization::normalized(name);
+                if (prefixes.beginsOneOf(key) || installedKeys.containedIn(key))
+                    continue;
+            }
             const QString path = Paths::appendingComponent(folder, name);
             if (ignored.contains(path))
                 continue;

@@ -16,7 +16,9 @@ class FileOperations;
 // takes no part), that are not on the ignore list (exact paths) and that
 // `OrphanSafetyPolicy` accepts. A folder that cannot be listed adds
 // nothing. Pure apart from the listing and the policy's link resolution;
-// any thread.
+// any thread. Desktop layout: instead of the name tests, an entry is left
+// behind when no Flatpak installation (the user's or the system's) has an
+// application of its name (the catalog lists only "~/.var/app").
 namespace OrphanSearch {
 
 // The normalised name prefixes of the system's own entries (147).

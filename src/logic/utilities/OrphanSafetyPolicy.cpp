@@ -3,6 +3,7 @@
 #include "logic/scanning/conditions/HighRiskHomeDotPaths.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
+#include "platform/PlatformLayout.h"
 
 namespace OrphanSafetyPolicy {
 
@@ -67,7 +68,7 @@ QString commonBeginning(const QStringList& texts)
 
 QStringList allowedRoots(const QString& homeDirectory)
 {
-    return Places::locateAll(
+    QStringList roots = Places::locateAll(
         {
             QStringLiteral("~/Library/Caches"),
             QStringLiteral("~/Library/Logs"),
@@ -79,6 +80,11 @@ QStringList allowedRoots(const QString& homeDirectory)
             QStringLiteral("/Library/Logs"),
         },
         homeDirectory);
+    // Desktop: the data folders of Flatpak applications, whose owner is
+    // known by name.
+    if (!PlatformLayout::isMacOS())
+        roots.append(homeDirectory + QStringLiteral("/.var/app"));
+    return roots;
 }
 
 Rules::Rules(const QString& homeDirectory) : highRisk_(highRiskHomeDotPaths())

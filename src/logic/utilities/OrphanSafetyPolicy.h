@@ -15,7 +15,7 @@ namespace OrphanSafetyPolicy {
 // "Library/Saved Application State", "Library/HTTPStorages",
 // "Library/WebKit" and "Library/Application Support/CrashReporter", then the
 // system's "/Library/Caches" and "/Library/Logs" (the places of these that
-// this system has).
+// this system has); in the desktop layout also "~/.var/app".
 QStringList allowedRoots(const QString& homeDirectory);
 
 // The test on the path standardised with its links resolved (`Paths::

@@ -2,7 +2,13 @@
 
 #include "logic/utilities/CleanupExclusions.h"
 #include "logic/utilities/Logger.h"
+#include "logic/scanning/DesktopApplications.h"
 #include "logic/utilities/PreMoveCheck.h"
+#include "logic/utilities/ToolRun.h"
+#include "platform/ChildProcess.h"
+#include "platform/PlatformLayout.h"
+#include "platform/SystemRoot.h"
+#include "platform/SystemTools.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
@@ -35,6 +41,7 @@ AppFileTrasher::AppFileTrasher(QString homeDirectory, Options options)
           options.hasFullDiskAccess
               ? std::move(options.hasFullDiskAccess)
               : std::function<bool()>([] { return FullDiskAccessManager::shared().hasFullDiskAccess(); }),
+          options.flatpakTimeout,
       })),
       executor_(QStringLiteral("AppFileTrasher"), SerialExecutor::Ending::stopsWorkAndLeaves)
 {
@@ -68,6 +75,10 @@ AppFileTrasher::Outcome AppFileTrasher::Work::run(const QStringList& paths, cons
             outcome.failed.append(path);
             continue;
         }
+        if (const std::optional<QString> flatpak = userFlatpak(path)) {
+            (uninstallFlatpak(*flatpak, cancel) ? outcome.trashed : outcome.failed).append(path);
+            continue;
+        }
         const Trash::MoveResult moved = trash.moveToTrash(path);
         if (moved.ok()) {
             outcome.trashed.append(path);
@@ -95,6 +106,52 @@ AppFileTrasher::Outcome AppFileTrasher::Work::run(const QStringList& paths, cons
         }
     }
     return outcome;
+}
+
+std::optional<QString> AppFileTrasher::Work::userFlatpak(const QString& path) const
+{
+    if (PlatformLayout::isMacOS())
+        return std::nullopt;
+    const QString standard = Paths::standardize(path);
+    const QString apps = Paths::standardize(DesktopApplications::userFlatpakInstallation(home_) + QStringLiteral("/app"));
+    if (Paths::deletingLastComponent(standard) != apps)
+        return std::nullopt;
+    const QString id = Paths::lastComponent(standard);
+    if (id.isEmpty() || id.startsWith(QLatin1Char('.')) || id.startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    return id;
+}
+
+bool AppFileTrasher::Work::uninstallFlatpak(const QString& id, const CancelToken& cancel) const
+{
+    const QString source = QStringLiteral("uninstallFlatpak(_:)");
+    const std::optional<QString> tool = SystemTools::locate(QStringLiteral("flatpak"), SystemRoot::path());
+    if (!tool) {
+        logger_.log(QStringLiteral("flatpak uninstall %1 failed: flatpak is not installed").arg(id), LogLevel::error,
+                    source);
+        return false;
+    }
+    const QStringList arguments{QStringLiteral("uninstall"), QStringLiteral("--user"),
+                                QStringLiteral("--noninteractive"), id};
+    const std::optional<ChildProcess::Result> result =
+        ToolRun::run(ChildProcess::Command::systemTool(*tool)
+                         .arguments(arguments)
+                         .input({})
+                         .timeout(flatpakTimeout_)
+                         .outputLimit(1 << 20, ChildProcess::Overflow::keepsLast)
+                         .cancel(cancel),
+                     QStringLiteral("flatpak"), arguments, logger_, source);
+    if (!result)
+        return false;
+    if (!result->exited || result->signalled || result->status != 0) {
+        logger_.log(QStringLiteral("flatpak uninstall %1 failed: %2")
+                        .arg(id, result->timedOut ? QStringLiteral("timed out")
+                                                  : QString::fromUtf8(result->standardError).trimmed()),
+                    LogLevel::error, source);
+        return false;
+    }
+    logger_.log(QStringLiteral("Uninstalled Flatpak %1").arg(id), LogLevel::info, source);
+    return true;
 }
 
 bool AppFileTrasher::isPermissionDeniedError(const FileError& error)

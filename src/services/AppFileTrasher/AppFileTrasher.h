@@ -5,6 +5,9 @@
 #include "services/AppFileTrasher/AppFileTrashOutcome.h"
 
 #include <QFuture>
+
+#include <chrono>
+#include <optional>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -43,6 +46,8 @@ public:
         // Whether the program has Full Disk Access; FullDiskAccessManager's
         // probe when empty. Asked once per batch, on the service's thread.
         std::function<bool()> hasFullDiskAccess;
+        // How long `flatpak uninstall` may run.
+        std::chrono::seconds flatpakTimeout{10 * 60};
     };
 
     explicit AppFileTrasher(QString homeDirectory);
@@ -85,8 +90,12 @@ private:
         Logger& logger_;
         Preferences& preferences_;
         std::function<bool()> hasFullDiskAccess_;
+        std::chrono::seconds flatpakTimeout_;
 
         Outcome run(const QStringList& paths, const CancelToken& cancel) const;
+        // The application ID when `path` is a user Flatpak's installed folder.
+        std::optional<QString> userFlatpak(const QString& path) const;
+        bool uninstallFlatpak(const QString& id, const CancelToken& cancel) const;
     };
 
     std::shared_ptr<const Work> work_;

@@ -7,13 +7,65 @@
 #include "platform/AppBundle.h"
 #include "platform/Continuations.h"
 #include "platform/FileOperations.h"
+#include "platform/DesktopEntryFile.h"
 #include "platform/Paths.h"
 #include "platform/PlatformLayout.h"
 #include "platform/Trash.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <algorithm>
+
+namespace {
+
+// The applications the watcher looks for: bundles in the macOS layout; on
+// the desktop an AppImage or a desktop entry (any case of the extension).
+bool isApplicationName(const QString& name)
+{
+    if (!PlatformLayout::isDesktop())
+        return Paths::extension(name) == QLatin1String("app");
+    return name.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+}
+
+struct TrashedApplication {
+    QString name;
+    QString identifier;
+};
+
+// "PhotoTool-2.1-x86_64.AppImage" is "PhotoTool": the processor and the
+// version its maker appends are no part of the name.
+QString appImageName(QString name)
+{
+    static const QRegularExpression architecture(QStringLiteral("[-_. ](x86[-_]64|amd64|aarch64|arm64|armhf|i[3-6]86)$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression version(QStringLiteral("[-_ ]v?[0-9][0-9A-Za-z.+~-]*$"));
+    name.remove(architecture);
+    const QString withoutVersion = QString(name).remove(version);
+    return withoutVersion.isEmpty() ? name : withoutVersion;
+}
+
+// What a trashed AppImage or desktop entry says about its application: the
+// entry's name and desktop-file ID (the file name, the Trash's " 2" of a
+// clash included), or the AppImage's name without version.
+TrashedApplication trashedApplication(const QString& path)
+{
+    const QString fileName = Paths::lastComponent(path);
+    const QString base = fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
+    if (!fileName.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+        return {appImageName(base), base};
+    QString name = base;
+    if (const std::optional<DesktopEntryFile> entry = DesktopEntryFile::read(path)) {
+        const std::optional<QString> shown = entry->localeString(DesktopEntryFile::desktopEntryGroup(),
+                                                                 QStringLiteral("Name"), DesktopEntryFile::localeNames());
+        if (shown && !shown->trimmed().isEmpty())
+            name = *shown;
+    }
+    return {name, base};
+}
+
+}  // namespace
 
 LeftoversWatcherService::LeftoversWatcherService(QString homeDirectory, Options options, QObject* parent)
     : QObject(parent), home_(homeDirectory), trash_(Trash(homeDirectory).folder()),
@@ -22,7 +74,7 @@ LeftoversWatcherService::LeftoversWatcherService(QString homeDirectory, Options 
       search_(options.search ? std::move(options.search)
                              : Search([](const QString& name, const QString& identifier, const QString& path,
                                          std::function<void(const QSet<QString>&)> done) {
-                                   const AppPathFinder finder({name, identifier, path, std::nullopt, std::nullopt},
+                                   const AppPathFinder finder({name, identifier, path, std::nullopt, std::nullopt, {}, {}, true},
                                                               Locations(), AppPathFinder::Sensitivity::enhanced);
                                    finder.findPathsAsync(std::move(done));
                                })),
@@ -65,7 +117,7 @@ QStringList LeftoversWatcherService::currentTrashedApps() const
         return {};
     QStringList bundles;
     for (const QString& name : std::as_const(names)) {
-        if (!name.startsWith(QLatin1Char('.')) && Paths::extension(name) == QLatin1String("app"))
+        if (!name.startsWith(QLatin1Char('.')) && isApplicationName(name))
             bundles.append(Paths::appendingComponent(trash_, name));
     }
     return bundles;
@@ -83,6 +135,11 @@ void LeftoversWatcherService::poll()
 
 void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
 {
+    if (PlatformLayout::isDesktop()) {
+        const TrashedApplication app = trashedApplication(bundlePath);
+        resolveLeftovers(app.name, app.identifier, bundlePath);
+        return;
+    }
     // Names are outside text, read from the bundle; the file name stands in
     // for what it does not say.
     const QString fileName = Paths::withoutExtension(Paths::lastComponent(bundlePath));
@@ -98,6 +155,12 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
         else if (plain.typeId() == QMetaType::QString)
             name = plain.toString();
     }
+    resolveLeftovers(name, identifier, bundlePath);
+}
+
+void LeftoversWatcherService::resolveLeftovers(const QString& name, const QString& identifier,
+                                               const QString& bundlePath)
+{
     QPointer<LeftoversWatcherService> self(this);
     search_(name, identifier, bundlePath, [self, name, identifier, home = home_, sizeOf = sizeOf_](const QSet<QString>& found) {
         // The answer goes back to the watcher's own thread; none when it is gone.

@@ -17,7 +17,7 @@ class FileOperations;
 class Logger;
 
 // Watches the home Trash's items (Trash::folder()) for application bundles
-// that arrive there and, for each new one, finds what the application left
+// (on the desktop: AppImages and desktop entries) that arrive there and, for each new one, finds what the application left
 // behind outside the Trash and hands it over as an alert. Lives on the GUI
 // thread; the search and the sizes run elsewhere. Bundles already in the
 // Trash when it starts are never reported; one that leaves and comes back
@@ -49,7 +49,8 @@ public:
     // One look at the Trash (the timer's work).
     void poll();
     // The ".app" entries (exact case) directly in the Trash, hidden ones
-    // left out; none when it cannot be listed.
+    // left out; none when it cannot be listed. Desktop: the ".AppImage" and
+    // ".desktop" entries (any case) of the Trash's "files/".
     QStringList currentTrashedApps() const;
     const QSet<QString>& knownTrashedApps() const { return known_; }
 
@@ -58,6 +59,7 @@ public:
 
 private:
     void resolveLeftovers(const QString& bundlePath);
+    void resolveLeftovers(const QString& name, const QString& identifier, const QString& bundlePath);
 
     QString home_;
     QString trash_;

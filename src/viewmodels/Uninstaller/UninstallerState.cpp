@@ -10,6 +10,8 @@
 #include "platform/Notifier.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
+#include "platform/PlatformLayout.h"
+#include "logic/scanning/UninstallPaths.h"
 #include "services/AppFileTrasher/AppFileTrasher.h"
 #include "services/CleaningService/CleaningService.h"
 #include "viewmodels/Publish.h"
@@ -169,8 +171,9 @@ void UninstallerState::loadInstalledApps()
 void UninstallerState::defaultAppFileScanner(const InstalledApp& app, const Locations& locations,
                                      std::function<void(const QSet<QString>&)> completion)
 {
-    const AppPathFinder finder({app.appName, app.bundleIdentifier, app.path, std::nullopt, std::nullopt}, locations,
-                               AppPathFinder::Sensitivity::enhanced);
+    const AppPathFinder finder({app.appName, app.bundleIdentifier, app.path, std::nullopt, std::nullopt, app.program,
+                                app.ownFiles, AppKinds::isRemovable(app.kind)},
+                               locations, AppPathFinder::Sensitivity::enhanced);
     finder.findPathsAsync(std::move(completion));
 }
 
@@ -182,6 +185,11 @@ QSet<QString> UninstallerState::preselectedAppFiles(const QStringList& found, co
     for (const QString& library : Places::locateAll({QStringLiteral("~/Library"), QStringLiteral("/Library")},
                                                     homeDirectory))
         libraryRoots.append(Paths::standardize(library));
+    // The desktop keeps an application's files in the folders the search walks.
+    if (!PlatformLayout::isMacOS()) {
+        for (const QString& root : UninstallPaths::roots(homeDirectory))
+            libraryRoots.append(Paths::standardize(root));
+    }
     QSet<QString> selected;
     for (const QString& path : found) {
         const QString standard = Paths::standardize(path);
@@ -278,8 +286,11 @@ void UninstallerState::removeSelectedFiles(const std::optional<QSet<QString>>& c
     const QSet<QString> request = confirmed.value_or(selectedFiles_);
     QStringList allowed;
     QStringList refused;
-    for (const QString& path : request)
-        (isCredentialPath(path) ? refused : allowed).append(path);
+    const InstalledApp* app = selectedApp_ ? &*selectedApp_ : nullptr;
+    for (const QString& path : request) {
+        const bool refuse = isCredentialPath(path) || !UninstallPaths::isAllowed(path, app, home_);
+        (refuse ? refused : allowed).append(path);
+    }
 
     publish(this, removalError_, std::nullopt, Field::removalError);
     publish(this, removalNeedsFullDiskAccess_, false, Field::removalNeedsFullDiskAccess);

@@ -46,6 +46,16 @@ QString noFilesText(const InstalledApp& app)
 
 }  // namespace
 
+QString AppFilesView::appSubtitle(const InstalledApp& app)
+{
+    QStringList parts{app.bundleIdentifier};
+    if (const QString kind = AppKinds::label(app.kind); !kind.isEmpty())
+        parts.append(kind);
+    if (const QString note = AppKinds::removalNote(app.kind); !note.isEmpty())
+        parts.append(note);
+    return parts.join(QStringLiteral(" · "));
+}
+
 AppFilesView::AppFilesView(AppState& state, InstalledApp app, QWidget* parent)
     : AppFilesView(state, std::move(app), Options{}, parent)
 {
@@ -173,7 +183,7 @@ void AppFilesView::setApp(const InstalledApp& app)
     app_ = app;
     icon_->setPixmap(appIcon(app_).pixmap(52, 52));
     name_->setText(app_.appName);
-    identifier_->setText(app_.bundleIdentifier);
+    identifier_->setText(appSubtitle(app_));
     content_->emptyState()->descriptionLabel()->setText(noFilesText(app_));
 }
 

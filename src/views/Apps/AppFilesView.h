@@ -47,6 +47,10 @@ class ToneLabel;
 class AppFilesView : public QWidget {
     Q_OBJECT
 public:
+    // The line below the application's name: its identifier, its kind and,
+    // for what the system installed, that only its home files are chosen.
+    static QString appSubtitle(const InstalledApp& app);
+
     using SizeOf = PathSizes::SizeOf;
     using Options = PathSizes::PageOptions;
 

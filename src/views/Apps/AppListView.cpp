@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "models/NameOrder.h"
+#include "platform/PlatformLayout.h"
 #include "platform/ByteCountFormatter.h"
 #include "viewmodels/AppState.h"
 #include "views/Apps/AppIcon.h"
@@ -36,7 +37,7 @@ int AppTableModel::rowCount(const QModelIndex& parent) const
 
 int AppTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : 3;
 }
 
 QVariant AppTableModel::data(const QModelIndex& index, int role) const
@@ -65,6 +66,19 @@ QVariant AppTableModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
+    if (index.column() == kindColumn) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case SortRole:
+            return AppKinds::label(app.kind);
+        case Qt::ToolTipRole: {
+            const QString note = AppKinds::removalNote(app.kind);
+            return note.isEmpty() ? QVariant() : QVariant(plainToolTip(note));
+        }
+        default:
+            return {};
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
         return ByteCountFormatter::string(app.size);
@@ -81,6 +95,8 @@ QVariant AppTableModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == kindColumn)
+        return Localizable::tr("Kind");
     return section == nameColumn ? Localizable::tr("Application") : Localizable::tr("Size");
 }
 
@@ -193,7 +209,9 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     loadingColumn->addStretch(1);
     tablePane_->setBusyPane(loading);
     tablePane_->addEmptyState({QStringLiteral("No Apps Found"), QStringLiteral("square.grid.2x2"),
-                               QStringLiteral("Could not find any installed applications."),
+                               PlatformLayout::isMacOS()
+                                   ? QStringLiteral("Could not find any installed applications.")
+                                   : QStringLiteral("No applications were found in the desktop's application folders."),
                                [this] { state_.loadInstalledApps(); }, QStringLiteral("Retry")},
                               QStringLiteral("apps.empty"));
 
@@ -206,7 +224,7 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     proxy_->setDynamicSortFilter(true);
     table_->setModel(proxy_);
     // The chosen row is a wash behind the application's icon, not a solid fill over it.
-    Design::RowDelegate::install(*table_)->setSecondaryColumns({AppTableModel::sizeColumn});
+    Design::RowDelegate::install(*table_)->setSecondaryColumns({AppTableModel::sizeColumn, AppTableModel::kindColumn});
     table_->setSortingEnabled(true);
     table_->sortByColumn(AppTableModel::nameColumn, Qt::AscendingOrder);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -221,6 +239,10 @@ AppListView::AppListView(AppState& state, Options options, QWidget* parent)
     table_->horizontalHeader()->setSectionResizeMode(AppTableModel::nameColumn, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(AppTableModel::sizeColumn, QHeaderView::Interactive);
     table_->horizontalHeader()->resizeSection(AppTableModel::sizeColumn, 90);
+    // Where an application comes from: the desktop's alone (every bundle is one kind).
+    table_->horizontalHeader()->setSectionResizeMode(AppTableModel::kindColumn, QHeaderView::Interactive);
+    table_->horizontalHeader()->resizeSection(AppTableModel::kindColumn, 120);
+    table_->setColumnHidden(AppTableModel::kindColumn, PlatformLayout::isMacOS());
     table_->horizontalHeader()->setMinimumSectionSize(70);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { picked(current); });

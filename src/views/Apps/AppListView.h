@@ -25,7 +25,7 @@ class ToneLabel;
 class AppTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { nameColumn, sizeColumn };
+    enum Column { nameColumn, sizeColumn, kindColumn };
     enum Role { AppIdRole = Qt::UserRole + 1, SortRole, BundleIdentifierRole };
 
     using QAbstractTableModel::QAbstractTableModel;

@@ -1,5 +1,7 @@
 #include "views/Leftovers/LeftoversWatcherView.h"
 
+#include "platform/PlatformLayout.h"
+
 #include "models/Localizable.h"
 #include "viewmodels/AppState.h"
 #include "views/Components/Confirmer.h"
@@ -73,7 +75,11 @@ LeftoversWatcherView::LeftoversWatcherView(AppState& state, Options options, QWi
     content_->addWidget(off_);
     watching_ = new Design::EmptyStateView(
         {QStringLiteral("Watching for removed apps…"), QStringLiteral("magnifyingglass"),
-         QStringLiteral("Move an app to the Trash and its leftover files will appear here for review."), {},
+         PlatformLayout::isMacOS()
+             ? QStringLiteral("Move an app to the Trash and its leftover files will appear here for review.")
+             : QStringLiteral("Move an AppImage or your own desktop entry to the Trash and the files its application "
+                              "leaves behind will appear here for review."),
+         {},
          std::nullopt, Design::Tint::green},
         content_);
     watching_->setObjectName(QStringLiteral("leftovers.watching"));

@@ -1,6 +1,7 @@
 #include "views/Orphans/OrphanListView.h"
 
 #include "models/Localizable.h"
+#include "platform/PlatformLayout.h"
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
@@ -66,7 +67,9 @@ OrphanListView::OrphanListView(AppState& state, Options options, QWidget* parent
     column->addWidget(content_, 1);
     content_->addBusyState(Localizable::tr("Scanning for orphaned files..."), QStringLiteral("orphans.searching"));
     content_->addEmptyState({QStringLiteral("No Orphaned Files"), QStringLiteral("checkmark.circle"),
-                             QStringLiteral("No leftover files from uninstalled apps were found."),
+                             PlatformLayout::isMacOS()
+                                 ? QStringLiteral("No leftover files from uninstalled apps were found.")
+                                 : QStringLiteral("No data of removed Flatpak applications was found in ~/.var/app."),
                              [this] { state_.findOrphans(); }, QStringLiteral("Scan for Orphans"),
                              Design::Tint::green},
                             QStringLiteral("orphans.empty"));

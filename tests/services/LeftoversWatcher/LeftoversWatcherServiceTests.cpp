@@ -233,16 +233,21 @@ TEST_F(LeftoversWatcherTest, TheDesktopLayoutWatchesTheHomeTrashsItems)
                                   volumeTrash + QStringLiteral("/files")})
         ::chmod(Paths::encode(folder).constData(), 0700);
     LeftoversWatcherService::Options options;
-    options.search = [this](const QString&, const QString&, const QString& path,
+    options.search = [this](const QString& name, const QString& identifier, const QString& path,
                             std::function<void(const QSet<QString>&)> done) {
-        searches.append({QString(), QString(), path});
+        searches.append({name, identifier, path});
         done(answer);
     };
+    // Already there when the watcher starts: never reported.
+    Fixture::writeFile(trash + "/Old.AppImage", QByteArray("old"));
     watcher = std::make_unique<LeftoversWatcherService>(home(), std::move(options));
     watcher->onAlert = [this](const LeftoverAlert& alert) { alerts.append(alert); };
     watcher->start();
 
-    const QString app = bundle(QStringLiteral("Gone.app"));
+    // An AppImage arrives; a bundle is no application here.
+    bundle(QStringLiteral("Gone.app"));
+    const QString app = trash + "/Gone-1.4.2-x86_64.AppImage";
+    Fixture::writeFile(app, QByteArray("elf"));
     const QString prefs = home() + QStringLiteral("/.config/gone/settings.ini");
     answer = {app, prefs, volumeTrash + QStringLiteral("/files/gone.log")};
     watcher->poll();
@@ -250,6 +255,17 @@ TEST_F(LeftoversWatcherTest, TheDesktopLayoutWatchesTheHomeTrashsItems)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 10000));
     ASSERT_EQ(alerts.front().items.size(), 1);
     EXPECT_EQ(alerts.front().items.front().path, prefs);
+    EXPECT_EQ(searches.front().name, "Gone");
+    EXPECT_EQ(searches.front().identifier, "Gone-1.4.2-x86_64");
+
+    // A desktop entry arrives: its name as the menu showed it, its desktop-file ID.
+    const QString entry = trash + "/org.example.Notes.desktop";
+    Fixture::writeFile(entry, QByteArray("[Desktop Entry]\nType=Application\nName=Notes\nExec=/x/notes\n"));
+    watcher->poll();
+    ASSERT_EQ(searches.size(), 2);
+    EXPECT_EQ(searches[1].name, "Notes");
+    EXPECT_EQ(searches[1].identifier, "org.example.Notes");
+    EXPECT_EQ(searches[1].path, entry);
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
 #include "views/Apps/AppsPageSupport.h"
+#include "logic/scanning/AppInfoFetcher.h"
+#include "platform/Home.h"
+#include "support/DesktopAppsFixture.h"
+#include "support/LayoutOverride.h"
 #include "views/design/Alert.h"
 #include "views/gallery/Gallery.h"
 
@@ -99,6 +103,56 @@ SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-no-apps"), [] {
 SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-select-app"), [] {
     auto sheet = std::make_unique<AppsSheet>(QStringLiteral("select-app"));
     sheet->list(sampleApps());
+    return sheet;
+});
+
+}  // namespace
+
+namespace {
+
+// The desktop's applications, one of each kind, read as the listing reads them.
+QList<InstalledApp> desktopApps(const DesktopAppsFixture&)
+{
+    return AppInfoFetcher::shared().fetchInstalledApps();
+}
+
+// The AppImage chosen, with what the search finds for it on the desktop.
+SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-desktop-files"), [] {
+    const DesktopAppsFixture fixture(Home::path());
+    auto sheet = std::make_unique<AppsSheet>(QStringLiteral("desktop-files"));
+    const QList<InstalledApp> apps = desktopApps(fixture);
+    sheet->list(apps);
+    const auto photo = std::find_if(apps.begin(), apps.end(), [](const InstalledApp& a) { return a.kind == AppKind::appImage; });
+    const QStringList found = QStringList{photo->path, fixture.appImageConfig()} + photo->ownFiles;
+    for (const QString& path : found)
+        sheet->sizes.set(path, path == photo->path ? 40'000 : 4'096);
+    sheet->choose(*photo, found);
+    [[maybe_unused]] const bool measured =
+        QTest::qWaitFor([&] { return sheet->page().filesView()->sizeCache().size() == found.size(); }, 10000);
+    flushEvents();
+    return sheet;
+});
+
+// A system package: only its files in the home can be chosen.
+SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-desktop-system"), [] {
+    const DesktopAppsFixture fixture(Home::path());
+    auto sheet = std::make_unique<AppsSheet>(QStringLiteral("desktop-system"));
+    const QList<InstalledApp> apps = desktopApps(fixture);
+    sheet->list(apps);
+    const auto editor =
+        std::find_if(apps.begin(), apps.end(), [](const InstalledApp& a) { return a.kind == AppKind::systemPackage; });
+    sheet->sizes.set(fixture.systemPackageCache(), 2'400'000);
+    sheet->choose(*editor, {fixture.systemPackageCache()});
+    [[maybe_unused]] const bool measured =
+        QTest::qWaitFor([&] { return sheet->page().filesView()->sizeCache().size() == 1; }, 10000);
+    flushEvents();
+    return sheet;
+});
+
+SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-desktop-no-apps"), [] {
+    const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    auto sheet = std::make_unique<AppsSheet>(QStringLiteral("desktop-no-apps"));
+    sheet->list({});
     return sheet;
 });
 

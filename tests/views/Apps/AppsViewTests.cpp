@@ -1,4 +1,7 @@
 #include "views/Apps/AppsPageSupport.h"
+#include "logic/scanning/AppInfoFetcher.h"
+#include "platform/Home.h"
+#include "support/DesktopAppsFixture.h"
 
 #include "views/Apps/AppFileRow.h"
 #include "views/Apps/LeftoverGroup.h"
@@ -429,6 +432,47 @@ TEST(LeftoverGroups, Categorize)
     EXPECT_EQ(LeftoverGroups::fromRawValue(QStringLiteral("Other Files")), LeftoverGroup::other);
     EXPECT_EQ(LeftoverGroups::fromRawValue(QStringLiteral("other")), std::nullopt);
     EXPECT_EQ(LeftoverGroups::fromRawValue(QStringLiteral("Launch Agents")), LeftoverGroup::launchAgents);
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop: each row says where its application comes from, what the
+// system installed says so above its files, and the empty list says where
+// it looked.
+TEST(AppsDesktopViewTest, RowsShowTheKindAndTheEmptyListWhereItLooked)
+{
+    const DesktopAppsFixture fixture(Home::path());
+    AppsSheet sheet(QStringLiteral("desktop"));
+    sheet.resize(1200, 800);
+    sheet.show();
+    const QList<InstalledApp> apps = AppInfoFetcher::shared().fetchInstalledApps();
+    sheet.list(apps);
+    AppListProxy* proxy = sheet.page().proxy();
+    QStringList rows;
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        rows.append(proxy->index(row, AppTableModel::nameColumn).data().toString() + " | " +
+                    proxy->index(row, AppTableModel::kindColumn).data().toString());
+    EXPECT_EQ(rows, (QStringList{"Notes Script | Your desktop entry", "Photo Tool | AppImage", "Sky Map | Flatpak (user)",
+                                 "Star Chart | Snap", "Text Editor | System package",
+                                 "Type Writer | Flatpak (system)"}));
+
+    const InstalledApp editor = *std::find_if(apps.begin(), apps.end(),
+                                              [](const InstalledApp& a) { return a.appName == "Text Editor"; });
+    sheet.choose(editor, {fixture.systemPackageCache()});
+    ASSERT_NE(sheet.page().filesView(), nullptr);
+    EXPECT_EQ(AppFilesView::appSubtitle(editor),
+              "org.example.Editor · System package · Installed by the system's package manager");
+    const QList<QLabel*> labels = sheet.page().filesView()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* label) {
+        return label->text() == AppFilesView::appSubtitle(editor);
+    }));
+
+    sheet.list({});
+    auto* empty = qobject_cast<Design::EmptyStateView*>(sheet.page().tablePane()->currentWidget());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->descriptionLabel()->text(), "No applications were found in the desktop's application folders.");
 }
 
 }  // namespace

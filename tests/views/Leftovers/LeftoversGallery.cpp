@@ -2,6 +2,8 @@
 #include "views/gallery/Gallery.h"
 
 #include "platform/Home.h"
+#include "support/DesktopHome.h"
+#include "support/LayoutOverride.h"
 #include "views/Leftovers/LeftoverAlertCard.h"
 
 namespace {
@@ -44,5 +46,33 @@ SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-alerts"), [] {
     flushEvents();
     return sheet;
 }, AppSection::Kind::leftoversWatcher);
+
+}  // namespace
+
+namespace {
+
+SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-desktop-watching"), [] {
+    const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    auto sheet = std::make_unique<LeftoversSheet>(QStringLiteral("desktop-watching"));
+    sheet->state().setLeftoversWatcher(true);
+    sheet->page();
+    flushEvents();
+    return sheet;
+});
+
+// An AppImage moved to the Trash: its files in the XDG folders.
+SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-desktop-alert"), [] {
+    const DesktopHome desktop(Home::path());
+    auto sheet = std::make_unique<LeftoversSheet>(QStringLiteral("desktop-alert"));
+    sheet->state().setLeftoversWatcher(true);
+    sheet->deliver(makeLeftoverAlert(QStringLiteral("PhotoTool"), QStringLiteral("PhotoTool-2.1-x86_64"),
+                                     {{desktop.config() + QStringLiteral("/PhotoTool"), 1'200'000},
+                                      {desktop.cache() + QStringLiteral("/PhotoTool"), 48'500'000},
+                                      {desktop.data() + QStringLiteral("/applications/appimagekit-phototool.desktop"),
+                                       4'096}}));
+    sheet->page();
+    flushEvents();
+    return sheet;
+});
 
 }  // namespace

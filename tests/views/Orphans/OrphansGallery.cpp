@@ -2,6 +2,8 @@
 #include "views/gallery/Gallery.h"
 
 #include "platform/Home.h"
+#include "support/DesktopAppsFixture.h"
+#include "support/LayoutOverride.h"
 
 namespace {
 
@@ -28,6 +30,28 @@ SORVANE_GALLERY_PAGE(QStringLiteral("orphans-searching"), [] {
 
 SORVANE_GALLERY_PAGE(QStringLiteral("orphans-empty"), [] {
     return std::make_unique<OrphansSheet>(QStringLiteral("empty"));
+});
+
+}  // namespace
+
+namespace {
+
+// The desktop: the data of two Flatpaks installed nowhere any more.
+SORVANE_GALLERY_PAGE(QStringLiteral("orphans-desktop"), [] {
+    const DesktopAppsFixture fixture(Home::path());
+    auto sheet = std::make_unique<OrphansSheet>(QStringLiteral("desktop"));
+    const QStringList gone = fixture.goneFlatpakData();
+    sheet->setSize(gone[0], 184'300'000);
+    sheet->setSize(gone[1], 2'900'000);
+    sheet->search();
+    sheet->page().setSelected(gone[0], true);
+    flushEvents();
+    return sheet;
+});
+
+SORVANE_GALLERY_PAGE(QStringLiteral("orphans-desktop-empty"), [] {
+    const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    return std::make_unique<OrphansSheet>(QStringLiteral("desktop-empty"));
 });
 
 }  // namespace

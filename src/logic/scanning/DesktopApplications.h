@@ -1,0 +1,50 @@
+#pragma once
+
+#include "models/InstalledApp.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The applications this desktop's menu shows, read from their desktop
+// entries: "<data home>/applications" first, then the "applications" folder
+// of each folder of $XDG_DATA_DIRS ("/usr/local/share:/usr/share" when unset
+// or empty; Flatpak's and Snap's exported entries are seen where their
+// folders are on that list). One application per desktop-file ID (the path
+// below the applications folder with "/" turned into "-"): the first folder
+// that has the ID decides, so the user's entry hides a system entry of the
+// same ID, also when it hides the application (`Hidden`, `NoDisplay` or
+// another `Type`). An entry the key-file rules refuse claims nothing.
+//
+// Folders of $XDG_DATA_DIRS outside the home lie under the system root;
+// those inside the home are taken as they are.
+namespace DesktopApplications {
+
+// The data folders searched after the data home, in order.
+QStringList dataDirectories(const QString& home);
+
+// Flatpak's installations: "<data home>/flatpak" and "/var/lib/flatpak"
+// (under the system root).
+QString userFlatpakInstallation(const QString& home);
+QString systemFlatpakInstallation();
+// Whether "<installation>/app/<id>" is there, for the user or the system.
+bool isFlatpakInstalled(const QString& applicationId, const QString& home);
+
+// The file of the icon named `icon` as the icon theme finds it: an absolute
+// name as it is (when a file), else "<name>.png", ".svg" or ".xpm" in the
+// "hicolor" theme of the data home and data folders (largest size first),
+// then in their "pixmaps". Empty when there is none.
+QString iconFile(const QString& icon, const QString& home);
+
+// The application of one desktop entry, or none when the menu does not show
+// it. `desktopFileId` ends in ".desktop"; `usersOwn` says that the entry lies
+// in the data home's "applications" folder. Not measured.
+std::optional<InstalledApp> readEntry(const QString& entryPath, const QString& desktopFileId, bool usersOwn,
+                                      const QString& home);
+
+// Every application of the menu, measured, in the order found.
+QList<InstalledApp> installed(const QString& home);
+
+}  // namespace DesktopApplications
