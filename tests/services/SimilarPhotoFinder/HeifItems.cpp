@@ -22,14 +22,121 @@ QByteArray fullBox(const char* type, int version, const QByteArray& payload)
     return box(type, bigEndian(quint64(version) << 24, 4) + payload);
 }
 
-// An HEVC configuration without parameter sets: enough for libheif to
-// read the file, nothing a decoder can make a picture of.
-QByteArray hevcConfiguration()
+// An HEVC configuration holding `units` (sequence parameter sets): enough
+// for libheif to read the file, nothing a decoder can make a picture of.
+QByteArray hevcConfiguration(const QList<QByteArray>& units)
 {
-    return box("hvcC", QByteArray(1, 1) + QByteArray(20, 0) + QByteArray(1, 3) + QByteArray(1, 0));
+    QByteArray record = QByteArray(1, 1) + QByteArray(20, 0) + QByteArray(1, 3);
+    record += char(units.isEmpty() ? 0 : 1);
+    if (!units.isEmpty()) {
+        record += char(33) + bigEndian(quint64(units.size()), 2);
+        for (const QByteArray& unit : units)
+            record += bigEndian(quint64(unit.size()), 2) + unit;
+    }
+    return box("hvcC", record);
 }
 
+QByteArray av1Configuration(const QList<QByteArray>& obus)
+{
+    return box("av1C", QByteArray("\x81\x00\x0C\x00", 4) + obus.join());
+}
+
+// Writes bits, the most significant first.
+class BitWriter {
+public:
+    void put(quint64 value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            bits_.append((value >> i) & 1);
+    }
+    void golomb(quint64 value)
+    {
+        const quint64 coded = value + 1;
+        int width = 0;
+        while ((coded >> width) > 1)
+            ++width;
+        put(0, width);
+        put(coded, width + 1);
+    }
+    // The bits, a stop bit and zeros to the byte.
+    QByteArray bytes(bool stopBit)
+    {
+        if (stopBit)
+            bits_.append(true);
+        while (bits_.size() % 8)
+            bits_.append(false);
+        QByteArray out;
+        for (qsizetype i = 0; i < bits_.size(); i += 8) {
+            int byte = 0;
+            for (int b = 0; b < 8; ++b)
+                byte = byte << 1 | int(bits_[i + b]);
+            out += char(byte);
+        }
+        return out;
+    }
+
+private:
+    QList<bool> bits_;
+};
+
 }  // namespace
+
+QByteArray hevcSequenceParameterSet(QSize size)
+{
+    BitWriter bits;
+    bits.put(0, 4);       // video parameter set
+    bits.put(0, 3);       // one sub-layer
+    bits.put(1, 1);       // temporal nesting
+    bits.put(1, 8);       // profile space, tier, Main profile
+    bits.put(0x60000000, 32);
+    bits.put(0x9, 4);     // progressive, frame only
+    bits.put(0, 44);
+    bits.put(93, 8);      // level 3.1
+    bits.golomb(0);       // its own id
+    bits.golomb(1);       // 4:2:0
+    bits.golomb(quint64(size.width()));
+    bits.golomb(quint64(size.height()));
+    const QByteArray payload = bits.bytes(true);
+    // Emulation prevention: a 3 after two zero bytes before any byte up to 3.
+    QByteArray escaped;
+    int zeros = 0;
+    for (char c : payload) {
+        if (zeros >= 2 && uchar(c) <= 3) {
+            escaped += char(3);
+            zeros = 0;
+        }
+        zeros = c == 0 ? zeros + 1 : 0;
+        escaped += c;
+    }
+    return QByteArray("\x42\x01", 2) + escaped;
+}
+
+QByteArray lengthPrefixed(const QByteArray& unit)
+{
+    return bigEndian(quint64(unit.size()), 4) + unit;
+}
+
+QByteArray av1SequenceHeader(QSize size)
+{
+    BitWriter bits;
+    bits.put(0, 3);  // profile
+    bits.put(1, 1);  // still picture
+    bits.put(1, 1);  // reduced header
+    bits.put(8, 5);  // level
+    bits.put(15, 4);
+    bits.put(15, 4);
+    bits.put(quint64(size.width() - 1), 16);
+    bits.put(quint64(size.height() - 1), 16);
+    const QByteArray payload = bits.bytes(true);
+    return QByteArray(1, 0x0A) + char(payload.size()) + payload;
+}
+
+QByteArray withIspe(QByteArray file, QSize size)
+{
+    for (qsizetype at = file.indexOf("ispe"); at >= 0; at = file.indexOf("ispe", at + 4))
+        file.replace(at + 8, 8, bigEndian(quint64(size.width()), 4) + bigEndian(quint64(size.height()), 4));
+    return file;
+}
 
 QByteArray gridData(int rows, int columns, QSize output, bool wideFields)
 {
@@ -69,8 +176,9 @@ QByteArray file(const QList<Item>& items, quint16 primary)
             references += box("dimg", reference);
         }
         QByteArray indexes;
-        if (item.type == "hvc1") {
-            properties += hevcConfiguration();
+        if (item.type == "hvc1" || item.type == "av01") {
+            properties += item.type == "hvc1" ? hevcConfiguration(item.configuration)
+                                               : av1Configuration(item.configuration);
             indexes += char(0x80 | ++propertyCount);  // essential
         }
         if (item.ispe) {

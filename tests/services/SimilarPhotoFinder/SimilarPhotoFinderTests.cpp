@@ -355,6 +355,23 @@ TEST_F(SimilarPhotoScanTest, HeifDeclarationsAreMeasuredBeforeDecoding)
     const QByteArray tileData("\x00\x00\x00\x04\x40\x01\x0c\x01", 8);
     const Item tile{2, "hvc1", tileData, Place::mdat, QSize(16, 16), {}};
     const qint64 limit = PhotoDecoder::maxPixels;
+    // A coded image behind a small ispe whose stream declares `size` in its
+    // configuration record or in its own data.
+    const auto coded = [&](const QByteArray& type, QSize size, bool inOwnData) {
+        const QByteArray header = type == "hvc1" ? HeifItems::hevcSequenceParameterSet(size)
+                                                 : HeifItems::av1SequenceHeader(size);
+        Item image{1, type, tileData, Place::mdat, small, {}};
+        if (inOwnData)
+            image.data = type == "hvc1" ? HeifItems::lengthPrefixed(header) : header;
+        else
+            image.configuration = {header};
+        return HeifItems::file({image}, 1);
+    };
+    // Real encoders' files (libheif with x265 and aom), their ispe lowered.
+    const QImage picture = PhotoFiles::picture(640, 480);
+    PhotoFiles::write(folder() + QStringLiteral("/real.heic"), picture);
+    PhotoFiles::write(folder() + QStringLiteral("/real.avif"), picture);
+    const QSize lowered(16, 12);
     const struct {
         const char* name;
         QByteArray file;
@@ -384,6 +401,17 @@ TEST_F(SimilarPhotoScanTest, HeifDeclarationsAreMeasuredBeforeDecoding)
         {"grid at the budget", HeifItems::grid(1, 1, QSize(16000, 16000), small), small, limit * 4},
         {"grid in mdat within the budget", HeifItems::grid(2, 3, QSize(300, 200), small, Place::mdat, true), small,
          300 * 200 * 4},
+        // A coded stream allocates the size its own headers declare.
+        {"HEVC parameter set in the configuration", coded("hvc1", QSize(20000, 20000), false), std::nullopt, 0},
+        {"HEVC parameter set in the image's data", coded("hvc1", QSize(20000, 20000), true), std::nullopt, 0},
+        {"AV1 sequence header in the configuration", coded("av01", QSize(20000, 20000), false), std::nullopt, 0},
+        {"AV1 sequence header in the image's data", coded("av01", QSize(20000, 20000), true), std::nullopt, 0},
+        {"HEVC parameter set within the budget", coded("hvc1", QSize(640, 480), false), small, 640 * 480 * 4},
+        {"AV1 sequence header within the budget", coded("av01", QSize(640, 480), true), small, 640 * 480 * 4},
+        {"real HEIC", HeifItems::withIspe(Fixture::readFile(folder() + QStringLiteral("/real.heic")), lowered),
+         lowered, 640 * 480 * 4},
+        {"real AVIF", HeifItems::withIspe(Fixture::readFile(folder() + QStringLiteral("/real.avif")), lowered),
+         lowered, 640 * 480 * 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
