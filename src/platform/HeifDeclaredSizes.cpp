@@ -207,7 +207,8 @@ QByteArray unescaped(QByteArrayView data)
 // included: the luma samples the decoder allocates, before any cropping.
 std::optional<quint64> hevcSequenceArea(QByteArrayView unit)
 {
-    Bits bits(unescaped(unit));
+    const QByteArray payload = unescaped(unit);
+    Bits bits(payload);
     quint64 forbidden = 0, type = 0, layer = 0, value = 0, subLayers = 0;
     if (!bits.read(1, forbidden) || !bits.read(6, type) || !bits.read(6, layer) || !bits.skip(3))
         return std::nullopt;
