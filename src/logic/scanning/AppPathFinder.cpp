@@ -7,6 +7,7 @@
 #include "platform/Places.h"
 #include "platform/PropertyList.h"
 #include "platform/TextMetrics.h"
+#include "platform/ThreadHandoff.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -395,11 +396,11 @@ QFuture<QSet<QString>> AppPathFinder::start(Completion completion) const
 
     search->pending = catalog_.size();
     if (catalog_.isEmpty()) {
-        walkPool().start([search] { search->finish(); });
+        ThreadHandoff::start(walkPool(), [search] { search->finish(); });
         return future;
     }
     for (const QString& path : catalog_) {
-        walkPool().start([search, path] {
+        ThreadHandoff::start(walkPool(), [search, path] {
             search->processLocation(path);
             search->walkFinished();
         });

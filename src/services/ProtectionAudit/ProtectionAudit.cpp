@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/AppBundle.h"
 #include "platform/Places.h"
+#include "platform/ThreadHandoff.h"
 
 #include <QPromise>
 #include <QRunnable>
@@ -113,11 +114,11 @@ QFuture<ProtectionSnapshot> ProtectionAudit::start(std::stop_token stop) const
     const CancelToken cancel(stop);
     for (qsizetype index = 0; index < qsizetype(ProtectionCommands::all.size()); ++index) {
         const ProtectionCommand command = ProtectionCommands::all[size_t(index)];
-        workers().start([collector, index, command, cancel, executor = commandExecutor_] {
+        ThreadHandoff::start(workers(), [collector, index, command, cancel, executor = commandExecutor_] {
             collector->deliver(index, parse(ProtectionCommands::check(command), executor(command, cancel)));
         });
     }
-    workers().start([collector, inspector = xProtectInspector_] {
+    ThreadHandoff::start(workers(), [collector, inspector = xProtectInspector_] {
         collector->deliver(qsizetype(ProtectionChecks::all.size()) - 1, inspector());
     });
     return future;
