@@ -258,7 +258,8 @@ struct AppPathFinder::Search {
             return;
         if (QCoreApplication* application = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
-                application, [completion = completion, result] { completion(result); }, Qt::QueuedConnection);
+                application, ThreadHandoff::posted([completion = completion, result] { completion(result); }),
+                Qt::QueuedConnection);
         } else {
             completion(result);
         }

@@ -10,6 +10,7 @@
 #include "platform/Notifier.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
+#include "platform/ThreadHandoff.h"
 #include "services/AppFileTrasher/AppFileTrasher.h"
 #include "services/CleaningService/CleaningService.h"
 #include "viewmodels/Publish.h"
@@ -311,11 +312,10 @@ void UninstallerState::removeSelectedFiles(const std::optional<QSet<QString>>& c
         if (!self)
             return;
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, outcome] {
+            self.data(), ThreadHandoff::posted([self, outcome] {
                 if (self)
                     self->applyTrashOutcome(outcome);
-            },
+            }),
             Qt::QueuedConnection);
     });
 }
