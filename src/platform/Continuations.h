@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ThreadSanitizerHints.h"
+
 #include <QAbstractEventDispatcher>
 #include <QFuture>
 #include <QObject>
@@ -7,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace Continuations {
 
@@ -31,9 +34,18 @@ void whenFinished(QFuture<T> future, QObject* context, Handler handler)
         QObject* target = relay.data();
         if (!target)
             return;
-        QMetaObject::invokeMethod(target, [guard, shared, outcome = std::move(outcome)]() mutable {
-            if (guard)
-                (*shared)(std::move(outcome));
+        // One value, so that the hand-off is built after everything it hands over.
+        struct Delivery {
+            QPointer<QObject> guard;
+            std::shared_ptr<Handler> shared;
+            std::optional<T> outcome;
+            ThreadSanitizerHints::Handoff handoff;
+        };
+        QMetaObject::invokeMethod(target, [delivery = Delivery{guard, shared, std::move(outcome),
+                                                               ThreadSanitizerHints::Handoff(shared.get())}]() mutable {
+            delivery.handoff.received();
+            if (delivery.guard)
+                (*delivery.shared)(std::move(delivery.outcome));
         });
     };
     future.then(QtFuture::Launch::Sync, [deliver](T value) { deliver(std::optional<T>(std::move(value))); })
@@ -55,9 +67,18 @@ auto onThreadOf(QObject* context, Handler handler)
         QObject* target = relay.data();
         if (!target)
             return;
-        QMetaObject::invokeMethod(target, [guard, shared, arguments...] {
-            if (guard)
-                (*shared)(arguments...);
+        // One value, so that the hand-off is built after everything it hands over.
+        struct Delivery {
+            QPointer<QObject> guard;
+            std::shared_ptr<Handler> shared;
+            std::tuple<decltype(arguments)...> values;
+            ThreadSanitizerHints::Handoff handoff;
+        };
+        QMetaObject::invokeMethod(target, [delivery = Delivery{guard, shared, {arguments...},
+                                                               ThreadSanitizerHints::Handoff(shared.get())}] {
+            delivery.handoff.received();
+            if (delivery.guard)
+                std::apply(*delivery.shared, delivery.values);
         });
     };
 }

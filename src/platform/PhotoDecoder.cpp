@@ -1,6 +1,8 @@
 #include "platform/PhotoDecoder.h"
 
+#include "platform/HeifDeclaredSizes.h"
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -8,7 +10,12 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,13 +28,29 @@ QSize fittingSize(QSize stored, int maxSide)
     return QSize(std::max(1, int(stored.width() * factor + 0.5)), std::max(1, int(stored.height() * factor + 0.5)));
 }
 
-// Large enough for the biggest picture the finder decodes (256 megapixels
-// of four bytes); Qt's default refuses anything above 128 MB.
-constexpr int allocationLimitMegabytes = 1100;
+// What Qt's readers may allocate for one picture: `maxPixels` of four
+// bytes (Qt's default refuses anything above 128 MB). A reader whose header
+// understated the picture is stopped here.
+constexpr int allocationLimitMegabytes = int((PhotoDecoder::maxPixels * 4 + (1 << 20) - 1) >> 20);
+
+// libheif's own limit, on each side of every image and grid it reads or
+// decodes (its default in this version, set so that another default cannot
+// loosen it); the pixel budget is checked before libheif reads anything.
+constexpr int heifMaximumSide = 32768;
+
+bool fitsBudget(QSize size)
+{
+    return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() <= PhotoDecoder::maxPixels;
+}
 
 }  // namespace
 
+// libheif reads the very file whose declarations were measured, through
+// its descriptor.
 struct PhotoDecoder::Heif {
+    UniqueFd fd;
+    qint64 size = 0;
+    qint64 position = 0;
     heif_context* context = nullptr;
     heif_image_handle* handle = nullptr;
 
@@ -37,6 +60,43 @@ struct PhotoDecoder::Heif {
             heif_image_handle_release(handle);
         if (context)
             heif_context_free(context);
+    }
+
+    static Heif& of(void* userdata) { return *static_cast<Heif*>(userdata); }
+
+    static const heif_reader* reader()
+    {
+        static const heif_reader callbacks{
+            1,
+            [](void* userdata) -> int64_t { return of(userdata).position; },
+            [](void* data, size_t size, void* userdata) -> int {
+                Heif& heif = of(userdata);
+                size_t filled = 0;
+                while (filled < size) {
+                    const ssize_t count = ::pread(heif.fd.get(), static_cast<char*>(data) + filled, size - filled,
+                                                  off_t(heif.position + qint64(filled)));
+                    if (count < 0 && errno == EINTR)
+                        continue;
+                    if (count <= 0)
+                        return 1;
+                    filled += size_t(count);
+                }
+                heif.position += qint64(size);
+                return 0;
+            },
+            [](int64_t position, void* userdata) -> int {
+                Heif& heif = of(userdata);
+                if (position < 0 || position > heif.size)
+                    return 1;
+                heif.position = position;
+                return 0;
+            },
+            [](int64_t target, void* userdata) {
+                return target > of(userdata).size ? heif_reader_grow_status_size_beyond_eof
+                                                  : heif_reader_grow_status_size_reached;
+            },
+        };
+        return &callbacks;
     }
 };
 
@@ -61,22 +121,36 @@ std::optional<QSize> PhotoDecoder::storedSize()
     std::optional<QSize> size;
     if (heif_) {
         auto state = std::make_unique<Heif>();
-        state->context = heif_context_alloc();
-        if (state->context
-            && heif_context_read_from_file(state->context, QFile::encodeName(path_).constData(), nullptr).code
-                   == heif_error_Ok
-            && heif_context_get_primary_image_handle(state->context, &state->handle).code == heif_error_Ok) {
-            const int width = heif_image_handle_get_ispe_width(state->handle);
-            const int height = heif_image_handle_get_ispe_height(state->handle);
-            if (width > 0 && height > 0)
-                size = QSize(width, height);
-            heifState_ = std::move(state);
+        state->fd.reset(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        struct stat status;
+        const bool regular = state->fd.isOpen() && ::fstat(state->fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+        state->size = regular ? qint64(status.st_size) : 0;
+        const std::optional<qint64> declared =
+            regular ? HeifDeclaredSizes::largestPicture(state->fd.get()) : std::nullopt;
+        if (declared && *declared <= maxPixels) {
+            state->context = heif_context_alloc();
+            if (state->context)
+                heif_context_set_maximum_image_size_limit(state->context, heifMaximumSide);
+            if (state->context
+                && heif_context_read_from_reader(state->context, Heif::reader(), state.get(), nullptr).code
+                       == heif_error_Ok
+                && heif_context_get_primary_image_handle(state->context, &state->handle).code == heif_error_Ok) {
+                const QSize stored(heif_image_handle_get_ispe_width(state->handle),
+                                   heif_image_handle_get_ispe_height(state->handle));
+                if (fitsBudget(stored)) {
+                    size = stored;
+                    decodedPixels_ = std::max(*declared, qint64(stored.width()) * stored.height());
+                    heifState_ = std::move(state);
+                }
+            }
         }
     } else {
         QImageReader reader(path_);
         const QSize read = reader.size();
-        if (read.isValid() && read.width() > 0 && read.height() > 0)
+        if (read.isValid() && fitsBudget(read)) {
             size = read;
+            decodedPixels_ = qint64(read.width()) * read.height();
+        }
         jpeg_ = reader.format() == "jpeg";
     }
     size_ = size;
@@ -85,11 +159,9 @@ std::optional<QSize> PhotoDecoder::storedSize()
 
 qint64 PhotoDecoder::decodingCost()
 {
-    const std::optional<QSize> size = storedSize();
-    if (!size)
+    if (!storedSize())
         return 0;
-    const qint64 pixels = qint64(size->width()) * size->height();
-    return jpeg_ ? pixels * 4 / 64 : pixels * 4;
+    return jpeg_ ? decodedPixels_ * 4 / 64 : decodedPixels_ * 4;
 }
 
 QImage PhotoDecoder::thumbnail(int maxSide)

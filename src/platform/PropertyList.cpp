@@ -31,10 +31,12 @@ namespace {
 //
 // The parser of the library follows references recursively and copies every
 // value that is referenced more than once, so a small file whose references
-// loop, nest deeply or fan out can exhaust the stack or the memory. The walk
-// below reads the object table itself, without recursion, and lets a list
-// through only when every reachable object lies inside the file and the
-// unfolded tree keeps within the limits.
+// loop, nest deeply or fan out can exhaust the stack or the memory: 100 KB
+// whose array refers ten thousand times to one string of 90 KB unfold into
+// 900 MB. The walk below reads the object table itself, without recursion,
+// and lets a list through only when every reachable object lies inside the
+// file and the unfolded tree keeps within the limits of depth, values and
+// string and data bytes.
 //
 // The library also stops the process on its own assertion when a dictionary
 // key holds a NUL character (its key accessor insists that the text's length
@@ -83,10 +85,11 @@ public:
         state_.assign(size_t(objectCount_), State::unvisited);
         depth_.assign(size_t(objectCount_), 0);
         nodes_.assign(size_t(objectCount_), 0);
+        bytes_.assign(size_t(objectCount_), 0);
         keyCheck_.assign(size_t(objectCount_), KeyCheck::unchecked);
         if (!walk(root))
             return false;
-        return depth_[root] <= maxDepth && nodes_[root] <= maxNodes;
+        return depth_[root] <= maxDepth && nodes_[root] <= maxNodes && bytes_[root] <= maxBytes;
     }
 
 private:
@@ -101,6 +104,8 @@ private:
         quint64 textAt = 0;
         quint64 textLength = 0;
         int textWidth = 0;
+        // Of a string or data: the bytes of its value.
+        quint64 valueBytes = 0;
     };
 
     enum class KeyCheck : uchar { unchecked, fine, refused };
@@ -111,6 +116,7 @@ private:
         quint64 next = 0;
         int childDepth = 0;
         qint64 childNodes = 0;
+        qint64 childBytes = 0;
     };
 
     // The object's bytes, checked to lie between the header and the offset table.
@@ -153,7 +159,10 @@ private:
         case 0x3:  // date
             return low == 0x3 && fits(8);
         case 0x4:  // data
-            return length(count) && fits(count);
+            if (!length(count) || !fits(count))
+                return false;
+            object.valueBytes = count;
+            return true;
         case 0x5:  // ASCII string
         case 0x6:  // UTF-16 string
             if (!length(count))
@@ -161,7 +170,10 @@ private:
             object.textWidth = type == 0x5 ? 1 : 2;
             object.textAt = at;
             object.textLength = count;
-            return count <= (end - at) / quint64(object.textWidth);
+            if (count > (end - at) / quint64(object.textWidth))
+                return false;
+            object.valueBytes = count * quint64(object.textWidth);
+            return true;
         case 0x8:  // uid of n + 1 bytes
             return fits(quint64(low) + 1);
         case 0xA:  // array
@@ -213,6 +225,7 @@ private:
                 state_[index] = State::done;
                 depth_[index] = 1;
                 nodes_[index] = 1;
+                bytes_[index] = qint64(std::min<quint64>(object.valueBytes, quint64(maxBytes) + 1));
                 return true;
             }
             if (stack.size() >= size_t(maxDepth))
@@ -224,6 +237,7 @@ private:
         auto addChild = [&](Frame& frame, quint64 child) {
             frame.childDepth = std::max(frame.childDepth, depth_[child]);
             frame.childNodes = std::min(frame.childNodes + nodes_[child], maxNodes + 1);
+            frame.childBytes = std::min(frame.childBytes + bytes_[child], maxBytes + 1);
         };
 
         if (!enter(root))
@@ -256,6 +270,7 @@ private:
             const quint64 index = frame.index;
             depth_[index] = std::min(frame.childDepth + 1, maxDepth + 1);
             nodes_[index] = std::min(frame.childNodes + 1, maxNodes + 1);
+            bytes_[index] = frame.childBytes;
             state_[index] = State::done;
             stack.pop_back();
             if (!stack.empty())
@@ -273,6 +288,7 @@ private:
     std::vector<State> state_;
     std::vector<int> depth_;
     std::vector<qint64> nodes_;
+    std::vector<qint64> bytes_;
     std::vector<KeyCheck> keyCheck_;
 };
 

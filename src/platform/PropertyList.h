@@ -13,16 +13,21 @@
 //
 // Property lists often come from other programs, so nothing in them is
 // trusted: nesting deeper than `maxDepth`, binary lists whose references
-// loop, point outside the data or unfold into more than `maxNodes` values,
-// and binary dictionary keys holding a NUL character are refused before the
-// parser sees them (the parser follows references recursively, copies shared
-// values and aborts on such a key). A refused list reads as absent.
+// loop, point outside the data or unfold into more than `maxNodes` values or
+// more than `maxBytes` of strings and data, and binary dictionary keys
+// holding a NUL character are refused before the parser sees them (the
+// parser follows references recursively, copies shared values and aborts on
+// such a key). A refused list reads as absent.
 namespace PropertyList {
 
 inline constexpr int maxDepth = 256;
 inline constexpr qint64 maxNodes = 1'000'000;
 // The largest file `readFile` reads.
 inline constexpr qint64 maxFileSize = 8 * 1024 * 1024;
+// The string and data bytes of a binary list as unfolded, every use of a
+// shared value counted: eight times the largest file, room for any list
+// whose keys and values repeat, far below what exhausts the memory.
+inline constexpr qint64 maxBytes = 8 * maxFileSize;
 
 // The value that `bytes` hold, XML or binary ("bplist00") form. Each value
 // keeps its kind: a dictionary is a QVariantMap, an array a QVariantList, a

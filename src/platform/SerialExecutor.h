@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CancelToken.h"
+#include "platform/ThreadSanitizerHints.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -46,6 +47,8 @@ public:
         using Result = std::invoke_result_t<std::decay_t<Work>&, const CancelToken&>;
         auto* task = new Task<std::decay_t<Work>, Result>(std::forward<Work>(work), std::move(stop), ending_);
         QFuture<Result> future = task->promise.future();
+        // The pool hands the task to its thread under a lock of its own.
+        ThreadSanitizerHints::released(task);
         pool_->start(task);
         return future;
     }
@@ -68,6 +71,7 @@ private:
 
         void run() override
         {
+            ThreadSanitizerHints::acquired(this);
             if (!promise.isCanceled() && !ending_.stop_requested()) {
                 CancelToken token = CancelToken([this] { return promise.isCanceled(); });
                 if (stop_.stop_possible())

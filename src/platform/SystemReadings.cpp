@@ -15,19 +15,40 @@ namespace SystemReadings {
 
 namespace {
 
-// Skips spaces and reads one unsigned decimal number; false when none is there.
-bool nextNumber(const char*& cursor, const char* end, std::uint64_t& value)
+enum class Number { none, read, tooLarge };
+
+// Skips spaces and reads one unsigned decimal number: `none` when no digit
+// follows, `tooLarge` when the digits do not fit 64 bits (no counter of the
+// kernel's does; such a file is not to be believed).
+Number nextNumber(const char*& cursor, const char* end, std::uint64_t& value)
 {
     while (cursor < end && (*cursor == ' ' || *cursor == '\t'))
         ++cursor;
     if (cursor >= end || *cursor < '0' || *cursor > '9')
-        return false;
+        return Number::none;
     value = 0;
+    bool fits = true;
     while (cursor < end && *cursor >= '0' && *cursor <= '9') {
-        value = value * 10 + std::uint64_t(*cursor - '0');
+        fits = fits && !__builtin_mul_overflow(value, 10u, &value)
+               && !__builtin_add_overflow(value, std::uint64_t(*cursor - '0'), &value);
         ++cursor;
     }
-    return true;
+    return fits ? Number::read : Number::tooLarge;
+}
+
+// Up to `count` numbers into `fields`: how many were read, or absent when
+// one of them does not fit 64 bits.
+std::optional<int> nextNumbers(const char*& cursor, const char* end, std::uint64_t* fields, int count)
+{
+    int read = 0;
+    for (; read < count; ++read) {
+        const Number number = nextNumber(cursor, end, fields[read]);
+        if (number == Number::tooLarge)
+            return std::nullopt;
+        if (number == Number::none)
+            break;
+    }
+    return read;
 }
 
 const char* lineEnd(const char* cursor, const char* end)
@@ -37,7 +58,7 @@ const char* lineEnd(const char* cursor, const char* end)
 }
 
 // The value of "<name>:" in /proc/meminfo style text, in bytes (the file
-// states kB).
+// states kB); absent when the bytes do not fit a signed 64-bit count.
 std::optional<qint64> meminfoValue(const char* text, const char* end, const char* name)
 {
     const std::size_t length = std::strlen(name);
@@ -46,9 +67,10 @@ std::optional<qint64> meminfoValue(const char* text, const char* end, const char
         if (std::size_t(next - line) > length && std::memcmp(line, name, length) == 0 && line[length] == ':') {
             const char* cursor = line + length + 1;
             std::uint64_t value = 0;
-            if (!nextNumber(cursor, next, value))
+            if (nextNumber(cursor, next, value) != Number::read
+                || value > std::uint64_t(std::numeric_limits<qint64>::max()) / 1024)
                 return std::nullopt;
-            return qint64(value) * 1024;
+            return qint64(value * 1024);
         }
         line = next + 1;
     }
@@ -149,10 +171,8 @@ std::optional<CpuTicks> parseCpu(const char* buffer, std::ptrdiff_t count)
     const char* end = lineEnd(buffer, buffer + count);
     // user nice system idle iowait irq softirq steal (guest, guest_nice follow)
     std::uint64_t fields[8] = {};
-    int read = 0;
-    while (read < 8 && nextNumber(cursor, end, fields[read]))
-        ++read;
-    if (read < 4)
+    const std::optional<int> read = nextNumbers(cursor, end, fields, 8);
+    if (!read || *read < 4)
         return std::nullopt;
     CpuTicks ticks;
     ticks.busy = fields[0] + fields[1] + fields[2] + fields[5] + fields[6] + fields[7];
@@ -192,10 +212,10 @@ std::optional<NetworkBytes> parseNetwork(const char* buffer, std::ptrdiff_t coun
             const QByteArrayView name(nameStart, static_cast<const char*>(colon) - nameStart);
             const char* cursor = static_cast<const char*>(colon) + 1;
             std::uint64_t fields[9] = {};
-            int read = 0;
-            while (read < 9 && nextNumber(cursor, next, fields[read]))
-                ++read;
-            if (read == 9 && !name.isEmpty() && !std::memchr(name.data(), '/', std::size_t(name.size())) && counted(name)) {
+            const std::optional<int> read = nextNumbers(cursor, next, fields, 9);
+            if (!read)
+                return std::nullopt;
+            if (*read == 9 && !name.isEmpty() && !std::memchr(name.data(), '/', std::size_t(name.size())) && counted(name)) {
                 sums.received += fields[0];
                 sums.sent += fields[8];
             }

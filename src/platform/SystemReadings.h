@@ -25,7 +25,8 @@ struct CpuTicks {
 };
 std::optional<CpuTicks> cpuTicks();
 
-// /proc/meminfo in bytes.
+// /proc/meminfo in bytes; absent when a figure does not fit a signed
+// 64-bit byte count.
 struct MemoryFigures {
     qint64 total = 0;      // MemTotal
     qint64 available = 0;  // MemAvailable
@@ -35,7 +36,8 @@ std::optional<MemoryFigures> memory();
 // Byte counters of /proc/net/dev, read whole however many interfaces it
 // lists, summed over the interfaces whose /sys/class/net/<name>/flags lack
 // the loopback flag (0x8); an interface whose flags cannot be read is left
-// out. Sums wrap.
+// out. Sums wrap; a counter that does not fit 64 bits makes the reading
+// absent.
 struct NetworkBytes {
     std::uint64_t received = 0;
     std::uint64_t sent = 0;

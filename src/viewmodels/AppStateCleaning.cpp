@@ -7,6 +7,7 @@
 #include "platform/Continuations.h"
 #include "platform/Paths.h"
 #include "platform/SystemWords.h"
+#include "platform/ThreadHandoff.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 
 #include <QMetaObject>
@@ -101,7 +102,8 @@ QFuture<void> AppState::startClean(CleanRun run)
     // object is, so `this` is valid here.
     auto progress = [this, generation = run.generation](double fraction) {
         QMetaObject::invokeMethod(
-            this, [this, generation, fraction] { reportCleanProgress(generation, fraction); }, Qt::QueuedConnection);
+            this, ThreadHandoff::posted([this, generation, fraction] { reportCleanProgress(generation, fraction); }),
+            Qt::QueuedConnection);
     };
     Continuations::whenFinished(cleaningService_->clean(run.items, std::move(progress), this), this,
                                 [this, run, done](std::optional<CleaningResult> result) {

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/Continuations.h"
+#include "platform/ThreadHandoff.h"
 #include "services/ScanService/ScanService.h"
 #include "viewmodels/ScanProgressTicker.h"
 
@@ -99,11 +100,10 @@ void AppState::scanStep(const ScanRun& run, int index)
         // dropped if the object is gone by the time it would run.
         onPath = [this, generation = run.generation](const QString& path) {
             QMetaObject::invokeMethod(
-                this,
-                [this, generation, path] {
+                this, ThreadHandoff::posted([this, generation, path] {
                     if (generation == scanGeneration_)
                         scanTicker_->setPath(path);
-                },
+                }),
                 Qt::QueuedConnection);
         };
     }

@@ -205,6 +205,46 @@ TEST(PropertyList, RefusesHostileBinaryLists)
     EXPECT_TRUE(PropertyList::parse(binaryList(limit, 2)));
 }
 
+// Shared values are copied at every use, so what a binary list unfolds into
+// is measured in string and data bytes as well as in values.
+TEST(PropertyList, RefusesBinaryListsThatUnfoldIntoTooManyBytes)
+{
+    // An array of `count` two-byte references to the object after it.
+    const auto references = [](int count) {
+        QByteArray object("\xAF\x11", 2);
+        object += char(count >> 8);
+        object += char(count & 0xFF);
+        for (int i = 0; i < count; ++i)
+            object += QByteArray("\x00\x01", 2);
+        return object;
+    };
+    // A data object of `size` bytes.
+    const auto data = [](int size) {
+        QByteArray object("\x4F\x12", 2);
+        for (int i = 3; i >= 0; --i)
+            object += char((size >> (8 * i)) & 0xFF);
+        return object + QByteArray(size, 'x');
+    };
+
+    // 110 KB: ten thousand uses of one value of 90 KB, 900 MB unfolded.
+    const QByteArray fanOut = binaryList({references(10000), data(90000)}, 2);
+    ASSERT_LT(fanOut.size(), 120 * 1024);
+    EXPECT_FALSE(PropertyList::parse(fanOut));
+    // The same through two levels of sharing, 8 KB of file.
+    const QByteArray nested = binaryList({array({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), array({2, 2, 2, 2, 2, 2, 2, 2, 2, 2}),
+                                          QByteArray("\xAF\x10\x64", 3) + QByteArray(100, 3), data(8000)});
+    EXPECT_FALSE(PropertyList::parse(nested));
+
+    // Exactly the limit is read, whole; a byte more is not.
+    const int uses = 1024;
+    const int size = int(PropertyList::maxBytes / uses);
+    const std::optional<QVariant> atLimit = PropertyList::parse(binaryList({references(uses), data(size)}, 2));
+    ASSERT_TRUE(atLimit);
+    ASSERT_EQ(atLimit->toList().size(), uses);
+    EXPECT_EQ(atLimit->toList().last().toByteArray(), QByteArray(size, 'x'));
+    EXPECT_FALSE(PropertyList::parse(binaryList({references(uses), data(size + 1)}, 2)));
+}
+
 TEST(PropertyList, RefusesDeepXml)
 {
     const int levels = 100000;

@@ -196,3 +196,58 @@ TEST_F(RereadableFileTest, ReadsAWholeFileIntoABufferThatGrows)
         EXPECT_EQ(buffer.size(), c.bufferAfter);
     }
 }
+
+class KernelFiguresTest : public FixtureTest {
+protected:
+    static void write(const char* path, const QByteArray& text)
+    {
+        Fixture::writeFile(SystemRoot::resolve(QString::fromLatin1(path)), text);
+    }
+};
+
+// A figure the kernel never writes (a count beyond 64 bits, kilobytes whose
+// bytes pass the signed range) makes the reading absent, by a session and by
+// the reading on its own; the largest that fit are read.
+TEST_F(KernelFiguresTest, FiguresBeyondTheirRangeAreRefused)
+{
+    const QByteArray cpuRest = " 0 0 0 0 0 0 0 0\n";
+    const QByteArray beyond64Bits = "18446744073709551616";
+    struct Case {
+        const char* what;
+        QByteArray meminfo;
+        std::optional<qint64> total;  // absent: no memory reading
+        QByteArray stat;
+        bool cpu;
+        QByteArray netCounter;
+        bool network;
+    };
+    const Case cases[] = {
+        {"ordinary figures", "MemTotal:       16318412 kB\nMemAvailable:    9125012 kB\n", 16318412LL * 1024,
+         "cpu  10 20 30 40 50 60 70 80 0 0\n", true, "1000", true},
+        {"the largest that fit", "MemTotal: 9007199254740991 kB\nMemAvailable: 1 kB\n", 9223372036854774784,
+         "cpu  18446744073709551615" + cpuRest, true, "18446744073709551615", true},
+        {"bytes past the signed range", "MemTotal: 9007199254740993 kB\nMemAvailable: 1 kB\n", std::nullopt,
+         "cpu  1" + cpuRest, true, "1", true},
+        {"counts beyond 64 bits", "MemTotal: 1 kB\nMemAvailable: " + beyond64Bits + " kB\n", std::nullopt,
+         "cpu  1 2 3 " + beyond64Bits + " 5\n", false, beyond64Bits, false},
+    };
+    Fixture::writeFile(SystemRoot::resolve(QStringLiteral("/sys/class/net/eth0/flags")), "0x1003\n");
+    SystemReadings::Session session;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("/proc/meminfo", c.meminfo);
+        write("/proc/stat", c.stat);
+        write("/proc/net/dev", "Inter-| Receive | Transmit\n face |bytes packets|bytes packets\n  eth0: " + c.netCounter
+                                   + " 1 0 0 0 0 0 0 " + c.netCounter + " 1 0 0 0 0 0 0\n");
+        for (const auto& memory : {SystemReadings::memory(), session.memory()}) {
+            EXPECT_EQ(memory.has_value(), c.total.has_value());
+            if (memory && c.total) {
+                EXPECT_EQ(memory->total, *c.total);
+            }
+        }
+        EXPECT_EQ(SystemReadings::cpuTicks().has_value(), c.cpu);
+        EXPECT_EQ(session.cpuTicks().has_value(), c.cpu);
+        EXPECT_EQ(SystemReadings::networkBytes().has_value(), c.network);
+        EXPECT_EQ(session.networkBytes().has_value(), c.network);
+    }
+}

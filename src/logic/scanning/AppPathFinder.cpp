@@ -8,6 +8,7 @@
 #include "platform/Places.h"
 #include "platform/PropertyList.h"
 #include "platform/TextMetrics.h"
+#include "platform/ThreadHandoff.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -292,7 +293,8 @@ struct AppPathFinder::Search {
             return;
         if (QCoreApplication* application = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
-                application, [completion = completion, result] { completion(result); }, Qt::QueuedConnection);
+                application, ThreadHandoff::posted([completion = completion, result] { completion(result); }),
+                Qt::QueuedConnection);
         } else {
             completion(result);
         }
@@ -441,11 +443,11 @@ QFuture<QSet<QString>> AppPathFinder::start(Completion completion) const
 
     search->pending = catalog_.size();
     if (catalog_.isEmpty()) {
-        walkPool().start([search] { search->finish(); });
+        ThreadHandoff::start(walkPool(), [search] { search->finish(); });
         return future;
     }
     for (const QString& path : catalog_) {
-        walkPool().start([search, path] {
+        ThreadHandoff::start(walkPool(), [search, path] {
             search->processLocation(path);
             search->walkFinished();
         });

@@ -3,6 +3,7 @@
 #include "logic/utilities/Packages.h"
 #include "logic/utilities/PathReporter.h"
 #include "platform/Paths.h"
+#include "platform/ThreadSanitizerHints.h"
 
 #include <QRunnable>
 #include <QThreadPool>
@@ -738,6 +739,7 @@ public:
     explicit Helper(std::shared_ptr<Walk> walk) : walk_(std::move(walk)) { setAutoDelete(true); }
     void run() override
     {
+        ThreadSanitizerHints::acquired(this);
         {
             Measurer measurer(walk_);
             measurer.work(false);
@@ -763,6 +765,7 @@ bool Measurer::recruit()
     // The pool's threads are shared by every walk in the process: a walk
     // only takes a thread that is free now and never waits for one.
     auto* helper = new Helper(owner_);
+    ThreadSanitizerHints::released(helper);
     if (walkThreads().tryStart(helper)) {
         std::lock_guard lock(walk_.mutex);
         ++walk_.helpersStarted;

@@ -2,6 +2,7 @@
 
 #include "platform/AppBundle.h"
 #include "platform/SystemLog.h"
+#include "platform/ThreadHandoff.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -35,11 +36,10 @@ void Logger::log(const QString& message, LogLevel level, const QString& source)
     LogEntry entry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), message, level, source};
     QPointer<Logger> self(this);
     QMetaObject::invokeMethod(
-        app,
-        [self, entry = std::move(entry)]() mutable {
+        app, ThreadHandoff::posted([self, entry = std::move(entry)]() mutable {
             if (self)
                 self->append(std::move(entry));
-        },
+        }),
         Qt::QueuedConnection);
 }
 

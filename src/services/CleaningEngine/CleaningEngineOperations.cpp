@@ -121,8 +121,12 @@ std::optional<qint64> CleaningEngine::parseDockerBytes(const QString& input)
     } units[] = {
         {"TB", 1e12}, {"GB", 1e9}, {"MB", 1e6}, {"kB", 1e3}, {"KB", 1e3}, {"B", 1},
     };
-    // A plain decimal number: digits with an optional fraction and exponent.
-    static const QRegularExpression number(QStringLiteral("^(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    // A plain decimal number: digits with an optional fraction and exponent,
+    // and nothing else. Anchored to the whole text: "$" would also match
+    // before a final line feed, and reading the number would then pass over
+    // it, so that "1.5\nGB" read as a size while "1.5\n\nGB" did not.
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(
+        QStringLiteral("(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?")));
 
     const QString text = trimmedOfSpacesAndTabs(input);
     if (text.isEmpty())

@@ -123,8 +123,13 @@ std::optional<QVariantMap> HardwareInfoService::batteryProperties()
         stored = supplyValue(supply, "charge_now");
         draw = supplyValue(supply, "current_now");
     }
-    if (stored && draw && *draw > 0)
-        properties.insert(QStringLiteral("AvgTimeToEmpty"), qint64(double(*stored) / double(*draw) * 60.0));
+    if (stored && draw && *draw > 0) {
+        // Figures whose minutes lie beyond the 64-bit range (the largest
+        // energy over a draw of 1 gives 5.5 × 10^20) are no time to show.
+        const double minutes = double(*stored) / double(*draw) * 60.0;
+        if (minutes > -9223372036854775808.0 && minutes < 9223372036854775808.0)
+            properties.insert(QStringLiteral("AvgTimeToEmpty"), qint64(minutes));
+    }
     return properties;
 }
 

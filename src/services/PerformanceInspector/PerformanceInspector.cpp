@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/Places.h"
 #include "platform/SystemRoot.h"
+#include "platform/ThreadHandoff.h"
 
 #include <QPromise>
 #include <QThreadPool>
@@ -83,7 +84,7 @@ QFuture<PerformanceInspection> PerformanceInspector::inspect(std::stop_token sto
     promise->start();
     QFuture<PerformanceInspection> future = promise->future();
     const PerformanceInspector inspector = *this;
-    workers().start([inspector, promise, stop] {
+    ThreadHandoff::start(workers(), [inspector, promise, stop] {
         const CancelToken cancel = CancelToken(stop).combinedWith(CancelToken([promise] { return promise->isCanceled(); }));
         // The listing runs beside the job scan; the scan runs to its end
         // whatever happens to the caller.
@@ -93,7 +94,7 @@ QFuture<PerformanceInspection> PerformanceInspector::inspect(std::stop_token sto
         // A latch, not a future: waiting on a future may reach for Qt's global
         // thread pool, which is gone when the program ends during an inspection.
         auto listingDone = std::make_shared<std::latch>(1);
-        workers().start([inspector, cancel, listingIssues, listingCancelled, snapshots, listingDone] {
+        ThreadHandoff::start(workers(), [inspector, cancel, listingIssues, listingCancelled, snapshots, listingDone] {
             *snapshots = inspector.scanSnapshots(cancel, *listingIssues, *listingCancelled);
             listingDone->count_down();
         });
@@ -118,7 +119,7 @@ QFuture<PerformanceInspector::DeletionOutcome> PerformanceInspector::deleteSnaps
     promise->start();
     QFuture<DeletionOutcome> future = promise->future();
     const PerformanceInspector inspector = *this;
-    workers().start([inspector, promise, snapshot] {
+    ThreadHandoff::start(workers(), [inspector, promise, snapshot] {
         promise->addResult(inspector.deleteSnapshotNow(snapshot));
         promise->finish();
     });

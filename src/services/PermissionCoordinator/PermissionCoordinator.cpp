@@ -3,6 +3,7 @@
 #include "logic/utilities/Logger.h"
 #include "models/Localizable.h"
 #include "platform/SystemFeedback.h"
+#include "platform/ThreadHandoff.h"
 #include "platform/Workspace.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 
@@ -97,7 +98,8 @@ void PermissionCoordinator::probe(ProbePurpose purpose)
     probes_.run([this, purpose, request = request_](const CancelToken&) {
         const bool granted = manager_.hasFullDiskAccess();
         QMetaObject::invokeMethod(
-            this, [this, purpose, request, granted] { answer(purpose, request, granted); }, Qt::QueuedConnection);
+            this, ThreadHandoff::posted([this, purpose, request, granted] { answer(purpose, request, granted); }),
+            Qt::QueuedConnection);
     });
 }
 

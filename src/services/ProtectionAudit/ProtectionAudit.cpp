@@ -4,6 +4,7 @@
 #include "platform/AppBundle.h"
 #include "platform/Places.h"
 #include "platform/PlatformLayout.h"
+#include "platform/ThreadHandoff.h"
 
 #include <QPromise>
 #include <QRunnable>
@@ -122,11 +123,11 @@ QFuture<ProtectionSnapshot> ProtectionAudit::start(std::stop_token stop) const
             const ProtectionCommand command = ProtectionCommands::all[size_t(index)];
             const ProtectionCheck check = ProtectionCommands::check(command);
             if (check == ProtectionCheck::fileVault) {
-                workers().start([collector, index, inspector = encryptionInspector_] {
+                ThreadHandoff::start(workers(), [collector, index, inspector = encryptionInspector_] {
                     collector->deliver(index, inspector());
                 });
             } else if (check == ProtectionCheck::firewall) {
-                workers().start([collector, index, command, cancel, executor = commandExecutor_] {
+                ThreadHandoff::start(workers(), [collector, index, command, cancel, executor = commandExecutor_] {
                     const ProtectionCommandResult result = executor(command, cancel);
                     collector->deliver(index, parseFirewallServices(result, ufwIsEnabled()));
                 });
@@ -139,11 +140,11 @@ QFuture<ProtectionSnapshot> ProtectionAudit::start(std::stop_token stop) const
     }
     for (qsizetype index = 0; index < qsizetype(ProtectionCommands::all.size()); ++index) {
         const ProtectionCommand command = ProtectionCommands::all[size_t(index)];
-        workers().start([collector, index, command, cancel, executor = commandExecutor_] {
+        ThreadHandoff::start(workers(), [collector, index, command, cancel, executor = commandExecutor_] {
             collector->deliver(index, parse(ProtectionCommands::check(command), executor(command, cancel)));
         });
     }
-    workers().start([collector, xProtectIndex, inspector = xProtectInspector_] {
+    ThreadHandoff::start(workers(), [collector, xProtectIndex, inspector = xProtectInspector_] {
         collector->deliver(xProtectIndex, inspector());
     });
     return future;

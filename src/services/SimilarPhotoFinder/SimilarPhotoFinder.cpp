@@ -91,10 +91,9 @@ private:
 std::optional<AnalyzedPhoto> analyze(const Candidate& candidate, DecodingBudget& budget)
 {
     PhotoDecoder decoder(candidate.path);
+    // Absent also for a photo beyond the decoder's pixel budget.
     const std::optional<QSize> stored = decoder.storedSize();
     if (!stored || stored->width() <= 0 || stored->height() <= 0)
-        return std::nullopt;
-    if (qint64(stored->width()) * stored->height() > SimilarPhotoFinder::maxDecodedPixels)
         return std::nullopt;
     const qint64 held = budget.acquire(decoder.decodingCost());
     const QImage thumbnail = decoder.thumbnail(SimilarPhotoFinder::thumbnailSide);

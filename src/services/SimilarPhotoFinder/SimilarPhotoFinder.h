@@ -37,8 +37,6 @@ public:
     using ProgressHandler = std::function<void(const SimilarPhotoScanProgress&)>;
     using Outcome = std::variant<SimilarPhotoScanResult, SimilarPhotoFinderError>;
 
-    // Photos whose stored picture is larger are not decoded; they count as skipped.
-    static constexpr qint64 maxDecodedPixels = 256LL * 1000 * 1000;
     // The longer side of a thumbnail.
     static constexpr int thumbnailSide = 256;
     // The bytes that the decoders may hold at once for full pictures.

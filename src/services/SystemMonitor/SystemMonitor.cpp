@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fcntl.h>
 
@@ -188,8 +189,12 @@ void SystemMonitor::sampleNetwork()
     if (lastNetworkDate_) {
         const double elapsed = double(now - *lastNetworkDate_) / 1000.0;
         if (elapsed > 0) {
+            // A rate beyond the 64-bit range (a counter that leapt) saturates.
             const auto rate = [elapsed](std::uint64_t current, std::uint64_t previous) {
-                return current < previous ? qint64(0) : qint64(double(current - previous) / elapsed);
+                if (current < previous)
+                    return qint64(0);
+                const double perSecond = double(current - previous) / elapsed;
+                return perSecond < 9223372036854775808.0 ? qint64(perSecond) : std::numeric_limits<qint64>::max();
             };
             publish(networkDownBytesPerSec_, rate(counts->received, previousNetIn_));
             publish(networkUpBytesPerSec_, rate(counts->sent, previousNetOut_));

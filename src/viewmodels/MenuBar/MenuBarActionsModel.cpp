@@ -5,6 +5,7 @@
 #include "platform/Continuations.h"
 #include "platform/Home.h"
 #include "platform/Preferences.h"
+#include "platform/ThreadHandoff.h"
 #include "services/CleaningEngine/CleaningEngine.h"
 #include "services/MaintenanceService/MaintenanceService.h"
 #include "services/ScanEngine/ScanEngine.h"
@@ -166,11 +167,10 @@ void MenuBarActionsModel::remove(QList<CleanableItem> collected)
     const quint64 run = cleanRun_;
     const auto report = [self, run](double fraction) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, run, fraction] {
+            QCoreApplication::instance(), ThreadHandoff::posted([self, run, fraction] {
                 if (self)
                     self->setRemovalShare(run, fraction);
-            },
+            }),
             Qt::QueuedConnection);
     };
     Continuations::whenFinished(cleaningService_->clean(std::move(collected), report, this), this,

@@ -12,6 +12,7 @@
 #include "platform/Places.h"
 #include "platform/PlatformLayout.h"
 #include "logic/scanning/UninstallPaths.h"
+#include "platform/ThreadHandoff.h"
 #include "services/AppFileTrasher/AppFileTrasher.h"
 #include "services/CleaningService/CleaningService.h"
 #include "viewmodels/Publish.h"
@@ -321,11 +322,10 @@ void UninstallerState::removeSelectedFiles(const std::optional<QSet<QString>>& c
         if (!self)
             return;
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, outcome] {
+            self.data(), ThreadHandoff::posted([self, outcome] {
                 if (self)
                     self->applyTrashOutcome(outcome);
-            },
+            }),
             Qt::QueuedConnection);
     });
 }

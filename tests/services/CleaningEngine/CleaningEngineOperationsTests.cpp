@@ -62,6 +62,11 @@ TEST(CleaningEngineDockerBytes, ReadsDecimalUnitsWithoutASpace)
         {"0x10B", std::nullopt},
         {"1.5gb", std::nullopt},
         {"99999999999TB", std::nullopt},  // does not fit in 64 bits
+        // A line break is no part of a number, one as much as several.
+        {"1.5\nGB", std::nullopt},
+        {"1.5\n\nGB", std::nullopt},
+        {"1.5\r\nGB", std::nullopt},
+        {"1.5GB\n", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CleaningEngine::parseDockerBytes(QString::fromUtf8(c.text)), c.bytes) << c.text;

@@ -1,5 +1,6 @@
 #include "services/SimilarPhotoFinder/SimilarPhotoFinder.h"
 
+#include "HeifItems.h"
 #include "PhotoFiles.h"
 #include "platform/PhotoDecoder.h"
 #include "support/Fixture.h"
@@ -344,6 +345,97 @@ TEST_F(SimilarPhotoScanTest, OrientationTurnsTheThumbnailButNotTheStoredSize)
     EXPECT_EQ(decoder.thumbnail(20).size(), QSize(10, 20));
 }
 
+// What a HEIF file declares in any of its images is measured before libheif
+// allocates anything; a file beyond the pixel budget reads as no image.
+TEST_F(SimilarPhotoScanTest, HeifDeclarationsAreMeasuredBeforeDecoding)
+{
+    using HeifItems::Item;
+    using HeifItems::Place;
+    const QSize small(64, 64);
+    const QByteArray tileData("\x00\x00\x00\x04\x40\x01\x0c\x01", 8);
+    const Item tile{2, "hvc1", tileData, Place::mdat, QSize(16, 16), {}};
+    const qint64 limit = PhotoDecoder::maxPixels;
+    // A coded image behind a small ispe whose stream declares `size` in its
+    // configuration record or in its own data.
+    const auto coded = [&](const QByteArray& type, QSize size, bool inOwnData) {
+        const QByteArray header = type == "hvc1" ? HeifItems::hevcSequenceParameterSet(size)
+                                                 : HeifItems::av1SequenceHeader(size);
+        Item image{1, type, tileData, Place::mdat, small, {}};
+        if (inOwnData)
+            image.data = type == "hvc1" ? HeifItems::lengthPrefixed(header) : header;
+        else
+            image.configuration = {header};
+        return HeifItems::file({image}, 1);
+    };
+    // Real encoders' files (libheif with x265 and aom), their ispe lowered.
+    const QImage picture = PhotoFiles::picture(640, 480);
+    PhotoFiles::write(folder() + QStringLiteral("/real.heic"), picture);
+    PhotoFiles::write(folder() + QStringLiteral("/real.avif"), picture);
+    const QSize lowered(16, 12);
+    const struct {
+        const char* name;
+        QByteArray file;
+        std::optional<QSize> stored;
+        qint64 cost;  // bytes
+    } cases[] = {
+        {"16 × 12 grid of 27,248 × 26,380 behind a small ispe", HeifItems::grid(12, 16, QSize(27248, 26380), small),
+         std::nullopt, 0},
+        {"the same grid with its true ispe",
+         HeifItems::grid(12, 16, QSize(27248, 26380), QSize(27248, 26380)), std::nullopt, 0},
+        {"grid in mdat with 32-bit fields", HeifItems::grid(2, 2, QSize(70000, 70000), small, Place::mdat, true),
+         std::nullopt, 0},
+        {"overlay of 40,000 × 40,000",
+         HeifItems::file({{1, "iovl", HeifItems::overlayData(QSize(40000, 40000), 1), Place::idat, small, {2}}, tile}, 1),
+         std::nullopt, 0},
+        {"tile whose ispe is beyond the budget",
+         HeifItems::file({{1, "grid", HeifItems::gridData(1, 1, small), Place::idat, small, {2}},
+                          {2, "hvc1", tileData, Place::mdat, QSize(20000, 20000), {}}},
+                         1),
+         std::nullopt, 0},
+        {"grid data outside the file", HeifItems::grid(1, 1, small, small, Place::outsideTheFile), std::nullopt, 0},
+        {"grid data cut short",
+         HeifItems::file({{1, "grid", HeifItems::gridData(1, 1, small).left(6), Place::idat, small, {2}}, tile}, 1),
+         std::nullopt, 0},
+        {"grid just above the budget", HeifItems::grid(1, 1, QSize(16000, 16001), small), std::nullopt, 0},
+        // Within the budget: the cost is the grid's, not the ispe's.
+        {"grid at the budget", HeifItems::grid(1, 1, QSize(16000, 16000), small), small, limit * 4},
+        {"grid in mdat within the budget", HeifItems::grid(2, 3, QSize(300, 200), small, Place::mdat, true), small,
+         300 * 200 * 4},
+        // A coded stream allocates the size its own headers declare.
+        {"HEVC parameter set in the configuration", coded("hvc1", QSize(20000, 20000), false), std::nullopt, 0},
+        {"HEVC parameter set in the image's data", coded("hvc1", QSize(20000, 20000), true), std::nullopt, 0},
+        {"AV1 sequence header in the configuration", coded("av01", QSize(20000, 20000), false), std::nullopt, 0},
+        {"AV1 sequence header in the image's data", coded("av01", QSize(20000, 20000), true), std::nullopt, 0},
+        {"HEVC parameter set within the budget", coded("hvc1", QSize(640, 480), false), small, 640 * 480 * 4},
+        {"AV1 sequence header within the budget", coded("av01", QSize(640, 480), true), small, 640 * 480 * 4},
+        {"real HEIC", HeifItems::withIspe(Fixture::readFile(folder() + QStringLiteral("/real.heic")), lowered),
+         lowered, 640 * 480 * 4},
+        {"real AVIF", HeifItems::withIspe(Fixture::readFile(folder() + QStringLiteral("/real.avif")), lowered),
+         lowered, 640 * 480 * 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder() + QStringLiteral("/photo.heic");
+        Fixture::writeFile(path, c.file);
+        PhotoDecoder decoder(path);
+        EXPECT_EQ(decoder.storedSize(), c.stored);
+        EXPECT_EQ(decoder.decodingCost(), c.cost);
+        if (!c.stored) {
+            EXPECT_TRUE(decoder.thumbnail(256).isNull());
+        }
+    }
+
+    // Qt's formats keep the same budget: a PNG just above it is no image.
+    PhotoFiles::writePngHeaderOnly(folder() + QStringLiteral("/above.png"), 16001, 16000);
+    PhotoDecoder above(folder() + QStringLiteral("/above.png"));
+    EXPECT_EQ(above.storedSize(), std::nullopt);
+    EXPECT_EQ(above.decodingCost(), 0);
+    PhotoFiles::writePngHeaderOnly(folder() + QStringLiteral("/at.png"), 16000, 16000);
+    PhotoDecoder at(folder() + QStringLiteral("/at.png"));
+    EXPECT_EQ(at.storedSize(), QSize(16000, 16000));
+    EXPECT_EQ(at.decodingCost(), limit * 4);
+}
+
 TEST_F(SimilarPhotoScanTest, WalkCountsAndSkips)
 {
     writePhoto(QStringLiteral("a.png"));
@@ -476,11 +568,15 @@ TEST_F(SimilarPhotoScanTest, HugeDeclaredPictureIsSkippedWithoutDecoding)
         PhotoFiles::writePngHeaderOnly(folder() + QStringLiteral("/huge %1.png").arg(i), 30000, 30000);
     // Just above the bound: 16,001 × 16,000 pixels.
     PhotoFiles::writePngHeaderOnly(folder() + QStringLiteral("/above.png"), 16001, 16000);
+    // A few hundred bytes whose grid decodes to 27,248 × 26,380 pixels (about
+    // 2 GB of planes) behind an 'ispe' of 64 × 64.
+    Fixture::writeFile(folder() + QStringLiteral("/grid.heic"),
+                       HeifItems::grid(12, 16, QSize(27248, 26380), QSize(64, 64)));
     writePhoto(QStringLiteral("normal.png"));
     const SimilarPhotoScanResult result = scanFolder(folder()).result();
-    EXPECT_EQ(result.candidatesFound, 6);
+    EXPECT_EQ(result.candidatesFound, 7);
     EXPECT_EQ(result.photosAnalyzed, 1);
-    EXPECT_EQ(result.skippedItems, 5);
+    EXPECT_EQ(result.skippedItems, 6);
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     EXPECT_LT(qint64(usage.ru_maxrss) * 1024, 1536LL * 1024 * 1024);

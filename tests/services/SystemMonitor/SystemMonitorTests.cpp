@@ -250,6 +250,14 @@ TEST_F(SystemMonitorTest, NetworkRatesLeaveLoopbackOutAndFollowTheWallClock)
     monitor.stop(owner);
     monitor.start(owner, 2.0);
     EXPECT_EQ(monitor.networkDownBytesPerSec(), 1000);
+
+    // A counter that leapt further in a second than the signed range holds
+    // saturates.
+    now = now.addSecs(1);
+    writeSystemFile(QStringLiteral("/proc/net/dev"), counters(0, std::numeric_limits<quint64>::max(), 9999, 0));
+    monitor.sample();
+    EXPECT_EQ(monitor.networkDownBytesPerSec(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(monitor.networkUpBytesPerSec(), 0);
     monitor.stop(owner);
     flush();
 }
