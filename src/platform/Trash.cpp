@@ -197,8 +197,14 @@ std::optional<std::pair<QString, QString>> splitTrashedPath(const QString& path,
             return std::nullopt;
         return std::pair{trash, path.mid(files.size())};
     };
-    if (auto split = below(Trash::homeTrashFolder(home)))
+    const QString homeTrash = Trash::homeTrashFolder(home);
+    if (auto split = below(homeTrash))
         return split;
+    // A home reached through a link: its Trash with the links resolved.
+    if (const QString resolved = Paths::resolvingSymlinks(homeTrash); resolved != homeTrash) {
+        if (auto split = below(resolved))
+            return split;
+    }
     // The mount table is read only for a path that could lie in a volume's Trash.
     if (!path.contains(QStringLiteral("/.Trash")))
         return std::nullopt;

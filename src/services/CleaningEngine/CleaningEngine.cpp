@@ -24,6 +24,7 @@ CleaningEngine::CleaningEngine(const QString& homeDirectory) : CleaningEngine(ho
 
 CleaningEngine::CleaningEngine(const QString& homeDirectory, Options options)
     : home_(Paths::resolvingSymlinks(homeDirectory)),
+      writtenHome_(Paths::standardize(homeDirectory)),
       files_(options.files ? *options.files : FileOperations::standard()),
       preferences_(options.preferences ? *options.preferences : Preferences::standard()),
       logger_(options.logger ? *options.logger : Logger::shared()),
@@ -219,8 +220,8 @@ void CleaningEngine::removePath(const CleanableItem& item, const QString& target
         // A large file goes as the one file it was found to be: a folder put
         // in its place since is not removed as a tree.
         error = item.category == CleaningCategory::largeFiles
-                    ? files_.removeFileWithoutFollowingLinks(target, expectedSymlinks(), &tally)
-                    : files_.removeItemWithoutFollowingLinks(target, expectedSymlinks(), &tally);
+                    ? files_.removeFileWithoutFollowingLinks(target, trustedLinks(), &tally)
+                    : files_.removeItemWithoutFollowingLinks(target, trustedLinks(), &tally);
         if (!error)
             dropTrashRecord(target);
     }
@@ -244,7 +245,7 @@ void CleaningEngine::dropTrashRecord(const QString& entry) const
     if (!PlatformLayout::isDesktop())
         return;
     if (const std::optional<QString> info = Trash::infoFileFor(entry, home_, user_))
-        files_.removeFileWithoutFollowingLinks(*info, expectedSymlinks());
+        files_.removeFileWithoutFollowingLinks(*info, trustedLinks());
 }
 
 void CleaningEngine::classifyFailure(const CleanableItem& item, const QString& target, const FileError& error,

@@ -208,6 +208,10 @@ public:
     // The two links of the system that a path may run through: "/tmp" and
     // "/var" under the system root.
     static QStringList expectedSymlinks();
+    // The links a path of this engine may run through: the system's, and in
+    // the desktop layout also the links that lead to the home as written
+    // ("/home" on another disk): they are the system's, not the home's.
+    QStringList trustedLinks() const;
     // The places of the world-writable folders "/tmp", "/private/tmp",
     // "/var/tmp", "/private/var/tmp", each once.
     static QStringList worldWritableRoots();
@@ -253,6 +257,13 @@ private:
     // folders; and a high-risk home entry (or inside one) or a cloud or
     // file-provider store (logged with `resolvedPath` as given).
     bool isHomeAboveOrOwn(const QString& standardized) const;
+    // In the desktop layout, a path at or below a tool's cache that the scans
+    // offer inside a guarded dot folder of the home (the pnpm store in the
+    // data folder, Docker's build caches).
+    bool isToolCacheInGuardedFolder(const QString& standardized) const;
+    // The roots as located, and in the desktop layout also with links
+    // resolved: the policy judges resolved paths.
+    static QStringList withResolvedForms(QStringList roots);
     bool isCredentialOrProviderStore(const QString& standardized, const QString& resolvedPath) const;
     // An entry removed from a Trash of the desktop takes its record of origin
     // with it (the record is the user's also where the entry needed root).
@@ -278,6 +289,8 @@ private:
     void log(const QString& message, LogLevel level, const char* source) const;
 
     const QString home_;
+    // The home as the caller wrote it, standardized (links kept).
+    const QString writtenHome_;
     FileOperations& files_;
     Preferences& preferences_;
     Logger& logger_;

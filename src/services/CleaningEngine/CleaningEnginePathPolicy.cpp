@@ -79,6 +79,16 @@ const char* const kAIAppPaths[] = {
     "~/Library/Saved Application State/com.electron.ollama.savedState",
 };
 
+// The tools' caches that the node and container cache scans offer inside a
+// guarded dot folder of the home ("~/.local", "~/.docker"). In the desktop
+// layout they are accepted for what their categories say they are: caches the
+// tool fills again. Elsewhere in those folders the deny list holds.
+const char* const kToolCachesInGuardedFolders[] = {
+    "~/.local/share/pnpm/store",
+    "~/.docker/buildx/cache",
+    "~/.docker/cli-plugins/.cache",
+};
+
 // Single large files may go only below these folders of the home.
 const char* const kSingleFileRoots[] = {"~/Downloads", "~/Documents", "~/Desktop"};
 
@@ -114,7 +124,29 @@ QStringList CleaningEngine::allowedRoots() const
         if (root && !(place[0] == '~' && Paths::isAtOrInside(home_, Paths::standardize(*root))))
             roots.append(*root);
     }
+    return withResolvedForms(std::move(roots));
+}
+
+QStringList CleaningEngine::withResolvedForms(QStringList roots)
+{
+    if (!PlatformLayout::isDesktop())
+        return roots;
+    const qsizetype count = roots.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString resolved = Paths::resolvingSymlinks(roots.at(i));
+        if (!roots.contains(resolved))
+            roots.append(resolved);
+    }
     return roots;
+}
+
+bool CleaningEngine::isToolCacheInGuardedFolder(const QString& standardized) const
+{
+    if (!PlatformLayout::isDesktop())
+        return false;
+    const QStringList caches = withResolvedForms(located(kToolCachesInGuardedFolders, home_));
+    return std::any_of(caches.cbegin(), caches.cend(),
+                       [&](const QString& cache) { return atOrBelow(standardized, Paths::standardize(cache)); });
 }
 
 bool CleaningEngine::isAllowedRoot(const QString& path) const
@@ -130,6 +162,21 @@ QStringList CleaningEngine::supportedAIAppPaths() const
 QStringList CleaningEngine::expectedSymlinks()
 {
     return SystemRoot::systemLinks();
+}
+
+QStringList CleaningEngine::trustedLinks() const
+{
+    QStringList links = expectedSymlinks();
+    if (!PlatformLayout::isDesktop())
+        return links;
+    QString walked;
+    for (const QString& component : writtenHome_.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        walked += QLatin1Char('/') + component;
+        struct stat st;
+        if (::lstat(Paths::encode(walked).constData(), &st) == 0 && S_ISLNK(st.st_mode) && !links.contains(walked))
+            links.append(walked);
+    }
+    return links;
 }
 
 QStringList CleaningEngine::worldWritableRoots()
@@ -175,7 +222,7 @@ bool CleaningEngine::isHomeAboveOrOwn(const QString& standardized) const
     if (Paths::isAtOrInside(home_, standardized))
         return true;
     // The program's own folders are never removed.
-    const QStringList own = Places::ownCacheFolders(home_);
+    const QStringList own = withResolvedForms(Places::ownCacheFolders(home_));
     return std::any_of(own.cbegin(), own.cend(), [&](const QString& folder) { return atOrBelow(standardized, folder); });
 }
 
@@ -183,7 +230,7 @@ bool CleaningEngine::isCredentialOrProviderStore(const QString& standardized, co
 {
     // A credential or configuration entry of the home is refused even where
     // an allowed root covers it.
-    if (isHighRiskHomeDotPath(standardized))
+    if (isHighRiskHomeDotPath(standardized) && !isToolCacheInGuardedFolder(standardized))
         return true;
     if (ProviderPaths::isProviderOwned(resolvedPath, home_)) {
         log(QStringLiteral("Refusing to delete cloud provider state: ") + resolvedPath, LogLevel::warning,
@@ -274,7 +321,7 @@ bool CleaningEngine::hasUnexpectedSymlink(const QString& path) const
     QString current = Paths::standardize(path);
     if (current == QLatin1String("/"))
         return false;
-    const QStringList expected = expectedSymlinks();
+    const QStringList expected = trustedLinks();
     for (;;) {
         struct stat st;
         if (::lstat(Paths::encode(current).constData(), &st) == 0 && S_ISLNK(st.st_mode) &&

@@ -64,6 +64,15 @@ CategoryResult ScanEngine::scanUserCache()
             if (const std::optional<QString> path = Places::locate(place, home()))
                 excluding.insert(Paths::standardize(*path));
         }
+        // Here Xcode's and its package manager's caches lie among the XDG
+        // caches: Xcode Junk lists them, and they are counted once.
+        if (PlatformLayout::isDesktop()) {
+            for (const QString& place : {QStringLiteral("~/Library/Caches/org.swift.swiftpm"),
+                                         QStringLiteral("~/Library/Caches/com.apple.dt.Xcode")}) {
+                if (const std::optional<QString> path = Places::locate(place, home()))
+                    excluding.insert(Paths::standardize(*path));
+            }
+        }
         for (const QString& root : ProviderPaths::deniedRoots(home()))
             excluding.insert(root);
         for (const QString& own : Places::ownCacheFolders(home()))

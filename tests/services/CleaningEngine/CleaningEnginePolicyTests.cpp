@@ -3,8 +3,12 @@
 #include "platform/Paths.h"
 #include "platform/Places.h"
 #include "platform/SystemRoot.h"
+#include "services/ScanEngine/ScanEngine.h"
 #include "support/DesktopHome.h"
+#include "support/FakeLoginShell.h"
 #include "support/ScopedEnvironmentVariable.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -418,4 +422,91 @@ TEST_F(CleaningEngineDesktopPolicyTest, AIAppPathsAreTheirPlacesHere)
     EXPECT_EQ(engine->supportedAIAppPaths(),
               (QStringList{h("/.ollama/logs"), h("/.ollama/history"), h("/.lmstudio/server-logs"),
                            h("/.lmstudio/conversations"), desktop->cache() + "/ollama"}));
+}
+
+// Fault: the pnpm store at its default place and Docker's build caches were
+// offered preselected and then always refused (they lie in the guarded "~/.local"
+// and "~/.docker"), and the package manager's cache among the XDG caches was
+// offered by Xcode Junk and User Cache both.
+TEST_F(CleaningEngineDesktopPolicyTest, WhatTheToolCacheScansOfferIsCleanedAndListedOnce)
+{
+    const ScopedEnvironmentVariable defaultData("XDG_DATA_HOME", {});
+    const FakeLoginShell shell(scratch() + "/no-tools");
+    const QString pnpmStore = h("/.local/share/pnpm/store");
+    const QString buildx = h("/.docker/buildx/cache");
+    const QString swiftpm = desktop->cache() + "/org.swift.swiftpm";
+    Fixture::writeFile(pnpmStore + "/v3/files/00/blob", 9000);
+    Fixture::writeFile(buildx + "/blobs/sha256/ab", 9000);
+    Fixture::writeFile(swiftpm + "/repositories/x", 9000);
+    const QString keyring = h("/.local/share/keyrings/login.keyring");
+    const QString dockerConfig = h("/.docker/config.json");
+    Fixture::writeFile(keyring, 10);
+    Fixture::writeFile(dockerConfig, 10);
+
+    ScanEngine scanner(home(), {.preferences = preferences.get()});
+    QList<CleanableItem> offered;
+    for (CleaningCategory category : {CleaningCategory::nodeCache, CleaningCategory::dockerCache,
+                                      CleaningCategory::xcodeJunk, CleaningCategory::userCache})
+        offered += scanner.scanCategory(category).result().items;
+    QStringList paths;
+    for (const CleanableItem& offer : offered) {
+        EXPECT_TRUE(offer.isSelected) << offer.path.toStdString();
+        paths.append(offer.path);
+    }
+    EXPECT_EQ(paths.count(pnpmStore), 1);
+    EXPECT_EQ(paths.count(buildx), 1);
+    EXPECT_EQ(paths.count(swiftpm), 1) << paths.join(QLatin1Char(' ')).toStdString();
+
+    const CleaningEngine::CleaningResult result = clean(offered);
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+    for (const QString& path : {pnpmStore, buildx, swiftpm})
+        EXPECT_FALSE(Fixture::exists(path)) << path.toStdString();
+
+    // The rest of those guarded folders stays guarded.
+    auto engine = makeEngine();
+    for (const QString& path : {keyring, dockerConfig, h("/.local/share/pnpm/rc"), h("/.docker/buildx/instances/x")})
+        EXPECT_FALSE(engine->isSafeToDelete(item(path), path, true)) << path.toStdString();
+}
+
+// Fault: with a home reached through a link ("/home" on another disk) and the
+// XDG folders written from it, every cache and Trash item was refused as a
+// symbolic link or unsafe path.
+TEST_F(CleaningEngineDesktopPolicyTest, AHomeReachedThroughALinkHasItsCachesAndTrashCleaned)
+{
+    const QString homes = scratch() + "/homes";
+    Fixture::makeLink(Paths::deletingLastComponent(home()), homes);
+    const QString written = homes + "/" + Paths::lastComponent(home());
+    const DesktopHome linked(written);
+    const QString cacheItem = linked.cache() + "/google-chrome";
+    const QString trashItem = linked.trash() + "/files/old.iso";
+    Fixture::writeFile(cacheItem + "/Default/Cache/data_0", 5000);
+    Fixture::writeFile(trashItem, 5000);
+    Fixture::writeFile(linked.trash() + "/info/old.iso.trashinfo", "[Trash Info]\nPath=/x/old.iso\n");
+    for (const QString& folder : {linked.trash(), linked.trash() + "/files", linked.trash() + "/info"})
+        ASSERT_EQ(::chmod(folder.toUtf8().constData(), 0700), 0);
+    const QString ownFolder = linked.cache() + "/sorvane";
+    Fixture::writeFile(ownFolder + "/state", 10);
+    const QString key = written + "/.ssh/id";
+    Fixture::writeFile(key, 10);
+
+    auto engine = std::make_unique<CleaningEngine>(written, options());
+    const CleaningEngine::CleaningResult result =
+        clean(*engine, {item(cacheItem), item(trashItem, CleaningCategory::trashBins)});
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Fixture::exists(cacheItem));
+    EXPECT_FALSE(Fixture::exists(trashItem));
+    EXPECT_FALSE(Fixture::exists(linked.trash() + "/info/old.iso.trashinfo"));
+
+    // Links below the home, the program's own folder and the credentials stay
+    // refused in either form.
+    const QString linkInHome = linked.cache() + "/elsewhere";
+    Fixture::makeLink(scratch(), linkInHome);
+    EXPECT_TRUE(engine->hasUnexpectedSymlink(linkInHome + "/x"));
+    for (const QString& path : {ownFolder, key}) {
+        EXPECT_FALSE(engine->isSafeToDelete(Paths::resolvingSymlinks(path))) << path.toStdString();
+        EXPECT_FALSE(engine->isSafeToDelete(path)) << path.toStdString();
+    }
+    clean(*engine, {item(ownFolder), item(key)});
+    EXPECT_TRUE(Fixture::exists(ownFolder + "/state"));
+    EXPECT_TRUE(Fixture::exists(key));
 }

@@ -35,7 +35,31 @@ const QStringList& highRiskHomeDotPaths()
     return paths;
 }
 
+namespace {
+
+bool isAtOrInsideAnEntry(const QString& path);
+
+}  // namespace
+
 bool isHighRiskHomeDotPath(const QString& path)
+{
+    if (isAtOrInsideAnEntry(path))
+        return true;
+    // A home reached through a link ("/home" on another disk): a path in its
+    // resolved form is judged as the same path below the home as written.
+    static const QString resolvedHome = [] {
+        const QString home = processHome();
+        return home.isEmpty() ? home : Paths::resolvingSymlinks(home);
+    }();
+    const QString home = processHome();
+    if (resolvedHome != home && resolvedHome != QLatin1String("/") && Paths::isAtOrInside(path, resolvedHome))
+        return isAtOrInsideAnEntry(home + path.mid(resolvedHome.size()));
+    return false;
+}
+
+namespace {
+
+bool isAtOrInsideAnEntry(const QString& path)
 {
     static const QStringList composedEntries = [] {
         QStringList entries;
@@ -51,3 +75,5 @@ bool isHighRiskHomeDotPath(const QString& path)
     }
     return false;
 }
+
+}  // namespace
