@@ -3,6 +3,7 @@
 #include "logic/utilities/AppIdentity.h"
 #include "logic/utilities/AppLanguage.h"
 #include "platform/AppBundle.h"
+#include "platform/SessionInstance.h"
 #include "viewmodels/AppState.h"
 #include "views/Shell/DesktopShell.h"
 #include "views/design/FocusRing.h"
@@ -60,6 +61,12 @@ int sorvane_desktop_main(int argc, char* argv[])
     QApplication::setWindowIcon(Design::Icons::program());
     QGuiApplication::setDesktopFileName(AppBundle::main().bundleIdentifier());
 
+    // One program per user session: a second start shows the running one's
+    // window and ends here.
+    SessionInstance instance(AppBundle::main().bundleIdentifier());
+    if (instance.claim() == SessionInstance::Role::forwarded)
+        return 0;
+
     // The interface language chosen in the settings, before any text is
     // shown; the appearance likewise.
     AppLanguages::applyAtLaunch(*app);
@@ -71,6 +78,7 @@ int sorvane_desktop_main(int argc, char* argv[])
     // complete).
     AppState state;
     DesktopShell shell(state);
+    shell.answerLaterStarts(instance);
     shell.start();
     return app->exec();
 }

@@ -29,7 +29,7 @@ MenuBarController::MenuBarController(Options options)
       monitor_(options_.monitor ? *options_.monitor : SystemMonitor::shared()),
       preferences_(options_.preferences ? *options_.preferences : Preferences::standard())
 {
-    const bool tray = options_.trayAvailable ? options_.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    const bool tray = MenuBarMonitors::isTrayAvailable(options_.trayAvailable);
     if (tray) {
         tray_ = new QSystemTrayIcon(this);
         tray_->setObjectName(QStringLiteral("SorvaneSystemMonitor"));

@@ -32,7 +32,7 @@ public:
         SystemMonitor* monitor = nullptr;    // SystemMonitor::shared()
         Preferences* preferences = nullptr;  // Preferences::standard()
         // Whether the desktop has a tray; QSystemTrayIcon's answer when empty.
-        std::function<bool()> trayAvailable{};
+        TrayAvailability trayAvailable{};
         // Makes the panel's quick actions; a model with its own engines when empty.
         std::function<std::shared_ptr<MenuBarActionsModel>()> makeActions{};
     };

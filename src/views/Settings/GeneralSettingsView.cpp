@@ -11,6 +11,7 @@
 #include "viewmodels/AppState.h"
 #include "views/Settings/SettingsForm.h"
 #include "views/Components/StateWatch.h"
+#include "views/MenuBar/MenuBarMonitor.h"
 #include "views/Settings/SettingsModel.h"
 #include "views/design/Components.h"
 #include "views/design/Button.h"
@@ -128,8 +129,14 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
                                      SettingsKeys::menuBarMonitor, false, preferences);
     connect(menuBar, &QAbstractButton::toggled, this, [] { Q_EMIT Notifier::shared().menuBarMonitorChanged(); });
     monitor->addWidget(menuBar);
-    monitor->addWidget(caption(Localizable::tr("Live CPU, memory, and disk meters in the menu bar. Sorvane keeps "
-                                               "running in the background while this is on.")));
+    auto* monitorNote = caption(
+        MenuBarMonitors::lacksPlace(services_.trayAvailable)
+            ? Localizable::tr("This desktop shows no tray icons, so the monitor has no place to appear, and Sorvane "
+                              "quits when its last window is closed.")
+            : Localizable::tr("Live CPU, memory, and disk meters in the menu bar. Sorvane keeps running in the "
+                              "background while this is on."));
+    monitorNote->setObjectName(QStringLiteral("menuBarMonitor.note"));
+    monitor->addWidget(monitorNote);
 
     QVBoxLayout* sound = form->addSection(Localizable::tr("Sound"));
     sound->addWidget(preferenceSwitch(QT_TRANSLATE_NOOP("Localizable", "Play sound effects"),

@@ -47,6 +47,8 @@ struct SettingsServices {
     std::function<bool(const QUrl&)> openURL;
     // Where failures are logged; the shared logger when null.
     Logger* logger = nullptr;
+    // Whether the desktop shows tray icons; QSystemTrayIcon's answer when empty.
+    std::function<bool()> trayAvailable{};
 };
 
 namespace SettingsServicesDefaults {

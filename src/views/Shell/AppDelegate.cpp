@@ -18,7 +18,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       preferences_(options.preferences ? *options.preferences : Preferences::standard()),
       makeMonitor_(options.menuBarMonitor ? std::move(options.menuBarMonitor) : MenuBarMonitorFactory(
                                                                                    &MenuBarMonitors::makeDefault)),
-      accessManager_(options.accessManager)
+      accessManager_(options.accessManager),
+      trayAvailable_(std::move(options.trayAvailable))
 {
 }
 
@@ -51,7 +52,7 @@ void AppDelegate::syncMenuBarMonitor()
 
 bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() const
 {
-    return !preferences_.boolValue(menuBarMonitorKey).value_or(false);
+    return !preferences_.boolValue(menuBarMonitorKey).value_or(false) || MenuBarMonitors::lacksPlace(trayAvailable_);
 }
 
 bool AppDelegate::uninstallApp(const QMimeData* pasteboard, QString* error, const std::function<void()>& activate)

@@ -30,6 +30,8 @@ public:
         MenuBarMonitorFactory menuBarMonitor;
         // Registers the program for Full Disk Access; the shared manager when null.
         FullDiskAccessManager* accessManager = nullptr;
+        // Whether the desktop shows tray icons; QSystemTrayIcon's answer when empty.
+        TrayAvailability trayAvailable{};
     };
 
     explicit AppDelegate(QObject* parent = nullptr);
@@ -45,7 +47,8 @@ public:
     void syncMenuBarMonitor();
     bool hasMenuBarMonitor() const { return monitor_ != nullptr; }
     // Closing the last window quits unless the menu-bar monitor is on (read
-    // now).
+    // now) and has a place to live: in the desktop layout a desktop without a
+    // tray gives it none, and the program quits all the same.
     bool applicationShouldTerminateAfterLastWindowClosed() const;
 
     // An application handed over for removal (the desktop's "open with"
@@ -61,5 +64,6 @@ private:
     Preferences& preferences_;
     MenuBarMonitorFactory makeMonitor_;
     FullDiskAccessManager* accessManager_;
+    TrayAvailability trayAvailable_;
     std::unique_ptr<MenuBarMonitor> monitor_;
 };

@@ -1,6 +1,7 @@
 #include "views/Shell/DesktopShell.h"
 
 #include "platform/Preferences.h"
+#include "platform/SessionInstance.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "services/UpdateService/UpdateService.h"
 #include "viewmodels/AppState.h"
@@ -74,6 +75,11 @@ void DesktopShell::openSettings()
     settings_->show();
     settings_->raise();
     settings_->activateWindow();
+}
+
+void DesktopShell::answerLaterStarts(SessionInstance& instance)
+{
+    connect(&instance, &SessionInstance::activationRequested, this, [] { WindowOpener::shared().showMainWindow(); });
 }
 
 void DesktopShell::checkForUpdates()

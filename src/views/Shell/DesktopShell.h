@@ -12,6 +12,7 @@
 
 class AppState;
 class Preferences;
+class SessionInstance;
 
 // The desktop program around its state object: the delegate's launch steps,
 // the main window (reopened through WindowOpener), the settings window, the
@@ -53,6 +54,9 @@ public:
     // "Check for Updates": the update settings in the main window, brought to
     // the front, and one release check.
     void checkForUpdates();
+    // A later start of the program, handed over by `instance`, brings the
+    // main window to the front, reopening it when it was closed.
+    void answerLaterStarts(SessionInstance& instance);
 
 private:
     AppState& state_;

@@ -5,6 +5,9 @@
 #include "platform/Notifier.h"
 #include "views/Settings/GeneralSettingsView.h"
 #include "views/Settings/SettingsModel.h"
+#include "support/LayoutOverride.h"
+
+#include <QLabel>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -259,6 +262,38 @@ TEST_F(GeneralSettingsTest, EachMenuBarMonitorChangeNotifiesOnce)
     EXPECT_EQ(notices, 2);
     EXPECT_EQ(preferences->boolValue(SettingsKeys::menuBarMonitor), false);
     QObject::disconnect(connection);
+}
+
+// Fault: where the desktop has no tray the setting still promised a monitor
+// in the menu bar and a program running on in the background.
+TEST_F(GeneralSettingsTest, WithoutATrayTheMonitorSettingSaysClosingQuits)
+{
+    const struct {
+        PlatformLayout::Kind layout;
+        bool tray;
+        bool saysItQuits;
+    } cases[] = {
+        {PlatformLayout::Kind::desktop, false, true},
+        {PlatformLayout::Kind::desktop, true, false},
+        {PlatformLayout::Kind::macOS, false, false},
+    };
+    if (!state)
+        makeState();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "desktop " << (c.layout == PlatformLayout::Kind::desktop) << ", tray "
+                                        << c.tray);
+        const LayoutOverride layout(c.layout);
+        SettingsServices withTray = services();
+        withTray.trayAvailable = [&c] { return c.tray; };
+        SettingsView view(*state, *coordinator, true, withTray);
+        auto* tab = qobject_cast<GeneralSettingsView*>(view.tabContent(SettingsTab::general));
+        ASSERT_NE(tab, nullptr);
+        const auto* note = find<QLabel>(*tab, QStringLiteral("menuBarMonitor.note"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text().contains(QStringLiteral("quits when its last window is closed")), c.saysItQuits)
+            << note->text().toStdString();
+        EXPECT_EQ(note->text().contains(QStringLiteral("keeps running in the background")), !c.saysItQuits);
+    }
 }
 
 }  // namespace

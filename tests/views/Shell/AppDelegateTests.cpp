@@ -2,6 +2,7 @@
 #include "platform/Notifier.h"
 #include "views/Shell/AppDelegate.h"
 #include "views/Shell/ShellTestSupport.h"
+#include "support/LayoutOverride.h"
 
 #include <QMimeData>
 #include <QSignalSpy>
@@ -108,6 +109,38 @@ TEST_F(AppDelegateTest, ClosingTheLastWindowQuitsOnlyWithoutTheMenuBarMonitor)
     EXPECT_FALSE(delegate->applicationShouldTerminateAfterLastWindowClosed()) << "read when asked";
     setMonitor(false);
     EXPECT_TRUE(delegate->applicationShouldTerminateAfterLastWindowClosed());
+}
+
+// Fault: on a desktop without a tray (stock GNOME) the monitor kept the
+// program running with no window and nothing to show.
+TEST_F(AppDelegateTest, WithoutATrayClosingTheLastWindowQuitsWhateverTheMonitorSetting)
+{
+    const struct {
+        PlatformLayout::Kind layout;
+        bool tray;
+        bool monitor;
+        bool quits;
+    } cases[] = {
+        {PlatformLayout::Kind::desktop, false, true, true},
+        {PlatformLayout::Kind::desktop, false, false, true},
+        {PlatformLayout::Kind::desktop, true, true, false},
+        {PlatformLayout::Kind::desktop, true, false, true},
+        // The macOS layout's menu bar is always there.
+        {PlatformLayout::Kind::macOS, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "desktop " << (c.layout == PlatformLayout::Kind::desktop) << ", tray "
+                                        << c.tray << ", monitor " << c.monitor);
+        const LayoutOverride layout(c.layout);
+        const AppDelegate withTray(AppDelegate::Options{.preferences = preferences.get(),
+                                                        .menuBarMonitor = [this] {
+                                                            return std::make_unique<CountingMonitor>(ledger);
+                                                        },
+                                                        .accessManager = access.get(),
+                                                        .trayAvailable = [&c] { return c.tray; }});
+        setMonitor(c.monitor);
+        EXPECT_EQ(withTray.applicationShouldTerminateAfterLastWindowClosed(), c.quits);
+    }
 }
 
 TEST_F(AppDelegateTest, UnderATestHarnessLaunchingRegistersButInstallsNoMonitor)

@@ -1,4 +1,5 @@
 #include "views/Shell/DesktopShell.h"
+#include "platform/SessionInstance.h"
 #include "views/Settings/SettingsView.h"
 #include "views/Settings/SettingsWindow.h"
 #include "views/Shell/MainWindowHost.h"
@@ -117,6 +118,24 @@ TEST_F(DesktopShellTest, AClosedMainWindowIsOpenedAnewOnTheOverview)
     ASSERT_NE(shell->mainWindow(), nullptr);
     EXPECT_TRUE(shell->mainWindow()->isVisible());
     EXPECT_EQ(shell->mainWindow()->mainWindow()->selectedSection(), AppSection::overview());
+}
+
+// A second start of the program, handed over through the session's instance,
+// reopens the closed main window.
+TEST_F(DesktopShellTest, ALaterStartBringsBackTheMainWindow)
+{
+    const auto shell = makeShell(true);
+    SessionInstance instance(QStringLiteral("com.sorvane.tests"), QDBusConnection(QStringLiteral("no-bus")));
+    shell->answerLaterStarts(instance);
+    shell->start();
+    shell->mainWindow()->close();
+    flushEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(shell->mainWindow(), nullptr);
+
+    instance.Activate();
+    ASSERT_NE(shell->mainWindow(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
 }
 
 TEST_F(DesktopShellTest, TheSettingsCommandOpensOneSettingsWindow)
