@@ -141,9 +141,9 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
     column->addStretch(1);
 
     // The bottom bar stays outside the scrolling column.
-    bar_ = new QWidget(this);
+    // It covers the column scrolling under it with the design's window colour.
+    bar_ = new Design::AmbientBackdrop(this);
     bar_->setObjectName(QStringLiteral("appUpdates.bar"));
-    bar_->setAutoFillBackground(true);
     auto* barColumn = Design::column(0, bar_);
     barColumn->addWidget(new Divider(0, bar_));
     auto* barRow = new QHBoxLayout;

@@ -138,6 +138,8 @@ DeviceBackupConfirmation::DeviceBackupConfirmation(const QList<DeviceBackup>& ba
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    // The sheet's backdrop shows through (setWidget turns filling on).
+    list->setAutoFillBackground(false);
     scroll->setFixedHeight(std::min(220, list->sizeHint().height()));
     layout->addWidget(scroll);
 

@@ -104,6 +104,8 @@ HardwareInfoView::HardwareInfoView(AppState& state, Options options, QWidget* pa
     column->addWidget(makeSensorsCard());
     column->addStretch(1);
     scroll->setWidget(content);
+    // The backdrop shows through (setWidget turns filling on).
+    content->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     new StateWatch(state_,

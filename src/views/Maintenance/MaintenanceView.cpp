@@ -124,6 +124,8 @@ void MaintenanceView::rebuildList()
     }
     column->addStretch(1);
     list_->setWidget(listContent_);  // deletes the former list
+    // The backdrop shows through (setWidget turns filling on).
+    listContent_->setAutoFillBackground(false);
 }
 
 QStringList MaintenanceView::sectionTitles() const

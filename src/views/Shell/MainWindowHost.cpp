@@ -56,6 +56,9 @@ void MainWindowHost::setContent(QWidget* content)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    // The pages' backdrop shows through (setWidget turns filling on).
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     setCentralWidget(scroll);
     setMinimumSize(needed.boundedTo(available));
 }

@@ -101,9 +101,10 @@ QScrollArea* ListPage::scrollArea(const QString& objectName, QWidget* parent)
 QVBoxLayout* ListPage::scrollColumn(QScrollArea& scroll, const QMargins& margins, int spacing)
 {
     auto* body = new QWidget(&scroll);
-    body->setAutoFillBackground(false);
     auto* column = Design::column(spacing, body, margins);
     scroll.setWidget(body);
+    // The backdrop shows through (setWidget turns filling on).
+    body->setAutoFillBackground(false);
     return column;
 }
 

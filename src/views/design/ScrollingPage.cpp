@@ -20,7 +20,6 @@ QScrollArea* pageScrollArea(QWidget* parent)
 QWidget* scrollingColumn(QScrollArea* scroll, const ColumnPlacement& placement)
 {
     auto* canvas = new QWidget(scroll);
-    canvas->setAutoFillBackground(false);
     auto* placing = row(0, canvas);
     placing->setContentsMargins(placement.margins);
     auto* column = new QWidget(canvas);
@@ -30,6 +29,9 @@ QWidget* scrollingColumn(QScrollArea* scroll, const ColumnPlacement& placement)
     placing->addWidget(column, placement.columnStretch);
     placing->addStretch(placement.roomStretch);
     scroll->setWidget(canvas);
+    // The page's backdrop shows through: setWidget turns filling on, which
+    // would paint the platform's window colour under the "System" appearance.
+    canvas->setAutoFillBackground(false);
     return column;
 }
 

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMainWindow>
 #include <QMenuBar>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,44 @@ TEST_P(WindowGalleryTest, ShowsEveryPageWholeAtTheDefaultAndTheMinimumSize)
             EXPECT_TRUE(window->grab().toImage().save(folder + QLatin1Char('/') + picture + QStringLiteral(".png")));
         }
     }
+}
+
+// Under the "System" appearance the platform's palette stays in force. Every
+// page still paints the design's window colour behind its content, never the
+// platform's window colour (here a grey no token of the design has).
+TEST_P(WindowGalleryTest, UnderTheSystemAppearanceEveryPagePaintsTheDesignsBackground)
+{
+    const Window& entry = GetParam();
+    const QString folder = galleryFolder() + QStringLiteral("/window/system");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QPalette before = QApplication::palette();
+    QPalette platform = before;
+    const QColor platformGrey(0xd9, 0xd4, 0xc7);
+    platform.setColor(QPalette::Window, platformGrey);
+    QApplication::setPalette(platform);
+    qsizetype greyPixels = 0;
+    {
+        const PictureSetting setting(Design::AppearanceMode::system);
+        std::unique_ptr<QWidget> window = entry.make();
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(MainWindowHost::defaultWidth, MainWindowHost::defaultHeight);
+        window->show();
+        settle();
+        const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + entry.name + QStringLiteral(".png")));
+        // The page's area (the whole window below the menu bar where there is
+        // no sidebar).
+        const int menuHeight = static_cast<QMainWindow*>(window.get())->menuBar()->height();
+        const auto* detail = window->findChild<QWidget*>(QStringLiteral("detail"));
+        const int left = detail ? detail->mapTo(window.get(), QPoint(0, 0)).x() : 0;
+        for (int y = menuHeight; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = left; x < picture.width(); ++x)
+                greyPixels += (line[x] & 0xffffff) == (platformGrey.rgb() & 0xffffff) ? 1 : 0;
+        }
+    }
+    QApplication::setPalette(before);
+    EXPECT_EQ(greyPixels, 0) << entry.name.toStdString() << " paints the platform's window colour";
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowGalleryTest, ::testing::ValuesIn(windows()),
