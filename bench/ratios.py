@@ -42,6 +42,8 @@ import subprocess
 import sys
 import time
 
+from benchbuild import generated_tree
+
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
 parser.add_argument("--rounds", type=int, default=5)
@@ -206,11 +208,7 @@ if not wanted or "orphans" in wanted:
 
 if not wanted or "clean" in wanted:
     master = os.path.join(data, "clean-tree")
-    if not os.path.exists(master + ".done"):
-        subprocess.run(["rm", "-rf", master], check=True)
-        subprocess.run([os.path.join(programs, "sorvane_tree_generator"), master, "--files", "100000",
-                        "--folders", "10000"], check=True, stdout=sys.stderr)
-        open(master + ".done", "w").close()
+    generated_tree(programs, master, 100000, 10000)
     copy = os.path.join(data, "clean-copy")
 
     def fresh():
