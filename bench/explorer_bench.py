@@ -22,7 +22,7 @@ import subprocess
 import sys
 import time
 
-from benchbuild import ensure_built
+from benchbuild import ensure_built, generated_tree
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
@@ -39,11 +39,7 @@ ensure_built(root, build, os.path.join(programs, "sorvane_explorer_bench"),
 folder = args.folder
 if not folder:
     folder = os.path.join(build, "explorer-tree")
-    if not os.path.exists(folder + ".done"):
-        subprocess.run(["rm", "-rf", folder], check=True)
-        subprocess.run([os.path.join(programs, "sorvane_tree_generator"), folder, "--files", "300000",
-                        "--folders", "30000"], check=True, stdout=sys.stderr)
-        open(folder + ".done", "w").close()
+    generated_tree(programs, folder, 300000, 30000)
 
 commands = {
     "explorer": [os.path.join(programs, "sorvane_explorer_bench"), folder],

@@ -26,6 +26,12 @@ Comparisons (NAME):
   orphans     the search (its median inside sorvane_orphans_bench) against
               `find ... | grep -F -i -v -f ...` under LC_ALL=C (see
               bench/orphans_bench.py)
+  clean       `sorvane_clean_bench <road> <copy>` for the roads engine,
+              overview and quick against `rm -rf <copy>`, each run on a fresh
+              copy (`cp -a`, not timed) of one tree of 100,000 files in 10,000
+              folders; the ratio takes the removal seconds the driver prints
+              (its scan and start-up left out) over rm's whole-process time,
+              and the driver's whole-process time is printed beside it
 """
 import argparse
 import json
@@ -35,6 +41,8 @@ import statistics
 import subprocess
 import sys
 import time
+
+from benchbuild import generated_tree
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
@@ -55,6 +63,8 @@ programs = os.path.join(build, "bench")
 sorvane = os.path.join(build, "src", "sorvane")
 targets = ["sorvane", "sorvane_tree_generator", "sorvane_size_bench", "sorvane_explorer_bench",
            "sorvane_duplicate_bench", "sorvane_duplicate_corpus", "sorvane_orphans_bench"]
+if not wanted or "clean" in wanted:
+    targets.append("sorvane_clean_bench")
 if not args.as_built:
     # Release, benchmarks on; without the desktop library, which no figure here needs.
     subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
@@ -195,5 +205,45 @@ if not wanted or "orphans" in wanted:
     say("  search     median %8.4f s" % report["search_median_seconds"])
     say("  find|grep  median %8.4f s  (LC_ALL=C)" % report["find_grep_median_seconds"])
     say("  search / find|grep  %.3f" % report["ratio"])
+
+if not wanted or "clean" in wanted:
+    master = os.path.join(data, "clean-tree")
+    generated_tree(programs, master, 100000, 10000)
+    copy = os.path.join(data, "clean-copy")
+
+    def fresh():
+        subprocess.run(["rm", "-rf", copy, copy + ".bench"], check=True)
+        subprocess.run(["cp", "-a", master, copy], check=True)
+        subprocess.run(["sync"], check=True)
+
+    def road_once(road):
+        fresh()
+        start = time.perf_counter()
+        out = subprocess.run([os.path.join(programs, "sorvane_clean_bench"), road, copy], check=True,
+                             capture_output=True, text=True).stdout
+        return json.loads(out), time.perf_counter() - start
+
+    def rm_once():
+        fresh()
+        return run_once(["rm", "-rf", copy], dict(os.environ))[0]
+
+    roads = ["engine", "overview", "quick"]
+    before = load()
+    rm_runs = []
+    road_runs = {road: [] for road in roads}
+    for _ in range(args.rounds + 1):  # the first round warms
+        rm_runs.append(rm_once())
+        for road in roads:
+            road_runs[road].append(road_once(road))
+    rm_runs = rm_runs[1:]
+    say("== clean (%d rounds, load %s -> %s)" % (args.rounds, before, load()))
+    rm_median = statistics.median(rm_runs)
+    say("  rm -rf    wall %8.3f s" % rm_median)
+    for road in roads:
+        runs = road_runs[road][1:]
+        removal = statistics.median(r[0]["seconds"] for r in runs)
+        whole = statistics.median(r[1] for r in runs)
+        say("  %-9s removal %8.3f s  whole %8.3f s  files %d  removal / rm -rf %.3f"
+            % (road, removal, whole, runs[0][0]["files"], removal / rm_median))
 
 say("load at the end %s" % load())

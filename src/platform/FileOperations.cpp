@@ -62,6 +62,10 @@ void tallyUnlinked(FileOperations::RemovalTally* tally, const struct stat& st)
     const bool held = tally->openFiles && tally->openFiles->holds(quint64(st.st_dev), quint64(st.st_ino));
     if (st.st_nlink > 1 || held)
         tally->bytesNotFreed += qint64(st.st_blocks) * 512;
+    tally->filesRemoved += 1;
+    tally->bytesRemoved += qint64(st.st_blocks) * 512;
+    if (tally->removed)
+        tally->removed(*tally);
 }
 
 // Folder descriptors one removal keeps open at once, whatever the depth of

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -33,6 +34,13 @@ public:
         // for each name but the last, as a size walk counts it once per name.
         // Folders are not counted.
         qint64 bytesNotFreed = 0;
+        // Added to: every file, link or other non-folder entry the removal
+        // unlinked, and the allocated bytes they had.
+        qint64 filesRemoved = 0;
+        qint64 bytesRemoved = 0;
+        // Called on the removing thread after each such entry, with this
+        // tally; keep it cheap (a removal unlinks thousands of files a second).
+        std::function<void(const RemovalTally&)> removed{};
     };
 
     // Removes the entry at the absolute `path` itself: a file or link by

@@ -13,10 +13,14 @@
 #include "platform/Trash.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 const char kCleanItemsSource[] = "cleanItems(_:progressHandler:)";
+
+// A removal in progress reads the clock for its reports only every so many files.
+constexpr qint64 kFilesBetweenClockReads = 16;
 
 }  // namespace
 
@@ -36,6 +40,7 @@ CleaningEngine::CleaningEngine(const QString& homeDirectory, Options options)
       removalHelper_(options.removalHelper.isEmpty() ? defaultRemovalHelper() : options.removalHelper),
       user_(options.user),
       singleFileRoots_(options.singleFileRoots),
+      progressInterval_(options.progressInterval),
       executor_(QStringLiteral("CleaningEngine"))
 {
 }
@@ -69,16 +74,37 @@ CleaningEngine::CleaningResult CleaningEngine::runCleanItems(const QList<Cleanab
     // What processes hold open now: unlinking it frees nothing.
     const OpenFiles openFiles = OpenFiles::read(SystemRoot::resolve(QStringLiteral("/proc")));
     const qsizetype count = items.size();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point nextReport = Clock::now() + progressInterval_;
     for (qsizetype i = 0; i < count; ++i) {
-        cleanOne(items.at(i), exclusions, openFiles, result);
-        if (progress)
+        const CleanableItem& item = items.at(i);
+        // Within a long removal the share moves with what it unlinked, at
+        // most once an interval: the item's scanned size is the whole, and
+        // the item's end is reported only when it has ended.
+        RemovalProgress within;
+        if (progress && item.size > 0) {
+            within = [&, i](const FileOperations::RemovalTally& tally) {
+                if (tally.filesRemoved % kFilesBetweenClockReads != 0)
+                    return;
+                const Clock::time_point now = Clock::now();
+                if (now < nextReport)
+                    return;
+                nextReport = now + progressInterval_;
+                const double share = std::min(double(tally.bytesRemoved) / double(item.size), 1.0) * 0.99;
+                progress((double(i) + share) / double(count));
+            };
+        }
+        cleanOne(item, exclusions, openFiles, within, result);
+        if (progress) {
             progress(double(i + 1) / double(count));
+            nextReport = Clock::now() + progressInterval_;
+        }
     }
     return result;
 }
 
 void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& exclusions, const OpenFiles& openFiles,
-                              CleaningResult& result)
+                              const RemovalProgress& within, CleaningResult& result)
 {
     const QString& path = item.path;
     // A refusal: the text goes to the errors and, at warning level, to the log.
@@ -186,15 +212,16 @@ void CleaningEngine::cleanOne(const CleanableItem& item, const QStringList& excl
         return;
     }
 
-    removePath(item, target, resolved, openFiles, result);
+    removePath(item, target, resolved, openFiles, within, result);
 }
 
 void CleaningEngine::removePath(const CleanableItem& item, const QString& target, const QString& resolved,
-                                const OpenFiles& openFiles, CleaningResult& result)
+                                const OpenFiles& openFiles, const RemovalProgress& within, CleaningResult& result)
 {
     namespace Managed = XcodeBuildMCPDerivedDataSupport;
     std::optional<FileError> error;
     FileOperations::RemovalTally tally{&openFiles};
+    tally.removed = within;
     if (Managed::isManagedDerivedDataPath(item.path, home_) || Managed::isManagedDerivedDataPath(resolved, home_)) {
         // Build data of an outside build tool goes to the Trash, under the
         // tool's lock where its layout has one.

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -92,6 +93,8 @@ public:
         std::optional<uid_t> user{};
         // Where single large files may go from (see SingleFileRoots).
         SingleFileRoots singleFileRoots = SingleFileRoots::userFolders;
+        // How often a long removal reports within an item (cleanItems).
+        std::chrono::milliseconds progressInterval{250};
     };
 
     // The `homeDirectory` is kept with its links resolved, standardized; it
@@ -110,7 +113,10 @@ public:
     // Cleans `items` in order, whatever their selection flag says. After each
     // item, however it ended, `progress` receives (i + 1) / n on the engine's
     // thread (it must hand the value on to the GUI thread itself); it is not
-    // called for an empty list. The exclusion list is read once per call, and
+    // called for an empty list. While a removal of item i runs longer than
+    // Options::progressInterval, it also receives (i + s) / n at most once
+    // an interval, s below 1 and growing with the bytes of the files unlinked so
+    // far against the item's scanned size (none for an item of size 0). The exclusion list is read once per call, and
     // so is the process table under the system root's "/proc": a removed item
     // frees its scanned size less the blocks of the files it unlinked that
     // another name still links or a process holds open (freedBy). An item
@@ -238,14 +244,17 @@ private:
         std::optional<QString> error;
     };
 
+    // Told of each file a removal unlinked (FileOperations::RemovalTally::removed).
+    using RemovalProgress = std::function<void(const FileOperations::RemovalTally&)>;
+
     CleaningResult runCleanItems(const QList<CleanableItem>& items, const ProgressHandler& progress);
     CleaningResult runAdminPass(const QList<CleanableItem>& items, const CancelToken& cancel);
     void cleanOne(const CleanableItem& item, const QStringList& exclusions, const OpenFiles& openFiles,
-                  CleaningResult& result);
+                  const RemovalProgress& within, CleaningResult& result);
     // Deletes `target` (the standardized path), or trashes `resolved` for
     // managed build data, and books the outcome.
     void removePath(const CleanableItem& item, const QString& target, const QString& resolved,
-                    const OpenFiles& openFiles, CleaningResult& result);
+                    const OpenFiles& openFiles, const RemovalProgress& within, CleaningResult& result);
     // What removing `item` freed: its scanned size, less the bytes of the
     // files its removal unlinked without freeing them (still linked
     // elsewhere, or held open by a process), never below 0.
@@ -304,6 +313,7 @@ private:
     const QString removalHelper_;
     const std::optional<uid_t> user_;
     const SingleFileRoots singleFileRoots_;
+    const std::chrono::milliseconds progressInterval_;
     // Requested when the engine goes: an open authorisation prompt closes.
     std::stop_source stop_;
     // Last: destroyed first, so submitted work finishes while the rest lives.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 std::shared_ptr<MenuBarActionsModel> MenuBarActionsModel::make()
 {
@@ -161,15 +162,22 @@ void MenuBarActionsModel::remove(QList<CleanableItem> collected)
     progress_ = QuickCleanProgress{QuickCleanProgress::Step::removing, CleaningCategory::systemJunk,
                                    int(quickCleanCategories().size()), collected.size(), 0};
     Q_EMIT changed();
-    // The engine reports after every item, on its own thread; the share is
-    // taken here, on this one, while this clean is still the one running.
+    // The engine reports after every item and, within a long one, as its
+    // files go, on its own thread; the share is taken here, on this one,
+    // while this clean is still the one running. The engine's share counts
+    // items alike; shown is the share of the scanned bytes, so that one
+    // large cache among small ones moves the bar while it goes.
+    QList<qint64> sizes;
+    for (const CleanableItem& item : collected)
+        sizes.append(std::max<qint64>(0, item.size));
     QPointer<MenuBarActionsModel> self(this);
     const quint64 run = cleanRun_;
-    const auto report = [self, run](double fraction) {
+    const auto report = [self, run, sizes = std::move(sizes)](double fraction) {
+        const double share = byteShare(sizes, fraction);
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), ThreadHandoff::posted([self, run, fraction] {
+            QCoreApplication::instance(), ThreadHandoff::posted([self, run, share] {
                 if (self)
-                    self->setRemovalShare(run, fraction);
+                    self->setRemovalShare(run, share);
             }),
             Qt::QueuedConnection);
     };
@@ -177,6 +185,21 @@ void MenuBarActionsModel::remove(QList<CleanableItem> collected)
                                 [this](std::optional<CleaningService::CleaningResult> result) {
                                     finishClean(result ? result->freedSpace : 0, result ? result->itemsCleaned : 0);
                                 });
+}
+
+double MenuBarActionsModel::byteShare(const QList<qint64>& sizes, double itemShare)
+{
+    const qsizetype count = sizes.size();
+    const qint64 total = std::accumulate(sizes.cbegin(), sizes.cend(), qint64(0));
+    if (count == 0 || total <= 0)
+        return itemShare;
+    const double position = std::clamp(itemShare, 0.0, 1.0) * double(count);
+    // (i + 1) / n times n may come out a hair below i + 1: that item is done.
+    const qsizetype done = std::min<qsizetype>(qsizetype(position + 1e-9), count);
+    const qint64 before = std::accumulate(sizes.cbegin(), sizes.cbegin() + done, qint64(0));
+    const double within =
+        done < count ? std::max(0.0, position - double(done)) * double(sizes.at(done)) : 0;
+    return std::min((double(before) + within) / double(total), 1.0);
 }
 
 void MenuBarActionsModel::setRemovalShare(quint64 run, double fraction)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
@@ -389,6 +390,15 @@ void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const Q
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio)
 {
     const int pixels = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
+    // Drawn once per symbol, size, tint and theme: a widget that repaints
+    // many times a second (a turning spinner beside a symbol) would
+    // otherwise read and render the SVG file again each time.
+    const QString key = QStringLiteral("Design::Icons|%1|%2|%3|%4|%5")
+                            .arg(symbol, QString::number(pixels), QString::number(tint.rgba(), 16),
+                                 QString::number(devicePixelRatio), QIcon::themeName());
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -412,6 +422,7 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     painter.end();
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, result);
     return result;
 }
 

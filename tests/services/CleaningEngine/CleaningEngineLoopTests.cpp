@@ -8,6 +8,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
@@ -85,6 +86,38 @@ TEST_F(CleaningEngineLoopTest, ProgressAdvancesOncePerItemHoweverItEnds)
     });
     EXPECT_EQ(progress, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
     EXPECT_EQ(result.itemsCleaned, 1);
+}
+
+TEST_F(CleaningEngineLoopTest, ProgressMovesWithinALongRemovalAsItsFilesGo)
+{
+    // A report interval of 0 stands for a removal that runs longer than the
+    // interval: the share then moves inside the item, by the bytes of what
+    // it unlinked against its scanned size, and never reaches the item's end
+    // before the item has ended.
+    constexpr int files = 64;
+    for (int i = 0; i < files; ++i)
+        Fixture::writeFile(h("/Library/Caches/big/") + QString::number(i % 4) + QStringLiteral("/f") +
+                               QString::number(i),
+                           4096);
+    Fixture::writeFile(h("/Library/Caches/small"), 10);
+    auto o = options();
+    o.progressInterval = std::chrono::milliseconds(0);
+    CleaningEngine engine(home(), o);
+    const auto result = clean(engine, {item(h("/Library/Caches/small"), CleaningCategory::userCache, 4096),
+                                       item(h("/Library/Caches/big"), CleaningCategory::userCache, files * 4096)});
+    EXPECT_EQ(result.itemsCleaned, 2);
+    EXPECT_FALSE(exists(h("/Library/Caches/big")));
+    ASSERT_GE(progress.size(), 4U);
+    EXPECT_EQ(progress.front(), 0.5);
+    EXPECT_EQ(progress.back(), 1.0);
+    const std::vector<double> within(progress.begin() + 1, progress.end() - 1);
+    EXPECT_GE(within.size(), 2U) << "the share moved inside the large item";
+    EXPECT_LT(within.size(), size_t(files)) << "not a report per file";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    for (const double value : within) {
+        EXPECT_GT(value, 0.5);
+        EXPECT_LT(value, 1.0);
+    }
 }
 
 TEST_F(CleaningEngineLoopTest, ExclusionComesFirstAndNamesTheItem)

@@ -192,6 +192,44 @@ TEST_F(MenuBarActionsModelTest, QuickCleanRemovesThePreselectedItemsOfThreeCateg
     }
 }
 
+TEST_F(MenuBarActionsModelTest, RemovalProgressIsTheShareOfTheScannedBytes)
+{
+    // One large cache among small items: the engine's share counts items
+    // alike, and moves inside the large one as its files go; shown is the
+    // share of the bytes, in whole percents, so the bar moves while the large
+    // one goes rather than standing still for most of the run.
+    preferences->setBool(MenuBarActionsModel::confirmBeforeDeleteKey, false);
+    std::shared_ptr<MenuBarActionsModel> model = make();
+    const CleanableItem junk = makeItem(QStringLiteral("/fixture/junk"), 1500, CleaningCategory::systemJunk);
+    const CleanableItem cache = makeItem(QStringLiteral("/fixture/cache"), 98000, CleaningCategory::userCache);
+    const CleanableItem trash = makeItem(QStringLiteral("/fixture/trash"), 500, CleaningCategory::trashBins);
+    answerScans({junk}, {cache}, {trash});
+    model->quickClean();
+    flushEvents();
+    ASSERT_EQ(cleaner->cleanCalls.size(), 1u);
+    ASSERT_TRUE(model->quickCleanProgress());
+    EXPECT_EQ(model->quickCleanProgress()->itemCount, 3);
+    const struct {
+        double engine;
+        double shown;
+    } steps[] = {
+        {1.0 / 3, 0.01},             // the small first item
+        {1.0 / 3 + 0.25 / 3, 0.26},  // a quarter of the cache's bytes
+        {1.0 / 3 + 0.6 / 3, 0.60},
+        {1.0 / 3 + 0.99 / 3, 0.98},
+        {2.0 / 3, 0.99},
+        {1.0, 1.0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.engine);
+        cleaner->cleanCalls[0].progress(step.engine);
+        flushEvents();
+        ASSERT_TRUE(model->quickCleanProgress());
+        EXPECT_NEAR(model->quickCleanProgress()->fraction, step.shown, 1e-9);
+    }
+    EXPECT_EQ(MenuBarActionsModel::byteShare({0, 0}, 0.5), 0.5) << "no sizes: the items' share";
+}
+
 // Quick Clean deletes for good: unless "Confirm before deleting files" is
 // off, it holds what it found until it is told to go on, and removes nothing
 // on Cancel.

@@ -312,9 +312,10 @@ TEST_F(MenuBarTest, QuickCleanSaysWhereItIs)
     }
     ASSERT_EQ(cleaner->cleanCalls.size(), 1u);
     EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Removing 2 items… 0%"));
+    // The first of the two items done: a third of the scanned bytes.
     cleaner->cleanCalls[0].progress(0.5);
     flushEvents();
-    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Removing 2 items… 50%"));
+    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Removing 2 items… 33%"));
     CleaningResult result;
     result.freedSpace = 3000;
     result.itemsCleaned = 2;

@@ -93,6 +93,23 @@ TEST(IconsTest, ASymbolIsDrawnInItsTintOnly)
     EXPECT_GT(painted, 20);
 }
 
+TEST(IconsTest, ASymbolIsRenderedOnceForEachSizeAndTint)
+{
+    // A repaint many times a second (a spinner turning beside a symbol) must
+    // not read and render the SVG file each time: the same request answers
+    // the same pixmap, and another size or tint a drawing of its own.
+    const QString symbol = QStringLiteral("trash");
+    const QColor tint(0x20, 0x40, 0x60);
+    const QPixmap first = Icons::pixmap(symbol, 24, tint, 2.0);
+    EXPECT_EQ(Icons::pixmap(symbol, 24, tint, 2.0).cacheKey(), first.cacheKey());
+    EXPECT_EQ(first.devicePixelRatio(), 2.0);
+    EXPECT_EQ(first.size(), QSize(48, 48));
+    EXPECT_NE(Icons::pixmap(symbol, 24, Qt::red, 2.0).cacheKey(), first.cacheKey());
+    EXPECT_NE(Icons::pixmap(symbol, 16, tint, 2.0).cacheKey(), first.cacheKey());
+    EXPECT_NE(Icons::pixmap(QStringLiteral("folder"), 24, tint, 2.0).cacheKey(), first.cacheKey());
+    EXPECT_EQ(draw(QStringLiteral("folder"), Qt::black), draw(QStringLiteral("folder"), Qt::black));
+}
+
 }  // namespace
 
 namespace {
