@@ -87,6 +87,57 @@ const Wording kWordings[] = {
     {QT_TRANSLATE_NOOP("Localizable", "FileVault"), QT_TRANSLATE_NOOP("Localizable", "Disk Encryption")},
     {QT_TRANSLATE_NOOP("Localizable", "FileVault Settings"), QT_TRANSLATE_NOOP("Localizable", "Encryption Settings")},
     {QT_TRANSLATE_NOOP("Localizable", "Application Firewall"), QT_TRANSLATE_NOOP("Localizable", "Firewall")},
+    {QT_TRANSLATE_NOOP("Localizable", "Time Machine snapshots can be reviewed and removed individually"),
+     QT_TRANSLATE_NOOP("Localizable", "Local snapshots of the startup disk")},
+    {QT_TRANSLATE_NOOP("Localizable", "Time Machine snapshots are unavailable"),
+     QT_TRANSLATE_NOOP("Localizable", "Local snapshots are unavailable")},
+    {QT_TRANSLATE_NOOP("Localizable", "Scan this Mac"),
+     QT_TRANSLATE_NOOP("Localizable", "Scan this computer")},
+    {QT_TRANSLATE_NOOP("Localizable", "Mac storage"),
+     QT_TRANSLATE_NOOP("Localizable", "Disk storage")},
+    {QT_TRANSLATE_NOOP("Localizable", "Scanning your Mac"),
+     QT_TRANSLATE_NOOP("Localizable", "Scanning your computer")},
+    {QT_TRANSLATE_NOOP("Localizable", "Purgeable space is managed by macOS and is not included in cleanup."),
+     QT_TRANSLATE_NOOP("Localizable", "Purgeable space is managed by the system and is not included in cleanup.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Review Siri, image creation, and extras"),
+     QT_TRANSLATE_NOOP("Localizable", "Not on this system")},
+    {QT_TRANSLATE_NOOP("Localizable", "Check macOS security settings"),
+     QT_TRANSLATE_NOOP("Localizable", "Check this system's security settings")},
+    {QT_TRANSLATE_NOOP("Localizable", "This Mac has no internal battery."),
+     QT_TRANSLATE_NOOP("Localizable", "This computer has no internal battery.")},
+    {QT_TRANSLATE_NOOP("Localizable", "macOS"),
+     QT_TRANSLATE_NOOP("Localizable", "Operating system")},
+    {QT_TRANSLATE_NOOP("Localizable", "Temperature and fan readings come from the SMC and are unavailable on many Apple Silicon Macs (shown as —)."),
+     QT_TRANSLATE_NOOP("Localizable", "Temperature and fan readings come from the system's sensors and are unavailable on many computers (shown as —).")},
+    {QT_TRANSLATE_NOOP("Localizable", "Free, open-source macOS app manager."),
+     QT_TRANSLATE_NOOP("Localizable", "Free, open-source app manager for your desktop.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Full Disk Access"),
+     QT_TRANSLATE_NOOP("Localizable", "Disk Access")},
+    {QT_TRANSLATE_NOOP("Localizable", "Full Disk Access is off"),
+     QT_TRANSLATE_NOOP("Localizable", "Disk access is limited")},
+    {QT_TRANSLATE_NOOP("Localizable", "Drag this icon into the Full Disk Access list in System Settings."),
+     QT_TRANSLATE_NOOP("Localizable", "This system asks for no separate permission.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Some features will be limited without Full Disk Access. You can grant it later in Settings."),
+     QT_TRANSLATE_NOOP("Localizable", "Some features will be limited where Sorvane cannot read. You can check access later in Settings.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Live CPU, memory, and disk meters in the menu bar. Sorvane keeps running in the background while this is on."),
+     QT_TRANSLATE_NOOP("Localizable", "Live CPU, memory, and disk meters in the tray. Sorvane keeps running in the background while this is on.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Show system monitor in menu bar"),
+     QT_TRANSLATE_NOOP("Localizable", "Show system monitor in the tray")},
+    {QT_TRANSLATE_NOOP("Localizable", "Menu bar"),
+     QT_TRANSLATE_NOOP("Localizable", "Tray")},
+    {QT_TRANSLATE_NOOP("Localizable", "Managed by macOS — read only"),
+     QT_TRANSLATE_NOOP("Localizable", "Managed by the system — read only")},
+    {QT_TRANSLATE_NOOP("Localizable", "Launch Agents"), QT_TRANSLATE_NOOP("Localizable", "Autostart entries")},
+    {QT_TRANSLATE_NOOP("Localizable", "Launch Agent"),
+     QT_TRANSLATE_NOOP("Localizable", "Autostart entry")},
+    {QT_TRANSLATE_NOOP("Localizable", "No startup items or launch agents were found."),
+     QT_TRANSLATE_NOOP("Localizable", "No startup items or autostart entries were found.")},
+    {QT_TRANSLATE_NOOP("Localizable", "System processes are not listed. Use Activity Monitor for those."),
+     QT_TRANSLATE_NOOP("Localizable", "System processes are not listed. Use your system monitor for those.")},
+    {QT_TRANSLATE_NOOP("Localizable", "Process information is unavailable. Try Activity Monitor for more detail."),
+     QT_TRANSLATE_NOOP("Localizable", "Process information is unavailable. Try your system monitor for more detail.")},
+    {QT_TRANSLATE_NOOP("Localizable", "CPU uses the Mac’s total capacity. App helpers are grouped with their app."),
+     QT_TRANSLATE_NOOP("Localizable", "CPU uses the computer’s total capacity. App helpers are grouped with their app.")},
 };
 
 }  // namespace
@@ -110,6 +161,11 @@ const char* source(const char* text)
 QString tr(const char* text)
 {
     return Localizable::tr(source(text));
+}
+
+QString notOnThisSystem(const char* why)
+{
+    return Localizable::tr("Not on this system: %1").arg(Localizable::tr(why));
 }
 
 }  // namespace SystemWords

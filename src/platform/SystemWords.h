@@ -26,4 +26,8 @@ struct Wording {
 };
 std::span<const Wording> wordings();
 
+// The one calm line of a page or row that has no counterpart in this layout:
+// "Not on this system: <why>", `why` translated.
+QString notOnThisSystem(const char* why);
+
 }  // namespace SystemWords

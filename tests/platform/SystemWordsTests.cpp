@@ -52,8 +52,13 @@ TEST(SystemWords, EachDesktopWordingKeepsItsTextsPlaceholdersAndNamesNoneOfTheOt
         const QString desktop = QString::fromUtf8(wording.desktop);
         EXPECT_FALSE(seen.contains(text)) << wording.macOS;
         seen.insert(text);
+        ASSERT_NE(wording.desktop, nullptr) << wording.macOS;
+        EXPECT_FALSE(desktop.trimmed().isEmpty()) << wording.macOS;
         EXPECT_EQ(placeholders(desktop), placeholders(text)) << wording.macOS;
-        static const QRegularExpression otherSystem(QStringLiteral("\\b(Finder|macOS|Mac|System Settings|Apple)\\b"));
+        static const QRegularExpression otherSystem(
+            QStringLiteral("\\b(Finder|macOS|Macs?|System Settings|Apple|Full Disk Access|menu bar|launch agents?|"
+                           "launchd|Activity Monitor|Time Machine|Siri|SMC)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
         EXPECT_FALSE(otherSystem.match(desktop).hasMatch()) << wording.desktop;
     }
 }

@@ -79,6 +79,12 @@ QList<CleanableItem> ScanToolkit::scanSharedTemporaryFolder(const QString& path,
     return listChildren(path, category, isSelected, {}, ChildRule::staleOwnTemporary);
 }
 
+QList<CleanableItem> ScanToolkit::scanTrashFolder(const QString& path, CleaningCategory category,
+                                                 bool isSelected) const
+{
+    return listChildren(path, category, isSelected, {}, ChildRule::anySize);
+}
+
 QList<CleanableItem> ScanToolkit::listChildren(const QString& path, CleaningCategory category, bool isSelected,
                                               const QSet<QString>& excluding, ChildRule rule) const
 {
@@ -102,6 +108,7 @@ QList<CleanableItem> ScanToolkit::listChildren(const QString& path, CleaningCate
     // modification and status change), and what no process holds open or
     // works in; anything else may be work in progress.
     const bool temporary = rule == ChildRule::staleOwnTemporary;
+    const qint64 smallestListedSize = rule == ChildRule::anySize ? -1 : kSmallestListedSize;
     const uid_t user = ::geteuid();
     const qint64 staleBefore =
         temporary ? (now().toMSecsSinceEpoch() - kTemporaryEntryMinimumAge * 1000) * 1'000'000 : 0;
@@ -160,7 +167,7 @@ QList<CleanableItem> ScanToolkit::listChildren(const QString& path, CleaningCate
         if (candidate.isFolder) {
             folders.append(childPath);
         } else {
-            if (!ownRead || own.st_size <= kSmallestListedSize)
+            if (!ownRead || own.st_size <= smallestListedSize)
                 continue;
             candidate.size = own.st_size;
             candidate.date = dateFrom(own.st_mtim);
@@ -182,7 +189,7 @@ QList<CleanableItem> ScanToolkit::listChildren(const QString& path, CleaningCate
                               measurement.latestChange.value_or(0) >= staleBefore))
                 continue;
             candidate.size = measurement.bytes;
-            if (candidate.size <= kSmallestListedSize)
+            if (candidate.size <= smallestListedSize)
                 continue;
             candidate.date = fileModDate(candidate.path);
         }

@@ -69,6 +69,10 @@ public:
     // item itself, is a symbolic link. The home itself is already resolved,
     // so links leading to it do not count; paths outside it never match.
     bool isLinkedHomeLocation(const QString& path) const;
+    // The entries of a Trash's "files" folder: like scanDirectory, but every
+    // entry counts whatever its size (small files and empty folders too), as
+    // emptying the Trash removes them all.
+    QList<CleanableItem> scanTrashFolder(const QString& path, CleaningCategory category, bool isSelected) const;
     // Allocated bytes of the regular files below `path`, hidden entries left
     // out, packages entered, links not followed; a partial sum once the scan
     // is cancelled; 0 when it cannot be walked or is a linked home location.
@@ -98,7 +102,7 @@ public:
 
 private:
     // Which children of a folder are listed.
-    enum class ChildRule { any, staleOwnTemporary };
+    enum class ChildRule { any, staleOwnTemporary, anySize };
     QList<CleanableItem> listChildren(const QString& path, CleaningCategory category, bool isSelected,
                                       const QSet<QString>& excluding, ChildRule rule) const;
     // The size walks of `paths` side by side, in their order; a linked home

@@ -110,7 +110,7 @@ QList<PerformanceSnapshot> PerformanceInspector::scanSnapshots(const CancelToken
     cancelled = false;
     const QString tool = tmutilPath();
     if (!Paths::isExecutableFile(tool)) {
-        issues.append({Localizable::tr("Time Machine snapshots are unavailable"),
+        issues.append({SystemWords::tr("Time Machine snapshots are unavailable"),
                        SystemWords::tr("tmutil is not available on this Mac.")});
         return {};
     }

@@ -177,10 +177,11 @@ CategoryResult ScanEngine::scanTrash()
                                        scanDirectory(home() + QStringLiteral("/.Trash"), CleaningCategory::trashBins,
                                                      false, 1, true));
     // Every Trash of the user: the home Trash and those of mounted volumes,
-    // each measured by the items of its "files" folder.
+    // each measured by the items of its "files" folder. Every entry is
+    // offered, small ones and empty folders too: an emptied Trash is empty.
     QList<CleanableItem> items;
     for (const QString& folder : Trash::itemFolders(home()))
-        items += scanDirectory(folder, CleaningCategory::trashBins, false, 1, true);
+        items += scanTrashFolder(folder, CleaningCategory::trashBins, true);
     return CategoryResult::summing(CleaningCategory::trashBins, std::move(items));
 }
 

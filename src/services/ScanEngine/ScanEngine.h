@@ -124,6 +124,10 @@ private:
     {
         return toolkit_.scanSharedTemporaryFolder(path, category, isSelected);
     }
+    QList<CleanableItem> scanTrashFolder(const QString& path, CleaningCategory category, bool isSelected)
+    {
+        return toolkit_.scanTrashFolder(path, category, isSelected);
+    }
     bool isLinkedHomeLocation(const QString& path) const { return toolkit_.isLinkedHomeLocation(path); }
     qint64 directorySize(const QString& path) { return toolkit_.directorySize(path); }
     QList<qint64> directorySizes(const QStringList& paths) { return toolkit_.directorySizes(paths); }

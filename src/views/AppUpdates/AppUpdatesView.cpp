@@ -7,6 +7,7 @@
 #include "views/Components/Confirmer.h"
 #include "views/Components/StateWatch.h"
 #include "views/AppUpdates/AppUpdatesPresentation.h"
+#include "views/design/DisabledButton.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
@@ -131,9 +132,7 @@ AppUpdatesView::AppUpdatesView(AppState& state, Options options, QWidget* parent
     appStore->setObjectName(QStringLiteral("appUpdates.appStore"));
     // This system has no App Store: the button stays in place, disabled, and
     // says why.
-    appStore->setEnabled(false);
-    appStore->setToolTip(Localizable::tr("There is no App Store on this system."));
-    appStore->setAccessibleDescription(appStore->toolTip());
+    Design::disableBecause(*appStore, Localizable::tr("There is no App Store on this system."));
     connect(appStore, &QPushButton::clicked, this, [this] { updater_->openAppStoreUpdates(); });
     outsideRow->addWidget(appStore, 0, Qt::AlignVCenter);
     outside->contentLayout()->addLayout(outsideRow);

@@ -1,6 +1,7 @@
 #include "views/AppleFeatures/StorageEntryRow.h"
 
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "views/Cleanup/CleanupFileRow.h"
 #include "platform/ByteCountFormatter.h"
 #include "views/Components/PlainToolTip.h"
@@ -154,7 +155,7 @@ void fillMenu(QMenu& menu, const StorageEntry& entry, std::function<void()> open
         action->setObjectName(QStringLiteral("spaceExplorer.open"));
         QObject::connect(action, &QAction::triggered, &menu, [open] { open(); });
     }
-    QAction* action = menu.addAction(Localizable::tr(revealHelp));
+    QAction* action = menu.addAction(SystemWords::tr(revealHelp));
     action->setObjectName(QStringLiteral("spaceExplorer.reveal"));
     QObject::connect(action, &QAction::triggered, &menu, [reveal] { reveal(); });
 }
@@ -282,7 +283,7 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
 {
     const Geometry g = layout(row, p);
     if (g.reveal.contains(pos))
-        return Localizable::tr(revealHelp);
+        return SystemWords::tr(revealHelp);
     if (p.warning && g.warning.adjusted(-3, -3, 3, 3).contains(pos))
         return Localizable::tr(warningHelp);
     return {};

@@ -100,7 +100,7 @@ QVariant Model::data(const QModelIndex& index, int role) const
     if (isGroup) {
         switch (role) {
         case Qt::DisplayRole:
-            return Localizable::tr(LeftoverGroups::rawValue(group).toUtf8().constData());
+            return SystemWords::tr(LeftoverGroups::rawValue(group).toUtf8().constData());
         case Qt::CheckStateRole:
             return LeftoverGroups::groupCheckState(paths, selection_);
         case CountRole:

@@ -3,6 +3,10 @@
 #include "logic/utilities/XcodeBuildMCPDerivedDataSupport.h"
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
+#include "platform/SystemRoot.h"
+#include "platform/SystemWords.h"
 #include "platform/Workspace.h"
 #include "services/AIAdvisor/AIAdvisorItems.h"
 #include "viewmodels/AIAdvisor/AIAdvisor.h"
@@ -42,6 +46,24 @@
 using namespace Design;
 
 namespace {
+
+// Why a category finds nothing on this system whatever is on the disk; none
+// where it looks for something real.
+const char* absenceReason(CleaningCategory category)
+{
+    if (!PlatformLayout::isDesktop())
+        return nullptr;
+    switch (category) {
+    case CleaningCategory::mailAttachments:
+        return QT_TRANSLATE_NOOP("Localizable", "mail programs here keep attachments inside their own mail folders.");
+    case CleaningCategory::xcodeJunk:
+        if (Paths::isExecutableFile(SystemRoot::resolve(QStringLiteral("/usr/bin/xcode-select"))))
+            return nullptr;
+        return QT_TRANSLATE_NOOP("Localizable", "the developer tools it cleans up after are not installed.");
+    default:
+        return nullptr;
+    }
+}
 
 QString translated(const QString& english)
 {
@@ -517,6 +539,11 @@ void CategoryDetailView::showEmptyState(Body body)
                                      [this] { state_.scanSingleCategory(category_); },
                                      QT_TRANSLATE_NOOP("Localizable", "Scan this category"), Tint::teal},
                                     emptyHolder_);
+    } else if (const char* absent = body == Body::noFiles ? absenceReason(category_) : nullptr) {
+        empty_ = new EmptyStateView({SystemWords::notOnThisSystem(absent), QStringLiteral("minus.circle.fill"), QString(),
+                                     {}, std::nullopt, Tint::teal},
+                                    emptyHolder_);
+        empty_->setProperty("access", access);
     } else if (body == Body::noFiles) {
         empty_ = new EmptyStateView(
             {QT_TRANSLATE_NOOP("Localizable", "No files found"), QStringLiteral("checkmark.circle"),

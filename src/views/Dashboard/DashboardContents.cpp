@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/PercentFormatter.h"
+#include "platform/SystemWords.h"
 #include "views/Dashboard/DashboardView.h"
 #include "views/design/Button.h"
 #include "views/design/Charts.h"
@@ -77,7 +78,7 @@ IdleContent::IdleContent(DashboardView& page, QWidget* parent) : PhaseContent(pa
     introduction->setWordWrap(true);
     texts->addWidget(introduction);
     scanRow->addLayout(texts, 1);
-    auto* scan = new Button(Localizable::tr("Scan this Mac"), {.style = Button::Style::prominent, .symbol = QStringLiteral("magnifyingglass")},
+    auto* scan = new Button(SystemWords::tr("Scan this Mac"), {.style = Button::Style::prominent, .symbol = QStringLiteral("magnifyingglass")},
                            scanCard);
     scan->setObjectName(QStringLiteral("dashboard.scan"));
     connect(scan, &QPushButton::clicked, this, [this] { page_.state().startSmartScan(); });
@@ -133,7 +134,7 @@ void IdleContent::rebuildDisk()
 
     auto* header = Design::row(10);
     auto* figures = Design::column(4);
-    figures->addWidget(new ToneLabel(Localizable::tr("Mac storage"), 13, QFont::DemiBold, Tone::primary(), disk_));
+    figures->addWidget(new ToneLabel(SystemWords::tr("Mac storage"), 13, QFont::DemiBold, Tone::primary(), disk_));
     auto* freeRow = Design::row(6);
     free_ = new ToneLabel(ByteCountFormatter::string(disk.freeSpace), 26, QFont::DemiBold, Tone::primary(), disk_);
     free_->setObjectName(QStringLiteral("dashboard.disk.free"));
@@ -187,7 +188,7 @@ void IdleContent::rebuildDisk()
 
     purgeableNote_ = nullptr;
     if (disk.purgeableSpace > 0) {
-        purgeableNote_ = new ToneLabel(Localizable::tr("Purgeable space is managed by macOS and is not included in cleanup."),
+        purgeableNote_ = new ToneLabel(SystemWords::tr("Purgeable space is managed by macOS and is not included in cleanup."),
                                        11, QFont::Normal, Tone::secondary(), disk_);
         purgeableNote_->setWordWrap(true);
         body->addWidget(purgeableNote_);
@@ -216,7 +217,7 @@ ScanningContent::ScanningContent(DashboardView& page, QWidget* parent) : PhaseCo
 
     auto* top = new QHBoxLayout;
     auto* texts = Design::column(5);
-    texts->addWidget(new ToneLabel(Localizable::tr("Scanning your Mac"), 18, QFont::DemiBold, Tone::primary(), progress));
+    texts->addWidget(new ToneLabel(SystemWords::tr("Scanning your Mac"), 18, QFont::DemiBold, Tone::primary(), progress));
     category_ = new ToneLabel(QString(), 12, QFont::Normal, Tone::secondary(), progress);
     texts->addWidget(category_);
     top->addLayout(texts, 1);

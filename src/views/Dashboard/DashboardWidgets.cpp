@@ -3,6 +3,7 @@
 #include "models/CleaningCategory.h"
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/SystemWords.h"
 #include "viewmodels/ScanProgressTicker.h"
 #include "views/design/Charts.h"
 #include "views/design/Components.h"
@@ -225,7 +226,7 @@ ToolCard::ToolCard(const ToolShortcut& tool, std::function<void()> action, QWidg
 {
     setObjectName(QStringLiteral("dashboard.tool.") + QLatin1String(tool.title));
     const QString title = Localizable::tr(tool.title);
-    const QString detail = Localizable::tr(tool.detail);
+    const QString detail = SystemWords::tr(tool.detail);
     setAccessibleName(title + QStringLiteral(", ") + detail);
     row()->setContentsMargins(14, 11, 14, 11);
     row()->setSpacing(12);

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/SystemWords.h"
 #include "services/SystemMonitor/SystemMonitor.h"
 #include "viewmodels/AppState.h"
 #include "views/Hardware/HardwareInfoText.h"
@@ -215,7 +216,7 @@ QWidget* HardwareInfoView::makeNoBatteryCard()
                    0, Qt::AlignVCenter);
     auto* text = Design::column(2);
     text->addWidget(new ToneLabel(Localizable::tr("No Battery"), 14, QFont::DemiBold, TextTone::primary(), surface));
-    text->addWidget(new ToneLabel(Localizable::tr("This Mac has no internal battery."), 11.5, QFont::Normal, TextTone::secondary(), surface));
+    text->addWidget(new ToneLabel(SystemWords::tr("This Mac has no internal battery."), 11.5, QFont::Normal, TextTone::secondary(), surface));
     row->addLayout(text, 1);
     surface->contentLayout()->addLayout(row);
     return surface;
@@ -232,7 +233,7 @@ QWidget* HardwareInfoView::makeMachineCard()
     rows->addWidget(infoRow(Localizable::tr("Cores"), QString::number(machine.coreCount), surface));
     rows->addWidget(infoRow(Localizable::tr("Memory"), ByteCountFormatter::memoryString(machine.totalRAM), surface));
     rows->addWidget(infoRow(Localizable::tr("Model"), machine.modelIdentifier, surface));
-    rows->addWidget(infoRow(Localizable::tr("macOS"), HardwareInfoText::systemText(machine), surface));
+    rows->addWidget(infoRow(SystemWords::tr("macOS"), HardwareInfoText::systemText(machine), surface));
     rows->addWidget(infoRow(Localizable::tr("Uptime"), HardwareInfoText::uptimeText(machine.uptime), surface));
     rows->addWidget(infoRow(Localizable::tr("Storage"), HardwareInfoText::storageText(machine), surface));
     if (machine.serial)
@@ -252,7 +253,7 @@ QWidget* HardwareInfoView::makeSensorsCard()
     rows->addWidget(infoRow(Localizable::tr("CPU Temperature"), QString(), surface));
     rows->addWidget(infoRow(Localizable::tr("Fan Speed"), QString(), surface));
     surface->contentLayout()->addLayout(rows);
-    auto* note = new ToneLabel(Localizable::tr("Temperature and fan readings come from the SMC and are unavailable on many Apple "
+    auto* note = new ToneLabel(SystemWords::tr("Temperature and fan readings come from the SMC and are unavailable on many Apple "
                                   "Silicon Macs (shown as —)."),
                                11, QFont::Normal, TextTone::tertiary(), surface);
     note->setWordWrap(true);

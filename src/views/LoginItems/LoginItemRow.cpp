@@ -39,11 +39,11 @@ Presentation present(const LoginItem& item)
     p.purpleTile = item.isProtected;
     p.name = CleanupFileRow::singleLine(item.name);
     p.detail = CleanupFileRow::singleLine(item.path.value_or(item.label));
-    p.badge = Localizable::tr(LoginItem::rawValue(item.kind).toUtf8().constData());
+    p.badge = SystemWords::tr(LoginItem::rawValue(item.kind).toUtf8().constData());
     p.showsLock = item.isProtected;
     p.switchOn = item.isEnabled;
     p.switchEnabled = !item.isProtected;
-    p.switchToolTip = Localizable::tr(item.isProtected ? readOnlyHelp : switchHelp);
+    p.switchToolTip = SystemWords::tr(item.isProtected ? readOnlyHelp : switchHelp);
     return p;
 }
 
@@ -184,7 +184,7 @@ QString Delegate::toolTipAt(const Presentation& p, const QRect& row, const QPoin
     if (g.toggle.adjusted(-4, -6, 4, 6).contains(pos))
         return p.switchToolTip;
     if (p.showsLock && g.lock.adjusted(-3, -3, 3, 3).contains(pos))
-        return Localizable::tr(readOnlyHelp);
+        return SystemWords::tr(readOnlyHelp);
     if (g.detail.contains(pos) || g.name.contains(pos))
         return p.detail;
     return {};

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/Workspace.h"
+#include "platform/SystemWords.h"
 #include "viewmodels/AppState.h"
 #include "views/LoginItems/LoginItemRow.h"
 #include "views/Components/StateWatch.h"
@@ -44,7 +45,7 @@ LoginItemsView::LoginItemsView(AppState& state, Options options, QWidget* parent
     column->addWidget(content_, 1);
     content_->addBusyState(Localizable::tr("Loading login items..."), QStringLiteral("loginItems.loading"));
     content_->addEmptyState({QStringLiteral("No Login Items"), QStringLiteral("power"),
-                             QStringLiteral("No startup items or launch agents were found."),
+                             QString::fromUtf8(SystemWords::source("No startup items or launch agents were found.")),
                              [this] { state_.loadLoginItems(); }, QStringLiteral("Refresh"),
                              Design::Tint::orange},
                             QStringLiteral("loginItems.empty"));

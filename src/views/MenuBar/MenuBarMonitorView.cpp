@@ -5,6 +5,7 @@
 #include "platform/Notifier.h"
 #include "platform/PercentFormatter.h"
 #include "platform/Preferences.h"
+#include "platform/SystemWords.h"
 #include "services/SystemMonitor/SystemMonitor.h"
 #include "viewmodels/AppState.h"
 #include "viewmodels/MenuBar/MenuBarActionsModel.h"
@@ -255,7 +256,7 @@ MenuBarMonitorView::MenuBarMonitorView(Options options, QWidget* parent)
     column->addWidget(new Design::Divider(0, this));
 
     auto* pickerRow = new QHBoxLayout;
-    pickerRow->addWidget(new ToneLabel(Localizable::tr("Menu bar"), 11, QFont::Medium, TextTone::secondary(), this));
+    pickerRow->addWidget(new ToneLabel(SystemWords::tr("Menu bar"), 11, QFont::Medium, TextTone::secondary(), this));
     picker_ = new QComboBox(this);
     picker_->setObjectName(QStringLiteral("menubar.metric"));
     struct Option {

@@ -7,6 +7,7 @@
 #include "models/Localizable.h"
 #include "platform/Preferences.h"
 #include "platform/SystemFeedback.h"
+#include "platform/PlatformLayout.h"
 #include "platform/SystemWords.h"
 #include "views/Onboarding/OnboardingView.h"
 #include "views/design/AppBundleDragHandle.h"
@@ -248,8 +249,11 @@ PermissionScene::PermissionScene(bool hasFda, bool hasOpenedSettings, Actions ac
     stack->addWidget(titles, 0, Qt::AlignHCenter);
     staggered(titles, 0, revealDelay);
 
+    // The picture of the other system's permission list; this desktop asks
+    // for no such permission.
     auto* demo = new FDADemoView(this);
     demo->setMaximumWidth(420);
+    demo->setVisible(!PlatformLayout::isDesktop());
     stack->addWidget(demo, 0, Qt::AlignHCenter);
     staggered(demo, 1, revealDelay);
 
@@ -443,7 +447,7 @@ void ReadyScene::setHasFda(bool hasFda)
     medal_->setGranted(hasFda);
     title_->setText(hasFda ? Localizable::tr("You're ready") : Localizable::tr("Ready when you are"));
     line_->setLabelText(hasFda ? Localizable::tr("Hit Start to run your first Smart Scan.")
-                          : Localizable::tr("Some features will be limited without Full Disk Access. You can grant "
+                          : SystemWords::tr("Some features will be limited without Full Disk Access. You can grant "
                                             "it later in Settings."));
 }
 

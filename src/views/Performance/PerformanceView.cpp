@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 #include "platform/SystemWords.h"
 #include "platform/Workspace.h"
 #include "services/SystemMonitor/SystemMonitor.h"
@@ -9,6 +10,7 @@
 #include "views/Performance/PerformanceRows.h"
 #include "views/Performance/ProcessResourcesView.h"
 #include "views/Shell/WindowOpener.h"
+#include "views/design/DisabledButton.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Alert.h"
 #include "views/design/Button.h"
@@ -128,6 +130,8 @@ PerformanceView::PerformanceView(Options options, QWidget* parent)
     auto* activity = new Button(Localizable::tr("Open Activity Monitor"), page);
     activity->setObjectName(QStringLiteral("performance.openActivityMonitor"));
     connect(activity, &QPushButton::clicked, this, [this] { openActivityMonitor(); });
+    if (PlatformLayout::isDesktop())
+        Design::disableBecause(*activity, Localizable::tr("There is no Activity Monitor on this system."));
     header->addWidget(activity, 0, Qt::AlignVCenter);
     sections->addLayout(header);
 
@@ -423,6 +427,8 @@ QWidget* PerformanceView::makeStartupCard(const QList<PerformanceStartupItem>& i
     auto* settings = new Button(Localizable::tr("Login Items Settings"), {.size = Button::Size::small}, body);
     settings->setObjectName(QStringLiteral("performance.loginItemsSettings"));
     connect(settings, &QPushButton::clicked, this, [this] { openLoginItemsSettings(); });
+    if (PlatformLayout::isDesktop())
+        Design::disableBecause(*settings, Localizable::tr("There are no System Settings on this system."));
     note->addWidget(settings);
     lines->addLayout(note);
     lines->addSpacing(8);
@@ -466,18 +472,35 @@ QWidget* PerformanceView::makeSnapshotsCard(const QList<PerformanceSnapshot>& sn
                                    card));
     auto* titles = column(2);
     titles->addWidget(new ToneLabel(Localizable::tr("Local snapshots"), 14, QFont::DemiBold, TextTone::primary(), card));
-    auto* subtitle = new ToneLabel(Localizable::tr("Time Machine snapshots can be reviewed and removed individually"), 12,
+    auto* subtitle = new ToneLabel(SystemWords::tr("Time Machine snapshots can be reviewed and removed individually"), 12,
                                    QFont::Normal, TextTone::secondary(), card);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    header->addWidget(new StatusChip(PerformancePresenter::foundText(snapshots.size()), std::nullopt, Tint::purple, card));
+    // This desktop keeps no local snapshots of the startup disk: the card
+    // says so instead of a count it never took.
+    const bool desktop = PlatformLayout::isDesktop();
+    if (!desktop)
+        header->addWidget(
+            new StatusChip(PerformancePresenter::foundText(snapshots.size()), std::nullopt, Tint::purple, card));
     auto* settings = new Button(Localizable::tr("Time Machine Settings"), {.size = Button::Size::small}, card);
     settings->setObjectName(QStringLiteral("performance.timeMachineSettings"));
     connect(settings, &QPushButton::clicked, this, [this] { openTimeMachineSettings(); });
+    if (desktop)
+        Design::disableBecause(*settings, Localizable::tr("There are no System Settings on this system."));
     header->addWidget(settings);
     lines->addLayout(header);
     lines->addWidget(new Divider(0, card));
+    if (desktop) {
+        auto* absent = new EmptyInspectionRow(
+            QStringLiteral("minus.circle.fill"),
+            SystemWords::notOnThisSystem(
+                QT_TRANSLATE_NOOP("Localizable", "no local snapshots of the startup disk are kept here.")),
+            QString(), card);
+        absent->setObjectName(QStringLiteral("performance.snapshots.absent"));
+        lines->addWidget(absent);
+        return card;
+    }
     if (snapshots.isEmpty()) {
         lines->addWidget(new EmptyInspectionRow(QStringLiteral("clock.badge.checkmark.fill"),
                                                 Localizable::tr("No local snapshots reported"),

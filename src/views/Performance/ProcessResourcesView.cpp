@@ -3,6 +3,7 @@
 #include "logic/utilities/ProcessResourceMath.h"
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/SystemWords.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
@@ -65,7 +66,7 @@ QStringList notes(bool isActive, bool isWarmingUp, bool samplingFailed, int chan
         texts.append(Localizable::tr(
             "Some processes started or stopped since the last sample. Their values appear in the next one."));
     if (protectedProcessCount >= 1)
-        texts.append(Localizable::tr("System processes are not listed. Use Activity Monitor for those."));
+        texts.append(SystemWords::tr("System processes are not listed. Use Activity Monitor for those."));
     return texts;
 }
 
@@ -351,7 +352,7 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
     const QStringList allNotes{
         Localizable::tr("CPU values appear after the next sample."),
         Localizable::tr("Some processes started or stopped since the last sample. Their values appear in the next one."),
-        Localizable::tr("System processes are not listed. Use Activity Monitor for those."),
+        SystemWords::tr("System processes are not listed. Use Activity Monitor for those."),
     };
     for (const QString& text : allNotes) {
         auto* note = new ToneLabel(text, 11, QFont::Normal, TextTone::secondary(), this);
@@ -371,7 +372,7 @@ ProcessResourcesView::ProcessResourcesView(bool isActive, Options options, QWidg
                              "App memory shows resident memory, including shared pages. App totals can differ from "
                              "the summary.",
                              "Memory estimate includes active, wired and compressed memory."}) {
-        auto* text = new ToneLabel(Localizable::tr(line), 11, QFont::Normal, TextTone::secondary(), explanation);
+        auto* text = new ToneLabel(SystemWords::tr(line), 11, QFont::Normal, TextTone::secondary(), explanation);
         text->setWordWrap(true);
         explanationColumn->addWidget(text);
     }
@@ -472,7 +473,7 @@ void ProcessResourcesView::refresh()
     switch (status) {
     case Status::unavailable:
         statusLabel_->setText(
-            Localizable::tr("Process information is unavailable. Try Activity Monitor for more detail."));
+            SystemWords::tr("Process information is unavailable. Try Activity Monitor for more detail."));
         break;
     case Status::measuring:
         statusLabel_->setText(Localizable::tr("Measuring apps and processes…"));

@@ -6,6 +6,7 @@
 #include "platform/PlatformLayout.h"
 #include "platform/SystemWords.h"
 #include "platform/Workspace.h"
+#include "views/design/DisabledButton.h"
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
@@ -328,9 +329,7 @@ void disableWhereUnopenable(QPushButton* button, const QString& address)
     const std::optional<QString> reason = ProtectionPresenter::unopenableReason(address);
     if (!reason)
         return;
-    button->setEnabled(false);
-    button->setToolTip(*reason);
-    button->setAccessibleDescription(*reason);
+    Design::disableBecause(*button, *reason);
 }
 
 ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool wraps = false)
@@ -608,6 +607,9 @@ QWidget* ProtectionView::makeFindingRow(const ProtectionFinding& finding, QWidge
     connect(action, &QPushButton::clicked, this,
             [this, check = finding.check] { open(ProtectionPresenter::destination(check)); });
     disableWhereUnopenable(action, ProtectionPresenter::destination(finding.check));
+    // A guide to a safeguard this system does not have helps no one here.
+    if (action->isEnabled() && finding.status == ProtectionStatus::notAvailable)
+        Design::disableBecause(*action, Localizable::tr("The guide describes a safeguard this system does not have."));
     line->addWidget(action, 0, Qt::AlignVCenter);
     return rowWidget;
 }

@@ -2,6 +2,7 @@
 
 #include "logic/utilities/AppIdentity.h"
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "services/UpdateService/UpdateService.h"
 #include "views/Settings/AppUpdateSettingsView.h"
 #include "views/Settings/SettingsForm.h"
@@ -40,7 +41,7 @@ AboutSettingsView::AboutSettingsView(UpdateService& updater, std::function<bool(
         Localizable::tr("Version %@").replace(QStringLiteral("%@"), UpdateService::installedVersion()));
     version->setObjectName(QStringLiteral("about.version"));
     texts->addWidget(version);
-    texts->addWidget(caption(Localizable::tr("Free, open-source macOS app manager.")));
+    texts->addWidget(caption(SystemWords::tr("Free, open-source macOS app manager.")));
     row->addLayout(texts, 1);
     identity->addLayout(row);
 

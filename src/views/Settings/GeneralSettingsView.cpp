@@ -8,6 +8,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Notifier.h"
 #include "platform/Preferences.h"
+#include "platform/SystemWords.h"
 #include "viewmodels/AppState.h"
 #include "views/Settings/SettingsForm.h"
 #include "views/Components/StateWatch.h"
@@ -39,7 +40,7 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
 
     appearanceSection_ = form->addSection(Localizable::tr("Appearance"));
     buildAppearance();
-    QVBoxLayout* access = form->addSection(Localizable::tr("Full Disk Access"));
+    QVBoxLayout* access = form->addSection(SystemWords::tr("Full Disk Access"));
     auto* accessRow = new QWidget;
     access->addWidget(accessRow);
     accessRow->setObjectName(QStringLiteral("access"));
@@ -125,16 +126,17 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, PermissionCoordinator&
     }
 
     QVBoxLayout* monitor = form->addSection(Localizable::tr("System Monitor"));
-    auto* menuBar = preferenceSwitch(QT_TRANSLATE_NOOP("Localizable", "Show system monitor in menu bar"),
-                                     SettingsKeys::menuBarMonitor, false, preferences);
+    auto* menuBar =
+        preferenceSwitch(SystemWords::source(QT_TRANSLATE_NOOP("Localizable", "Show system monitor in menu bar")),
+                         SettingsKeys::menuBarMonitor, false, preferences);
     connect(menuBar, &QAbstractButton::toggled, this, [] { Q_EMIT Notifier::shared().menuBarMonitorChanged(); });
     monitor->addWidget(menuBar);
     auto* monitorNote = caption(
         MenuBarMonitors::lacksPlace(services_.trayAvailable)
             ? Localizable::tr("This desktop shows no tray icons, so the monitor has no place to appear, and Sorvane "
                               "quits when its last window is closed.")
-            : Localizable::tr("Live CPU, memory, and disk meters in the menu bar. Sorvane keeps running in the "
-                              "background while this is on."));
+            : SystemWords::tr("Live CPU, memory, and disk meters in the menu bar. Sorvane keeps "
+                              "running in the background while this is on."));
     monitorNote->setObjectName(QStringLiteral("menuBarMonitor.note"));
     monitor->addWidget(monitorNote);
 

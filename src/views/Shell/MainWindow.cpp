@@ -1,6 +1,7 @@
 #include "views/Shell/MainWindow.h"
 
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "services/PermissionCoordinator/PermissionCoordinator.h"
 #include "viewmodels/AppState.h"
 #include "views/Shell/DetailPages.h"
@@ -36,7 +37,7 @@ AccessBanner::AccessBanner(QWidget* parent) : QWidget(parent)
     row->addWidget(new IconTile(QStringLiteral("lock.shield"), {Tint::orange, 32, 8, false, false}, this));
 
     auto* texts = Design::column(2);
-    auto* title = new ToneLabel(Localizable::tr("Full Disk Access is off"), 13, QFont::DemiBold, TextTone::primary(), this);
+    auto* title = new ToneLabel(SystemWords::tr("Full Disk Access is off"), 13, QFont::DemiBold, TextTone::primary(), this);
     title->setObjectName(QStringLiteral("accessBanner.title"));
     auto* detail = new ToneLabel(Localizable::tr("Protected caches and app containers will be skipped."), 11.5,
                                  QFont::Normal, TextTone::secondary(), this);

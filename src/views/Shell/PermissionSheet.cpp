@@ -1,6 +1,7 @@
 #include "views/Shell/PermissionSheet.h"
 
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "views/Components/PlainToolTip.h"
 #include "views/design/AppBundleDragHandle.h"
@@ -216,7 +217,7 @@ PermissionSheet::PermissionSheet(PermissionCoordinator& coordinator, Options opt
       options_(options)
 {
     setObjectName(QStringLiteral("permissionSheet"));
-    setWindowTitle(Localizable::tr("Full Disk Access"));
+    setWindowTitle(SystemWords::tr("Full Disk Access"));
     setWindowModality(Qt::WindowModal);
 
     auto* content = new QWidget(this);

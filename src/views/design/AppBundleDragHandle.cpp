@@ -1,6 +1,7 @@
 #include "views/design/AppBundleDragHandle.h"
 
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "views/design/Components.h"
 #include "views/design/HoverWatch.h"
 #include "views/design/Icons.h"
@@ -85,7 +86,7 @@ AppBundleDragHandle::AppBundleDragHandle(QString path, QWidget* parent)
     });
     setAttribute(Qt::WA_Hover);
     watchHover(*this, [this](bool hovering) { setHovering(hovering); });
-    setToolTip(Localizable::tr("Drag this icon into the Full Disk Access list in System Settings."));
+    setToolTip(SystemWords::tr("Drag this icon into the Full Disk Access list in System Settings."));
     setCursor(Qt::OpenHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -120,6 +120,41 @@ TEST_F(DesktopTrashTest, TrashBinsMeasureEveryTrashOfTheUserAndEmptyEachEntryWit
     EXPECT_TRUE(pathsOf(scanTrashBins()).isEmpty());
 }
 
+// Emptying the Trash leaves it empty, as the desktop's own tools do: the
+// small entries, empty files and folders, and folders of nothing but small
+// or hidden files are offered and removed like the large ones.
+TEST_F(DesktopTrashTest, EveryEntryIsOfferedWhateverItsSize)
+{
+    trashed(homeTrash(), QStringLiteral("note.txt"), 12, QStringLiteral("/home/u/note.txt"));
+    trashed(homeTrash(), QStringLiteral("empty"), 0, QStringLiteral("/home/u/empty"));
+    trashed(homeTrash(), QStringLiteral("exactly 1 KiB"), 1024, QStringLiteral("/home/u/exactly 1 KiB"));
+    trashed(homeTrash(), QStringLiteral("empty folder"), 0, QStringLiteral("/home/u/empty folder"));
+    FileOperations::standard().removeItem(homeTrash() + QStringLiteral("/files/empty folder"));
+    Fixture::makeDir(homeTrash() + QStringLiteral("/files/empty folder"));
+    trashed(homeTrash(), QStringLiteral("dotfiles"), 0, QStringLiteral("/home/u/dotfiles"));
+    FileOperations::standard().removeItem(homeTrash() + QStringLiteral("/files/dotfiles"));
+    Fixture::writeFile(homeTrash() + QStringLiteral("/files/dotfiles/.hidden"), 5000);
+
+    const QList<CleanableItem> items = scanTrashBins();
+    QStringList expected;
+    for (const char* name : {"dotfiles", "empty", "empty folder", "exactly 1 KiB", "note.txt"})
+        expected.append(homeTrash() + QStringLiteral("/files/") + QString::fromUtf8(name));
+    ASSERT_EQ(pathsOf(items), expected);
+    for (const CleanableItem& item : items)
+        EXPECT_TRUE(item.isSelected) << item.path.toStdString();
+
+    const CleaningEngine::CleaningResult result = clean(items);
+    EXPECT_EQ(result.itemsCleaned, 5) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pathsOf(scanTrashBins()).isEmpty());
+    QStringList left;
+    for (const char* folder : {"/files", "/info"}) {
+        QStringList names;
+        FileOperations::standard().contentsOfDirectory(homeTrash() + QString::fromUtf8(folder), names);
+        left += names;
+    }
+    EXPECT_EQ(left, QStringList());
+}
+
 // Entries the user cannot remove go through the administrator pass; their
 // records of origin are the user's and go with them, and only with them.
 TEST_F(DesktopTrashTest, AnEntryTheAdministratorPassRemovesTakesItsRecordWithIt)

@@ -5,6 +5,7 @@
 #include "views/Components/AIAdvisorBanner.h"
 #include "views/Components/AskAIButton.h"
 #include "views/design/EmptyStateView.h"
+#include "support/LayoutOverride.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -90,6 +91,46 @@ TEST_F(ReviewPageTest, ScannedWithoutItemsSaysSoDependingOnAccess)
     flushEvents();
     EXPECT_EQ(view.emptyState()->descriptionLabel()->text(),
               "Some protected locations are unavailable. Full Disk Access allows a more complete scan.");
+}
+
+// On the desktop some categories can find nothing whatever is on the disk:
+// their page says why in one line instead of "No files found". Where the
+// category looks for something real (the developer tools are installed, or
+// the other layout) an empty result is just that.
+TEST_F(ReviewPageTest, ACategoryWithNothingToLookForHereSaysSoInsteadOfNoFilesFound)
+{
+    const QString xcodeSelect = systemRoot() + QStringLiteral("/usr/bin/xcode-select");
+    struct Case {
+        const char* what;
+        PlatformLayout::Kind layout;
+        CleaningCategory category;
+        bool developerTools;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"mail files here", PlatformLayout::Kind::desktop, CleaningCategory::mailAttachments, false,
+         "Not on this system: mail programs here keep attachments inside their own mail folders."},
+        {"developer junk without the tools", PlatformLayout::Kind::desktop, CleaningCategory::xcodeJunk, false,
+         "Not on this system: the developer tools it cleans up after are not installed."},
+        {"developer junk with the tools", PlatformLayout::Kind::desktop, CleaningCategory::xcodeJunk, true,
+         "No files found"},
+        {"the trash here", PlatformLayout::Kind::desktop, CleaningCategory::trashBins, false, "No files found"},
+        {"mail files on the other layout", PlatformLayout::Kind::macOS, CleaningCategory::mailAttachments, false,
+         "No files found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LayoutOverride layout(c.layout);
+        Fixture::resetDir(systemRoot() + QStringLiteral("/usr"));
+        if (c.developerTools)
+            Fixture::writeExecutable(xcodeSelect, "#!/bin/sh\nexit 0\n");
+        scan({}, c.category);
+        CategoryDetailView& view = open(c.category);
+        EXPECT_EQ(view.body(), CategoryDetailView::Body::noFiles);
+        ASSERT_NE(view.emptyState(), nullptr);
+        EXPECT_EQ(view.emptyState()->titleLabel()->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(view.emptyState()->descriptionLabel()->text().isEmpty(), QByteArray(c.title) != "No files found");
+    }
 }
 
 TEST_F(ReviewPageTest, FiltersDriveTheListAndClearFiltersResetsThem)

@@ -1,3 +1,4 @@
+#include "support/LayoutOverride.h"
 #include "support/TestEnvironment.h"
 #include "views/Cleanup/CategoryDetailView.h"
 #include "views/Cleanup/CleanupReviewDialog.h"
@@ -107,6 +108,13 @@ SORVANE_GALLERY_PAGE(QStringLiteral("review-xcode-junk"), [] {
 SORVANE_GALLERY_PAGE(QStringLiteral("review-empty"), [] {
     return std::make_unique<ReviewSheet>(QStringLiteral("empty"), CleaningCategory::trashBins, QList<CleanableItem>(),
                                          false);
+});
+
+// The desktop layout: a category that can find nothing here says why.
+SORVANE_GALLERY_PAGE(QStringLiteral("review-mail-files-desktop"), [] {
+    const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    return std::make_unique<ReviewSheet>(QStringLiteral("mail-files-desktop"), CleaningCategory::mailAttachments,
+                                         QList<CleanableItem>());
 });
 
 // The removal review, laid on the page it belongs to.

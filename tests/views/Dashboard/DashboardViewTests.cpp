@@ -1,5 +1,6 @@
 #include "DashboardTestSupport.h"
 
+#include "support/LayoutOverride.h"
 #include "viewmodels/ScanProgressTicker.h"
 #include "views/Components/StateWatch.h"
 #include "views/design/Alert.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QRegularExpression>
 
 using namespace Dashboard;
 using Kind = ScanState::Kind;
@@ -133,6 +135,28 @@ TEST_F(DashboardTest, TheEightToolCardsNavigateInTheirOrder)
     using K = AppSection::Kind;
     EXPECT_EQ(navigated, (QList<AppSection>{K::spaceExplorer, K::duplicates, K::similarPhotos, K::appleFeatures,
                                             K::apps, K::appUpdates, K::protection, K::performance}));
+}
+
+// The first screen in the desktop layout names nothing of the other system:
+// neither its texts nor its buttons nor the tool cards' names.
+TEST_F(DashboardTest, OnTheDesktopTheFirstScreenNamesNothingOfTheOtherSystem)
+{
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    DashboardView& p = openPage();
+    // The program's own "Duplicate Finder" is no file manager's name.
+    static const QRegularExpression otherSystem(
+        QStringLiteral("\\b(Mac|macOS|(?<!Duplicate )Finder|Siri|Full Disk Access|menu bar)\\b"));
+    QStringList texts;
+    for (const QLabel* label : p.findChildren<QLabel*>())
+        if (label->isVisibleTo(&p))
+            texts.append(label->text());
+    for (const QAbstractButton* button : p.findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(&p))
+            texts.append(button->text() + QLatin1Char(' ') + button->accessibleName());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Disk storage")));
+    for (const QString& text : texts)
+        EXPECT_FALSE(otherSystem.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("dashboard.scan"))->text(), QStringLiteral("Scan this computer"));
 }
 
 // ---- scanning ----

@@ -9,6 +9,7 @@
 #include "support/LayoutOverride.h"
 #include "views/Onboarding/OnboardingScenes.h"
 #include "views/design/Confetti.h"
+#include "views/design/FDADemoView.h"
 #include "views/design/MotionSetting.h"
 
 #include <QPromise>
@@ -332,6 +333,10 @@ TEST_F(OnboardingViewTest, OnTheDesktopThePermissionPageShowsItsGrantedFaceWitho
     EXPECT_EQ(scene->explanation(),
               QStringLiteral("This system asks for no separate permission: Sorvane can reach the places it cleans."));
     EXPECT_FALSE(scene->settingsButton()->isVisible());
+    // No picture of the other system's permission list.
+    auto* demo = scene->findChild<Design::FDADemoView*>();
+    ASSERT_NE(demo, nullptr);
+    EXPECT_FALSE(demo->isVisible());
     EXPECT_EQ(workspace.settingsOpened, 0);
     goTo(Page::ready);
     EXPECT_EQ(readyScene()->title(), QStringLiteral("You're ready"));

@@ -1,6 +1,7 @@
 #include "views/Performance/PerformancePageSupport.h"
 
 #include "support/BundleFixture.h"
+#include "support/LayoutOverride.h"
 
 #include "views/Performance/PerformanceRows.h"
 #include "views/Shell/WindowOpener.h"
@@ -202,6 +203,40 @@ TEST_F(PerformancePageTest, ShowsTheInspection)
     ASSERT_EQ(workspace.opened.size(), 2);
     EXPECT_EQ(workspace.opened.at(0).toString(), QLatin1String(PerformancePresenter::timeMachineSettings));
     EXPECT_EQ(workspace.opened.at(1).toLocalFile(), QLatin1String(PerformancePresenter::activityMonitor));
+}
+
+// The desktop has no snapshot listing, no activity monitor of the other
+// system and no settings panes: the snapshots card says so in one line
+// instead of a count, and each button that could open nothing stays
+// disabled with its reason.
+TEST_F(PerformancePageTest, OnTheDesktopWhatHasNoCounterpartSaysWhy)
+{
+    const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    auto view = page();
+    view->show();
+    waitLoaded(*view);
+    QWidget* snapshots = view->inspectionContent()->findChild<QWidget*>(QStringLiteral("performance.snapshots"));
+    ASSERT_TRUE(snapshots);
+    EXPECT_TRUE(labelsIn(snapshots).contains(
+        QStringLiteral("Not on this system: no local snapshots of the startup disk are kept here.")));
+    EXPECT_TRUE(snapshots->findChildren<Design::StatusChip*>().isEmpty());
+    EXPECT_TRUE(snapshots->findChildren<SnapshotRow*>().isEmpty());
+
+    const QString noSettings = QStringLiteral("There are no System Settings on this system.");
+    const std::pair<const char*, QString> buttons[] = {
+        {"performance.openActivityMonitor", QStringLiteral("There is no Activity Monitor on this system.")},
+        {"performance.loginItemsSettings", noSettings},
+        {"performance.timeMachineSettings", noSettings},
+    };
+    for (const auto& [name, reason] : buttons) {
+        SCOPED_TRACE(name);
+        auto* button = view->findChild<QPushButton*>(QString::fromUtf8(name));
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->toolTip(), reason);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_TRUE(workspace.opened.isEmpty());
 }
 
 TEST_F(PerformancePageTest, StartupRowsAndReveal)

@@ -354,17 +354,18 @@ TEST_F(ProtectionViewTest, TheDesktopLayoutShowsWhatThisSystemHasAndDisablesTheO
     }
 
     const QString reason = QStringLiteral("There are no System Settings on this system.");
+    const char* noSafeguard = "The guide describes a safeguard this system does not have.";
     struct Button {
         const char* name;
         const char* text;
         const char* opens;  // empty: disabled, saying why
+        const char* why = nullptr;  // the reason, when not `reason`
     };
     const Button buttons[] = {
         {"protection.action.gatekeeper", "Security Settings", ""},
         {"protection.action.fileVault", "Encryption Settings", ""},
         {"protection.action.firewall", "Firewall Settings", ""},
-        {"protection.action.systemIntegrityProtection", "Apple Guide",
-         "https://support.apple.com/guide/security/secb7ea06b49/web"},
+        {"protection.action.systemIntegrityProtection", "Apple Guide", "", noSafeguard},
         {"protection.action.xProtect", "Software Update", ""},
         {"protection.permission.Full Disk Access", "Full Disk Access", ""},
         {"protection.permission.Microphone", "Microphone", ""},
@@ -377,7 +378,7 @@ TEST_F(ProtectionViewTest, TheDesktopLayoutShowsWhatThisSystemHasAndDisablesTheO
         EXPECT_EQ(button->text(), QString::fromUtf8(b.text));
         const bool opens = *b.opens != '\0';
         EXPECT_EQ(button->isEnabled(), opens);
-        EXPECT_EQ(button->toolTip(), opens ? QString() : reason);
+        EXPECT_EQ(button->toolTip(), opens ? QString() : b.why ? QString::fromUtf8(b.why) : reason);
         workspace.opened.clear();
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(workspace.opened.size(), opens ? 1 : 0);
