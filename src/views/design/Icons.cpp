@@ -393,11 +393,13 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     // Drawn once per symbol, size, tint and theme: a widget that repaints
     // many times a second (a turning spinner beside a symbol) would
     // otherwise read and render the SVG file again each time.
-    const QString key = QStringLiteral("Design::Icons|%1|%2|%3|%4|%5")
-                            .arg(symbol, QString::number(pixels), QString::number(tint.rgba(), 16),
-                                 QString::number(devicePixelRatio), QIcon::themeName());
+    const auto keyOf = [&] {
+        return QStringLiteral("Design::Icons|%1|%2|%3|%4|%5")
+            .arg(symbol, QString::number(pixels), QString::number(tint.rgba(), 16),
+                 QString::number(devicePixelRatio), QIcon::themeName());
+    };
     QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
+    if (QPixmapCache::find(keyOf(), &cached))
         return cached;
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -422,7 +424,9 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     painter.end();
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(devicePixelRatio);
-    QPixmapCache::insert(key, result);
+    // The first drawing may settle the theme (a missing one falls back), so
+    // the entry is filed under the theme it was drawn from.
+    QPixmapCache::insert(keyOf(), result);
     return result;
 }
 
