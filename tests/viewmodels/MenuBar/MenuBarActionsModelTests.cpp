@@ -228,6 +228,8 @@ TEST_F(MenuBarActionsModelTest, RemovalProgressIsTheShareOfTheScannedBytes)
         EXPECT_NEAR(model->quickCleanProgress()->fraction, step.shown, 1e-9);
     }
     EXPECT_EQ(MenuBarActionsModel::byteShare({0, 0}, 0.5), 0.5) << "no sizes: the items' share";
+    FakeCleaningService::complete(cleaner->cleanCalls[0].promise, {});
+    flushEvents();
 }
 
 // Quick Clean deletes for good: unless "Confirm before deleting files" is
