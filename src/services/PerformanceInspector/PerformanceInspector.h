@@ -29,8 +29,9 @@ class FileOperations;
 // only launchd property lists are read from them.
 // Desktop layout: the jobs are the XDG autostart entries the session reads
 // (LaunchJobFile::autostartFiles: the user's are user agents, the others
-// system-wide agents), each started "At login". `tmutil` is
-// "/usr/bin/tmutil" under the system root.
+// system-wide agents), each started "At login". This desktop keeps no local
+// snapshots of the startup disk, so none are listed: no tool runs and no
+// issue is reported (the page says they are not on this system).
 class PerformanceInspector {
 public:
     struct Options {

@@ -2,6 +2,7 @@
 
 #include "models/Localizable.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 #include "platform/SystemWords.h"
 
 #include <QRegularExpression>
@@ -108,6 +109,8 @@ QList<PerformanceSnapshot> PerformanceInspector::scanSnapshots(const CancelToken
                                                                bool& cancelled) const
 {
     cancelled = false;
+    if (PlatformLayout::isDesktop())
+        return {};
     const QString tool = tmutilPath();
     if (!Paths::isExecutableFile(tool)) {
         issues.append({SystemWords::tr("Time Machine snapshots are unavailable"),

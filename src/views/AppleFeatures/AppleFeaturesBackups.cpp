@@ -11,6 +11,7 @@
 #include "views/design/ActivitySpinner.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
+#include "views/design/DisabledButton.h"
 #include "views/design/Divider.h"
 #include "views/design/ToneLabel.h"
 
@@ -49,13 +50,17 @@ QWidget* AppleFeaturesView::makeBackupSection(QWidget* parent)
                                 section);
     title->setAccessibleName(title->text());
     texts->addWidget(title);
-    texts->addWidget(secondaryLine(Localizable::tr("Review complete local backups individually. Selected backups move "
-                                                   "to the Trash after confirmation."),
-                                   12, section));
+    // The tab's line says why there is nothing to review here.
+    if (!absentHere_)
+        texts->addWidget(secondaryLine(Localizable::tr("Review complete local backups individually. Selected backups "
+                                                       "move to the Trash after confirmation."),
+                                       12, section));
     header->addLayout(texts, 1);
     findBackupsButton_ = new Design::Button(QString(), section);
     findBackupsButton_->setObjectName(QStringLiteral("appleFeatures.findBackups"));
     connect(findBackupsButton_, &QPushButton::clicked, this, [this] { scanBackups(); });
+    if (absentHere_)
+        Design::disableBecause(*findBackupsButton_, Localizable::tr(AppleFeaturesPresenter::noBackupFolder));
     header->addWidget(findBackupsButton_, 0, Qt::AlignTop);
     layout->addLayout(header);
 
@@ -109,7 +114,7 @@ void AppleFeaturesView::refreshBackups()
 {
     const bool removing = state_.deviceBackupRemovalInProgress();
     findBackupsButton_->setText(backupsScanned_ ? Localizable::tr("Scan again") : Localizable::tr("Find backups"));
-    findBackupsButton_->setEnabled(!backupsRunning_ && !removing);
+    findBackupsButton_->setEnabled(canScanBackups());
     backupProgressRow_->setVisible(backupsRunning_ || removing);
     backupProgressLabel_->setText(P::progressText(removing));
     backupStopButton_->setVisible(backupsRunning_);
@@ -196,9 +201,14 @@ void AppleFeaturesView::refreshBackups()
     backupContent_->addWidget(bar);
 }
 
+bool AppleFeaturesView::canScanBackups() const
+{
+    return !absentHere_ && !backupsRunning_ && !state_.deviceBackupRemovalInProgress();
+}
+
 void AppleFeaturesView::scanBackups()
 {
-    if (backupsRunning_ || state_.deviceBackupRemovalInProgress())
+    if (!canScanBackups())
         return;
     backupsRunning_ = true;
     backupsScanned_ = false;

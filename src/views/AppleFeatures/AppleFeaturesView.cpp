@@ -6,6 +6,7 @@
 #include "platform/Continuations.h"
 #include "platform/Home.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 #include "platform/SystemRoot.h"
 #include "platform/SystemVersion.h"
 #include "platform/SystemWords.h"
@@ -21,6 +22,7 @@
 #include "views/design/Alert.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
+#include "views/design/DisabledButton.h"
 #include "views/design/Divider.h"
 #include "views/design/Icons.h"
 #include "views/design/ScrollingPage.h"
@@ -106,6 +108,20 @@ ToneLabel* secondary(const QString& text, double points, QWidget* parent, bool w
     auto* label = new ToneLabel(text, points, QFont::Normal, tone, parent);
     label->setWordWrap(wraps);
     return label;
+}
+
+// The one line of a tab that has nothing on this system.
+QWidget* absentLine(const char* why, const QString& name, QWidget* parent)
+{
+    auto* card = new CardSurface({.padding = 16, .elevation = CardElevation::flat, .cornerRadius = 10}, parent);
+    card->setObjectName(name);
+    auto* line = row(10);
+    auto* symbol = new SymbolView(QStringLiteral("minus.circle.fill"), 14, card);
+    symbol->setTone(TextTone::secondary());
+    line->addWidget(symbol, 0, Qt::AlignTop);
+    line->addWidget(secondary(SystemWords::notOnThisSystem(why), 13, card), 1);
+    card->contentLayout()->addLayout(line);
+    return card;
 }
 
 QPushButton* borderless(const QString& text, QWidget* parent)
@@ -225,6 +241,7 @@ AppleFeaturesView::AppleFeaturesView(AppState& state, QWidget* parent) : AppleFe
 
 AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* parent)
     : Design::AmbientBackdrop(parent), state_(state), workspace_(options.workspace ? *options.workspace : Workspace::standard()),
+      absentHere_(PlatformLayout::isDesktop()),
       version_(options.version.value_or(SystemVersion::runningOrZero())), measure_(std::move(options.measure)),
       backupService_(options.backupService ? std::move(options.backupService)
                                            : std::make_shared<DeviceBackupService>(Home::path()))
@@ -292,7 +309,7 @@ AppleFeaturesView::AppleFeaturesView(AppState& state, Options options, QWidget* 
                     AppState::Field::scanState},
                    [this] {
                        refreshShell();
-                       measureButton_->setEnabled(!measuring_ && !state_.deviceBackupRemovalInProgress());
+                       measureButton_->setEnabled(canMeasure());
                        refreshBackups();
                    },
                    this);
@@ -323,6 +340,10 @@ QWidget* AppleFeaturesView::makeFeaturesTab()
 {
     auto* tab = new QWidget;
     auto* layout = column(14, tab);
+    if (absentHere_) {
+        layout->addWidget(absentLine(P::featuresAbsent, QStringLiteral("appleFeatures.featuresAbsent"), tab));
+        return tab;
+    }
     layout->addWidget(secondary(Localizable::tr("Changes are made in Apple's settings. Sorvane does not detect or "
                                                 "verify whether a feature is enabled."),
                                 12, tab));
@@ -373,6 +394,8 @@ void AppleFeaturesView::clearRows(QLayout* rows)
 
 void AppleFeaturesView::refreshFeatures()
 {
+    if (!search_)
+        return;
     clear_->setVisible(!search_->text().isEmpty());
     clearRows(featureRows_);
     const QList<AppleFeature> features =
@@ -403,16 +426,21 @@ QWidget* AppleFeaturesView::makeStorageTab()
     auto* texts = column(5);
     auto* heading = new ToneLabel(Localizable::tr("Apple downloads"), 16, QFont::DemiBold, TextTone::primary(), tab);
     texts->addWidget(heading);
-    texts->addWidget(secondary(Localizable::tr("Measure known locations without deleting files. These sizes are not "
-                                               "a recoverable-space estimate."),
-                               12, tab));
+    if (!absentHere_)
+        texts->addWidget(secondary(Localizable::tr("Measure known locations without deleting files. These sizes are "
+                                                   "not a recoverable-space estimate."),
+                                   12, tab));
     header->addLayout(texts, 1);
     header->addSpacing(8);
     measureButton_ = new Design::Button(QString(), tab);
     measureButton_->setObjectName(QStringLiteral("appleFeatures.measureStorage"));
     connect(measureButton_, &QPushButton::clicked, this, [this] { scanInventory(); });
+    if (absentHere_)
+        Design::disableBecause(*measureButton_, Localizable::tr(P::noDownloads));
     header->addWidget(measureButton_, 0, Qt::AlignTop);
     layout->addLayout(header);
+    if (absentHere_)
+        layout->addWidget(absentLine(P::storageAbsent, QStringLiteral("appleFeatures.storageAbsent"), tab));
 
     measuringRow_ = new QWidget(tab);
     auto* measuring = row(10, measuringRow_);
@@ -436,11 +464,16 @@ QWidget* AppleFeaturesView::makeStorageTab()
 
     auto* shortcuts = row(14);
     auto* storage = borderless(Localizable::tr("Storage settings"), tab);
+    storage->setObjectName(QStringLiteral("appleFeatures.storageSettings"));
     connect(storage, &QPushButton::clicked, this, [this] { openDestination(QLatin1String(P::storagePane)); });
     auto* wallpaper = borderless(Localizable::tr("Wallpaper settings"), tab);
+    wallpaper->setObjectName(QStringLiteral("appleFeatures.wallpaperSettings"));
     connect(wallpaper, &QPushButton::clicked, this, [this] { openDestination(QLatin1String(P::wallpaperPane)); });
-    shortcuts->addWidget(storage);
-    shortcuts->addWidget(wallpaper);
+    for (QPushButton* button : {storage, wallpaper}) {
+        if (absentHere_)
+            Design::disableBecause(*button, Localizable::tr(P::noSettings));
+        shortcuts->addWidget(button);
+    }
     shortcuts->addStretch(1);
     layout->addLayout(shortcuts);
     layout->addWidget(new Divider(0, tab));
@@ -451,7 +484,7 @@ QWidget* AppleFeaturesView::makeStorageTab()
 void AppleFeaturesView::refreshStorage()
 {
     measureButton_->setText(inventory_ ? Localizable::tr("Measure again") : Localizable::tr("Measure storage"));
-    measureButton_->setEnabled(!measuring_ && !state_.deviceBackupRemovalInProgress());
+    measureButton_->setEnabled(canMeasure());
     measuringRow_->setVisible(measuring_);
     noticeLabel_->setText(notice_.value_or(QString()));
     noticeLabel_->setVisible(notice_.has_value());
@@ -470,9 +503,14 @@ void AppleFeaturesView::refreshStorage()
     storageRows_->addWidget(card);
 }
 
+bool AppleFeaturesView::canMeasure() const
+{
+    return !absentHere_ && !measuring_ && !state_.deviceBackupRemovalInProgress();
+}
+
 void AppleFeaturesView::scanInventory()
 {
-    if (measuring_ || state_.deviceBackupRemovalInProgress())
+    if (!canMeasure())
         return;
     measuring_ = true;
     notice_.reset();

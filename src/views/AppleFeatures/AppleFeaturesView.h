@@ -48,6 +48,18 @@ QString stopNotice(bool hadResults);
 inline constexpr const char* storagePane = "com.apple.settings.Storage";
 inline constexpr const char* wallpaperPane = "com.apple.Wallpaper-Settings.extension";
 
+// This desktop has none of what the page guides to or measures: the reasons
+// of the two tabs' lines and of their disabled buttons.
+inline constexpr const char* featuresAbsent = QT_TRANSLATE_NOOP(
+    "Localizable", "Siri, Apple Intelligence and Apple's other optional features exist only on Apple's own system.");
+inline constexpr const char* storageAbsent =
+    QT_TRANSLATE_NOOP("Localizable", "Apple's downloads and the local iPhone and iPad backup folder are kept only on "
+                                     "Apple's own system.");
+inline constexpr const char* noDownloads = QT_TRANSLATE_NOOP("Localizable", "There are no Apple downloads on this system.");
+inline constexpr const char* noBackupFolder =
+    QT_TRANSLATE_NOOP("Localizable", "There is no iPhone and iPad backup folder on this system.");
+inline constexpr const char* noSettings = QT_TRANSLATE_NOOP("Localizable", "There are no System Settings on this system.");
+
 }  // namespace AppleFeaturesPresenter
 
 // The Apple Features page: the guide to the system's optional features
@@ -56,7 +68,9 @@ inline constexpr const char* wallpaperPane = "com.apple.Wallpaper-Settings.exten
 // measurement, a backup scan and a backup removal run off the GUI thread and
 // are stopped when the page goes (the detail area destroys it). A removal's
 // answer is taken by the state object, which reaches the page only while it
-// exists.
+// exists. In the desktop layout there is nothing of this here: each tab says
+// so in one line, its buttons are disabled with the reason, and nothing is
+// measured or scanned.
 class AppleFeaturesView : public Design::AmbientBackdrop {
     Q_OBJECT
 public:
@@ -88,13 +102,15 @@ public:
     void openDestination(const QString& destination);
     // Opens an address; a failure goes to the alert.
     void openURL(const QUrl& url);
-    // The Storage tab's button: measures unless a measurement runs.
+    // The Storage tab's button: measures unless a measurement runs (never in
+    // the desktop layout).
     void scanInventory();
     // Stops a running measurement.
     void stopInventory();
     // Shows the location in the file manager, or says it is gone.
     void reveal(const QString& path);
 
+    // The search field and its clear button; null in the desktop layout.
     QLineEdit* searchField() const { return search_; }
     QAbstractButton* clearSearchButton() const { return clear_; }
     QPushButton* measureButton() const { return measureButton_; }
@@ -106,7 +122,8 @@ public:
 
     // ---- device backups (AppleFeaturesBackups.cpp) ----
 
-    // "Find backups" / "Scan again": scans unless a scan or a removal runs.
+    // "Find backups" / "Scan again": scans unless a scan or a removal runs
+    // (never in the desktop layout).
     void scanBackups();
     // "Stop": ends the running scan; its answer is dropped.
     void stopBackupScan();
@@ -141,10 +158,13 @@ private:
     QWidget* makeBackupSection(QWidget* parent);
     void refreshBackups();
     void refreshShell();
+    bool canMeasure() const;
+    bool canScanBackups() const;
     void applyRemoval(const DeviceBackupRemovalResult& result);
 
     AppState& state_;
     Workspace& workspace_;
+    const bool absentHere_;
     OperatingSystemVersion version_;
     Measure measure_;
     Page page_ = Page::features;

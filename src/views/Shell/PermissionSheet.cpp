@@ -1,6 +1,7 @@
 #include "views/Shell/PermissionSheet.h"
 
 #include "models/Localizable.h"
+#include "platform/PlatformLayout.h"
 #include "platform/SystemWords.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "views/Components/PlainToolTip.h"
@@ -214,7 +215,8 @@ PermissionSheet::PermissionSheet(PermissionCoordinator& coordinator, Options opt
     : QDialog(parent),
       coordinator_(coordinator),
       manager_(options.manager ? *options.manager : FullDiskAccessManager::shared()),
-      options_(options)
+      options_(options),
+      noPermissionHere_(PlatformLayout::isDesktop())
 {
     setObjectName(QStringLiteral("permissionSheet"));
     setWindowTitle(SystemWords::tr("Full Disk Access"));
@@ -225,10 +227,14 @@ PermissionSheet::PermissionSheet(PermissionCoordinator& coordinator, Options opt
     auto* column = Design::column(0, content);
     column->addWidget(makeHeader());
     column->addWidget(sheetDivider(content));
-    requestFace_ = makeRequestFace();
-    grantedFace_ = makeGrantedFace();
-    column->addWidget(requestFace_);
-    column->addWidget(grantedFace_);
+    if (noPermissionHere_) {
+        column->addWidget(makeNoPermissionFace());
+    } else {
+        requestFace_ = makeRequestFace();
+        grantedFace_ = makeGrantedFace();
+        column->addWidget(requestFace_);
+        column->addWidget(grantedFace_);
+    }
     column->addWidget(sheetDivider(content));
     column->addWidget(makeFooter());
 
@@ -260,7 +266,7 @@ QWidget* PermissionSheet::makeHeader()
     auto* row = Design::row(14, header, {22, 18, 22, 18});
     badge_ = new PaintedView(
         [this](QPainter& painter, const QRectF& bounds, Appearance appearance) {
-            paintBadge(painter, bounds, appearance, coordinator_.hasFullDiskAccess());
+            paintBadge(painter, bounds, appearance, noPermissionHere_ || coordinator_.hasFullDiskAccess());
         },
         header);
     badge_->setFixedSize(40, 40);
@@ -269,6 +275,8 @@ QWidget* PermissionSheet::makeHeader()
     title_ = new ToneLabel(QString(), 16, QFont::Bold, TextTone::primary(), header);
     title_->setObjectName(QStringLiteral("permissionSheet.title"));
     subtitle_ = new ToneLabel(QString(), 12, QFont::Normal, TextTone::secondary(), header);
+    // The desktop's one sentence is longer than the steps' hint.
+    subtitle_->setWordWrap(noPermissionHere_);
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
@@ -428,6 +436,19 @@ QWidget* PermissionSheet::makeGrantedFace()
     return face;
 }
 
+QWidget* PermissionSheet::makeNoPermissionFace()
+{
+    auto* face = new QWidget(this);
+    face->setObjectName(QStringLiteral("permissionSheet.noPermission"));
+    auto* column = Design::column(0, face, {22, 18, 22, 18});
+    auto* line = new ToneLabel(Localizable::tr("There is no privacy list to add Sorvane to on this system: it reads "
+                                               "what your account may read."),
+                               12, QFont::Normal, TextTone::secondary(), face);
+    line->setWordWrap(true);
+    column->addWidget(line);
+    return face;
+}
+
 QWidget* PermissionSheet::makeFooter()
 {
     auto* footer = new QWidget(this);
@@ -442,7 +463,8 @@ QWidget* PermissionSheet::makeFooter()
     });
     row->addWidget(skip);
     row->addStretch();
-    retryButton_ = new Button(Localizable::tr("I granted it — retry"), {.style = Button::Style::prominent}, footer);
+    retryButton_ = new Button(noPermissionHere_ ? Localizable::tr("Retry") : Localizable::tr("I granted it — retry"),
+                              {.style = Button::Style::prominent}, footer);
     retryButton_->setObjectName(QStringLiteral("permissionSheet.retry"));
     retryButton_->setAutoDefault(false);
     connect(retryButton_, &QPushButton::clicked, this, &PermissionSheet::pressRetry);
@@ -454,6 +476,11 @@ void PermissionSheet::pressRetry()
 {
     if (ended_)
         return;
+    // Nothing to wait for here: the work runs again at once.
+    if (noPermissionHere_) {
+        coordinator_.dismiss(true);
+        return;
+    }
     coordinator_.refreshStatus();
     // A second press within the wait does not add a second look.
     if (!retryCheck_.isActive())
@@ -462,8 +489,13 @@ void PermissionSheet::pressRetry()
 
 void PermissionSheet::refreshAccess()
 {
-    const bool granted = coordinator_.hasFullDiskAccess();
     badge_->update();
+    if (noPermissionHere_) {
+        subtitle_->setText(Localizable::tr("This system asks for no separate permission: Sorvane can reach the places "
+                                           "it cleans."));
+        return;
+    }
+    const bool granted = coordinator_.hasFullDiskAccess();
     subtitle_->setText(granted ? Localizable::tr("Access granted. Retrying…")
                                : Localizable::tr("1-tap setup. We'll detect the change automatically."));
     requestFace_->setVisible(!granted);
@@ -473,11 +505,13 @@ void PermissionSheet::refreshAccess()
 
 void PermissionSheet::refreshContext()
 {
-    title_->setText(coordinator_.context().headline());
+    title_->setText(noPermissionHere_ ? Localizable::tr("No permission needed") : coordinator_.context().headline());
 }
 
 void PermissionSheet::refreshPaths()
 {
+    if (!blocked_)
+        return;
     const QStringList& paths = coordinator_.failedItemPaths();
     blocked_->setVisible(!paths.isEmpty());
     blockedToggle_->setText(Localizable::tr("%n blocked path(s)", int(paths.size())));
@@ -498,7 +532,7 @@ void PermissionSheet::refreshPaths()
 
 bool PermissionSheet::showsGrantedFace() const
 {
-    return !grantedFace_->isHidden();
+    return grantedFace_ && !grantedFace_->isHidden();
 }
 
 QString PermissionSheet::headline() const
@@ -514,7 +548,7 @@ QString PermissionSheet::subtitle() const
 QStringList PermissionSheet::blockedLines() const
 {
     QStringList shown;
-    if (blocked_->isHidden())
+    if (!blocked_ || blocked_->isHidden())
         return shown;
     for (const QLabel* label : blockedLines_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         shown.append(label->text());

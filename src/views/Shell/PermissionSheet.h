@@ -25,6 +25,10 @@ class QVariantAnimation;
 // itself: the window that presents it (see `attach`) closes it when the
 // request ends, and a close by other means ends the request without the
 // retry. A GUI-thread object.
+//
+// In the desktop layout no permission is needed: the sheet says so, shows no
+// steps, picture or blocked paths of the other system's permission list, and
+// offers to retry or skip.
 class PermissionSheet : public QDialog {
     Q_OBJECT
 
@@ -78,6 +82,7 @@ private:
     QWidget* makeHeader();
     QWidget* makeRequestFace();
     QWidget* makeGrantedFace();
+    QWidget* makeNoPermissionFace();
     QWidget* makeFooter();
     QWidget* makeHelpPanel();
     void refreshAccess();
@@ -88,6 +93,7 @@ private:
     PermissionCoordinator& coordinator_;
     FullDiskAccessManager& manager_;
     const Options options_;
+    const bool noPermissionHere_;
     bool ended_ = false;
 
     QTimer retryCheck_;

@@ -1,5 +1,5 @@
-// The startup items of a desktop-layout home: the XDG autostart entries the
-// session reads, the same ones the login items list.
+// A desktop-layout home: the startup items are the XDG autostart entries the
+// session reads, the same ones the login items list; no snapshots are listed.
 
 #include "services/PerformanceInspector/PerformanceInspector.h"
 
@@ -7,6 +7,8 @@
 #include "platform/SystemRoot.h"
 #include "support/DesktopHome.h"
 #include "support/Fixture.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -98,4 +100,25 @@ TEST_F(PerformanceDesktopTest, ReadsEachSystemConfigFolderAndTellsAnUnreadableOn
                                    "Applet " + second + "/autostart/applet.desktop"}));
     ASSERT_EQ(issues.size(), 1);
     EXPECT_EQ(issues.first().title, Localizable::tr("Could not read %@").replace("%@", userFolder()));
+}
+
+// The desktop keeps no local snapshots of the startup disk: none are listed,
+// no tool runs even where one of that name is installed, and no issue is
+// reported (the page says they are not on this system).
+TEST_F(PerformanceDesktopTest, ListsNoSnapshotsAndReportsNothingAboutThem)
+{
+    const QString ran = scratch() + "/tmutil-ran";
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        if (installed)
+            Fixture::writeExecutable(PerformanceInspector::tmutilPath(),
+                                     "touch '" + ran.toUtf8() + "'\necho com.apple.TimeMachine.2024-06-01-080000.local\n");
+        PerformanceInspector inspector({.homeDirectory = home()});
+        QList<PerformanceInspectionIssue> issues;
+        bool cancelled = true;
+        EXPECT_TRUE(inspector.scanSnapshots({}, issues, cancelled).isEmpty());
+        EXPECT_FALSE(cancelled);
+        EXPECT_TRUE(issues.isEmpty());
+        EXPECT_FALSE(QFile::exists(ran));
+    }
 }

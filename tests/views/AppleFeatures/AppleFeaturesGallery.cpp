@@ -1,5 +1,6 @@
 #include "platform/Home.h"
 #include "platform/SystemRoot.h"
+#include "support/LayoutOverride.h"
 #include "views/AppleFeatures/AppleFeaturesPageSupport.h"
 #include "views/gallery/Gallery.h"
 
@@ -31,6 +32,27 @@ SORVANE_GALLERY_PAGE(QStringLiteral("apple-features"), [] {
     QCoreApplication::processEvents();
     return sheet;
 }, AppSection::Kind::appleFeatures);
+
+// The desktop layout: each tab says why it has nothing here.
+SORVANE_GALLERY_PAGE(QStringLiteral("apple-features-desktop"), [] {
+    const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    return std::make_unique<AppleFeaturesSheet>(
+        QStringLiteral("features-desktop"), AppleFeaturesView::Options{.workspace = &galleryWorkspace(),
+                                                                       .version = std::nullopt,
+                                                                       .measure = {},
+                                                                       .backupService = {}});
+});
+
+SORVANE_GALLERY_PAGE(QStringLiteral("apple-features-storage-desktop"), [] {
+    const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    auto sheet = std::make_unique<AppleFeaturesSheet>(
+        QStringLiteral("storage-desktop"), AppleFeaturesView::Options{.workspace = &galleryWorkspace(),
+                                                                      .version = std::nullopt,
+                                                                      .measure = {},
+                                                                      .backupService = {}});
+    sheet->page().setPage(AppleFeaturesView::Page::storage);
+    return sheet;
+});
 
 SORVANE_GALLERY_PAGE(QStringLiteral("apple-features-storage-unmeasured"), [] {
     auto sheet = std::make_unique<AppleFeaturesSheet>(

@@ -1,6 +1,7 @@
 #include "platform/SystemRoot.h"
 #include "support/GlobalPool.h"
 #include "support/Fixture.h"
+#include "support/LayoutOverride.h"
 #include "views/AppleFeatures/AppleFeaturesPageSupport.h"
 #include "views/design/Alert.h"
 
@@ -292,4 +293,72 @@ TEST_F(AppleFeaturesViewTest, LeavingThePageStopsTheMeasurement)
     ASSERT_TRUE(QTest::qWaitFor([&] { return *measure.started == 1; }, 10000));
     page.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stopped->load(); }, 10000));
+}
+
+// The desktop has none of the features, downloads or backups the page is
+// about: each tab says so in one line instead of a list or a measurement it
+// never took, every button that would open or find nothing is disabled with
+// its reason, and nothing is measured or scanned.
+TEST_F(AppleFeaturesViewTest, OnTheDesktopEachTabSaysWhyAndItsButtonsCannotStartAnything)
+{
+    const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    GatedMeasure measure;
+    *measure.hold = false;
+    measure.answer = sampleInventory(systemRoot(), home());
+    open({26, 0, 0}, measure.make());
+    const auto shownLines = [&] {
+        QStringList texts;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            if (label->isVisibleTo(page.get()) && !label->text().isEmpty())
+                texts << label->text();
+        return texts;
+    };
+    const QString featuresLine = QStringLiteral("Not on this system: Siri, Apple Intelligence and Apple's other "
+                                                "optional features exist only on Apple's own system.");
+    const QString storageLine = QStringLiteral("Not on this system: Apple's downloads and the local iPhone and iPad "
+                                               "backup folder are kept only on Apple's own system.");
+
+    EXPECT_TRUE(shownLines().contains(featuresLine));
+    EXPECT_FALSE(shownLines().contains(storageLine));
+    EXPECT_TRUE(rowIds(page.get()).isEmpty());
+    EXPECT_EQ(page->searchField(), nullptr);
+
+    page->setPage(P::storage);
+    settle();
+    EXPECT_TRUE(shownLines().contains(storageLine));
+    EXPECT_FALSE(shownLines().contains(featuresLine));
+    const QString noSettings = QStringLiteral("There are no System Settings on this system.");
+    const std::pair<const char*, QString> buttons[] = {
+        {"appleFeatures.measureStorage", QStringLiteral("There are no Apple downloads on this system.")},
+        {"appleFeatures.storageSettings", noSettings},
+        {"appleFeatures.wallpaperSettings", noSettings},
+        {"appleFeatures.findBackups", QStringLiteral("There is no iPhone and iPad backup folder on this system.")},
+    };
+    const auto checkButtons = [&] {
+        for (const auto& [name, reason] : buttons) {
+            SCOPED_TRACE(name);
+            auto* button = page->findChild<QPushButton*>(QString::fromUtf8(name));
+            ASSERT_TRUE(button);
+            EXPECT_TRUE(button->isVisibleTo(page.get()));
+            EXPECT_FALSE(button->isEnabled());
+            EXPECT_EQ(button->toolTip(), reason);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    };
+    checkButtons();
+    // A change of the state object refreshes the tab: the buttons stay off.
+    bundle->state->setDeviceBackupRemovalResult(std::nullopt);
+    settle();
+    checkButtons();
+
+    page->scanInventory();
+    page->scanBackups();
+    settle();
+    EXPECT_EQ(*measure.started, 0);
+    EXPECT_FALSE(page->isMeasuring());
+    EXPECT_FALSE(page->inventory().has_value());
+    EXPECT_FALSE(page->isScanningBackups());
+    EXPECT_FALSE(page->backupsScanned());
+    EXPECT_EQ(page->errorMessage(), std::nullopt);
+    EXPECT_TRUE(workspace.opened.isEmpty());
 }

@@ -207,18 +207,24 @@ TEST_F(PerformancePageTest, ShowsTheInspection)
 
 // The desktop has no snapshot listing, no activity monitor of the other
 // system and no settings panes: the snapshots card says so in one line
-// instead of a count, and each button that could open nothing stays
-// disabled with its reason.
+// instead of a count, the issues card does not say it again, and each button
+// that could open nothing stays disabled with its reason.
 TEST_F(PerformancePageTest, OnTheDesktopWhatHasNoCounterpartSaysWhy)
 {
     const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    // As on this desktop: no snapshot tool at all.
+    ASSERT_TRUE(QFile::remove(PerformanceInspector::tmutilPath()));
     auto view = page();
     view->show();
     waitLoaded(*view);
     QWidget* snapshots = view->inspectionContent()->findChild<QWidget*>(QStringLiteral("performance.snapshots"));
     ASSERT_TRUE(snapshots);
-    EXPECT_TRUE(labelsIn(snapshots).contains(
-        QStringLiteral("Not on this system: no local snapshots of the startup disk are kept here.")));
+    const QString absent = QStringLiteral("Not on this system: no local snapshots of the startup disk are kept here.");
+    EXPECT_TRUE(labelsIn(snapshots).contains(absent));
+    const QStringList shown = labelsIn(view->inspectionContent());
+    EXPECT_EQ(shown.filter(QStringLiteral("Not on this system")), QStringList{absent});
+    EXPECT_EQ(shown.filter(QStringLiteral("unavailable")), QStringList{});
+    EXPECT_EQ(view->inspectionContent()->findChild<QWidget*>(QStringLiteral("performance.issues")), nullptr);
     EXPECT_TRUE(snapshots->findChildren<Design::StatusChip*>().isEmpty());
     EXPECT_TRUE(snapshots->findChildren<SnapshotRow*>().isEmpty());
 

@@ -2,6 +2,7 @@
 
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "support/FakeWorkspace.h"
+#include "support/LayoutOverride.h"
 #include "views/design/Components.h"
 #include "views/design/MotionSetting.h"
 #include "views/gallery/Gallery.h"
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -32,7 +34,9 @@ private:
 // shows its final state.
 class SheetPicture : public Design::AmbientBackdrop {
 public:
-    explicit SheetPicture(bool granted) : motion_(true), manager_(workspace_, granted)
+    // `layout`: the layout the sheet is made in (the gallery's own when none).
+    explicit SheetPicture(bool granted, std::optional<PlatformLayout::Kind> layout = std::nullopt)
+        : motion_(true), manager_(workspace_, granted)
     {
         coordinator_ = std::make_unique<PermissionCoordinator>(
             PermissionCoordinator::Options{.manager = &manager_, .workspace = &workspace_});
@@ -50,7 +54,11 @@ public:
             [[maybe_unused]] const bool seen =
                 QTest::qWaitFor([this] { return coordinator_->hasFullDiskAccess(); }, 10000);
 
+        std::optional<LayoutOverride> chosen;
+        if (layout)
+            chosen.emplace(*layout);
         auto* sheet = new PermissionSheet(*coordinator_, {.manager = &manager_}, this);
+        chosen.reset();
         sheet->setWindowFlags(Qt::Widget);
         if (auto* blocked = sheet->findChild<QAbstractButton*>(QStringLiteral("permissionSheet.blocked")))
             blocked->setChecked(true);
@@ -68,6 +76,10 @@ private:
 SORVANE_GALLERY_PAGE(QStringLiteral("access-sheet-request"), [] { return std::make_unique<SheetPicture>(false); },
                      QSize(640, 640));
 SORVANE_GALLERY_PAGE(QStringLiteral("access-sheet-granted"), [] { return std::make_unique<SheetPicture>(true); },
+                     QSize(640, 400));
+// This desktop asks for no such permission.
+SORVANE_GALLERY_PAGE(QStringLiteral("access-sheet-desktop"),
+                     [] { return std::make_unique<SheetPicture>(false, PlatformLayout::Kind::desktop); },
                      QSize(640, 400));
 
 }  // namespace

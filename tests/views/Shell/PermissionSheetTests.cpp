@@ -4,9 +4,12 @@
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "support/FakeWorkspace.h"
 #include "support/Fixture.h"
+#include "support/LayoutOverride.h"
+#include "views/design/AppBundleDragHandle.h"
 #include "views/design/MotionSetting.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -382,6 +385,54 @@ TEST_F(PermissionSheetTest, ARequestForTheOtherWindowOpensNoSheetHere)
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->isRequesting(); }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(sheet(), nullptr);
+}
+
+// The desktop asks for no such permission: a sheet made there says so and
+// shows none of the other system's steps, picture, settings or blocked
+// paths; its retry runs the work again at once.
+TEST_F(PermissionSheetTest, OnTheDesktopTheSheetSaysNoPermissionIsNeeded)
+{
+    start();
+    // A request still open, as the sheet would meet it.
+    coordinator->requestAccess(Context::cleanup(2), Presentation::settingsWindow,
+                               {QStringLiteral("/home/me/.cache/a"), QStringLiteral("/home/me/.cache/b")},
+                               [this] { ++retries; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->isRequesting(); }, 10000));
+    std::unique_ptr<PermissionSheet> shown;
+    {
+        const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+        shown = std::make_unique<PermissionSheet>(*coordinator, PermissionSheet::Options{.manager = &manager});
+    }
+    shown->setAttribute(Qt::WA_DontShowOnScreen);
+    shown->show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(shown->headline(), QStringLiteral("No permission needed"));
+    EXPECT_EQ(shown->subtitle(),
+              QStringLiteral("This system asks for no separate permission: Sorvane can reach the places it cleans."));
+    EXPECT_FALSE(shown->showsGrantedFace());
+    EXPECT_TRUE(shown->blockedLines().isEmpty());
+    EXPECT_EQ(shown->findChild<Design::AppBundleDragHandle*>(), nullptr);
+    for (const char* name : {"permissionSheet.openSettings", "permissionSheet.help", "permissionSheet.blocked"})
+        EXPECT_EQ(shown->findChild<QAbstractButton*>(QLatin1String(name)), nullptr) << name;
+    QStringList texts;
+    for (const QLabel* label : shown->findChildren<QLabel*>())
+        if (label->isVisibleTo(shown.get()))
+            texts << label->text();
+    for (const QAbstractButton* button : shown->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(shown.get()))
+            texts << button->text();
+    for (const QString& text : texts) {
+        for (const char* word : {"Full Disk Access", "Settings", "Touch ID", "TCC", "granted"})
+            EXPECT_FALSE(text.contains(QLatin1String(word))) << text.toStdString();
+    }
+
+    auto* retry = shown->findChild<QAbstractButton*>(QStringLiteral("permissionSheet.retry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(retries, 1);
+    EXPECT_FALSE(coordinator->isRequesting());
 }
 
 }  // namespace
