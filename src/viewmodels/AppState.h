@@ -484,7 +484,8 @@ public:
     // Trash holds now; its selection starts afresh. Nothing happens without
     // such a result or while a scan or a clean runs; an answer that a scan
     // or a clean overtook is dropped. The removals of the uninstaller, the
-    // orphans and the device backups call it when they end.
+    // orphans and the device backups call it when they end, the Duplicate
+    // Finder's page when its move ends.
     void remeasureTrashBins();
     // Scans every scannable category, replacing all results. Ignored while a
     // scan, a clean or a device-backup removal runs.
