@@ -14,6 +14,11 @@ QString tr(const char* text, int n)
     return QCoreApplication::translate(context, text, nullptr, n);
 }
 
+QString tr(const char* one, const char* many, int n)
+{
+    return tr(n == 1 ? one : many, n);
+}
+
 QString filled(const QString& format, const QStringList& values)
 {
     static const QLatin1String marks[] = {QLatin1String("%@"), QLatin1String("%lld"), QLatin1String("%d")};

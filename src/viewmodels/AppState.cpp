@@ -136,6 +136,29 @@ AppState::AppState(Options options, QObject* parent)
     relay(*leftovers_);
     malware_ = std::make_unique<MalwareState>(std::move(options.malwareScanService), logger_, exclusions);
     relay(*malware_);
+    // A removal into the Trash that ends has made the Trash larger.
+    connect(this, &AppState::changed, this, [this](Field field) {
+        bool moving = false;
+        switch (field) {
+        case Field::isRemovingAppFiles:
+            moving = isRemovingAppFiles();
+            break;
+        case Field::isRemovingOrphans:
+            moving = isRemovingOrphans();
+            break;
+        case Field::deviceBackupRemovalInProgress:
+            moving = deviceBackupRemovalInProgress();
+            break;
+        default:
+            return;
+        }
+        if (moving) {
+            if (!movingToTrash_.contains(field))
+                movingToTrash_.append(field);
+        } else if (movingToTrash_.removeAll(field) > 0) {
+            remeasureTrashBins();
+        }
+    });
 
     if (options.performStartupTasks.value_or(!TestHarness::isActive()))
         performStartupTasks();

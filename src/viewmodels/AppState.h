@@ -479,6 +479,14 @@ public:
 
     // Refreshes diskInfo; each call writes its own answer when it arrives.
     void loadDiskInfo();
+    // Measures the Trash again after something was moved into it, so that
+    // a stored Trash Bins result (and the sidebar's badge) shows what the
+    // Trash holds now; its selection starts afresh. Nothing happens without
+    // such a result or while a scan or a clean runs; an answer that a scan
+    // or a clean overtook is dropped. The removals of the uninstaller, the
+    // orphans and the device backups call it when they end, the Duplicate
+    // Finder's page when its move ends.
+    void remeasureTrashBins();
     // Scans every scannable category, replacing all results. Ignored while a
     // scan, a clean or a device-backup removal runs.
     void startSmartScan();
@@ -678,6 +686,8 @@ private:
 
     // ---- not published ----
     QUuid scanGeneration_ = QUuid::createUuid();
+    // The removals into the Trash under way, by their busy field.
+    QList<Field> movingToTrash_;
     QUuid cleanupGeneration_ = QUuid::createUuid();
     // The stop of the running scan (interactive or scheduled); null when
     // none runs.

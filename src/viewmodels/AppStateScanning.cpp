@@ -17,6 +17,25 @@ void AppState::loadDiskInfo()
     });
 }
 
+void AppState::remeasureTrashBins()
+{
+    static constexpr CleaningCategory trash = CleaningCategory::trashBins;
+    if (!categoryResults_.contains(trash) || isScanningOrCleaning())
+        return;
+    const QUuid generation = scanGeneration_;
+    const QUuid cleanup = cleanupGeneration_;
+    Continuations::whenFinished(
+        scanService_->scanCategory(trash, {}, std::stop_token()), this,
+        [this, generation, cleanup](std::optional<CategoryResult> result) {
+            if (!result || generation != scanGeneration_ || cleanup != cleanupGeneration_ ||
+                isScanningOrCleaning() || !categoryResults_.contains(trash))
+                return;
+            clearSelectionState(trash);
+            storeResult(trash, applyingCleanupExclusions(*result));
+            recomputeTotalJunkSize();
+        });
+}
+
 bool AppState::canStartScan() const
 {
     return !isScanningOrCleaning() && !isRemovingDeviceBackups();

@@ -253,6 +253,31 @@ TEST_F(AppStateUninstallerTest, TheOutcomeOfARemoval)
     }
 }
 
+TEST_F(AppStateUninstallerTest, TheTrashIsMeasuredAgainWhenARemovalEnds)
+{
+    // The Trash Bins result (the sidebar's badge) shows what the Trash
+    // holds after a removal moved files into it, not what the last scan saw.
+    const QString a = home() + QStringLiteral("/Library/Caches/a");
+    const InstalledApp app = makeApp(QStringLiteral("Example"), applications + QStringLiteral("/Example.app"));
+    const auto trash = [this](qint64 size) {
+        return QList<CleanableItem>{CleanableItem::make(QStringLiteral("Trash"), home() + QStringLiteral("/.Trash/x"),
+                                                        size, CleaningCategory::trashBins, true)};
+    };
+    AppState& s = chosen(app, {a});
+    scanWith({{CleaningCategory::trashBins, trash(1000)}});
+    ASSERT_EQ(s.categoryResults().value(CleaningCategory::trashBins).totalSize, 1000);
+    const qint64 junkBefore = s.totalJunkSize();
+
+    scanner->answers[CleaningCategory::trashBins] = trash(5000);
+    s.setSelectedFiles({a});
+    s.removeSelectedFiles();
+    EXPECT_EQ(s.categoryResults().value(CleaningCategory::trashBins).totalSize, 1000) << "measured when it ends";
+    answer({{a}, false, {}, {}});
+    flushEvents();
+    EXPECT_EQ(s.categoryResults().value(CleaningCategory::trashBins).totalSize, 5000);
+    EXPECT_EQ(s.totalJunkSize(), junkBefore + 4000);
+}
+
 TEST_F(AppStateUninstallerTest, AnAdministratorItemDescribesItsFile)
 {
     const QString file = home() + QStringLiteral("/Library/Caches/com.example.example/db");

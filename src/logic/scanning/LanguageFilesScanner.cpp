@@ -195,7 +195,26 @@ QString LanguageFilesScanner::languageDisplayName(const QString& folderName)
     const QLocale locale(code);
     if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
         return folderName;
-    return QLocale::languageToString(locale.language());
+    // The script and the region the name itself gives, as the system names
+    // them: "French (Canada)", "Serbian (Latin)"; a locale's default region
+    // (France for "fr") is not named.
+    QStringList qualifiers;
+    const QStringList pieces = code.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const QString& piece = pieces.at(i);
+        const bool letters = std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c.isLetter(); });
+        if (piece.size() == 4 && letters) {
+            const QLocale::Script script = QLocale::codeToScript(piece);
+            if (script != QLocale::AnyScript)
+                qualifiers.append(QLocale::scriptToString(script));
+        } else if ((piece.size() == 2 && letters) || (piece.size() == 3 && piece.toInt() > 0)) {
+            const QLocale::Territory territory = QLocale::codeToTerritory(piece.toUpper());
+            qualifiers.append(territory == QLocale::AnyTerritory ? piece : QLocale::territoryToString(territory));
+        }
+    }
+    const QString language = QLocale::languageToString(locale.language());
+    return qualifiers.isEmpty() ? language
+                                : language + QStringLiteral(" (") + qualifiers.join(QStringLiteral(", ")) + u')';
 }
 
 QList<LanguageFileRow> LanguageFilesScanner::flatten(const QList<LanguageFileFinding>& findings)

@@ -74,7 +74,8 @@ public:
     static QList<LanguageFileRow> flatten(const QList<LanguageFileFinding>& findings);
 
     // The name of the language of a localization folder's name without its
-    // extension ("zh_CN"), or that name unchanged when no language is known
+    // extension, with the script and region the name gives ("fr_CA":
+    // "French (Canada)"), or that name unchanged when no language is known
     // for it.
     static QString languageDisplayName(const QString& folderName);
 

@@ -1,5 +1,6 @@
 #include "views/AppleFeatures/DeviceBackupSheets.h"
 
+#include "logic/utilities/AppIdentity.h"
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "views/Components/PathLabel.h"
@@ -18,27 +19,26 @@ namespace DeviceBackupPresenter {
 
 namespace {
 
-// The texts are counted as written, one included ("1 backups …").
-QString counted(qsizetype count, const char* text)
+QString counted(qsizetype count, const char* one, const char* many)
 {
-    return Localizable::tr(text).replace(QStringLiteral("%lld"), QString::number(count));
+    return Localizable::tr(one, many, int(count));
 }
 
 }  // namespace
 
 QString confirmationTitle(qsizetype count)
 {
-    return counted(count, QT_TRANSLATE_NOOP("Localizable", "Move %lld backups to the Trash?"));
+    return counted(count, "Move %n backup to the Trash?", "Move %n backups to the Trash?");
 }
 
 QString reportTitle(qsizetype count)
 {
-    return counted(count, QT_TRANSLATE_NOOP("Localizable", "%lld backups moved to the Trash"));
+    return counted(count, "%n backup moved to the Trash", "%n backups moved to the Trash");
 }
 
 QString issuesTitle(qsizetype count)
 {
-    return counted(count, QT_TRANSLATE_NOOP("Localizable", "%lld backup locations could not be included"));
+    return counted(count, "%n backup location could not be included", "%n backup locations could not be included");
 }
 
 QString selectedText(qsizetype count)
@@ -105,7 +105,8 @@ DeviceBackupConfirmation::DeviceBackupConfirmation(const QList<DeviceBackup>& ba
     namespace P = DeviceBackupPresenter;
     setObjectName(QStringLiteral("deviceBackupConfirmation"));
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(P::confirmationTitle(backups.size()));
+    // The heading is the sheet's own first line, not its title bar's.
+    setWindowTitle(AppIdentity::name());
     setFixedWidth(560);
     constexpr int textWidth = 560 - 2 * 24;
     auto* layout = Design::column(12, this, {24, 24, 24, 24});

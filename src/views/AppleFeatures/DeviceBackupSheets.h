@@ -13,11 +13,11 @@ class QPushButton;
 // The texts of the device-backup section, free of widgets.
 namespace DeviceBackupPresenter {
 
-// "Move %lld backups to the Trash?"
+// "Move 2 backups to the Trash?", "Move 1 backup to the Trash?"
 QString confirmationTitle(qsizetype count);
-// "%lld backups moved to the Trash"
+// "2 backups moved to the Trash", "1 backup moved …"
 QString reportTitle(qsizetype count);
-// "%lld backup locations could not be included"
+// "2 backup locations could not be included", "1 backup location …"
 QString issuesTitle(qsizetype count);
 // "N selected"
 QString selectedText(qsizetype count);

@@ -35,7 +35,7 @@ GroupGeometry groupLayout(const QRect& row)
     return g;
 }
 
-FileGeometry fileLayout(const QRect& row)
+FileGeometry fileLayout(const QRect& row, bool hovered)
 {
     FileGeometry g;
     const int mid = row.center().y();
@@ -45,7 +45,7 @@ FileGeometry fileLayout(const QRect& row)
     g.remove = QRect(g.size.left() - 8 - 24, mid - 12, 24, 24);
     g.reveal = QRect(g.remove.left() - 4 - 24, mid - 12, 24, 24);
     const int textLeft = g.icon.right() + 10;
-    const int textWidth = std::max(0, g.reveal.left() - 12 - textLeft);
+    const int textWidth = std::max(0, (hovered ? g.reveal.left() : g.size.left()) - 12 - textLeft);
     g.name = QRect(textLeft, row.top() + 4, textWidth, 18);
     g.path = QRect(textLeft, row.top() + 21, textWidth, 16);
     return g;
@@ -266,7 +266,7 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         return;
     }
 
-    const FileGeometry g = fileLayout(option.rect);
+    const FileGeometry g = fileLayout(option.rect, hovered);
     const QString path = index.data(Model::PathRole).toString();
     if (hovered)
         Design::ListRow::paintHover(*painter, QRectF(option.rect).adjusted(40, 2, -4, -2), appearance);

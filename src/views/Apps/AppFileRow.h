@@ -37,7 +37,10 @@ struct FileGeometry {
     QRect remove;
     QRect size;
 };
-FileGeometry fileLayout(const QRect& row);
+// The name and the path run up to the size, and stop before "Reveal" and
+// "Remove" only while those show (the row under the pointer), so a narrow
+// list still shows them.
+FileGeometry fileLayout(const QRect& row, bool hovered = true);
 
 class Model : public QAbstractItemModel {
     Q_OBJECT

@@ -494,8 +494,7 @@ void CategoryDetailView::refresh()
     }
     counts_->setVisible(current != nullptr);
     if (current)
-        counts_->setText(Localizable::tr("%1 items · %2 found")
-                             .arg(current->items.size())
+        counts_->setText(Localizable::tr("%n item · %1 found", "%n items · %1 found", int(current->items.size()))
                              .arg(ByteCountFormatter::string(current->totalSize)));
     scanButton_->setText(current ? Localizable::tr("Rescan") : Localizable::tr("Scan"));
     scanButton_->setEnabled(!isBusy);

@@ -3,6 +3,7 @@
 #include "models/Localizable.h"
 #include "platform/ByteCountFormatter.h"
 #include "views/Components/AIAdviceChip.h"
+#include "views/Components/PathLabel.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
 #include "views/design/Divider.h"
@@ -55,7 +56,7 @@ CleanupReviewDialog::CleanupReviewDialog(QList<CleanableItem> items, QHash<QUuid
     for (const CleanableItem& item : items_)
         total += item.size;
     summary_ = new ToneLabel(
-        Localizable::tr("%1 items · %2").arg(items_.size()).arg(ByteCountFormatter::string(total)), 13,
+        Localizable::tr("%n item · %1", "%n items · %1", int(items_.size())).arg(ByteCountFormatter::string(total)), 13,
         QFont::Normal, TextTone::secondary(), this);
     heading->addWidget(summary_);
     heading->addWidget(wrapping(Localizable::tr("Files and cleanup actions marked Permanent cannot be undone. Items "
@@ -73,6 +74,11 @@ CleanupReviewDialog::CleanupReviewDialog(QList<CleanableItem> items, QHash<QUuid
     scroll_->setMinimumHeight(listMinimumHeight);
     scroll_->setMaximumHeight(listMaximumHeight);
     auto* content = new QWidget(scroll_);
+    // The rows are exactly as wide as the list: content wider than it would
+    // scroll sideways under a touchpad, with no scroll bar to bring it back,
+    // cutting the start of every row.
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    content->setMinimumWidth(1);
     column_ = Design::column(0, content, {0, 0, 8, 0});
     column_->addStretch(1);
     scroll_->setWidget(content);
@@ -92,8 +98,8 @@ CleanupReviewDialog::CleanupReviewDialog(QList<CleanableItem> items, QHash<QUuid
     cancel_->setDefault(true);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel_);
-    remove_ = new Button(Localizable::tr("Remove %1 items").arg(items_.size()), {.style = Button::Style::destructive},
-                         this);
+    remove_ = new Button(Localizable::tr("Remove %n item", "Remove %n items", int(items_.size())),
+                         {.style = Button::Style::destructive}, this);
     remove_->setAutoDefault(false);
     remove_->setEnabled(!items_.isEmpty());
     connect(remove_, &QPushButton::clicked, this, [this] {
@@ -146,13 +152,10 @@ void CleanupReviewDialog::buildMore(int count)
                                                                                        : TextTone::secondary(),
                                             block));
         if (!item.path.isEmpty()) {
-            auto* path = wrapping(item.path, 11, QFont::Normal, TextTone::secondary(), block);
+            // Shortened in its middle: a long path never widens the list.
+            auto* path = new PathLabel(11, QFont::Normal, TextTone::secondary(), block);
             path->setObjectName(QStringLiteral("cleanup.review.path"));
-            QFont mono = path->font();
-            mono.setFamily(QStringLiteral("monospace"));
-            mono.setStyleHint(QFont::Monospace);
-            path->setFont(mono);
-            path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            path->setPath(item.path);
             blockLayout->addWidget(path);
         }
         auto* method = new ToneLabel(removalMethod_(item), 11, QFont::Medium, TextTone::secondary(), block);

@@ -84,7 +84,8 @@ void AIAdvisorBanner::refresh()
         action_->setEnabled(true);
         break;
     case AIAdvisorBannerStrip::keep:
-        text_->setText(Localizable::tr("%1 selected items are marked Keep by the AI.").arg(keepCount_));
+        text_->setText(Localizable::tr("%n selected item is marked Keep by the AI.",
+                                       "%n selected items are marked Keep by the AI.", keepCount_));
         text_->setWordWrap(false);
         action_->setText(Localizable::tr("Deselect them"));
         action_->setEnabled(!busy_);

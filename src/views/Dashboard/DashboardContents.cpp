@@ -258,7 +258,7 @@ void ScanningContent::refresh()
     found->setObjectName(QStringLiteral("dashboard.foundSoFar"));
     auto* list = Design::column(10, found);
     list->addWidget(new SectionHeading(Localizable::tr("Found so far"),
-                                       Localizable::tr("%1 items").arg(state.totalItemCount()), found));
+                                       Localizable::tr("%n item", "%n items", state.totalItemCount()), found));
     list->addWidget(resultRows(page_, results, foundSoFarRows, found));
     column_->addWidget(found);
     found->show();

@@ -203,8 +203,9 @@ QString cleanConfirmationTitle(const QList<CleanableItem>& items)
 
 QString cleanConfirmationMessage(const QList<CleanableItem>& items)
 {
-    return Localizable::tr("%1 selected items will be permanently deleted. Review the list before continuing.")
-        .arg(items.size());
+    return Localizable::tr("%n selected item will be permanently deleted. Review the list before continuing.",
+                           "%n selected items will be permanently deleted. Review the list before continuing.",
+                           int(items.size()));
 }
 
 CleanedLines cleanedLines(bool lastCleanupHadFailures, qint64 totalFreedSpace, const std::optional<QString>& cleanError)

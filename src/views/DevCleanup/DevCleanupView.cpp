@@ -37,27 +37,29 @@ using namespace Design;
 
 namespace {
 
-// Several folders at once, from the first default project folder.
-void chooseFoldersWithDialog(QWidget* parent, const QString& startFolder,
-                             std::function<void(const QStringList&)> chosen)
-{
-    QFileDialog* dialog = FolderDialog::make(
-        parent,
-        {.title = Localizable::tr("Choose one or more developer folders to scan for node_modules and build output."),
-         .acceptLabel = Localizable::tr("Scan"),
-         .startFolder = startFolder,
-         .multiple = true},
-        std::move(chosen));
-    dialog->setObjectName(QStringLiteral("devJunk.folderChooser"));
-    dialog->open();
-}
-
 QPushButton* toolbarButton(const QString& text, const QString& symbol, QWidget* parent)
 {
     return new Design::Button(text, {.symbol = symbol}, parent);
 }
 
 }  // namespace
+
+// Several folders at once, from the first default project folder. The
+// request goes under the list: a title bar is too narrow for it.
+void DevCleanupView::chooseFoldersWithDialog(QWidget* parent, const QString& startFolder,
+                                             std::function<void(const QStringList&)> chosen)
+{
+    QFileDialog* dialog = FolderDialog::make(
+        parent,
+        {.title = Localizable::tr("Choose developer folders"),
+         .acceptLabel = Localizable::tr("Scan"),
+         .note = Localizable::tr("Choose one or more developer folders to scan for node_modules and build output."),
+         .startFolder = startFolder,
+         .multiple = true},
+        std::move(chosen));
+    dialog->setObjectName(QStringLiteral("devJunk.folderChooser"));
+    dialog->open();
+}
 
 DevCleanupView::DevCleanupView(AppState& state, QWidget* parent) : DevCleanupView(state, Options{}, parent) {}
 
@@ -66,7 +68,7 @@ DevCleanupView::DevCleanupView(AppState& state, Options options, QWidget* parent
       workspace_(options.workspace ? *options.workspace : Workspace::standard()),
       advisor_(options.advisor ? *options.advisor : AIAdvisor::shared()),
       confirmer_(options.confirmer ? *options.confirmer : Confirmer::standard()),
-      chooseFolders_(options.chooseFolders ? std::move(options.chooseFolders) : FolderChooser(chooseFoldersWithDialog))
+      chooseFolders_(options.chooseFolders ? std::move(options.chooseFolders) : FolderChooser(&DevCleanupView::chooseFoldersWithDialog))
 {
     setObjectName(QStringLiteral("page.devCleanup"));
     auto* column = Design::column(0, this);

@@ -55,6 +55,10 @@ public:
         FolderChooser chooseFolders{};   // Qt's own dialog, several folders at once
     };
 
+    // The standard chooser: Qt's own folder dialog, opened over `parent`.
+    static void chooseFoldersWithDialog(QWidget* parent, const QString& startFolder,
+                                        std::function<void(const QStringList&)> chosen);
+
     explicit DevCleanupView(AppState& state, QWidget* parent = nullptr);
     DevCleanupView(AppState& state, Options options, QWidget* parent = nullptr);
     ~DevCleanupView() override;

@@ -21,6 +21,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QEvent>
 #include <QListWidget>
 #include <QLocale>
 #include <QPainter>
@@ -304,7 +305,10 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     skippedList_->setFrameShape(QFrame::NoFrame);
     skippedList_->setVisible(false);
     skippedList_->setMaximumHeight(180);
-    connect(skippedToggle_, &QAbstractButton::toggled, this, [this](bool open) { skippedList_->setVisible(open); });
+    connect(skippedToggle_, &QAbstractButton::toggled, this, [this](bool open) {
+        fitSkippedList();
+        skippedList_->setVisible(open);
+    });
     connect(skippedList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         workspace_.revealInFileManager(item->data(Qt::UserRole).toString());
     });
@@ -312,6 +316,7 @@ DuplicateFinderView::DuplicateFinderView(std::unique_ptr<DuplicateFinder> finder
     skippedCard->contentLayout()->addWidget(skippedList_);
     resultColumn->addWidget(skippedCard);
     content_->addWidget(results_);
+    results_->installEventFilter(this);
 
     // Selection bar.
     auto* bar = new Design::CardSurface({14, std::nullopt, Design::CardElevation::raised, std::nullopt, 10}, this);
@@ -407,6 +412,21 @@ void DuplicateFinderView::refreshProgress()
     subtitle_->setPath(model_->headerSubtitle());
 }
 
+bool DuplicateFinderView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The results' layout has placed the groups and the skipped items by now.
+    if (watched == results_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fitSkippedList();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DuplicateFinderView::fitSkippedList()
+{
+    constexpr int oneRow = 44;
+    const int room = list_->height() + (skippedList_->isVisible() ? skippedList_->height() : 0);
+    skippedList_->setFixedHeight(std::min(skippedListHeight_, std::max(oneRow, room / 3)));
+}
+
 void DuplicateFinderView::refresh()
 {
     using State = DuplicateFinderModel::State;
@@ -461,9 +481,12 @@ void DuplicateFinderView::refresh()
             }
         }
         skippedToggle_->parentWidget()->setVisible(!result->skippedFiles.isEmpty());
-        skippedList_->setFixedHeight(int(std::min<qsizetype>(180, result->skippedFiles.size() * 36 + 8)));
+        skippedListHeight_ = int(std::min<qsizetype>(180, result->skippedFiles.size() * 36 + 8));
+        fitSkippedList();
         skippedToggle_->setText(Localizable::tr("Skipped items") + QStringLiteral(" \u2014 ") +
-                                Localizable::tr("%1 unsafe or unavailable items were not scanned").arg(result->skippedFiles.size()));
+                                Localizable::tr("%n unsafe or unavailable item was not scanned",
+                                                "%n unsafe or unavailable items were not scanned",
+                                                int(result->skippedFiles.size())));
         content_->setCurrentWidget(results_);
     } else {
         content_->setCurrentWidget(idle_);

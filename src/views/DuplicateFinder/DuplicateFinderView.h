@@ -55,8 +55,15 @@ public:
 
     void chooseFolder();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    // Gives the open list of skipped items its height: all its rows up to
+    // 180 points, yet at most a third of the room it shares with the
+    // groups (at least one row), so a small window keeps the groups in view.
+    void fitSkippedList();
     void refreshProgress();
     void confirmMove();
 
@@ -90,6 +97,7 @@ private:
     DuplicateGroupList::Delegate* delegate_;
     QAbstractButton* skippedToggle_;
     QListWidget* skippedList_;
+    int skippedListHeight_ = 0;  // what all the skipped rows need
     QWidget* selectionBar_;
     Design::ToneLabel* selectionTitle_;
     Design::ToneLabel* selectionDetail_;

@@ -446,7 +446,7 @@ void ReadyScene::setHasFda(bool hasFda)
 {
     medal_->setGranted(hasFda);
     title_->setText(hasFda ? Localizable::tr("You're ready") : Localizable::tr("Ready when you are"));
-    line_->setLabelText(hasFda ? Localizable::tr("Hit Start to run your first Smart Scan.")
+    line_->setLabelText(hasFda ? Localizable::tr("Hit Start to open the Overview, where you can run your first Smart Scan.")
                           : SystemWords::tr("Some features will be limited without Full Disk Access. You can grant "
                                             "it later in Settings."));
 }

@@ -121,8 +121,10 @@ private:
 };
 
 // Moves one page out and the next one in: the old page (a picture of it)
-// fades and slides 48 points away, the new one fades in from 48 points on
-// the other side. Under Reduce Motion the new page is in place at once.
+// fades and slides 48 points away, the new one slides in from 48 points on
+// the other side while its parts fade in by themselves (an effect over the
+// page would nest theirs, which Qt cannot paint). Under Reduce Motion the
+// new page is in place at once.
 class PageTransition : public QObject {
 public:
     explicit PageTransition(QWidget* stage) : QObject(stage), stage_(stage)
@@ -154,8 +156,6 @@ public:
             finish();
             return;
         }
-        nextOpacity_ = new QGraphicsOpacityEffect(next);
-        next->setGraphicsEffect(nextOpacity_);
         const Spring spring{0.45, 0.85};
         animation_->setDuration(spring.durationMs());
         animation_->setEasingCurve(spring.easingCurve());
@@ -170,10 +170,8 @@ public:
             animation_->stop();
         delete ghost_;
         ghost_ = nullptr;
-        if (next_) {
-            next_->setGraphicsEffect(nullptr);
+        if (next_)
             next_->setGeometry(stage_->rect());
-        }
         next_ = nullptr;
     }
 
@@ -186,7 +184,6 @@ private:
             ghost_->move(int(std::lround(-shift * direction_ * progress)), 0);
         }
         if (next_) {
-            nextOpacity_->setOpacity(progress);
             next_->setGeometry(stage_->rect().translated(int(std::lround(shift * direction_ * (1 - progress))), 0));
         }
     }
@@ -196,7 +193,6 @@ private:
     QLabel* ghost_ = nullptr;
     QGraphicsOpacityEffect* ghostOpacity_ = nullptr;
     QPointer<QWidget> next_;
-    QGraphicsOpacityEffect* nextOpacity_ = nullptr;
     int direction_ = 1;
     bool reduced_ = false;
 };

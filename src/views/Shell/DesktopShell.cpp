@@ -21,6 +21,11 @@ DesktopShell::DesktopShell(AppState& state, Options options, QObject* parent)
       delegate_(options_.delegate, this)
 {
     WindowOpener::shared().setOpenAction([this] {
+        // A window opened again starts afresh: "Cleanup complete" of a clean
+        // that ended before is done with, as if "Done" had been pressed. An
+        // outcome with failures stays until the user has seen to it.
+        if (state_.scanState().kind() == ScanState::Kind::cleaned && !state_.lastCleanupHadFailures())
+            state_.setScanState(ScanState::idle());
         if (MainWindowHost* host = openMainWindow())
             host->activateWindow();
     });

@@ -21,9 +21,12 @@
 #include "views/Protection/ProtectionView.h"
 #include "views/Shell/SidebarNavigation.h"
 #include "views/DuplicateFinder/DuplicateFinderView.h"
+#include "viewmodels/DuplicateFinder/DuplicateFinderModel.h"
 #include "views/SpaceExplorer/SpaceExplorerView.h"
 #include "views/SimilarPhotos/SimilarPhotosView.h"
 #include "views/design/EmptyStateView.h"
+
+#include <utility>
 
 namespace DetailPages {
 
@@ -112,9 +115,19 @@ QWidget* make(const std::optional<AppSection>& section, AppState& state, Permiss
     switch (section->kind()) {
     case AppSection::Kind::settings:
         return new SettingsView(state, permission, false, parent);
-    case AppSection::Kind::duplicates:
-        // A new finder for every page: its state ends with the page.
-        return new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);
+    case AppSection::Kind::duplicates: {
+        // A new finder for every page: its state ends with the page. Copies
+        // it moved to the Trash make the Trash larger.
+        auto* page = new DuplicateFinderView(std::make_unique<DuplicateFinder>(), parent);
+        const DuplicateFinderModel& model = page->model();
+        QObject::connect(&model, &DuplicateFinderModel::changed, page, [&state, &model, moving = false]() mutable {
+            if (model.isMovingToTrash())
+                moving = true;
+            else if (std::exchange(moving, false))
+                state.remeasureTrashBins();
+        });
+        return page;
+    }
     case AppSection::Kind::protection:
         // A new audit with the standard tools each time the page is made.
         return new ProtectionView(ProtectionAudit(), parent);

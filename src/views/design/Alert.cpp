@@ -1,5 +1,6 @@
 #include "views/design/Alert.h"
 
+#include "logic/utilities/AppIdentity.h"
 #include "models/Localizable.h"
 #include "views/design/Button.h"
 #include "views/design/Components.h"
@@ -36,7 +37,9 @@ Alert::Alert(const QString& title, const QString& message, QList<Button> buttons
     : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(Localizable::tr(title.toUtf8().constData()));
+    // The heading is the alert's first line; a title bar would only repeat
+    // it, cut to its width. The window carries the program's name.
+    setWindowTitle(AppIdentity::name());
     setMinimumWidth(320);
 
     auto* column = Design::column(8, this, {20, 18, 20, 16});

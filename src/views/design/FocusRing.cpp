@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTreeView>
@@ -33,6 +34,23 @@ QPointer<QWidget>& keyboardFocus()
 {
     static QPointer<QWidget> widget;
     return widget;
+}
+
+// Whether the last key or button the user pressed was a key. Focus that
+// moves without a reason of its own (a focused button hidden by its own
+// click hands the focus on "as by Tab", a page puts it somewhere, a dialog
+// opens) counts as the keyboard's only after a key.
+bool& keyboardLast()
+{
+    static bool keyboard = false;
+    return keyboard;
+}
+
+// A scroll area holding a page or a panel is no control: Tab passes over it
+// and it has no ring. Lists, tables and text areas are controls.
+bool isPageScrollArea(const QWidget* widget)
+{
+    return qobject_cast<const QScrollArea*>(widget) != nullptr;
 }
 
 bool isTextField(const QWidget* widget)
@@ -131,7 +149,7 @@ FocusRingOverlay* overlayOf(QWidget* widget, bool create)
 bool wantsOverlay(const QWidget* widget)
 {
     return !widget->isWindow() && (widget->focusPolicy() & Qt::TabFocus) &&
-           !widget->property(ownRingProperty).toBool();
+           !widget->property(ownRingProperty).toBool() && !isPageScrollArea(widget);
 }
 
 // Watches every focus change of the application: remembers whether the
@@ -144,7 +162,26 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::FocusIn && type != QEvent::FocusOut) || !object->isWidgetType())
+        switch (type) {
+        case QEvent::KeyPress:
+            keyboardLast() = true;
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            keyboardLast() = false;
+            return false;
+        case QEvent::Polish:
+            if (auto* scroll = qobject_cast<QScrollArea*>(object))
+                scroll->setFocusPolicy(Qt::NoFocus);
+            return false;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            break;
+        default:
+            return false;
+        }
+        if (!object->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(object);
         if (type == QEvent::FocusIn) {
@@ -153,18 +190,21 @@ protected:
             case Qt::MouseFocusReason:
                 keyboardFocus() = nullptr;
                 break;
-            case Qt::TabFocusReason:
-            case Qt::BacktabFocusReason:
             case Qt::ShortcutFocusReason:
-            case Qt::OtherFocusReason:
                 keyboardFocus() = widget;
                 break;
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::OtherFocusReason:
+                keyboardFocus() = keyboardLast() ? widget : nullptr;
+                break;
             case Qt::ActiveWindowFocusReason:
-                // A dialog opening shows where its focus starts (the button
-                // that Return and Space press); a window coming back shows
+                // A dialog opened from the keyboard shows where its focus
+                // starts (the button that Return and Space press); one
+                // opened by a click shows none. A window coming back shows
                 // the focus as it left it.
                 if (qobject_cast<QDialog*>(widget->window()) && !widget->window()->property(focusSeenProperty).toBool())
-                    keyboardFocus() = widget;
+                    keyboardFocus() = keyboardLast() ? widget : nullptr;
                 break;
             default:
                 // A popup or a menu closing: the focus returns as it left.

@@ -18,7 +18,11 @@ class QWidget;
 //
 // A ring shows while the control has the focus and that focus came from the
 // keyboard (Tab, a shortcut, the arrow keys of a list, a dialog's first
-// control), not from a click; a text field shows it whenever it has the focus.
+// control), not from a click; focus that moves by itself (a clicked button
+// that hides, a dialog that opens) counts as the keyboard's only when the
+// user's last press was a key. A text field shows it whenever it has the
+// focus. Scroll areas that hold pages (QScrollArea) are no controls: the
+// watch takes them out of the Tab chain and gives them no ring.
 namespace Design {
 
 inline constexpr double focusRingWidth = 3;

@@ -177,7 +177,7 @@ TEST_F(LanguageFilesScannerTest, SizesOrderAndRows)
 
     const QList<LanguageFileRow> rows = LanguageFilesScanner::flatten(findings);
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].name, "Big - Chinese");
+    EXPECT_EQ(rows[0].name, "Big - Chinese (China)");
     EXPECT_EQ(rows[0].size, 1234);
     EXPECT_TRUE(rows[0].appStore);
     QStringList names{rows[1].name, rows[2].name};
@@ -204,8 +204,20 @@ TEST_F(LanguageFilesScannerTest, UnreadableResourcesAreLogged)
 
 TEST(LanguageFilesScanner, DisplayNames)
 {
-    EXPECT_EQ(LanguageFilesScanner::languageDisplayName("fr"), "French");
-    EXPECT_EQ(LanguageFilesScanner::languageDisplayName("pt_BR"), "Portuguese");
-    EXPECT_EQ(LanguageFilesScanner::languageDisplayName("xx_YY"), "xx_YY");
-    EXPECT_EQ(LanguageFilesScanner::languageDisplayName("Japanese"), "Japanese");
+    const struct {
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"fr", "French"},  // no region named: none shown
+        {"fr_CA", "French (Canada)"},
+        {"pt_BR", "Portuguese (Brazil)"},
+        {"pt-PT", "Portuguese (Portugal)"},
+        {"es_419", "Spanish (Latin America)"},
+        {"sr-Latn", "Serbian (Latin)"},
+        {"xx_YY", "xx_YY"},
+        {"Japanese", "Japanese"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LanguageFilesScanner::languageDisplayName(QString::fromLatin1(c.folder)), QLatin1String(c.name))
+            << c.folder;
 }

@@ -1,3 +1,4 @@
+#include "logic/utilities/AppIdentity.h"
 #include "services/DeviceBackupService/DeviceBackupService.h"
 #include "platform/Trash.h"
 #include "support/Fixture.h"
@@ -184,7 +185,7 @@ TEST_F(DeviceBackupSectionTest, EmptyScansSayWhetherIssuesHideBackups)
     ASSERT_TRUE(issues);
     auto* toggle = issues->findChild<QAbstractButton*>(QStringLiteral("disclosure"));
     ASSERT_TRUE(toggle);
-    EXPECT_EQ(toggle->text(), QStringLiteral("1 backup locations could not be included"));
+    EXPECT_EQ(toggle->text(), QStringLiteral("1 backup location could not be included"));
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_EQ(shown(QStringLiteral("appleFeatures.noBackups")),
               QStringLiteral("No backups are available to select. Review the scan issues above."));
@@ -230,6 +231,7 @@ TEST_F(DeviceBackupSectionTest, ConfirmingMovesTheSelectionAndPrunesOnlyMovedRow
     EXPECT_EQ(sheet->width(), 560);
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("deviceBackupConfirmation.title"))->text(),
               QStringLiteral("Move 2 backups to the Trash?"));
+    EXPECT_EQ(sheet->windowTitle(), AppIdentity::name()) << "the heading is not repeated in the title bar";
     EXPECT_LE(sheet->findChild<QWidget*>(QStringLiteral("deviceBackupConfirmation.list"))->height(), 220);
     sheet->moveButton()->click();
     EXPECT_TRUE(bundle->state->deviceBackupRemovalInProgress());
@@ -244,7 +246,7 @@ TEST_F(DeviceBackupSectionTest, ConfirmingMovesTheSelectionAndPrunesOnlyMovedRow
     EXPECT_EQ(result->removedPaths, QStringList{root() + QStringLiteral("/a")});
     EXPECT_EQ(result->errors, QStringList{QStringLiteral("b: The backup changed. Scan again after the backup finishes: ")
                                           + root() + QStringLiteral("/b")});
-    EXPECT_EQ(shown(QStringLiteral("appleFeatures.backupReport.title")), QStringLiteral("1 backups moved to the Trash"));
+    EXPECT_EQ(shown(QStringLiteral("appleFeatures.backupReport.title")), QStringLiteral("1 backup moved to the Trash"));
     EXPECT_TRUE(Fixture::exists(home() + QStringLiteral("/.Trash/a/Status.plist")));
 
     // Nothing moved: the measurement stays. Dismissing the report clears it.

@@ -266,6 +266,29 @@ TEST_F(AppsViewTest, TheBulkDialogRemovesTheSetCapturedAtThePress)
     EXPECT_EQ(state().selectedFiles(), QSet<QString>{found[5]});
 }
 
+TEST_F(AppsViewTest, AtTheWindowsMinimumSizeFileNamesShowWhole)
+{
+    // The page as the main window gives it at its minimum size: "Reveal"
+    // and "Remove" take room only on the row under the pointer, so the
+    // other rows' names are not cut to a letter or two.
+    sheet->resize(712, 560);
+    chooseNotion();
+    flushEvents();
+    QTreeView* list = files().list();
+    AppFileRow::Model* model = files().model();
+    const QFontMetrics metrics(Design::font(13));
+    for (const QString& path : notionFiles(apps.at(1), home())) {
+        const QModelIndex row = model->fileIndex(path);
+        ASSERT_TRUE(row.isValid());
+        const QString name = row.data(Qt::DisplayRole).toString();
+        SCOPED_TRACE(name.toStdString());
+        const QRect rect = list->visualRect(row);
+        ASSERT_FALSE(rect.isEmpty());
+        EXPECT_GE(AppFileRow::fileLayout(rect, false).name.width(), metrics.horizontalAdvance(name));
+        EXPECT_GE(AppFileRow::fileLayout(rect, true).name.width(), 60) << "beside Reveal and Remove";
+    }
+}
+
 TEST_F(AppsViewTest, ASingleRemovalReplacesTheSelection)
 {
     chooseNotion();

@@ -2,6 +2,7 @@
 
 #include "views/Cleanup/CleanupFileRow.h"
 #include "views/Cleanup/CleanupReviewDialog.h"
+#include "views/Components/PathLabel.h"
 #include "views/Components/AIAdvisorBanner.h"
 #include "views/Components/AskAIButton.h"
 #include "views/design/EmptyStateView.h"
@@ -271,6 +272,35 @@ TEST_F(ReviewPageTest, TheReviewListsHiddenSelectedItemsClosesFirstAndRemovesExa
     EXPECT_FALSE(view.list()->isEnabled());
     EXPECT_FALSE(view.reviewButton()->isEnabled());
     EXPECT_FALSE(view.selectVisibleButton()->isEnabled());
+}
+
+TEST_F(ReviewPageTest, TheReviewShowsEveryRowWholeFromItsStartAndCountsOneAsOne)
+{
+    // A path with no place to break (and a long name) once made the rows
+    // wider than the list, which then slid sideways under a touchpad and
+    // cut the start of every row.
+    const QString deep = Home::path() + QStringLiteral("/.cache/") + QString(160, QLatin1Char('x'));
+    scan({cacheItem("JetBrains", 3'000, std::nullopt, true, deep)});
+    CategoryDetailView& view = open();
+    view.openReview();
+    CleanupReviewDialog* review = view.review();
+    ASSERT_NE(review, nullptr);
+    flushEvents();
+    QScrollArea* list = review->list();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "nothing to slide sideways";
+    EXPECT_LE(list->widget()->width(), list->viewport()->width());
+    auto* name = review->findChild<QLabel*>(QStringLiteral("cleanup.review.name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->mapTo(list->viewport(), QPoint(0, 0)).x(), 0);
+    EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->text()));
+    auto* path = review->findChild<PathLabel*>(QStringLiteral("cleanup.review.path"));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->path(), deep) << "shortened in its middle, the whole path kept";
+    EXPECT_LE(path->mapTo(list->viewport(), QPoint(path->width(), 0)).x(), list->viewport()->width());
+
+    EXPECT_EQ(view.countsLabel()->text(), "1 item · 3 KB found");
+    EXPECT_EQ(review->removeButton()->text(), "Remove 1 item");
+    EXPECT_EQ(review->summaryLabel()->text(), "1 item · 3 KB");
 }
 
 TEST_F(ReviewPageTest, CancelEscapeAndReturnCloseTheReviewWithoutRemoving)

@@ -39,6 +39,8 @@ TEST(AIAdvisorBannerTest, OffersToDeselectTheItemsMarkedKeepUnlessThePageIsBusy)
     banner.setKeepCount(3);
     EXPECT_TRUE(banner.isVisible());
     EXPECT_EQ(banner.textLabel()->text(), QStringLiteral("3 selected items are marked Keep by the AI."));
+    banner.setKeepCount(1);
+    EXPECT_EQ(banner.textLabel()->text(), QStringLiteral("1 selected item is marked Keep by the AI."));
     EXPECT_EQ(banner.actionButton()->text(), QStringLiteral("Deselect them"));
     QTest::mouseClick(banner.actionButton(), Qt::LeftButton);
     EXPECT_EQ(deselected, 1);

@@ -1,5 +1,7 @@
 #include "views/Components/Confirmer.h"
 
+#include "logic/utilities/AppIdentity.h"
+
 #include "views/design/Alert.h"
 #include "views/design/Button.h"
 #include "views/design/FocusRing.h"
@@ -39,6 +41,11 @@ TEST(StandardConfirmer, AnswersTrueOnlyForTheConfirmingButton)
         ASSERT_TRUE(alert);
         EXPECT_TRUE(alert->isVisible());
         EXPECT_EQ(alert->messageLabel()->textFormat(), Qt::PlainText);
+        // The question is the alert's heading; the title bar, too narrow
+        // for it, names the program.
+        EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("alert.title"))->text(),
+                  QStringLiteral("Send this list to Codex?"));
+        EXPECT_EQ(alert->windowTitle(), AppIdentity::name());
         ASSERT_EQ(alert->buttons().size(), 2);
         EXPECT_EQ(alert->buttons()[0]->text(), QStringLiteral("Send and ask"));
         EXPECT_EQ(alert->buttons()[1]->text(), QStringLiteral("Cancel"));
@@ -77,6 +84,8 @@ TEST(StandardConfirmer, ADestructiveQuestionIsNeverConfirmedByReturn)
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         std::optional<bool> answer;
+        // Asked from the keyboard, as by Return on the page's button.
+        QTest::keyClick(&window, Qt::Key_Return);
         Confirmer::standard().ask(&window,
                                   {QStringLiteral("Remove selected leftovers?"), QStringLiteral("Files will be moved."),
                                    QStringLiteral("Remove 2 items"), QStringLiteral("Cancel"), c.destructive},

@@ -260,6 +260,8 @@ TEST(DashboardResultsTest, ConfirmationCarriesTheSizeAndCountOfThePendingItems)
     EXPECT_EQ(cleanConfirmationTitle(items), QStringLiteral("Permanently delete 3.5 MB?"));
     EXPECT_EQ(cleanConfirmationMessage(items),
               QStringLiteral("2 selected items will be permanently deleted. Review the list before continuing."));
+    EXPECT_EQ(cleanConfirmationMessage({items.first()}),
+              QStringLiteral("1 selected item will be permanently deleted. Review the list before continuing."));
 }
 
 TEST(DashboardCleanedTest, LinesOfTheOutcome)

@@ -9,6 +9,7 @@
 #include "views/design/EmptyStateView.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -228,6 +229,24 @@ TEST_F(DevCleanupViewTest, TheFolderChooserStartsInTheFirstDefaultFolderAndSearc
     EXPECT_EQ(sheet->chooserStarts, QStringList(2, home() + QStringLiteral("/Projects")));
     ASSERT_EQ(service().searches.size(), 1u);
     EXPECT_EQ(service().searches[0].folders, sheet->chosenFolders);
+}
+
+TEST_F(DevCleanupViewTest, TheStandardChooserAsksUnderTheListNotInItsTitleBar)
+{
+    // A window manager cuts a long title; the request reads whole under the
+    // list and the title bar keeps a short name.
+    QWidget parent;
+    DevCleanupView::chooseFoldersWithDialog(&parent, home(), [](const QStringList&) {});
+    auto* dialog = parent.findChild<QFileDialog*>(QStringLiteral("devJunk.folderChooser"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible()) << "opened, not run";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose developer folders"));
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Scan"));
+    auto* note = dialog->findChild<QLabel*>(QStringLiteral("folderDialog.note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(),
+              QStringLiteral("Choose one or more developer folders to scan for node_modules and build output."));
+    dialog->reject();
 }
 
 // ---- clean ------------------------------------------------------------------------------------

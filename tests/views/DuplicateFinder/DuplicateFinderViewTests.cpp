@@ -7,6 +7,7 @@
 #include "views/Components/Confirmer.h"
 #include "views/design/ToneLabel.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -174,3 +175,32 @@ TEST_F(DuplicateFinderViewTest, TwentyThousandGroupsScrollWithoutAWidgetPerGroup
 }
 
 }  // namespace
+
+TEST_F(DuplicateFinderViewTest, OpenSkippedItemsLeaveTheGroupsMostOfASmallPage)
+{
+    // Six links are skipped: their list wants 180 points. In the room the
+    // window gives the page at its minimum size it takes a third of what
+    // it shares with the groups; with room to spare it shows every row.
+    const QString folder = scratch() + "/photos";
+    makeDuplicateFolder(folder, 3);
+    for (int i = 0; i < 6; ++i)
+        Fixture::makeLink(folder + "/g0/keep", folder + QStringLiteral("/link%1").arg(i));
+    auto page = makePage();
+    page->resize(712, 560);
+    nextFolder = folder;
+    QTest::mouseClick(child<QPushButton>(*page, "duplicates.choose"), Qt::LeftButton);
+    ASSERT_TRUE(settles(*page));
+    child<QAbstractButton>(*page, "duplicates.skippedToggle")->click();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QWidget* skipped = child(*page, "duplicates.skippedList");
+    ASSERT_TRUE(skipped->isVisible());
+    EXPECT_GE(skipped->height(), 44) << "at least one row";
+    EXPECT_GE(page->groupList()->height(), 100);
+    EXPECT_GE(page->groupList()->height(), skipped->height() * 3 / 2);
+
+    page->resize(1200, 1100);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(skipped->height(), 180);
+}

@@ -265,7 +265,7 @@ TEST_F(OnboardingViewTest, AGrantSeenOnThePermissionPageMovesOnToTheReadyPageWit
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->page() == Page::ready; }, 10000));
     ASSERT_NE(readyScene(), nullptr);
     EXPECT_EQ(readyScene()->title(), QStringLiteral("You're ready"));
-    EXPECT_EQ(readyScene()->line(), QStringLiteral("Hit Start to run your first Smart Scan."));
+    EXPECT_EQ(readyScene()->line(), QStringLiteral("Hit Start to open the Overview, where you can run your first Smart Scan."));
     EXPECT_FALSE(view->isPolling());
     EXPECT_EQ(feedback.pulses, 1) << "access held all along is no new grant";
 
@@ -417,3 +417,45 @@ TEST_F(OnboardingViewTest, KeepsItsFrameAtTheFixedSizeCentredInAnyRoom)
 }
 
 }  // namespace
+
+namespace {
+
+// Counts Qt's warnings that a painter could not paint.
+class PainterWarnings {
+public:
+    PainterWarnings() { previous_ = qInstallMessageHandler(&PainterWarnings::handle); }
+    ~PainterWarnings() { qInstallMessageHandler(previous_); }
+    static int count() { return seen; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.startsWith(QLatin1String("QPainter::")))
+            ++seen;
+        else if (previous_)
+            previous_(type, context, message);
+    }
+    static inline int seen = 0;
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OnboardingViewTest, PagesMoveInWithoutAPainterThatCannotPaint)
+{
+    // With motion, every page's parts fade in by themselves while the page
+    // slides in; drawn in every frame, nothing the page paints may fail.
+    const MotionSetting moving(false);
+    make();
+    const int before = PainterWarnings::count();
+    const PainterWarnings warnings;
+    for (int step = 0; step < 3; ++step) {
+        press(right());
+        for (int frame = 0; frame < 20; ++frame) {
+            (void)view->grab();
+            QTest::qWait(16);
+        }
+    }
+    EXPECT_EQ(view->page(), Page::ready);
+    EXPECT_EQ(PainterWarnings::count() - before, 0);
+}

@@ -120,6 +120,35 @@ TEST_F(DesktopShellTest, AClosedMainWindowIsOpenedAnewOnTheOverview)
     EXPECT_EQ(shell->mainWindow()->mainWindow()->selectedSection(), AppSection::overview());
 }
 
+TEST_F(DesktopShellTest, AReopenedWindowDoesNotShowTheOutcomeOfAnEarlierClean)
+{
+    // Closed to the tray after a clean, opened again minutes later: the
+    // Overview starts afresh. Results of a scan still waiting stay.
+    const struct {
+        const char* what;
+        ScanState before;
+        ScanState after;
+    } cases[] = {
+        {"cleaned", ScanState::cleaned(), ScanState::idle()},
+        {"scanned", ScanState::completed(), ScanState::completed()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto shell = makeShell(true);
+        shell->start();
+        bundle->state->setScanState(c.before);
+        shell->mainWindow()->close();
+        flushEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        WindowOpener::shared().showMainWindow();
+        ASSERT_NE(shell->mainWindow(), nullptr);
+        EXPECT_EQ(bundle->state->scanState(), c.after);
+        flushEvents();
+        EXPECT_EQ(shell->mainWindow()->findChild<QWidget*>(QStringLiteral("dashboard.cleaned")), nullptr);
+    }
+}
+
 // A second start of the program, handed over through the session's instance,
 // reopens the closed main window.
 TEST_F(DesktopShellTest, ALaterStartBringsBackTheMainWindow)

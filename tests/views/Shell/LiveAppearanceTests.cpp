@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -191,6 +192,7 @@ TEST_F(LiveAppearanceTest, TabbingThroughTheSettingsPageShowsARingOnEveryStop)
                 break;
             ++stops;
             SCOPED_TRACE(focused->metaObject()->className() + std::string(" ") + focused->objectName().toStdString());
+            EXPECT_EQ(qobject_cast<QScrollArea*>(focused), nullptr) << "the page's scroll area is no stop";
             const QRect place = QRect(focused->mapTo(window.get(), QPoint(0, 0)), focused->size()).adjusted(-1, -1, 1, 1);
             const QImage withFocus = window->grab().toImage();
             focused->clearFocus();

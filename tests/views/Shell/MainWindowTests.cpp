@@ -12,6 +12,8 @@
 #include "views/Shell/Sidebar.h"
 #include "views/Shell/SidebarNavRow.h"
 #include "views/DuplicateFinder/DuplicateFinderView.h"
+#include "viewmodels/DuplicateFinder/DuplicateFinderModel.h"
+#include "viewmodels/DuplicateFinder/DuplicateTestSupport.h"
 #include "views/Protection/ProtectionView.h"
 #include "views/SimilarPhotos/SimilarPhotosView.h"
 #include "views/design/EmptyStateView.h"
@@ -84,6 +86,30 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(MainWindowTest, CopiesTheDuplicateFinderMovesToTheTrashBringTheTrashBinsResultUpToDate)
+{
+    const auto trash = [this](qint64 size) {
+        return QList<CleanableItem>{CleanableItem::make(QStringLiteral("Trash"), home() + QStringLiteral("/.Trash/x"),
+                                                        size, CleaningCategory::trashBins, true)};
+    };
+    bundle->scanWith({{CleaningCategory::trashBins, trash(1000)}});
+    const QString folder = scratch() + QStringLiteral("/photos");
+    makeDuplicateFolder(folder, 1);
+    window->navigate(Kind::duplicates);
+    auto* page = qobject_cast<DuplicateFinderView*>(window->page());
+    ASSERT_NE(page, nullptr);
+    DuplicateFinderModel& model = page->model();
+    model.startScan(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == DuplicateFinderModel::State::finished; }, 60000));
+    model.setSelected(model.result()->groups[0].files[1].url, true);
+
+    bundle->scanner->answers[CleaningCategory::trashBins] = trash(5000);
+    model.moveSelectedToTrash();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isMovingToTrash(); }, 60000));
+    flushEvents();
+    EXPECT_EQ(bundle->state->categoryResults().value(CleaningCategory::trashBins).totalSize, 5000);
+}
 
 TEST_F(MainWindowTest, StartsOnTheOverviewWithOnlyItsRowSelected)
 {

@@ -8,9 +8,12 @@
 
 #include "support/Fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTableView>
@@ -264,6 +267,67 @@ TEST_F(FocusRingTest, AClickGivesFocusWithoutARingExceptInATextField)
     ASSERT_TRUE(field->hasFocus());
     EXPECT_TRUE(showsFocusRing(field));
     EXPECT_GE(ringPixels(picture(), placeOf(field)), 40);
+}
+
+TEST_F(FocusRingTest, FocusThatMovesOnByItselfRingsOnlyAfterAKey)
+{
+    // A focused button that its own press hides hands the focus on as Tab
+    // would; a dialog opens on its first button. Either follows what the
+    // user pressed last: a click shows no ring, a key does.
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "key" : "click");
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        auto* scan = new Button(QStringLiteral("Scan"));
+        auto* next = new Button(QStringLiteral("Next"));
+        layout->addWidget(scan);
+        layout->addWidget(next);
+        stage(column);
+        QObject::connect(scan, &QPushButton::clicked, scan, [scan] { scan->hide(); });
+        QDialog* dialog = nullptr;
+        QObject::connect(next, &QPushButton::clicked, next, [&] {
+            dialog = new QDialog(window.get());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            new Button(QStringLiteral("Cancel"), dialog);
+            dialog->open();
+        });
+        const auto press = [byKey](QWidget* button) {
+            if (byKey)
+                QTest::keyClick(button, Qt::Key_Space);
+            else
+                QTest::mouseClick(button, Qt::LeftButton);
+        };
+        scan->setFocus(Qt::TabFocusReason);
+        press(scan);
+        ASSERT_TRUE(next->hasFocus());
+        EXPECT_EQ(showsFocusRing(next), byKey);
+
+        press(next);
+        ASSERT_NE(dialog, nullptr);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }));
+        auto* cancel = dialog->findChild<Button*>();
+        ASSERT_TRUE(cancel->hasFocus());
+        EXPECT_EQ(showsFocusRing(cancel), byKey);
+        dialog->close();
+        window.reset();
+    }
+}
+
+TEST_F(FocusRingTest, TabPassesOverAScrollAreaToTheControlsInside)
+{
+    auto* scroll = new QScrollArea;
+    auto* inside = new Button(QStringLiteral("Inside"));
+    scroll->setWidget(inside);
+    stage(scroll);
+    start->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(start, Qt::Key_Tab);
+    EXPECT_FALSE(scroll->hasFocus()) << "the scroll area is no stop";
+    EXPECT_EQ(scroll->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(inside->hasFocus());
+    EXPECT_TRUE(showsFocusRing(inside));
+    scroll->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(scroll->findChild<QWidget*>(QStringLiteral("design.focusRing"), Qt::FindDirectChildrenOnly), nullptr);
 }
 
 }  // namespace
