@@ -4,7 +4,8 @@
 //
 // Builds a scratch home beside the folder ("<folder>.bench/home", with an
 // empty system root "<folder>.bench/system" and the XDG folders inside the
-// home), moves the folder into the home's user caches, and removes it:
+// home), moves the folder into the home's user caches (those of the layout
+// in force: SORVANE_LAYOUT=desktop takes this desktop's), and removes it:
 //
 //   engine    the cleaning engine alone, the folder as one user-cache item
 //   overview  the state object: a scan of the user caches, then the clean of
@@ -22,6 +23,8 @@
 
 #include "JsonText.h"
 #include "RemovalRoad.h"
+#include "platform/Places.h"
+#include "platform/PlatformLayout.h"
 #include "platform/Preferences.h"
 #include "services/CleaningEngine/CleaningEngine.h"
 #include "services/CleaningService/CleaningService.h"
@@ -138,8 +141,17 @@ int main(int argc, char** argv)
     // moves into it by a rename.
     const QString scratch = given + QStringLiteral(".bench");
     const QString home = scratch + QStringLiteral("/home");
-    const QString caches = home + QStringLiteral("/Library/Caches");
     const QString system = scratch + QStringLiteral("/system");
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("SORVANE_SYSTEM_ROOT", system.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
+    // The user caches of the layout in force (SORVANE_LAYOUT=desktop picks
+    // this desktop's, still on the empty system root).
+    const QString caches = PlatformLayout::isDesktop() ? Places::cacheHome(home)
+                                                       : home + QStringLiteral("/Library/Caches");
     if (!QDir().mkpath(caches) || !QDir().mkpath(system)) {
         std::fprintf(stderr, "sorvane_clean_bench: cannot make %s\n", scratch.toLocal8Bit().constData());
         return 1;
@@ -150,13 +162,6 @@ int main(int argc, char** argv)
                      caches.toLocal8Bit().constData(), std::strerror(errno));
         return 1;
     }
-    qputenv("HOME", home.toLocal8Bit());
-    qputenv("SORVANE_SYSTEM_ROOT", system.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
-    qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
-
     ::nftw(folder.toLocal8Bit().constData(), countEntry, 64, FTW_PHYS);
     int status = 0;
     {

@@ -2,8 +2,11 @@
 
 #include "platform/FileError.h"
 #include "platform/Paths.h"
+#include "platform/PlatformLayout.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <limits>
 
 #include <sys/statvfs.h>
@@ -102,6 +105,30 @@ Reading<Space> space(int folder, const QString& path)
     if (read(folder, path, info, reading.error))
         reading.value = spaceOf(path, info);
     return reading;
+}
+
+std::optional<qint64> usedBytes(const FileSystemSize& size)
+{
+    if (PlatformLayout::isDesktop())
+        return size.usedSize;
+    if (!size.size || !size.freeSize)
+        return std::nullopt;
+    return std::max<qint64>(*size.size - *size.freeSize, 0);
+}
+
+int usedPercent(qint64 used, qint64 available, qint64 total)
+{
+    used = std::max<qint64>(used, 0);
+    if (PlatformLayout::isDesktop()) {
+        // Whole kibibytes, so that the hundredfold fits.
+        const qint64 usedKiB = used / 1024;
+        const qint64 whole = usedKiB + std::max<qint64>(available, 0) / 1024;
+        return whole == 0 ? 0 : int((usedKiB * 100 + whole - 1) / whole);
+    }
+    if (total <= 0)
+        return 0;
+    // Multiplied first, so that an exact half (85 of 200) stays exact.
+    return int(std::round(double(used) * 100 / double(total)));
 }
 
 qint64 purgeableBytes(const QString&)

@@ -45,6 +45,17 @@ Reading<Space> space(const QString& path);
 Reading<Space> space(int folder, const QString& path);
 Reading<Capacities> capacities(const QString& path);
 
+// The bytes in use that a reading of the volume stands for, as this
+// system's own tools count them: on the desktop what `df` says (the blocks
+// handed out; the administrator's reserve is neither used nor available),
+// in the macOS layout the size less the available space. Absent when the
+// reading lacks a figure it needs.
+std::optional<qint64> usedBytes(const FileSystemSize& size);
+// The share of the volume in use in whole percents: on the desktop as `df`
+// has it, `used` of what the user can have (`used` + `available`) rounded
+// up; in the macOS layout `used` of `total`, halves away from zero.
+int usedPercent(qint64 used, qint64 available, qint64 total);
+
 // Space the system keeps that it would free on demand. This system keeps no
 // such space, so the answer is 0.
 qint64 purgeableBytes(const QString& path);

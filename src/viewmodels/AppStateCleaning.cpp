@@ -98,13 +98,14 @@ QFuture<void> AppState::startClean(CleanRun run)
     QFuture<void> future = finished->future();
     auto done = [finished] { finished->finish(); };
 
-    // Called on the engine's thread. The engine is released before this
-    // object is, so `this` is valid here.
-    auto progress = [this, generation = run.generation](double fraction) {
+    // Called on the engine's thread, with the share of the items' scanned
+    // bytes, so that a long item moves it as its files go. The engine is
+    // released before this object is, so `this` is valid here.
+    auto progress = CleaningService::reportingBytes(run.items, [this, generation = run.generation](double fraction) {
         QMetaObject::invokeMethod(
             this, ThreadHandoff::posted([this, generation, fraction] { reportCleanProgress(generation, fraction); }),
             Qt::QueuedConnection);
-    };
+    });
     Continuations::whenFinished(cleaningService_->clean(run.items, std::move(progress), this), this,
                                 [this, run, done](std::optional<CleaningResult> result) {
                                     finishClean(run, result.value_or(CleaningResult{}), done);

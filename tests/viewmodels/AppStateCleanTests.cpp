@@ -329,6 +329,34 @@ TEST_F(AppStateCleanTest, ProgressOfTheRunningCleanIsShownAndLateReportsAreIgnor
     EXPECT_EQ(s.cleanProgress(), 0);
 }
 
+// The engine counts items alike; shown is the share of the scanned bytes,
+// so that a small item ahead of a large one does not jump the bar to half
+// and the large one moves it as its files go.
+TEST_F(AppStateCleanTest, ProgressIsTheShareOfTheItemsBytes)
+{
+    AppState& s = *state;
+    s.cleanAll(QSet<QUuid>{log1.id, cache2.id});  // 100 and 2000 bytes
+    ASSERT_EQ(cleaner->cleanCalls.size(), 1u);
+    ASSERT_EQ(paths(cleaner->cleanCalls[0].items), paths({log1, cache2}));
+    const struct {
+        double engine;
+        double shown;
+    } steps[] = {
+        {0.25, 50.0 / 2100},           // half of the small item
+        {0.5, 100.0 / 2100},           // the small item done
+        {0.5 + 0.3 / 2, 700.0 / 2100},  // 30 % of the large one
+        {0.5 + 0.9 / 2, 1900.0 / 2100},
+        {1.0, 1.0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.engine);
+        cleaner->cleanCalls[0].progress(step.engine);
+        flushEvents();
+        EXPECT_NEAR(s.cleanProgress(), step.shown, 1e-9);
+        EXPECT_EQ(s.scanState(), ScanState::cleaning(s.cleanProgress()));
+    }
+}
+
 TEST_F(AppStateCleanTest, RetryCleansExactlyTheGivenItemsAndItsFutureEndsWithTheClean)
 {
     AppState& s = *state;

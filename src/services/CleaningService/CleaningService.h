@@ -38,6 +38,15 @@ public:
     // nothing; a withdrawn administrator answer adds nothing. The answer
     // always comes unless `context` goes first.
     QFuture<CleaningResult> clean(QList<CleanableItem> items, ProgressHandler progress, QObject* context);
+
+    // The share of the bytes of items of `sizes` that an engine's share of
+    // the items (i + s) / n stands for: the first i items whole and the share
+    // s of the next one. The item share itself when the sizes add up to 0.
+    static double byteShare(const QList<qint64>& sizes, double itemShare);
+    // `progress` handed the share of the scanned bytes of `items` rather than
+    // the share of the items, so that one large item among small ones moves
+    // the share while it goes. Runs on the thread of the report.
+    static ProgressHandler reportingBytes(const QList<CleanableItem>& items, ProgressHandler progress);
 };
 
 // The cleaning engine of the program, owned.

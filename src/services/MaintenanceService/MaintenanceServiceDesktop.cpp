@@ -158,25 +158,30 @@ MaintenanceResult MaintenanceService::Runner::moveThumbnailCacheToTrash() const
 {
     static const QString source = QStringLiteral("run(_:)");
     const QString home = Home::path();
-    const QString cache = Places::cacheHome(home) + QStringLiteral("/thumbnails");
-    // Nothing cached: nothing to do.
-    if (!Paths::entryExists(cache))
-        return {true, QString()};
-    if (const std::optional<PreMoveCheck::Reason> reason = PreMoveCheck::refusal(cache)) {
-        logger.log(QStringLiteral("Refused to move %1 to the Trash: %2").arg(cache, PreMoveCheck::name(*reason)),
-                   LogLevel::error, source);
-        if (*reason == PreMoveCheck::Reason::userExcluded)
-            return {false, Localizable::tr("Excluded from cleanup: %1").arg(cache)};
-        return {false, FileError::fromErrno(EPERM, FileError::Operation::move, cache).description};
-    }
-    // The whole folder goes: the desktop makes it again with the next
-    // thumbnail it stores.
-    const Trash::MoveResult moved = Trash(home, files).moveToTrash(cache);
-    if (!moved.ok()) {
+    // Every thumbnail cache of the desktop, the old "~/.thumbnails" too, as
+    // System Privacy clears them; each whole folder goes: the desktop makes
+    // it again with the next thumbnail it stores. A failure of one does not
+    // keep the next; the first is told.
+    std::optional<QString> failure;
+    for (const QString& cache : Places::thumbnailCacheFolders(home)) {
+        // Nothing cached: nothing to do.
+        if (!Paths::entryExists(cache))
+            continue;
+        if (const std::optional<PreMoveCheck::Reason> reason = PreMoveCheck::refusal(cache)) {
+            logger.log(QStringLiteral("Refused to move %1 to the Trash: %2").arg(cache, PreMoveCheck::name(*reason)),
+                       LogLevel::error, source);
+            if (!failure)
+                failure = *reason == PreMoveCheck::Reason::userExcluded
+                              ? Localizable::tr("Excluded from cleanup: %1").arg(cache)
+                              : FileError::fromErrno(EPERM, FileError::Operation::move, cache).description;
+            continue;
+        }
+        const Trash::MoveResult moved = Trash(home, files).moveToTrash(cache);
         // Gone meanwhile: as good as moved.
-        if (moved.error->posixErrno == ENOENT && !Paths::entryExists(cache))
-            return {true, QString()};
-        return {false, tail(moved.error->description, outputLines)};
+        if (!moved.ok() && !(moved.error->posixErrno == ENOENT && !Paths::entryExists(cache)) && !failure)
+            failure = tail(moved.error->description, outputLines);
     }
+    if (failure)
+        return {false, *failure};
     return {true, QString()};
 }

@@ -4,7 +4,6 @@
 #include "logic/utilities/FileProtection.h"
 #include "logic/utilities/Logger.h"
 #include "platform/Paths.h"
-#include "platform/PlatformLayout.h"
 #include "platform/SystemRoot.h"
 
 #include <algorithm>
@@ -144,10 +143,7 @@ DiskInfo ScanEngine::diskInfo(const VolumeSpace::Reading<VolumeSpace::FileSystem
     }
     info.totalSpace = fileSystem.value->size.value_or(0);
     info.freeSpace = fileSystem.value->freeSize.value_or(0);
-    // Here used is what `df` says: the blocks kept for the administrator are
-    // neither used nor free to the user.
-    const std::optional<qint64>& used = fileSystem.value->usedSize;
-    info.usedSpace = PlatformLayout::isDesktop() && used ? *used : info.totalSpace - info.freeSpace;
+    info.usedSpace = VolumeSpace::usedBytes(*fileSystem.value).value_or(info.totalSpace - info.freeSpace);
     if (!capacities.value) {
         Logger::shared().log(QStringLiteral("Disk info unavailable: ") + capacities.error, LogLevel::warning, source);
         return info;

@@ -51,7 +51,7 @@ double SystemMonitor::memoryFraction() const
 
 double SystemMonitor::diskFraction() const
 {
-    return diskTotal_ <= 0 ? 0.0 : double(diskUsed_) / double(diskTotal_);
+    return diskTotal_ <= 0 ? 0.0 : VolumeSpace::usedPercent(diskUsed_, diskAvailable_, diskTotal_) / 100.0;
 }
 
 QString SystemMonitor::rateText(qint64 bytesPerSecond)
@@ -172,10 +172,14 @@ void SystemMonitor::sampleDisk()
     const VolumeSpace::Reading<VolumeSpace::Space> space = VolumeSpace::space(homeFolder_.get(), homePath_);
     if (!space.value)
         return;
-    if (space.value->fileSystem.size)
-        publish(diskTotal_, *space.value->fileSystem.size);
-    if (space.value->capacities.importantUsage)
-        publish(diskUsed_, std::max<qint64>(0, diskTotal_ - *space.value->capacities.importantUsage));
+    const VolumeSpace::FileSystemSize& fileSystem = space.value->fileSystem;
+    if (fileSystem.size)
+        publish(diskTotal_, *fileSystem.size);
+    // Counted as the Overview counts them.
+    if (const std::optional<qint64> used = VolumeSpace::usedBytes(fileSystem)) {
+        diskAvailable_ = std::max<qint64>(0, fileSystem.freeSize.value_or(0));
+        publish(diskUsed_, *used);
+    }
 }
 
 void SystemMonitor::sampleNetwork()

@@ -72,6 +72,8 @@ public:
     std::optional<int> fanRPM() const { return fanRPM_; }
     // Used ÷ total, 0 when the total is not positive; not clamped.
     double memoryFraction() const;
+    // The Overview's share of the disk in use (VolumeSpace::usedPercent) as
+    // a fraction; 0 when the total is not positive.
     double diskFraction() const;
 
     // The running timer's interval in seconds; absent while stopped.
@@ -109,6 +111,7 @@ private:
     qint64 memoryTotal_ = 0;
     qint64 diskUsed_ = 0;
     qint64 diskTotal_ = 0;
+    qint64 diskAvailable_ = 0;
     qint64 networkDownBytesPerSec_ = 0;
     qint64 networkUpBytesPerSec_ = 0;
     std::optional<double> cpuTemperature_;

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 std::shared_ptr<MenuBarActionsModel> MenuBarActionsModel::make()
 {
@@ -163,43 +162,22 @@ void MenuBarActionsModel::remove(QList<CleanableItem> collected)
                                    int(quickCleanCategories().size()), collected.size(), 0};
     Q_EMIT changed();
     // The engine reports after every item and, within a long one, as its
-    // files go, on its own thread; the share is taken here, on this one,
-    // while this clean is still the one running. The engine's share counts
-    // items alike; shown is the share of the scanned bytes, so that one
-    // large cache among small ones moves the bar while it goes.
-    QList<qint64> sizes;
-    for (const CleanableItem& item : collected)
-        sizes.append(std::max<qint64>(0, item.size));
+    // files go, on its own thread; shown is the share of the scanned bytes,
+    // taken here, on this thread, while this clean is still the one running.
     QPointer<MenuBarActionsModel> self(this);
     const quint64 run = cleanRun_;
-    const auto report = [self, run, sizes = std::move(sizes)](double fraction) {
-        const double share = byteShare(sizes, fraction);
+    const auto report = CleaningService::reportingBytes(collected, [self, run](double share) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), ThreadHandoff::posted([self, run, share] {
                 if (self)
                     self->setRemovalShare(run, share);
             }),
             Qt::QueuedConnection);
-    };
+    });
     Continuations::whenFinished(cleaningService_->clean(std::move(collected), report, this), this,
                                 [this](std::optional<CleaningService::CleaningResult> result) {
                                     finishClean(result ? result->freedSpace : 0, result ? result->itemsCleaned : 0);
                                 });
-}
-
-double MenuBarActionsModel::byteShare(const QList<qint64>& sizes, double itemShare)
-{
-    const qsizetype count = sizes.size();
-    const qint64 total = std::accumulate(sizes.cbegin(), sizes.cend(), qint64(0));
-    if (count == 0 || total <= 0)
-        return itemShare;
-    const double position = std::clamp(itemShare, 0.0, 1.0) * double(count);
-    // (i + 1) / n times n may come out a hair below i + 1: that item is done.
-    const qsizetype done = std::min<qsizetype>(qsizetype(position + 1e-9), count);
-    const qint64 before = std::accumulate(sizes.cbegin(), sizes.cbegin() + done, qint64(0));
-    const double within =
-        done < count ? std::max(0.0, position - double(done)) * double(sizes.at(done)) : 0;
-    return std::min((double(before) + within) / double(total), 1.0);
 }
 
 void MenuBarActionsModel::setRemovalShare(quint64 run, double fraction)

@@ -83,10 +83,6 @@ public:
     bool isBusy() const { return isFreeingRAM_ || isQuickCleaning_; }
     // The outcome line of the last action; absent while one runs.
     const std::optional<QString>& statusMessage() const { return statusMessage_; }
-    // The share of the bytes of items of `sizes` that an engine's share of
-    // the items (i + s) / n stands for: the first i items whole and the share
-    // s of the next one. The item share itself when the sizes add up to 0.
-    static double byteShare(const QList<qint64>& sizes, double itemShare);
 
     // Absent unless a Quick Clean runs and is not waiting for an answer.
     const std::optional<QuickCleanProgress>& quickCleanProgress() const { return progress_; }

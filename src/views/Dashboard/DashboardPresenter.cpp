@@ -4,12 +4,11 @@
 #include "models/Localizable.h"
 #include "models/RelativeDate.h"
 #include "platform/ByteCountFormatter.h"
-#include "platform/PlatformLayout.h"
+#include "platform/VolumeSpace.h"
 #include "platform/SystemWords.h"
 #include "viewmodels/AppState.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace Dashboard {
 
@@ -73,20 +72,7 @@ Design::RevealLook phaseEntrance(bool reduceMotion)
 
 int usedPercent(const DiskInfo& disk)
 {
-    if (PlatformLayout::isDesktop()) {
-        // As `df` has it: of the space the user can have (used and
-        // available; the administrator's reserve is neither), rounded up.
-        // Whole kibibytes, so that the hundredfold fits.
-        const qint64 used = std::max<qint64>(disk.usedSpace, 0) / 1024;
-        const qint64 whole = used + std::max<qint64>(disk.freeSpace, 0) / 1024;
-        return whole == 0 ? 0 : int((used * 100 + whole - 1) / whole);
-    }
-    if (disk.totalSpace <= 0)
-        return 0;
-    const double used = std::max(double(disk.totalSpace) - double(disk.freeSpace), 0.0);
-    // Multiplied first, so that an exact half (85 of 200) stays exact.
-    // std::round takes halves away from zero.
-    return int(std::round(used * 100 / double(disk.totalSpace)));
+    return VolumeSpace::usedPercent(disk.usedSpace, disk.freeSpace, disk.totalSpace);
 }
 
 QString usedPercentText(const DiskInfo& disk)

@@ -9,6 +9,7 @@
 #include "platform/PrivilegedProgram.h"
 #include "platform/UserTemporaryFolder.h"
 #include "support/CurrentUserScriptRunner.h"
+#include "support/DesktopHome.h"
 #include "support/FaultInjectingFileOperations.h"
 #include "support/TestEnvironment.h"
 
@@ -662,4 +663,46 @@ TEST_F(CleaningEngineAdministratorPassTest, AnOpenPromptClosesWhenTheEngineGoes)
     EXPECT_TRUE(future.result().cleanedPaths.isEmpty());
     EXPECT_TRUE(exists(cache));
     EXPECT_TRUE(listFilesLeft().isEmpty());
+}
+
+// On the desktop with a home reached through a link ("/home" on another
+// disk): what root removed below it counts as removed, in either form of
+// the item's path, and what it left counts as a survivor.
+TEST_F(CleaningEngineAdministratorPassTest, BelowAHomeReachedThroughALinkWhatWentIsRemoved)
+{
+    const QString written = scratch() + "/homes/" + Paths::lastComponent(home());
+    Fixture::makeLink(Paths::deletingLastComponent(home()), Paths::deletingLastComponent(written));
+    const DesktopHome linked(written);
+    const QString cache = linked.cache() + "/google-chrome";
+    const QString trashed = linked.trash() + "/files/old.iso";
+    const QString kept = linked.cache() + "/kept";
+    Fixture::writeFile(cache + "/Default/Cache/data_0", 10);
+    Fixture::writeFile(trashed, 10);
+    Fixture::writeFile(linked.trash() + "/info/old.iso.trashinfo", "[Trash Info]\nPath=/x/old.iso\n");
+    Fixture::writeFile(kept + "/data", 10);
+    // The same kind of item written as the link's target.
+    const QString direct = Paths::resolvingSymlinks(linked.cache()) + "/chromium";
+    ASSERT_FALSE(direct.startsWith(written));
+    Fixture::writeFile(direct + "/data", 10);
+    // Root removes every listed path but the kept one.
+    runner.answer = [](const QString&, const QStringList&, const QByteArray& input, const CancelToken&) {
+        for (const QByteArray& path : input.split('\0')) {
+            if (!path.endsWith("/kept"))
+                FileOperations::standard().removeItem(QString::fromUtf8(path));
+        }
+        return AdministratorScriptRunner::Outcome{};
+    };
+    auto o = options();
+    CleaningEngine engine(written, o);
+    auto future = engine.cleanWithAdminPrivileges(
+        {item(cache), item(trashed, CleaningCategory::trashBins), item(kept), item(direct)});
+    future.waitForFinished();
+    const CleaningEngine::CleaningResult result = future.result();
+    ASSERT_EQ(runner.calls.size(), 1);
+    EXPECT_FALSE(exists(cache));
+    EXPECT_FALSE(exists(trashed));
+    EXPECT_FALSE(exists(direct));
+    EXPECT_EQ(result.cleanedPaths, paths({cache, trashed, direct}));
+    EXPECT_EQ(result.errors, QStringList{QStringLiteral("Item at %1 survived admin removal").arg(kept)});
+    EXPECT_FALSE(exists(linked.trash() + "/info/old.iso.trashinfo")) << "the record goes with its entry";
 }

@@ -7,6 +7,10 @@
 #include "support/DesktopHome.h"
 #include "support/FakeLoginShell.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -466,6 +470,62 @@ TEST_F(CleaningEngineDesktopPolicyTest, WhatTheToolCacheScansOfferIsCleanedAndLi
     auto engine = makeEngine();
     for (const QString& path : {keyring, dockerConfig, h("/.local/share/pnpm/rc"), h("/.docker/buildx/instances/x")})
         EXPECT_FALSE(engine->isSafeToDelete(item(path), path, true)) << path.toStdString();
+}
+
+// The credential folders of the process's own home (read once, from HOME)
+// stay when that home is reached through a link, whether the engine's home
+// and the path are written through the link or as its target. HOME is read
+// once per process: the check runs in a child of this program whose HOME is
+// the link.
+TEST_F(CleaningEngineDesktopPolicyTest, CredentialsOfAProcessHomeReachedThroughALinkStay)
+{
+    static const char childVariable[] = "SORVANE_TEST_LINKED_PROCESS_HOME";
+    const QString target = home();
+    const QString written = TestEnvironment::processFolder() + "/homes/" + Paths::lastComponent(target);
+    if (!qEnvironmentVariableIsSet(childVariable)) {
+        Fixture::makeLink(Paths::deletingLastComponent(target), Paths::deletingLastComponent(written));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CleaningEngineDesktopPolicyTest."
+                                    "CredentialsOfAProcessHomeReachedThroughALinkStay")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+
+    // The child: its own fixture folder, the link made here beside it.
+    Fixture::makeLink(Paths::deletingLastComponent(target), Paths::deletingLastComponent(written));
+    qputenv("HOME", written.toUtf8());
+    const DesktopHome linked(written);
+    const QStringList credentials{"/.ssh/id_ed25519", "/.gnupg/private-keys-v1.d/k.key", "/.aws/credentials",
+                                  "/.local/share/keyrings/login.keyring"};
+    for (const QString& engineHome : {written, target}) {
+        SCOPED_TRACE(engineHome.toStdString());
+        auto o = options();
+        CleaningEngine engine(engineHome, o);
+        for (const QString& credential : credentials) {
+            Fixture::writeFile(target + credential, 10);
+            for (const QString& form : {written + credential, target + credential}) {
+                EXPECT_FALSE(engine.isSafeToDelete(form)) << form.toStdString();
+                EXPECT_FALSE(engine.isSafeToDelete(item(form), Paths::resolvingSymlinks(form), true))
+                    << form.toStdString();
+                clean(engine, {item(form)});
+                EXPECT_TRUE(Fixture::exists(target + credential)) << form.toStdString();
+            }
+        }
+        // What the home's caches hold goes, so the refusals are the deny list's.
+        const QString cache = engineHome + "/.xdg/cache/google-chrome/data_0";
+        Fixture::writeFile(cache, 100);
+        const CleaningEngine::CleaningResult result = clean(engine, {item(cache)});
+        EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(Fixture::exists(cache));
+    }
 }
 
 // Fault: with a home reached through a link ("/home" on another disk) and the

@@ -261,9 +261,12 @@ TEST_F(MaintenanceDesktopTest, ClearingTheThumbnailCacheMovesItToTheTrash)
         std::function<void(FaultInjectingFileOperations&)> prepare;
         MaintenanceResult expected;
         bool stays;  // the cache is still in place afterwards
+        bool old = false;  // the old "~/.thumbnails" holds some too
     };
     const Case cases[] = {
         {"cached thumbnails", true, {}, {true, QString()}, false},
+        {"the old folder as well", true, {}, {true, QString()}, false, true},
+        {"only the old folder", false, {}, {true, QString()}, false, true},
         {"nothing cached", false, {}, {true, QString()}, false},
         {"excluded from cleanup", true,
          [this](FaultInjectingFileOperations&) {
@@ -284,6 +287,9 @@ TEST_F(MaintenanceDesktopTest, ClearingTheThumbnailCacheMovesItToTheTrash)
             Fixture::writeFile(thumbnails() + QStringLiteral("/normal/0123abcd.png"), QByteArray("png"));
             Fixture::writeFile(thumbnails() + QStringLiteral("/large/0123abcd.png"), QByteArray("png"));
         }
+        const QString old = home() + QStringLiteral("/.thumbnails");
+        if (c.old)
+            Fixture::writeFile(old + QStringLiteral("/normal/4567cdef.png"), QByteArray("png"));
         FaultInjectingFileOperations files;
         if (c.prepare)
             c.prepare(files);
@@ -301,6 +307,8 @@ TEST_F(MaintenanceDesktopTest, ClearingTheThumbnailCacheMovesItToTheTrash)
         const bool moved = c.cached && !c.stays;
         EXPECT_EQ(Fixture::exists(trashed + QStringLiteral("/large/0123abcd.png")), moved);
         EXPECT_EQ(Fixture::exists(desktop->trash() + QStringLiteral("/info/thumbnails.trashinfo")), moved);
+        EXPECT_FALSE(Fixture::exists(old)) << "the old folder goes as System Privacy clears it";
+        EXPECT_EQ(Fixture::exists(desktop->trash() + QStringLiteral("/files/.thumbnails/normal/4567cdef.png")), c.old);
     }
     EXPECT_TRUE(runner.runs().isEmpty());
 }

@@ -1,6 +1,8 @@
 #include "services/SystemMonitor/SystemMonitor.h"
 
 #include "platform/SystemRoot.h"
+#include "platform/VolumeSpace.h"
+#include "support/LayoutOverride.h"
 #include "support/Fixture.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,8 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -197,6 +201,30 @@ TEST_F(SystemMonitorTest, DiskFiguresWaitForAMissingHomeFolder)
     monitor.sample();
     EXPECT_GT(monitor.diskTotal(), 0);
     EXPECT_LE(monitor.diskUsed(), monitor.diskTotal());
+    monitor.stop(owner);
+    flush();
+}
+
+// On the desktop the tray's disk figure is the Overview's: used as `df`
+// counts it, the administrator's reserve neither used nor available, and
+// the share of what the user can have. The volume is the build tree's, which
+// others write meanwhile: the figures may move by a hundredth of the size,
+// far less than the usual reserve (a twentieth).
+TEST_F(SystemMonitorTest, DiskFiguresOnTheDesktopAreDfsAsOnTheOverview)
+{
+    const LayoutOverride desktop(PlatformLayout::Kind::desktop);
+    SystemMonitor monitor({.sampleAction = {}, .clock = {}, .sensorTransport = {}, .homeDirectory = home()});
+    const QUuid owner = QUuid::createUuid();
+    monitor.start(owner, 2.0);
+    struct statvfs info;
+    ASSERT_EQ(::statvfs(home().toLocal8Bit().constData(), &info), 0);
+    const qint64 total = qint64(info.f_blocks) * qint64(info.f_frsize);
+    const qint64 used = qint64(info.f_blocks - info.f_bfree) * qint64(info.f_frsize);
+    const qint64 available = qint64(info.f_bavail) * qint64(info.f_frsize);
+    const qint64 slack = total / 100;
+    EXPECT_EQ(monitor.diskTotal(), total);
+    EXPECT_NEAR(double(monitor.diskUsed()), double(used), double(slack));
+    EXPECT_NEAR(monitor.diskFraction(), VolumeSpace::usedPercent(used, available, total) / 100.0, 0.011);
     monitor.stop(owner);
     flush();
 }

@@ -227,7 +227,7 @@ TEST_F(MenuBarActionsModelTest, RemovalProgressIsTheShareOfTheScannedBytes)
         ASSERT_TRUE(model->quickCleanProgress());
         EXPECT_NEAR(model->quickCleanProgress()->fraction, step.shown, 1e-9);
     }
-    EXPECT_EQ(MenuBarActionsModel::byteShare({0, 0}, 0.5), 0.5) << "no sizes: the items' share";
+    EXPECT_EQ(CleaningService::byteShare({0, 0}, 0.5), 0.5) << "no sizes: the items' share";
     FakeCleaningService::complete(cleaner->cleanCalls[0].promise, {});
     flushEvents();
 }

@@ -1,5 +1,6 @@
 #include "DashboardTestSupport.h"
 
+#include "platform/PercentFormatter.h"
 #include "support/LayoutOverride.h"
 #include "viewmodels/ScanProgressTicker.h"
 #include "views/Components/StateWatch.h"
@@ -419,10 +420,14 @@ TEST_F(DashboardTest, ConfirmedCleanPassesThePendingIdsAndEndsOnTheCleanedCard)
     auto* cleaning = shown<CleaningContent>();
     ASSERT_NE(cleaning, nullptr);
     EXPECT_EQ(find<QPushButton>(QStringLiteral("dashboard.stopScan")), nullptr);
+    // Two of the four items done: the share of their scanned bytes.
     bundle->cleaner->cleanCalls[0].progress(0.5);
     flushEvents();
-    EXPECT_EQ(cleaning->percentLabel()->text(), QStringLiteral("50%"));
-    EXPECT_EQ(cleaning->bar()->value(), 0.5);
+    const QList<CleanableItem>& items = bundle->cleaner->cleanCalls[0].items;
+    const double done = double(items[0].size + items[1].size);
+    const double share = done / (done + double(items[2].size + items[3].size));
+    EXPECT_EQ(cleaning->percentLabel()->text(), PercentFormatter::string(share));
+    EXPECT_DOUBLE_EQ(cleaning->bar()->value(), share);
 
     FakeCleaningService::complete(bundle->cleaner->cleanCalls[0].promise,
                                   removed(bundle->cleaner->cleanCalls[0].items));
