@@ -110,6 +110,13 @@ SORVANE_GALLERY_PAGE(QStringLiteral("review-empty"), [] {
                                          false);
 });
 
+// Mail Files after a scan: nothing found in the macOS layout; in the desktop
+// layout, which has no such place, the page says why instead.
+SORVANE_GALLERY_PAGE(QStringLiteral("review-mail-files"), [] {
+    return std::make_unique<ReviewSheet>(QStringLiteral("mail-files"), CleaningCategory::mailAttachments,
+                                         QList<CleanableItem>());
+}, AppSection::cleaning(CleaningCategory::mailAttachments));
+
 // The desktop layout: a category that can find nothing here says why.
 SORVANE_GALLERY_PAGE(QStringLiteral("review-mail-files-desktop"), [] {
     const LayoutOverride layout(PlatformLayout::Kind::desktop);
