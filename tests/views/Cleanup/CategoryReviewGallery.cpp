@@ -1,3 +1,4 @@
+#include "platform/Places.h"
 #include "support/LayoutOverride.h"
 #include "support/TestEnvironment.h"
 #include "views/Cleanup/CategoryDetailView.h"
@@ -19,8 +20,11 @@ QDateTime galleryNow()
 
 CleanableItem cache(const QString& name, qint64 size, int daysOld, bool preselected = true)
 {
-    return CleanableItem::make(name, Home::path() + QStringLiteral("/Library/Caches/") + name, size,
-                               CleaningCategory::userCache, preselected, galleryNow().addDays(-daysOld));
+    // The layout's cache folder: the XDG one on the desktop.
+    const QString caches = PlatformLayout::isDesktop() ? Places::cacheHome(Home::path())
+                                                       : Home::path() + QStringLiteral("/Library/Caches");
+    return CleanableItem::make(name, caches + QLatin1Char('/') + name, size, CleaningCategory::userCache, preselected,
+                               galleryNow().addDays(-daysOld));
 }
 
 QList<CleanableItem> userCaches()

@@ -1,4 +1,5 @@
 #include "views/Privacy/PrivacyPageSupport.h"
+#include "platform/PlatformLayout.h"
 #include "views/gallery/Gallery.h"
 
 namespace {
@@ -47,12 +48,20 @@ SORVANE_GALLERY_PAGE(QStringLiteral("browser-privacy-empty"), [] {
 
 SORVANE_GALLERY_PAGE(QStringLiteral("system-privacy-list"), [] {
     auto sheet = std::make_unique<TracesSheet>(QStringLiteral("system-list"));
-    const QList<SystemPrivacyItem> items = sampleTraces();
+    QList<SystemPrivacyItem> items = sampleTraces();
+    // The desktop keeps no saved window state and no download quarantine
+    // history: its scan finds neither.
+    if (PlatformLayout::isDesktop())
+        items.removeIf([](const SystemPrivacyItem& item) {
+            return item.kind == SystemPrivacyItem::Kind::savedAppState
+                   || item.kind == SystemPrivacyItem::Kind::quarantineHistory;
+        });
     sheet->bundle().systemPrivacy->autoScan = items;
     sheet->page().show();
     flushEvents();
-    sheet->page().setSelected(items[5].id, true);  // the clipboard
-    sheet->page().setSelected(items[3].id, true);  // shell history
+    for (const SystemPrivacyItem& item : items)
+        if (item.kind == SystemPrivacyItem::Kind::clipboard || item.kind == SystemPrivacyItem::Kind::shellHistory)
+            sheet->page().setSelected(item.id, true);
     return laidOut(std::move(sheet));
 }, AppSection::Kind::systemPrivacy);
 
