@@ -107,9 +107,14 @@ QString color(CleaningCategory category)
     return QString::fromLatin1(info(category).color);
 }
 
+const char* descriptionKey(CleaningCategory category)
+{
+    return info(category).description;
+}
+
 QString description(CleaningCategory category)
 {
-    return Localizable::tr(info(category).description);
+    return Localizable::tr(descriptionKey(category));
 }
 
 }  // namespace CleaningCategories

@@ -46,7 +46,9 @@ QString icon(CleaningCategory category);
 // One of the standard named colours ("purple", "blue", ...); "accent" for Smart Scan.
 QString color(CleaningCategory category);
 
-// The fixed one-line description, in the interface language.
+// The fixed one-line description: its translation key, and the text in the
+// interface language.
+const char* descriptionKey(CleaningCategory category);
 QString description(CleaningCategory category);
 
 }  // namespace CleaningCategories

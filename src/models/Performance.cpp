@@ -17,17 +17,22 @@ QString rawValue(PerformanceStartupDomain domain)
     return {};
 }
 
-QString title(PerformanceStartupDomain domain)
+const char* titleKey(PerformanceStartupDomain domain)
 {
     switch (domain) {
     case PerformanceStartupDomain::userAgent:
-        return Localizable::tr("User agent");
+        return QT_TRANSLATE_NOOP("Localizable", "User agent");
     case PerformanceStartupDomain::systemAgent:
-        return Localizable::tr("System-wide agent");
+        return QT_TRANSLATE_NOOP("Localizable", "System-wide agent");
     case PerformanceStartupDomain::systemDaemon:
-        return Localizable::tr("System daemon");
+        return QT_TRANSLATE_NOOP("Localizable", "System daemon");
     }
-    return {};
+    return "";
+}
+
+QString title(PerformanceStartupDomain domain)
+{
+    return Localizable::tr(titleKey(domain));
 }
 
 }  // namespace PerformanceStartupDomains

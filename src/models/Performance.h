@@ -22,7 +22,9 @@ inline constexpr std::array<PerformanceStartupDomain, 3> all{
 
 // "userAgent", "systemAgent", "systemDaemon".
 QString rawValue(PerformanceStartupDomain domain);
-// "User agent", "System-wide agent", "System daemon", translated.
+// "User agent", "System-wide agent", "System daemon": the translation key,
+// and the text translated.
+const char* titleKey(PerformanceStartupDomain domain);
 QString title(PerformanceStartupDomain domain);
 
 }  // namespace PerformanceStartupDomains

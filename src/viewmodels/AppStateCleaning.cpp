@@ -233,7 +233,7 @@ void AppState::handleCleanOutcome(const QStringList& errors, const QList<Cleanab
 
         QString text;
         if (fixableByAccess) {
-            text = Localizable::tr("%1 item(s) need Full Disk Access to remove. Tap Grant Access to fix in one step.")
+            text = SystemWords::tr("%1 item(s) need Full Disk Access to remove. Tap Grant Access to fix in one step.")
                        .arg(fixable);
         } else if (!survivors.isEmpty()) {
             QStringList names;

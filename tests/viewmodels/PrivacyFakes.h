@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SystemWords.h"
 #include "services/PrivacyCleanService/PrivacyCleanService.h"
 #include "services/PrivacyCleanService/PrivacyCleanSource.h"
 #include "services/SystemPrivacyService/SystemPrivacyService.h"
@@ -73,8 +74,9 @@ inline SystemPrivacyItem systemPrivacyItem(SystemPrivacyItem::Kind kind, qint64 
     SystemPrivacyItem item;
     item.id = QUuid::createUuid();
     item.kind = kind;
-    item.displayName = SystemPrivacyKinds::displayName(kind);
-    item.detail = SystemPrivacyKinds::detail(kind);
+    // Named as the service names it in the current layout.
+    item.displayName = SystemWords::tr(SystemPrivacyKinds::displayNameKey(kind));
+    item.detail = SystemWords::tr(SystemPrivacyKinds::detailKey(kind));
     if (kind != SystemPrivacyItem::Kind::clipboard && kind != SystemPrivacyItem::Kind::quickLookCache)
         item.paths = {QStringLiteral("/home/user/") + SystemPrivacyKinds::rawValue(kind)};
     item.size = kind == SystemPrivacyItem::Kind::clipboard ? 0 : size;

@@ -11,6 +11,7 @@
 #include "platform/Places.h"
 #include "platform/SystemRoot.h"
 #include "platform/SystemTools.h"
+#include "platform/SystemWords.h"
 #include "platform/Trash.h"
 
 #include <QtGlobal>
@@ -65,7 +66,7 @@ QList<MaintenanceService::Definition> MaintenanceService::desktopDefinitions(con
     QList<Definition> catalog;
     const auto add = [&](const char* id, const char* name, const char* detail, Category category, bool needsAdmin,
                          bool isDisruptive, QList<Command> commands, QString unavailable, Step step = Step::tools) {
-        catalog.append({MaintenanceTask{QString::fromLatin1(id), Localizable::tr(name), Localizable::tr(detail),
+        catalog.append({MaintenanceTask{QString::fromLatin1(id), SystemWords::tr(name), SystemWords::tr(detail),
                                         category, needsAdmin, isDisruptive, std::move(unavailable)},
                         std::move(commands), step});
     };

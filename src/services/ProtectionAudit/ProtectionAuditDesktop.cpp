@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemRoot.h"
+#include "platform/SystemWords.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -201,5 +202,6 @@ ProtectionFinding ProtectionAudit::parseFirewallServices(const ProtectionCommand
 ProtectionFinding ProtectionAudit::notAvailable(ProtectionCheck check)
 {
     return {check, ProtectionStatus::notAvailable,
-            Localizable::tr("This macOS safeguard has no counterpart on this system."), std::nullopt};
+            SystemWords::notOnThisSystem(QT_TRANSLATE_NOOP("Localizable", "this desktop has no such safeguard")),
+            std::nullopt};
 }

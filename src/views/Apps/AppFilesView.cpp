@@ -77,6 +77,8 @@ AppFilesView::AppFilesView(AppState& state, InstalledApp app, Options options, Q
     name_ = new Design::ToneLabel(QString(), 17, QFont::Bold, Design::TextTone::primary(), header);
     name_->setObjectName(QStringLiteral("appFiles.name"));
     identifier_ = new Design::ToneLabel(QString(), 11, QFont::Normal, Design::TextTone::secondary(), header);
+    // The identifier, kind and removal note wrap in a narrow window.
+    identifier_->setWordWrap(true);
     names->addStretch(1);
     names->addWidget(name_);
     names->addWidget(identifier_);

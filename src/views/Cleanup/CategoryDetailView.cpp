@@ -484,7 +484,7 @@ void CategoryDetailView::refresh()
     const QString raw = CleaningCategories::rawValue(category_);
     setWindowTitle(translated(raw));
     title_->setLabelText(translated(raw));
-    description_->setLabelText(CleaningCategories::description(category_));
+    description_->setLabelText(SystemWords::tr(CleaningCategories::descriptionKey(category_)));
     if (tileCategory_ != category_) {
         tileCategory_ = category_;
         delete tileHolder_->layout()->takeAt(0);

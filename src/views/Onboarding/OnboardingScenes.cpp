@@ -335,7 +335,7 @@ void PermissionScene::update(bool hasFda, bool hasOpenedSettings)
     title_->setText(hasFda ? SystemWords::tr("Permission granted")
                            : Localizable::tr("One permission, then we're done"));
     explanation_->setLabelText(hasFda ? SystemWords::tr("Sorvane can now reach the locations macOS protects by default.")
-                                 : Localizable::tr("macOS hides certain folders from every app until you say "
+                                 : SystemWords::tr("macOS hides certain folders from every app until you say "
                                                    "otherwise. We need them to find caches and uninstall cleanly."));
     grantedLabel_->setVisible(hasFda);
     requestBlock_->setVisible(!hasFda);

@@ -186,7 +186,7 @@ StartupItemRow::StartupItemRow(const PerformanceStartupItem& item, std::function
     label->setTextFormat(Qt::PlainText);
     line->addWidget(label);
     const QString domainChip =
-        item.isDisabled ? Localizable::tr("Disabled") : PerformanceStartupDomains::title(item.domain);
+        item.isDisabled ? Localizable::tr("Disabled") : SystemWords::tr(PerformanceStartupDomains::titleKey(item.domain));
     chips_.append(domainChip);
     line->addWidget(new StatusChip(domainChip, std::nullopt, item.isDisabled ? Tint::neutral : Tint::neutral, this));
     for (const QString& trigger : item.triggers.mid(0, 2)) {

@@ -182,6 +182,8 @@ QString footnote(const QDateTime& checkedAt, const QLocale& locale)
 
 QString safariGuide()
 {
+    if (PlatformLayout::isDesktop())
+        return QStringLiteral("https://support.mozilla.org/kb/enhanced-tracking-protection-firefox-desktop");
     return QLatin1String(systemSupportSite) + QStringLiteral("/guide/safari/sfri35610/mac");
 }
 
@@ -627,7 +629,7 @@ QWidget* ProtectionView::makePermissionsCard()
 
     auto* buttons = row(8);
     for (const ProtectionPresenter::SettingsShortcut& shortcut : ProtectionPresenter::permissionShortcuts()) {
-        auto* button = new Button(Localizable::tr(shortcut.title),
+        auto* button = new Button(SystemWords::tr(shortcut.title),
                                   {.symbol = QString::fromLatin1(shortcut.icon), .size = Button::Size::small}, card);
         button->setObjectName(QStringLiteral("protection.permission.") + QString::fromLatin1(shortcut.title));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -654,7 +656,7 @@ QWidget* ProtectionView::makeBrowserCard()
                             .wraps = true});
 
     auto* links = row(10);
-    auto* safari = new LinkButton(Localizable::tr("Safari privacy guide"), QStringLiteral("arrow.up.right.square"), card);
+    auto* safari = new LinkButton(SystemWords::tr("Safari privacy guide"), QStringLiteral("arrow.up.right.square"), card);
     safari->setObjectName(QStringLiteral("protection.link.safari"));
     connect(safari, &QAbstractButton::clicked, this, [this] { open(ProtectionPresenter::safariGuide()); });
     auto* chrome = new LinkButton(Localizable::tr("Chrome privacy guide"), QStringLiteral("arrow.up.right.square"), card);
@@ -663,7 +665,7 @@ QWidget* ProtectionView::makeBrowserCard()
     links->addWidget(safari);
     links->addWidget(chrome);
     links->addStretch(1);
-    links->addWidget(secondary(Localizable::tr("Safari: Settings > Privacy"), 11.5, card));
+    links->addWidget(secondary(SystemWords::tr("Safari: Settings > Privacy"), 11.5, card));
     card->contentLayout()->addLayout(links);
     return card;
 }

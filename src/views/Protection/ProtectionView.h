@@ -52,6 +52,8 @@ QString footnote(const QDateTime& checkedAt, const QLocale& locale = QLocale());
 // The support sites of the system's maker and of the browser maker.
 inline constexpr const char* systemSupportSite = "https://support.apple.com";
 inline constexpr const char* browserHelpSite = "https://support.google.com";
+// The browser guide of the layout's own browser (Safari's; Firefox's on
+// this desktop), and Chrome's.
 QString safariGuide();
 QString chromeGuide();
 

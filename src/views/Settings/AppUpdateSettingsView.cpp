@@ -1,6 +1,7 @@
 #include "views/Settings/AppUpdateSettingsView.h"
 
 #include "models/Localizable.h"
+#include "platform/SystemWords.h"
 #include "services/UpdateService/UpdateService.h"
 #include "views/Settings/SettingsForm.h"
 #include "views/design/Button.h"
@@ -81,7 +82,7 @@ AppUpdateSettingsView::AppUpdateSettingsView(UpdateService& updater, std::functi
     column->addWidget(lastChecked_);
     column->addWidget(divider());
     column->addWidget(caption(
-        Localizable::tr("Download the new app from the release page, quit Sorvane, then replace it in Applications.")));
+        SystemWords::tr("Download the new app from the release page, quit Sorvane, then replace it in Applications.")));
     const QUrl releases = releasesURL(updater_);
     if (!releases.isEmpty()) {
         auto* view = linkButton(Localizable::tr("View releases"), QStringLiteral("updates.viewReleases"));

@@ -133,6 +133,11 @@ EmptyStateView::EmptyStateView(Content content, QWidget* parent) : QWidget(paren
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(Design::font(15, QFont::Bold));
     title_->setAlignment(Qt::AlignCenter);
+    // A long title ("Not on this system: <why>") wraps at 480, so that it
+    // fits the narrowest page; a short one keeps its own width.
+    title_->setWordWrap(true);
+    const int titleWidth = std::min(title_->fontMetrics().horizontalAdvance(title_->text()) + 1, 480);
+    title_->setFixedSize(titleWidth, std::max(0, title_->heightForWidth(titleWidth)));
     stack->addWidget(title_, 0, Qt::AlignHCenter);
     staggered(title_, 0, emptyStateRevealDelay);
 

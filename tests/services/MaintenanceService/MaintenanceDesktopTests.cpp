@@ -88,7 +88,7 @@ TEST_F(MaintenanceDesktopTest, TheCatalogKeepsItsIdsAndCategoriesAndSaysWhyATask
          "There is no Finder on this system."},
         {"restartDock", "Restart Dock", Category::interface, false, true, "There is no Dock on this system.",
          "There is no Dock on this system."},
-        {"restartMenuBar", "Restart Menu Bar (SystemUIServer)", Category::interface, false, true,
+        {"restartMenuBar", "Restart SystemUIServer", Category::interface, false, true,
          "There is no SystemUIServer on this system.", "There is no SystemUIServer on this system."},
         {"purgeMemory", "Purge Inactive Memory", Category::memory, true, true, "",
          "The sync tool is not on this system."},

@@ -273,7 +273,7 @@ TEST_F(ProtectionDesktopTest, TheAuditAsksSystemctlReadsTheDiskAndRunsNothingFor
         EXPECT_EQ(snapshot.findings[i].status, expected[i].second);
         if (expected[i].second == ProtectionStatus::notAvailable) {
             EXPECT_EQ(snapshot.findings[i].detail,
-                      QStringLiteral("This macOS safeguard has no counterpart on this system."));
+                      QStringLiteral("Not on this system: this desktop has no such safeguard"));
         }
     }
     EXPECT_EQ(xProtectAsked, 0);

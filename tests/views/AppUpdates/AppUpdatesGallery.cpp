@@ -1,4 +1,5 @@
 #include "views/AppUpdates/AppUpdatesPageSupport.h"
+#include "platform/PlatformLayout.h"
 #include "views/gallery/Gallery.h"
 
 namespace {
@@ -13,11 +14,25 @@ QString brewFolder(const QString& name)
     return TestEnvironment::processFolder() + QStringLiteral("/gallery-brew-") + name;
 }
 
+// Where no Homebrew is installed, as on this desktop.
+std::unique_ptr<QWidget> withoutHomebrew()
+{
+    QFile::remove(SystemRoot::resolve(QStringLiteral("/opt/homebrew/bin/brew")));
+    QFile::remove(SystemRoot::resolve(QStringLiteral("/usr/local/bin/brew")));
+    auto sheet = std::make_unique<AppUpdatesSheet>(QStringLiteral("none"));
+    sheet->page().show();
+    flushEvents();
+    return sheet;
+}
+
 }  // namespace
 
 // Outdated casks with a pinned one and a missing bundle, two selected, and
-// the outcome of the upgrade before.
-SORVANE_GALLERY_PAGE(QStringLiteral("app-updates"), [] {
+// the outcome of the upgrade before; in the desktop layout, the page without
+// Homebrew.
+SORVANE_GALLERY_PAGE(QStringLiteral("app-updates"), []() -> std::unique_ptr<QWidget> {
+    if (PlatformLayout::isDesktop())
+        return withoutHomebrew();
     const QString folder = brewFolder(QStringLiteral("list"));
     writeFakeBrew(folder);
     const QList<ManagedAppUpdate> after{cask("firefox", "126.0", "127.0.2"), cask("photo-tool@beta", "3.1", "3.2"),
@@ -40,14 +55,7 @@ SORVANE_GALLERY_PAGE(QStringLiteral("app-updates"), [] {
     return sheet;
 }, AppSection::Kind::appUpdates);
 
-SORVANE_GALLERY_PAGE(QStringLiteral("app-updates-no-homebrew"), [] {
-    QFile::remove(SystemRoot::resolve(QStringLiteral("/opt/homebrew/bin/brew")));
-    QFile::remove(SystemRoot::resolve(QStringLiteral("/usr/local/bin/brew")));
-    auto sheet = std::make_unique<AppUpdatesSheet>(QStringLiteral("none"));
-    sheet->page().show();
-    flushEvents();
-    return sheet;
-});
+SORVANE_GALLERY_PAGE(QStringLiteral("app-updates-no-homebrew"), withoutHomebrew);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("app-updates-failed"), [] {
     const QString folder = brewFolder(QStringLiteral("failed"));

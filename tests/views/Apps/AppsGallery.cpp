@@ -71,8 +71,14 @@ private:
     Design::Alert* alert_;
 };
 
-SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-files"),
-                     [] { return std::make_unique<FilesSheet>(QStringLiteral("files")); }, AppSection::Kind::apps);
+std::unique_ptr<QWidget> desktopFiles();
+
+// The desktop layout's own in the desktop layout.
+SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-files"), []() -> std::unique_ptr<QWidget> {
+    if (PlatformLayout::isDesktop())
+        return desktopFiles();
+    return std::make_unique<FilesSheet>(QStringLiteral("files"));
+}, AppSection::Kind::apps);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-confirm"), [] { return std::make_unique<ConfirmSheet>(); });
 
@@ -117,7 +123,8 @@ QList<InstalledApp> desktopApps(const DesktopAppsFixture&)
 }
 
 // The AppImage chosen, with what the search finds for it on the desktop.
-SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-desktop-files"), [] {
+std::unique_ptr<QWidget> desktopFiles()
+{
     const DesktopAppsFixture fixture(Home::path());
     auto sheet = std::make_unique<AppsSheet>(QStringLiteral("desktop-files"));
     const QList<InstalledApp> apps = desktopApps(fixture);
@@ -131,7 +138,9 @@ SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-desktop-files"), [] {
         QTest::qWaitFor([&] { return sheet->page().filesView()->sizeCache().size() == found.size(); }, 10000);
     flushEvents();
     return sheet;
-});
+}
+
+SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-desktop-files"), desktopFiles);
 
 // A system package: only its files in the home can be chosen.
 SORVANE_GALLERY_PAGE(QStringLiteral("uninstaller-desktop-system"), [] {

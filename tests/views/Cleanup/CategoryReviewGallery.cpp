@@ -1,3 +1,4 @@
+#include "platform/Places.h"
 #include "support/LayoutOverride.h"
 #include "support/TestEnvironment.h"
 #include "views/Cleanup/CategoryDetailView.h"
@@ -19,8 +20,11 @@ QDateTime galleryNow()
 
 CleanableItem cache(const QString& name, qint64 size, int daysOld, bool preselected = true)
 {
-    return CleanableItem::make(name, Home::path() + QStringLiteral("/Library/Caches/") + name, size,
-                               CleaningCategory::userCache, preselected, galleryNow().addDays(-daysOld));
+    // The layout's cache folder: the XDG one on the desktop.
+    const QString caches = PlatformLayout::isDesktop() ? Places::cacheHome(Home::path())
+                                                       : Home::path() + QStringLiteral("/Library/Caches");
+    return CleanableItem::make(name, caches + QLatin1Char('/') + name, size, CleaningCategory::userCache, preselected,
+                               galleryNow().addDays(-daysOld));
 }
 
 QList<CleanableItem> userCaches()
@@ -109,6 +113,13 @@ SORVANE_GALLERY_PAGE(QStringLiteral("review-empty"), [] {
     return std::make_unique<ReviewSheet>(QStringLiteral("empty"), CleaningCategory::trashBins, QList<CleanableItem>(),
                                          false);
 });
+
+// Mail Files after a scan: nothing found in the macOS layout; in the desktop
+// layout, which has no such place, the page says why instead.
+SORVANE_GALLERY_PAGE(QStringLiteral("review-mail-files"), [] {
+    return std::make_unique<ReviewSheet>(QStringLiteral("mail-files"), CleaningCategory::mailAttachments,
+                                         QList<CleanableItem>());
+}, AppSection::cleaning(CleaningCategory::mailAttachments));
 
 // The desktop layout: a category that can find nothing here says why.
 SORVANE_GALLERY_PAGE(QStringLiteral("review-mail-files-desktop"), [] {

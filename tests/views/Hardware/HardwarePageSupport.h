@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PlatformLayout.h"
 #include "services/SystemMonitor/SystemMonitor.h"
 #include "support/TestEnvironment.h"
 #include "views/Hardware/HardwareInfoView.h"
@@ -27,8 +28,9 @@ inline HardwareFacts sampleHardware(bool withBattery)
     facts.machine.chip = QStringLiteral("13th Gen Intel(R) Core(TM) i7-1365U");
     facts.machine.coreCount = 12;
     facts.machine.totalRAM = qint64(32) * 1024 * 1024 * 1024;
-    facts.machine.osName = QStringLiteral("macOS 14.5.0");
-    facts.machine.osBuild = QStringLiteral("23F79");
+    // The desktop layout finds no macOS version.
+    facts.machine.osName = PlatformLayout::isDesktop() ? QStringLiteral("\u2014") : QStringLiteral("macOS 14.5.0");
+    facts.machine.osBuild = PlatformLayout::isDesktop() ? QString() : QStringLiteral("23F79");
     facts.machine.uptime = 3 * 86400 + 5 * 3600 + 120;
     facts.machine.serial = QStringLiteral("PF-4Z9KQ1");
     facts.machine.storageTotal = 994662584320;

@@ -23,8 +23,13 @@ SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-watching"), [] {
     return sheet;
 });
 
-// Two alerts; in the newer one the user unticked two files.
-SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-alerts"), [] {
+std::unique_ptr<QWidget> desktopAlert();
+
+// Two alerts; in the newer one the user unticked two files. The desktop
+// layout's own in the desktop layout.
+SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-alerts"), []() -> std::unique_ptr<QWidget> {
+    if (PlatformLayout::isDesktop())
+        return desktopAlert();
     auto sheet = std::make_unique<LeftoversSheet>(QStringLiteral("alerts"));
     sheet->state().setLeftoversWatcher(true);
     const QString library = Home::path() + QStringLiteral("/Library");
@@ -61,7 +66,8 @@ SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-desktop-watching"), [] {
 });
 
 // An AppImage moved to the Trash: its files in the XDG folders.
-SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-desktop-alert"), [] {
+std::unique_ptr<QWidget> desktopAlert()
+{
     const DesktopHome desktop(Home::path());
     auto sheet = std::make_unique<LeftoversSheet>(QStringLiteral("desktop-alert"));
     sheet->state().setLeftoversWatcher(true);
@@ -73,6 +79,8 @@ SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-desktop-alert"), [] {
     sheet->page();
     flushEvents();
     return sheet;
-});
+}
+
+SORVANE_GALLERY_PAGE(QStringLiteral("leftovers-desktop-alert"), desktopAlert);
 
 }  // namespace

@@ -7,7 +7,12 @@
 
 namespace {
 
-SORVANE_GALLERY_PAGE(QStringLiteral("orphans-list"), [] {
+std::unique_ptr<QWidget> desktopOrphans();
+
+// The desktop layout's own in the desktop layout.
+SORVANE_GALLERY_PAGE(QStringLiteral("orphans-list"), []() -> std::unique_ptr<QWidget> {
+    if (PlatformLayout::isDesktop())
+        return desktopOrphans();
     auto sheet = std::make_unique<OrphansSheet>(QStringLiteral("list"));
     const QStringList made = makeSampleOrphans(Home::path());
     const qint64 sizes[] = {812'400'000, 24'600'000, 3'100'000, 184'320, 9'800'000};
@@ -37,7 +42,8 @@ SORVANE_GALLERY_PAGE(QStringLiteral("orphans-empty"), [] {
 namespace {
 
 // The desktop: the data of two Flatpaks installed nowhere any more.
-SORVANE_GALLERY_PAGE(QStringLiteral("orphans-desktop"), [] {
+std::unique_ptr<QWidget> desktopOrphans()
+{
     const DesktopAppsFixture fixture(Home::path());
     auto sheet = std::make_unique<OrphansSheet>(QStringLiteral("desktop"));
     const QStringList gone = fixture.goneFlatpakData();
@@ -47,7 +53,9 @@ SORVANE_GALLERY_PAGE(QStringLiteral("orphans-desktop"), [] {
     sheet->page().setSelected(gone[0], true);
     flushEvents();
     return sheet;
-});
+}
+
+SORVANE_GALLERY_PAGE(QStringLiteral("orphans-desktop"), desktopOrphans);
 
 SORVANE_GALLERY_PAGE(QStringLiteral("orphans-desktop-empty"), [] {
     const LayoutOverride layout(PlatformLayout::Kind::desktop);

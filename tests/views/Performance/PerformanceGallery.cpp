@@ -1,5 +1,7 @@
 #include "views/Performance/PerformancePageSupport.h"
 
+#include "platform/Home.h"
+#include "platform/Places.h"
 #include "support/BundleFixture.h"
 #include "support/DesktopHome.h"
 #include "support/LayoutOverride.h"
@@ -8,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QUuid>
+
+#include <optional>
 
 namespace {
 
@@ -44,6 +48,26 @@ MemoryProcessTable& galleryTable()
         add(720, "node", QStringLiteral("/usr/local/bin/node"), 12, 64000);
         add(731, "", QString(), 2, 900);
         add(1, "init", QString(), 0, 0, false, true);
+        return t;
+    }();
+    return *table;
+}
+
+// The same on this desktop: a browser with a content process, an editor, a
+// shell and a tool.
+MemoryProcessTable& desktopTable()
+{
+    static MemoryProcessTable* table = [] {
+        auto* t = new MemoryProcessTable;
+        const auto add = [t](int pid, const char* comm, const QString& exe, quint64 ticks, quint64 pages,
+                             bool restarts = false) {
+            t->processes.insert(pid, {QByteArray(comm), exe, ticks, pages, false, restarts});
+        };
+        add(501, "firefox", QStringLiteral("/usr/lib/firefox/firefox"), 18, 180000);
+        add(502, "Isolated Web Co", QStringLiteral("/usr/lib/firefox/firefox"), 7, 90000, true);
+        add(610, "code", QStringLiteral("/usr/share/code/code"), 31, 420000);
+        add(700, "bash", QStringLiteral("/usr/bin/bash"), 0, 1500);
+        add(720, "node", QStringLiteral("/usr/bin/node"), 12, 64000);
         return t;
     }();
     return *table;
@@ -114,7 +138,9 @@ std::unique_ptr<PerformanceView> makePage(bool holdListing, const QString& home 
     options.workspace = &galleryWorkspace();
     options.confirmer = &galleryConfirmer();
     options.isApplicationActive = [] { return true; };
-    options.makeProcessMonitor = [] { return galleryTable().monitor(0ms); };
+    options.makeProcessMonitor = [] {
+        return (PlatformLayout::isDesktop() ? desktopTable() : galleryTable()).monitor(0ms);
+    };
     auto page = std::make_unique<PerformanceView>(std::move(options));
     page->setAttribute(Qt::WA_DontShowOnScreen);
     page->resize(1200, 1500);
@@ -125,11 +151,51 @@ std::unique_ptr<PerformanceView> makePage(bool holdListing, const QString& home 
     return page;
 }
 
+// The desktop layout: the autostart entries the session starts at login, the
+// user's first. In the window's desktop layout on the window's home (whose
+// picture is taken after the page inspects again), else on a desktop home of
+// its own; the system's entries in a folder of XDG_CONFIG_DIRS, which the
+// window's layout puts back afterwards.
+std::unique_ptr<QWidget> desktopPage()
+{
+    const bool inWindow = PlatformLayout::isDesktop();
+    const LayoutOverride layout(PlatformLayout::Kind::desktop);
+    const QString home =
+        inWindow ? Home::path() : TestEnvironment::processFolder() + QStringLiteral("/performance-gallery-desktop");
+    std::optional<DesktopHome> own;
+    if (!inWindow)
+        own.emplace(home);
+    const QString user = Places::configHome(home) + QStringLiteral("/autostart");
+    const QString system = TestEnvironment::processFolder() + QStringLiteral("/performance-gallery-xdg-system");
+    Fixture::resetDir(user);
+    Fixture::resetDir(system + QStringLiteral("/autostart"));
+    const auto entry = [](const QString& path, const QByteArray& lines) {
+        Fixture::writeFile(path, "[Desktop Entry]\nType=Application\n" + lines);
+    };
+    entry(user + QStringLiteral("/org.example.Sync.desktop"),
+          "Name=Example Sync\nExec=/usr/bin/example-sync --background\n");
+    entry(user + QStringLiteral("/notes.desktop"), "Name=Notes\nExec=notes --tray\nHidden=true\n");
+    entry(system + QStringLiteral("/autostart/org.gnome.SettingsDaemon.Power.desktop"),
+          "Name=GNOME Settings Daemon's power plugin\nExec=/usr/libexec/gsd-power\n");
+    entry(system + QStringLiteral("/autostart/xdg-user-dirs.desktop"),
+          "Name=User folders update\nExec=xdg-user-dirs-update\n");
+    qputenv("XDG_CONFIG_DIRS", system.toUtf8());
+    auto page = makePage(false, home);
+    waitUntil([&] { return page->model().loadState() == PerformanceInspectionModel::LoadState::loaded; });
+    if (!inWindow)
+        qunsetenv("XDG_CONFIG_DIRS");
+    page->setStartupExpanded(true);
+    return page;
+}
+
 }  // namespace
 
+// The desktop layout's in the desktop layout.
 SORVANE_GALLERY_PAGE(
     QStringLiteral("performance"),
-    [] {
+    []() -> std::unique_ptr<QWidget> {
+        if (PlatformLayout::isDesktop())
+            return desktopPage();
         auto page = makePage(false);
         waitUntil([&] { return page->model().loadState() == PerformanceInspectionModel::LoadState::loaded; });
         page->setStartupExpanded(true);
@@ -144,33 +210,4 @@ SORVANE_GALLERY_PAGE(
 
 SORVANE_GALLERY_PAGE(QStringLiteral("performance-inspecting"), [] { return makePage(true); });
 
-// The desktop layout: the autostart entries the session starts at login, the
-// user's first.
-SORVANE_GALLERY_PAGE(
-    QStringLiteral("performance-desktop"),
-    [] {
-        const LayoutOverride layout(PlatformLayout::Kind::desktop);
-        const QString home = TestEnvironment::processFolder() + QStringLiteral("/performance-gallery-desktop");
-        const DesktopHome desktop(home);
-        const QString user = desktop.config() + QStringLiteral("/autostart");
-        const QString system = home + QStringLiteral("/xdg-system");
-        Fixture::resetDir(user);
-        Fixture::resetDir(system + QStringLiteral("/autostart"));
-        const auto entry = [](const QString& path, const QByteArray& lines) {
-            Fixture::writeFile(path, "[Desktop Entry]\nType=Application\n" + lines);
-        };
-        entry(user + QStringLiteral("/org.example.Sync.desktop"),
-              "Name=Example Sync\nExec=/usr/bin/example-sync --background\n");
-        entry(user + QStringLiteral("/notes.desktop"), "Name=Notes\nExec=notes --tray\nHidden=true\n");
-        entry(system + QStringLiteral("/autostart/org.gnome.SettingsDaemon.Power.desktop"),
-              "Name=GNOME Settings Daemon's power plugin\nExec=/usr/libexec/gsd-power\n");
-        entry(system + QStringLiteral("/autostart/xdg-user-dirs.desktop"),
-              "Name=User folders update\nExec=xdg-user-dirs-update\n");
-        qputenv("XDG_CONFIG_DIRS", system.toUtf8());
-        auto page = makePage(false, home);
-        waitUntil([&] { return page->model().loadState() == PerformanceInspectionModel::LoadState::loaded; });
-        qunsetenv("XDG_CONFIG_DIRS");
-        page->setStartupExpanded(true);
-        return page;
-    },
-    QSize(1200, 1500));
+SORVANE_GALLERY_PAGE(QStringLiteral("performance-desktop"), desktopPage, QSize(1200, 1500));

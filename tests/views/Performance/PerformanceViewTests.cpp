@@ -1,6 +1,7 @@
 #include "views/Performance/PerformancePageSupport.h"
 
 #include "support/BundleFixture.h"
+#include "support/DesktopHome.h"
 #include "support/LayoutOverride.h"
 
 #include "views/Performance/PerformanceRows.h"
@@ -243,6 +244,22 @@ TEST_F(PerformancePageTest, OnTheDesktopWhatHasNoCounterpartSaysWhy)
         QTest::mouseClick(button, Qt::LeftButton);
     }
     EXPECT_TRUE(workspace.opened.isEmpty());
+}
+
+// On the desktop an autostart entry is tagged as the user's own or the
+// system's entry, never as a launch agent.
+TEST_F(PerformancePageTest, OnTheDesktopStartupRowsAreTaggedAsEntries)
+{
+    const DesktopHome desktop(home());
+    Fixture::writeFile(desktop.config() + QStringLiteral("/autostart/sync.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Sync\nExec=/usr/bin/sync-tool\n");
+    auto view = page();
+    view->show();
+    waitLoaded(*view);
+    view->setStartupExpanded(true);
+    const QList<StartupItemRow*> rows = view->inspectionContent()->findChildren<StartupItemRow*>();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first()->chips(), (QStringList{QStringLiteral("Your entry"), QStringLiteral("At login")}));
 }
 
 TEST_F(PerformancePageTest, StartupRowsAndReveal)

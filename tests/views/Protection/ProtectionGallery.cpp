@@ -10,30 +10,10 @@ FakeWorkspace& galleryWorkspace()
     return workspace;
 }
 
-}  // namespace
-
-SORVANE_GALLERY_PAGE(QStringLiteral("protection-idle"), [] {
-    return std::make_unique<ProtectionView>(SampleAudit().make(), ProtectionView::Options{&galleryWorkspace()});
-});
-
-SORVANE_GALLERY_PAGE(QStringLiteral("protection-running"), [] {
-    SampleAudit sample;
-    *sample.hold = true;  // released when the page goes
-    auto page = std::make_unique<ProtectionView>(sample.make(), ProtectionView::Options{&galleryWorkspace()});
-    page->runAudit();
-    return page;
-});
-
-SORVANE_GALLERY_PAGE(QStringLiteral("protection-complete"), [] {
-    auto page = std::make_unique<ProtectionView>(SampleAudit().make(), ProtectionView::Options{&galleryWorkspace()});
-    page->runAudit();
-    waitForPhase(*page, ProtectionView::Phase::complete);
-    return page;
-}, AppSection::Kind::protection);
-
 // The desktop layout: the disk encryption and the firewall read, the other
 // three not on this system, the settings buttons disabled.
-SORVANE_GALLERY_PAGE(QStringLiteral("protection-desktop"), [] {
+std::unique_ptr<QWidget> desktopAudit()
+{
     const LayoutOverride desktop(PlatformLayout::Kind::desktop);
     auto page = std::make_unique<ProtectionView>(
         ProtectionAudit([](ProtectionCommand, const CancelToken&) { return toolAnswer("active\ninactive\ninactive"); },
@@ -48,4 +28,30 @@ SORVANE_GALLERY_PAGE(QStringLiteral("protection-desktop"), [] {
     page->runAudit();
     waitForPhase(*page, ProtectionView::Phase::complete);
     return page;
+}
+
+}  // namespace
+
+SORVANE_GALLERY_PAGE(QStringLiteral("protection-idle"), [] {
+    return std::make_unique<ProtectionView>(SampleAudit().make(), ProtectionView::Options{&galleryWorkspace()});
+});
+
+SORVANE_GALLERY_PAGE(QStringLiteral("protection-running"), [] {
+    SampleAudit sample;
+    *sample.hold = true;  // released when the page goes
+    auto page = std::make_unique<ProtectionView>(sample.make(), ProtectionView::Options{&galleryWorkspace()});
+    page->runAudit();
+    return page;
+});
+
+// The desktop layout's audit in the desktop layout.
+SORVANE_GALLERY_PAGE(QStringLiteral("protection-complete"), []() -> std::unique_ptr<QWidget> {
+    if (PlatformLayout::isDesktop())
+        return desktopAudit();
+    auto page = std::make_unique<ProtectionView>(SampleAudit().make(), ProtectionView::Options{&galleryWorkspace()});
+    page->runAudit();
+    waitForPhase(*page, ProtectionView::Phase::complete);
+    return page;
 }, AppSection::Kind::protection);
+
+SORVANE_GALLERY_PAGE(QStringLiteral("protection-desktop"), desktopAudit);

@@ -336,7 +336,7 @@ TEST_F(ProtectionViewTest, TheDesktopLayoutShowsWhatThisSystemHasAndDisablesTheO
         const char* chip;  // empty: none
         const char* detail;
     };
-    const char* notHere = "This macOS safeguard has no counterpart on this system.";
+    const char* notHere = "Not on this system: this desktop has no such safeguard";
     const Row rows[] = {
         {"gatekeeper", "Gatekeeper", "", notHere},
         {"fileVault", "Disk Encryption", "On", "The disk that holds your home folder is encrypted."},
@@ -367,8 +367,10 @@ TEST_F(ProtectionViewTest, TheDesktopLayoutShowsWhatThisSystemHasAndDisablesTheO
         {"protection.action.firewall", "Firewall Settings", ""},
         {"protection.action.systemIntegrityProtection", "Apple Guide", "", noSafeguard},
         {"protection.action.xProtect", "Software Update", ""},
-        {"protection.permission.Full Disk Access", "Full Disk Access", ""},
+        {"protection.permission.Full Disk Access", "Disk Access", ""},
         {"protection.permission.Microphone", "Microphone", ""},
+        {"protection.link.safari", "Firefox privacy guide",
+         "https://support.mozilla.org/kb/enhanced-tracking-protection-firefox-desktop"},
         {"protection.link.chrome", "Chrome privacy guide", "https://support.google.com/chrome/answer/17561599?hl=en"},
     };
     for (const Button& b : buttons) {

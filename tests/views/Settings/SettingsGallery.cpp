@@ -3,6 +3,7 @@
 #include "logic/scanning/LargeFileSettings.h"
 #include "logic/utilities/CleanupExclusions.h"
 #include "platform/ChildProcess.h"
+#include "platform/PlatformLayout.h"
 #include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "support/TestEnvironment.h"
 #include "views/gallery/Gallery.h"
@@ -45,7 +46,8 @@ public:
         options.preferences = preferences_.get();
         options.permissionCoordinator = coordinator_.get();
         auto access = std::make_unique<FakeFullDiskAccess>();
-        access->granted = false;
+        // Without access in the macOS layout; the desktop has no such gate.
+        access->granted = PlatformLayout::isDesktop() && FullDiskAccessManager().hasFullDiskAccess();
         options.fullDiskAccess = std::move(access);
         options.scanService = std::make_unique<FakeScanService>();
         options.cleaningService = std::make_unique<FakeCleaningService>();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 
 // The page gallery: every registered page or sheet is built twice, in the
 // light and in the dark appearance, rendered offscreen and saved as
@@ -75,6 +76,26 @@ std::unique_ptr<QWidget> onboardingWindow(int page);
 // needs, a scrolling column wider than its room, and two texts on top of
 // each other.
 QStringList layoutFaults(const QWidget& window);
+
+// Every text the window shows: those of its visible labels, buttons, tabs,
+// fields (and their placeholders), group titles, menu bar, item views (every
+// item, also those scrolled away) and headers, and every text its visible
+// widgets paint themselves; simplified, each once.
+QStringList visibleTexts(const QWidget& window);
+
+// A name of macOS, its maker's machine or its parts that the desktop layout
+// does not show ("Mac", "macOS", "Finder", "Full Disk Access", "menu bar"),
+// allowed where a page names an item this desktop does not have, to say it
+// is not here.
+struct Allowance {
+    const char* phrase;  // as shown
+    const char* listed;  // how the README's list of what does not work here names it
+};
+std::span<const Allowance> allowedMacOSNames();
+// The names of macOS in `text`, each as written, apart from the allowed ones.
+QStringList macOSNames(const QString& text);
+// One line for each visible text of the window that names macOS.
+QStringList macOSWordings(const QWidget& window);
 
 // The alert the standard confirmer opens for `question`, shown as a plain
 // child of `parent` (which places it and draws what the window system

@@ -1,6 +1,9 @@
 #include "views/gallery/Gallery.h"
 
+#include "platform/PlatformLayout.h"
 #include "platform/Preferences.h"
+#include "support/DesktopHome.h"
+#include "support/TestEnvironment.h"
 #include "views/Shell/MainWindow.h"
 #include "views/Shell/MainWindowHost.h"
 #include "views/design/MotionSetting.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <vector>
 
 namespace Gallery {
@@ -104,16 +108,83 @@ TEST_P(GalleryTest, RendersInLightAndDarkAndSavesBoth)
 INSTANTIATE_TEST_SUITE_P(Pages, GalleryTest, ::testing::ValuesIn(pages()),
                          [](const ::testing::TestParamInfo<Page>& info) { return testName(info.param.name); });
 
+// A window picture in one layout: the desktop layout, the one a person here
+// gets, on a fixture home whose XDG base folders are its own, or the macOS
+// layout the program's rules were written for. The system's own locations
+// stay under the fixture root in both.
+struct WindowInLayout {
+    Window window;
+    PlatformLayout::Kind layout;
+};
+
+void PrintTo(const WindowInLayout& entry, std::ostream* out)
+{
+    *out << entry.window.name.toStdString()
+         << (entry.layout == PlatformLayout::Kind::desktop ? " (desktop)" : " (macOS)");
+}
+
+std::vector<WindowInLayout> windowsInBothLayouts()
+{
+    std::vector<WindowInLayout> entries;
+    for (const Window& window : windows())
+        for (const PlatformLayout::Kind layout : {PlatformLayout::Kind::desktop, PlatformLayout::Kind::macOS})
+            entries.push_back({window, layout});
+    return entries;
+}
+
+// The layout of one picture. The system's configuration folders
+// (XDG_CONFIG_DIRS), which a page may point at a fixture, are put back too.
+class LayoutScope {
+public:
+    explicit LayoutScope(PlatformLayout::Kind kind) : layout_(kind), configDirs_(qgetenv("XDG_CONFIG_DIRS"))
+    {
+        if (kind == PlatformLayout::Kind::desktop)
+            home_.emplace(TestEnvironment::home());
+    }
+    ~LayoutScope()
+    {
+        if (configDirs_.isEmpty())
+            qunsetenv("XDG_CONFIG_DIRS");
+        else
+            qputenv("XDG_CONFIG_DIRS", configDirs_);
+    }
+    LayoutScope(const LayoutScope&) = delete;
+    LayoutScope& operator=(const LayoutScope&) = delete;
+
+private:
+    LayoutOverride layout_;
+    QByteArray configDirs_;
+    std::optional<DesktopHome> home_;
+};
+
+// Windows whose desktop wording is being written on its own: the names
+// they show are printed, not failed. To be emptied once it is in.
+const QStringList& wordingPending()
+{
+    static const QStringList pending{QStringLiteral("apple-features"), QStringLiteral("apple-features-storage")};
+    return pending;
+}
+
+// gallery/window for the desktop layout, gallery/window-macos for the other.
+QString windowFolder(PlatformLayout::Kind layout)
+{
+    return galleryFolder()
+           + (layout == PlatformLayout::Kind::desktop ? QStringLiteral("/window") : QStringLiteral("/window-macos"));
+}
+
 // The main window at its default size and at the smallest it can be made:
 // nothing in it is cut, squeezed or on top of something else, and it is no
-// larger than asked (no page pushes the window's minimum up).
-class WindowGalleryTest : public ::testing::TestWithParam<Window> {};
+// larger than asked (no page pushes the window's minimum up). In the
+// desktop layout no text names macOS, its machine or its parts.
+class WindowGalleryTest : public ::testing::TestWithParam<WindowInLayout> {};
 
 TEST_P(WindowGalleryTest, ShowsEveryPageWholeAtTheDefaultAndTheMinimumSize)
 {
-    const Window& entry = GetParam();
-    const QString folder = galleryFolder() + QStringLiteral("/window");
+    const Window& entry = GetParam().window;
+    const PlatformLayout::Kind layout = GetParam().layout;
+    const QString folder = windowFolder(layout);
     ASSERT_TRUE(QDir().mkpath(folder));
+    const LayoutScope scope(layout);
 
     for (const bool minimum : {false, true}) {
         for (const Design::AppearanceMode mode : {Design::AppearanceMode::light, Design::AppearanceMode::dark}) {
@@ -140,6 +211,17 @@ TEST_P(WindowGalleryTest, ShowsEveryPageWholeAtTheDefaultAndTheMinimumSize)
                                               << window->minimumSize().height();
             const QStringList faults = layoutFaults(*window);
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            if (layout == PlatformLayout::Kind::desktop) {
+                const QStringList named = macOSWordings(*window);
+                if (wordingPending().contains(entry.name)) {
+                    if (!named.isEmpty())
+                        std::cout << "the desktop layout still names macOS (wording pending):\n"
+                                  << named.join(QLatin1Char('\n')).toStdString() << '\n';
+                } else {
+                    EXPECT_TRUE(named.isEmpty()) << "the desktop layout names macOS:\n"
+                                                 << named.join(QLatin1Char('\n')).toStdString();
+                }
+            }
             EXPECT_TRUE(window->grab().toImage().save(folder + QLatin1Char('/') + picture + QStringLiteral(".png")));
         }
     }
@@ -150,9 +232,10 @@ TEST_P(WindowGalleryTest, ShowsEveryPageWholeAtTheDefaultAndTheMinimumSize)
 // platform's window colour (here a grey no token of the design has).
 TEST_P(WindowGalleryTest, UnderTheSystemAppearanceEveryPagePaintsTheDesignsBackground)
 {
-    const Window& entry = GetParam();
-    const QString folder = galleryFolder() + QStringLiteral("/window/system");
+    const Window& entry = GetParam().window;
+    const QString folder = windowFolder(GetParam().layout) + QStringLiteral("/system");
     ASSERT_TRUE(QDir().mkpath(folder));
+    const LayoutScope scope(GetParam().layout);
     const QPalette before = QApplication::palette();
     QPalette platform = before;
     const QColor platformGrey(0xd9, 0xd4, 0xc7);
@@ -183,8 +266,11 @@ TEST_P(WindowGalleryTest, UnderTheSystemAppearanceEveryPagePaintsTheDesignsBackg
     EXPECT_EQ(greyPixels, 0) << entry.name.toStdString() << " paints the platform's window colour";
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, WindowGalleryTest, ::testing::ValuesIn(windows()),
-                         [](const ::testing::TestParamInfo<Window>& info) { return testName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, WindowGalleryTest, ::testing::ValuesIn(windowsInBothLayouts()),
+                         [](const ::testing::TestParamInfo<WindowInLayout>& info) {
+                             return testName(info.param.window.name)
+                                    + (info.param.layout == PlatformLayout::Kind::desktop ? "_desktop" : "_macos");
+                         });
 
 }  // namespace
 

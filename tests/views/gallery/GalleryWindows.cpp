@@ -1,6 +1,8 @@
 #include "views/gallery/Gallery.h"
 
 #include "platform/Home.h"
+#include "platform/PlatformLayout.h"
+#include "services/FullDiskAccessManager/FullDiskAccessManager.h"
 #include "services/FullDiskAccessProbe/FullDiskAccessProbe.h"
 #include "support/TestEnvironment.h"
 #include "views/Components/AdvisorFixture.h"
@@ -15,10 +17,15 @@ namespace Gallery {
 
 namespace {
 
-// Answers "no access", as on every machine without the macOS permission.
-class WithoutAccess : public FullDiskAccessProbe {
+// Answers "no access" in the macOS layout, as on every machine without the
+// macOS permission; in the desktop layout, which has no such gate, as the
+// program's own manager does.
+class AccessOfTheLayout : public FullDiskAccessProbe {
 public:
-    QFuture<bool> hasFullDiskAccess() override { return QtFuture::makeReadyFuture(false); }
+    QFuture<bool> hasFullDiskAccess() override
+    {
+        return QtFuture::makeReadyFuture(PlatformLayout::isDesktop() && FullDiskAccessManager().hasFullDiskAccess());
+    }
 };
 
 // What the window works with; made before the window, gone after it.
@@ -28,15 +35,19 @@ struct WindowState {
                                                + QUuid::createUuid().toString(QUuid::WithoutBraces)))
     {
         bundle->preferences.setBool(AppState::onboardingCompleteKey, onboarded);
-        // The sidebar's badges of a finished scan; no Full Disk Access, so
-        // the banner shows, as it does on this system.
+        // The sidebar's badges of a finished scan. The macOS layout without
+        // Full Disk Access, so that its banner shows; the desktop layout has
+        // no such gate.
         bundle->scanWith(fixtureJunk(Home::path()));
-        bundle->withoutFullDiskAccess();
+        if (PlatformLayout::isDesktop())
+            bundle->accessAsTheManagerAnswers();
+        else
+            bundle->withoutFullDiskAccess();
     }
 
     std::unique_ptr<StateBundle> bundle;
     AdvisorFixture advisor;
-    WithoutAccess probe;
+    AccessOfTheLayout probe;
 };
 
 class GalleryWindow : private WindowState, public MainWindowHost {
