@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <vector>
 
 namespace Gallery {
@@ -157,14 +156,6 @@ private:
     std::optional<DesktopHome> home_;
 };
 
-// Windows whose desktop wording is being written on its own: the names
-// they show are printed, not failed. To be emptied once it is in.
-const QStringList& wordingPending()
-{
-    static const QStringList pending{QStringLiteral("apple-features"), QStringLiteral("apple-features-storage")};
-    return pending;
-}
-
 // gallery/window for the desktop layout, gallery/window-macos for the other.
 QString windowFolder(PlatformLayout::Kind layout)
 {
@@ -213,14 +204,8 @@ TEST_P(WindowGalleryTest, ShowsEveryPageWholeAtTheDefaultAndTheMinimumSize)
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
             if (layout == PlatformLayout::Kind::desktop) {
                 const QStringList named = macOSWordings(*window);
-                if (wordingPending().contains(entry.name)) {
-                    if (!named.isEmpty())
-                        std::cout << "the desktop layout still names macOS (wording pending):\n"
-                                  << named.join(QLatin1Char('\n')).toStdString() << '\n';
-                } else {
-                    EXPECT_TRUE(named.isEmpty()) << "the desktop layout names macOS:\n"
-                                                 << named.join(QLatin1Char('\n')).toStdString();
-                }
+                EXPECT_TRUE(named.isEmpty()) << "the desktop layout names macOS:\n"
+                                             << named.join(QLatin1Char('\n')).toStdString();
             }
             EXPECT_TRUE(window->grab().toImage().save(folder + QLatin1Char('/') + picture + QStringLiteral(".png")));
         }
