@@ -42,7 +42,7 @@ void whenFinished(QFuture<T> future, QObject* context, Handler handler)
             ThreadSanitizerHints::Handoff handoff;
         };
         QMetaObject::invokeMethod(target, [delivery = Delivery{guard, shared, std::move(outcome),
-                                                               ThreadSanitizerHints::Handoff(shared.get())}]() mutable {
+                                                               ThreadSanitizerHints::Handoff()}]() mutable {
             delivery.handoff.received();
             if (delivery.guard)
                 (*delivery.shared)(std::move(delivery.outcome));
@@ -75,7 +75,7 @@ auto onThreadOf(QObject* context, Handler handler)
             ThreadSanitizerHints::Handoff handoff;
         };
         QMetaObject::invokeMethod(target, [delivery = Delivery{guard, shared, {arguments...},
-                                                               ThreadSanitizerHints::Handoff(shared.get())}] {
+                                                               ThreadSanitizerHints::Handoff()}] {
             delivery.handoff.received();
             if (delivery.guard)
                 std::apply(*delivery.shared, delivery.values);

@@ -23,37 +23,34 @@ void start(QThreadPool& pool, Work work)
         explicit Runnable(Work&& work) : work_(std::move(work)) {}
         void run() override
         {
-            ThreadSanitizerHints::acquired(this);
+            handoff_.received();
             work_();
         }
 
     private:
         Work work_;
+        ThreadSanitizerHints::Handoff handoff_;  // last: built after the work
     };
-    auto* runnable = new Runnable(std::move(work));
-    ThreadSanitizerHints::released(runnable);
-    pool.start(runnable);
+    pool.start(new Runnable(std::move(work)));
 }
 
 // A function posted from one thread to another with
-// QMetaObject::invokeMethod(context, ThreadHandoff::posted(function)).
+// QMetaObject::invokeMethod(context, ThreadHandoff::posted(function)); run
+// there, or destroyed unrun when the queue goes first.
 template <typename Function>
 class Posted {
 public:
-    explicit Posted(Function function) : function_(std::move(function)) { ThreadSanitizerHints::released(this); }
-    Posted(const Posted& other) : function_(other.function_) { ThreadSanitizerHints::released(this); }
-    Posted(Posted&& other) noexcept : function_(std::move(other.function_)) { ThreadSanitizerHints::released(this); }
-    Posted& operator=(const Posted&) = delete;
-    Posted& operator=(Posted&&) = delete;
+    explicit Posted(Function function) : function_(std::move(function)) {}
 
     void operator()()
     {
-        ThreadSanitizerHints::acquired(this);
+        handoff_.received();
         function_();
     }
 
 private:
     Function function_;
+    ThreadSanitizerHints::Handoff handoff_;  // last: built after the function
 };
 
 template <typename Function>

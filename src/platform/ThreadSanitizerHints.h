@@ -38,21 +38,30 @@ inline void acquired([[maybe_unused]] const void* key)
 #endif
 }
 
-// The last capture of a function that Qt builds on one thread and calls on
-// another: built last, it releases `key` once the captures before it are in
-// place, and the function acquires `key` before it reads them.
+// The last member of a value that Qt builds on one thread and runs, or
+// destroys unrun (an event still queued when its thread ends), on another.
+// Built last, it releases its own address once the members before it are in
+// place; `received()` acquires it before they are read, and so does its
+// destructor, which runs before theirs. A copy or a move acquires the one it
+// is made from before it releases its own, so the order holds through every
+// copy that Qt makes on the way.
 class Handoff {
 public:
-    explicit Handoff(const void* key) : key_(key) { released(key_); }
-    Handoff(const Handoff& other) : key_(other.key_) { released(key_); }
-    Handoff(Handoff&& other) noexcept : key_(other.key_) { released(key_); }
+    Handoff() { released(this); }
+    Handoff(const Handoff& other) { take(other); }
+    Handoff(Handoff&& other) noexcept { take(other); }
+    ~Handoff() { acquired(this); }
     Handoff& operator=(const Handoff&) = delete;
     Handoff& operator=(Handoff&&) = delete;
 
-    void received() const { acquired(key_); }
+    void received() const { acquired(this); }
 
 private:
-    const void* key_;
+    void take(const Handoff& other)
+    {
+        acquired(&other);
+        released(this);
+    }
 };
 
 }  // namespace ThreadSanitizerHints

@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/DesktopEntryFile.h"
 #include "platform/MountTable.h"
 #include "platform/Paths.h"
 #include "platform/Places.h"
@@ -338,6 +339,34 @@ std::optional<QString> Trash::infoFileFor(const QString& path, const QString& ho
 bool Trash::isInTrash(const QString& path, const QString& homeDirectory, std::optional<uid_t> user)
 {
     return splitTrashedPath(path, homeDirectory, user.value_or(::geteuid())).has_value();
+}
+
+std::optional<QString> Trash::originalPath(const QString& path, const QString& homeDirectory)
+{
+    const auto split = splitTrashedPath(path, homeDirectory, ::geteuid());
+    if (!split || split->second.contains(QLatin1Char('/')))
+        return std::nullopt;
+    const std::optional<DesktopEntryFile> record =
+        DesktopEntryFile::read(split->first + QStringLiteral("/info/") + split->second + kInfoSuffix);
+    const std::optional<QByteArray> value =
+        record ? record->value(QStringLiteral("Trash Info"), QStringLiteral("Path")) : std::nullopt;
+    if (!value || value->isEmpty())
+        return std::nullopt;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(*value);
+    const std::optional<QString> recorded = Paths::decodeFileName(bytes.constData(), size_t(bytes.size()));
+    if (!recorded || Paths::holdsNul(*recorded))
+        return std::nullopt;
+    if (recorded->startsWith(QLatin1Char('/')))
+        return Paths::standardize(*recorded);
+    // Relative: a volume Trash's, "$topdir/.Trash-$uid" or "$topdir/.Trash/$uid".
+    const QString& trash = split->first;
+    if (Paths::isAtOrInside(trash, homeTrashFolder(homeDirectory)) ||
+        Paths::isAtOrInside(trash, Paths::resolvingSymlinks(homeTrashFolder(homeDirectory))))
+        return std::nullopt;
+    const QString top = Paths::lastComponent(trash).startsWith(QLatin1String(".Trash-"))
+                            ? Paths::deletingLastComponent(trash)
+                            : Paths::deletingLastComponent(Paths::deletingLastComponent(trash));
+    return Paths::standardize(joined(top, *recorded));
 }
 
 QStringList Trash::mountPoints()

@@ -108,6 +108,11 @@ public:
     // mount table, that Trash usable as above. A Trash's name elsewhere in a
     // path means nothing.
     static bool isInTrash(const QString& path, const QString& homeDirectory, std::optional<uid_t> user = std::nullopt);
+    // Where an entry directly in the "files" folder of one of the user's
+    // Trashes came from: the "Path" of its record, percent-decoded, taken
+    // from the volume's top folder when relative (a volume Trash's). None
+    // when there is no readable record, or its path is not one.
+    static std::optional<QString> originalPath(const QString& path, const QString& homeDirectory);
     // The mount points of the mount table under the system root, without
     // the kernel's own file systems that hold no user files. An entry whose
     // mount point does not decode to a path (a NUL, bytes that are not

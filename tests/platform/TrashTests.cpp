@@ -7,6 +7,7 @@
 #include "support/LayoutOverride.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -202,6 +203,51 @@ TEST_F(TrashMoveTest, TheDesktopTrashRecordsWhereEachItemCameFrom)
     ASSERT_TRUE(third.ok());
     EXPECT_EQ(third.trashedPath, scratch() + QStringLiteral("/data/Trash/files/three"));
     EXPECT_TRUE(Fixture::exists(scratch() + QStringLiteral("/data/Trash/info/three.trashinfo")));
+}
+
+// Where a trashed item came from, read back from its record: the home
+// Trash records an absolute path, a volume's Trash one relative to the
+// volume's top folder. A record that names no path gives none.
+TEST_F(TrashMoveTest, TheRecordTellsWhereATrashedItemCameFrom)
+{
+    const LayoutOverride layout(Kind::desktop);
+    const QString original = scratch() + QStringLiteral("/one/Résumé 100%#.txt");
+    Fixture::writeFile(original, QByteArray("1"));
+    const Trash::MoveResult moved = Trash(home()).moveToTrash(original);
+    ASSERT_TRUE(moved.ok());
+    EXPECT_EQ(Trash::originalPath(moved.trashedPath, home()), original);
+    EXPECT_EQ(Trash::originalPath(original, home()), std::nullopt);  // in no Trash
+
+    const QString volume = systemRoot() + QStringLiteral("/media/usb");
+    Fixture::writeFile(systemRoot() + QStringLiteral("/proc/self/mountinfo"),
+                       QByteArray("36 25 8:17 / /media/usb rw - ext4 /dev/sdb1 rw\n"));
+    const QString volumeTrash = volume + QStringLiteral("/.Trash-") + QString::number(::geteuid());
+    for (const QString& folder : {volumeTrash, volumeTrash + QStringLiteral("/files"), volumeTrash + QStringLiteral("/info")})
+        makeFolder(folder, 0700);
+    const struct {
+        QString trash;
+        QByteArray record;  // none: no record
+        std::optional<QString> original;
+    } cases[] = {
+        {volumeTrash, "[Trash Info]\nPath=docs/a%20b.txt\n", volume + QStringLiteral("/docs/a b.txt")},
+        {volumeTrash, "[Trash Info]\nPath=/elsewhere/c\n", QStringLiteral("/elsewhere/c")},
+        {desktopTrash(), "[Trash Info]\nPath=relative/x\n", std::nullopt},  // the home Trash's are absolute
+        {desktopTrash(), "[Trash Info]\nPath=/a/%00b\n", std::nullopt},
+        {desktopTrash(), "[Trash Info]\nPath=/a/%FF\n", std::nullopt},
+        {desktopTrash(), "[Trash Info]\nDeletionDate=2026-01-02T03:04:05\n", std::nullopt},
+        {desktopTrash(), "Path=/a/b\n", std::nullopt},
+        {desktopTrash(), {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trash.toStdString() + " " + c.record.toStdString());
+        const QString item = c.trash + QStringLiteral("/files/item");
+        Fixture::writeFile(item, QByteArray("x"));
+        const QString record = c.trash + QStringLiteral("/info/item.trashinfo");
+        QFile::remove(record);
+        if (!c.record.isEmpty())
+            Fixture::writeFile(record, c.record);
+        EXPECT_EQ(Trash::originalPath(item, home()), c.original);
+    }
 }
 
 TEST_F(TrashMoveTest, AFailedMoveLeavesNoRecordAndABrokenTrashMovesNothing)

@@ -151,6 +151,17 @@ QString iconFile(const QString& icon, const QString& home)
     return {};
 }
 
+QString entryProgram(const DesktopEntryFile& file, const QString& entryPath)
+{
+    if (!file.string(DesktopEntryFile::desktopEntryGroup(), QStringLiteral("X-Flatpak"))
+             .value_or(QString())
+             .trimmed()
+             .isEmpty())
+        return {};
+    const std::optional<QStringList> arguments = file.execArguments(entryPath, DesktopEntryFile::localeNames());
+    return arguments ? arguments->constFirst() : QString();
+}
+
 std::optional<InstalledApp> readEntry(const QString& entryPath, const QString& desktopFileId, bool usersOwn,
                                       const QString& home)
 {
@@ -175,8 +186,6 @@ std::optional<InstalledApp> readEntry(const QString& entryPath, const QString& d
     app.path = entryPath;
     const QString iconName = file->localeString(group, QStringLiteral("Icon"), locales).value_or(QString());
     app.icon = iconFile(iconName, home);
-    const std::optional<QStringList> arguments = file->execArguments(entryPath, locales);
-    const QString program = arguments ? arguments->constFirst() : QString();
 
     const QString flatpakId = file->string(group, QStringLiteral("X-Flatpak")).value_or(QString()).trimmed();
     const QString userFlatpak = userFlatpakInstallation(home);
@@ -194,6 +203,7 @@ std::optional<InstalledApp> readEntry(const QString& entryPath, const QString& d
             app.path = folder;
         return app;
     }
+    const QString program = entryProgram(*file, entryPath);
     app.program = program;
     if (file->hasKey(group, QStringLiteral("X-SnapInstanceName")) ||
         Paths::isInside(entryPath, SystemRoot::resolve(QStringLiteral("/var/lib/snapd")))) {

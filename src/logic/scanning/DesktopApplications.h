@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class DesktopEntryFile;
+
 // The applications this desktop's menu shows, read from their desktop
 // entries: "<data home>/applications" first, then the "applications" folder
 // of each folder of $XDG_DATA_DIRS ("/usr/local/share:/usr/share" when unset
@@ -37,6 +39,12 @@ bool isFlatpakInstalled(const QString& applicationId, const QString& home);
 // "hicolor" theme of the data home and data folders (largest size first),
 // then in their "pixmaps". Empty when there is none.
 QString iconFile(const QString& icon, const QString& home);
+
+// The program an application's entry starts (its Exec's first argument, as
+// the related-file search compares it with an autostart entry's); empty for
+// a Flatpak's entry (`X-Flatpak`), whose Exec starts Flatpak itself, and for
+// an entry whose Exec cannot be split.
+QString entryProgram(const DesktopEntryFile& file, const QString& entryPath);
 
 // The application of one desktop entry, or none when the menu does not show
 // it. `desktopFileId` ends in ".desktop"; `usersOwn` says that the entry lies

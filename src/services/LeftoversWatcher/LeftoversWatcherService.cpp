@@ -1,6 +1,7 @@
 #include "services/LeftoversWatcher/LeftoversWatcherService.h"
 
 #include "logic/scanning/AppPathFinder.h"
+#include "logic/scanning/DesktopApplications.h"
 #include "logic/scanning/Locations.h"
 #include "logic/utilities/FileSizeCalculator.h"
 #include "logic/utilities/Logger.h"
@@ -32,6 +33,7 @@ bool isApplicationName(const QString& name)
 struct TrashedApplication {
     QString name;
     QString identifier;
+    QString program;
 };
 
 // "PhotoTool-2.1-x86_64.AppImage" is "PhotoTool": the processor and the
@@ -48,21 +50,24 @@ QString appImageName(QString name)
 
 // What a trashed AppImage or desktop entry says about its application: the
 // entry's name and desktop-file ID (the file name, the Trash's " 2" of a
-// clash included), or the AppImage's name without version.
-TrashedApplication trashedApplication(const QString& path)
+// clash included), or the AppImage's name without version; and the program
+// that started it: the program the entry starts, or the AppImage where it
+// was before (the Trash's record).
+TrashedApplication trashedApplication(const QString& path, const QString& home)
 {
     const QString fileName = Paths::lastComponent(path);
     const QString base = fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
     if (!fileName.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
-        return {appImageName(base), base};
-    QString name = base;
+        return {appImageName(base), base, Trash::originalPath(path, home).value_or(QString())};
+    TrashedApplication app{base, base, {}};
     if (const std::optional<DesktopEntryFile> entry = DesktopEntryFile::read(path)) {
         const std::optional<QString> shown = entry->localeString(DesktopEntryFile::desktopEntryGroup(),
                                                                  QStringLiteral("Name"), DesktopEntryFile::localeNames());
         if (shown && !shown->trimmed().isEmpty())
-            name = *shown;
+            app.name = *shown;
+        app.program = DesktopApplications::entryProgram(*entry, path);
     }
-    return {name, base};
+    return app;
 }
 
 }  // namespace
@@ -73,9 +78,10 @@ LeftoversWatcherService::LeftoversWatcherService(QString homeDirectory, Options 
       logger_(options.logger ? *options.logger : Logger::shared()),
       search_(options.search ? std::move(options.search)
                              : Search([](const QString& name, const QString& identifier, const QString& path,
-                                         std::function<void(const QSet<QString>&)> done) {
-                                   const AppPathFinder finder({name, identifier, path, std::nullopt, std::nullopt, {}, {}, true},
-                                                              Locations(), AppPathFinder::Sensitivity::enhanced);
+                                         const QString& program, std::function<void(const QSet<QString>&)> done) {
+                                   const AppPathFinder finder(
+                                       {name, identifier, path, std::nullopt, std::nullopt, program, {}, true},
+                                       Locations(), AppPathFinder::Sensitivity::enhanced);
                                    finder.findPathsAsync(std::move(done));
                                })),
       sizeOf_(options.sizeOf ? std::move(options.sizeOf)
@@ -136,8 +142,8 @@ void LeftoversWatcherService::poll()
 void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
 {
     if (PlatformLayout::isDesktop()) {
-        const TrashedApplication app = trashedApplication(bundlePath);
-        resolveLeftovers(app.name, app.identifier, bundlePath);
+        const TrashedApplication app = trashedApplication(bundlePath, home_);
+        resolveLeftovers(app.name, app.identifier, bundlePath, app.program);
         return;
     }
     // Names are outside text, read from the bundle; the file name stands in
@@ -155,14 +161,14 @@ void LeftoversWatcherService::resolveLeftovers(const QString& bundlePath)
         else if (plain.typeId() == QMetaType::QString)
             name = plain.toString();
     }
-    resolveLeftovers(name, identifier, bundlePath);
+    resolveLeftovers(name, identifier, bundlePath, {});
 }
 
 void LeftoversWatcherService::resolveLeftovers(const QString& name, const QString& identifier,
-                                               const QString& bundlePath)
+                                               const QString& bundlePath, const QString& program)
 {
     QPointer<LeftoversWatcherService> self(this);
-    search_(name, identifier, bundlePath, [self, name, identifier, home = home_, sizeOf = sizeOf_](const QSet<QString>& found) {
+    search_(name, identifier, bundlePath, program, [self, name, identifier, home = home_, sizeOf = sizeOf_](const QSet<QString>& found) {
         // The answer goes back to the watcher's own thread; none when it is gone.
         LeftoversWatcherService* context = self.data();
         if (!context)

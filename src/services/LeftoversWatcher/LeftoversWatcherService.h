@@ -17,16 +17,20 @@ class FileOperations;
 class Logger;
 
 // Watches the home Trash's items (Trash::folder()) for application bundles
-// (on the desktop: AppImages and desktop entries) that arrive there and, for each new one, finds what the application left
-// behind outside the Trash and hands it over as an alert. Lives on the GUI
+// (on the desktop: AppImages and desktop entries) that arrive there and, for
+// each new one, finds what the application left behind outside the Trash
+// and hands it over as an alert. Lives on the GUI
 // thread; the search and the sizes run elsewhere. Bundles already in the
 // Trash when it starts are never reported; one that leaves and comes back
 // is reported again.
 class LeftoversWatcherService : public QObject {
     Q_OBJECT
 public:
+    // `program` is what the application's entry started (desktop; empty
+    // when unknown): an autostart entry that starts it is the application's.
     using Search = std::function<void(const QString& appName, const QString& bundleIdentifier,
-                                      const QString& bundlePath, std::function<void(const QSet<QString>&)> done)>;
+                                      const QString& bundlePath, const QString& program,
+                                      std::function<void(const QSet<QString>&)> done)>;
 
     struct Options {
         std::chrono::milliseconds pollInterval{5000};
@@ -59,7 +63,8 @@ public:
 
 private:
     void resolveLeftovers(const QString& bundlePath);
-    void resolveLeftovers(const QString& name, const QString& identifier, const QString& bundlePath);
+    void resolveLeftovers(const QString& name, const QString& identifier, const QString& bundlePath,
+                          const QString& program);
 
     QString home_;
     QString trash_;

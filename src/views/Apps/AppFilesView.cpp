@@ -23,6 +23,7 @@
 #include "views/design/ToneLabel.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 #include <QEvent>
 #include <QGridLayout>
 #include <QCoreApplication>
@@ -42,6 +43,31 @@ QString filled(const char* format, const QString& placeholder, const QString& va
 QString noFilesText(const InstalledApp& app)
 {
     return filled("No additional files found for %@.", QStringLiteral("%@"), app.appName);
+}
+
+// What the removal question says will happen to `paths` of `app`: a user
+// Flatpak's installed folder is uninstalled by Flatpak itself, not moved to
+// the Trash; everything else goes to the Trash.
+QString removalMessage(const InstalledApp& app, const QSet<QString>& paths)
+{
+    const bool flatpakUninstall =
+        app.kind == AppKind::flatpakUser &&
+        std::any_of(paths.begin(), paths.end(), [&](const QString& path) {
+            return Paths::standardize(path) == Paths::standardize(app.path);
+        });
+    if (!flatpakUninstall)
+        return Localizable::tr("Sorvane will move the selected app and related files to the Trash. Items "
+                               "requiring administrator authorization may be permanently deleted. Review the "
+                               "selection before continuing.");
+    if (paths.size() == 1)
+        return Localizable::filled(Localizable::tr("Flatpak will uninstall %@ for your user. Nothing is moved to "
+                                                   "the Trash. Review the selection before continuing."),
+                                   {app.appName});
+    return Localizable::filled(
+        Localizable::tr("Flatpak will uninstall %@ for your user. Sorvane will move the other selected files to the "
+                        "Trash. Items requiring administrator authorization may be permanently deleted. Review the "
+                        "selection before continuing."),
+        {app.appName});
 }
 
 }  // namespace
@@ -307,11 +333,7 @@ void AppFilesView::requestBulkRemoval()
     pendingRemoval_ = state_.selectedFiles();
     QPointer<AppFilesView> self(this);
     services_.confirmer.ask(this,
-                   RemovalQuestion::appFiles(
-                       pendingRemoval_.size(),
-                       Localizable::tr("Sorvane will move the selected app and related files to the Trash. Items "
-                                       "requiring administrator authorization may be permanently deleted. Review the "
-                                       "selection before continuing.")),
+                   RemovalQuestion::appFiles(pendingRemoval_.size(), removalMessage(app_, pendingRemoval_)),
                    [self](bool confirmed) {
                        if (!self)
                            return;

@@ -4,6 +4,8 @@
 #include "support/GlobalPool.h"
 #include "support/Fixture.h"
 #include "support/LayoutOverride.h"
+#include "support/DesktopHome.h"
+#include "platform/Trash.h"
 
 #include <QDir>
 #include <QSemaphore>
@@ -30,6 +32,7 @@ protected:
         QString name;
         QString identifier;
         QString path;
+        QString program;
     };
 
     void SetUp() override
@@ -39,8 +42,8 @@ protected:
         Fixture::makeDir(trash);
         LeftoversWatcherService::Options options;
         options.search = [this](const QString& name, const QString& identifier, const QString& path,
-                                std::function<void(const QSet<QString>&)> done) {
-            searches.append({name, identifier, path});
+                                const QString& program, std::function<void(const QSet<QString>&)> done) {
+            searches.append({name, identifier, path, program});
             done(answer);
         };
         options.sizeOf = [](const QString& path, const CancelToken&) -> std::optional<qint64> {
@@ -193,7 +196,7 @@ TEST_F(LeftoversWatcherTest, AWatcherThatGoesStopsItsMeasurement)
     };
     auto held = std::make_shared<Held>();
     LeftoversWatcherService::Options options;
-    options.search = [this](const QString&, const QString&, const QString&,
+    options.search = [this](const QString&, const QString&, const QString&, const QString&,
                             std::function<void(const QSet<QString>&)> done) { done(answer); };
     // A measurement that lasts until it is told to stop.
     options.sizeOf = [held](const QString&, const CancelToken& cancel) -> std::optional<qint64> {
@@ -234,8 +237,8 @@ TEST_F(LeftoversWatcherTest, TheDesktopLayoutWatchesTheHomeTrashsItems)
         ::chmod(Paths::encode(folder).constData(), 0700);
     LeftoversWatcherService::Options options;
     options.search = [this](const QString& name, const QString& identifier, const QString& path,
-                            std::function<void(const QSet<QString>&)> done) {
-        searches.append({name, identifier, path});
+                            const QString& program, std::function<void(const QSet<QString>&)> done) {
+        searches.append({name, identifier, path, program});
         done(answer);
     };
     // Already there when the watcher starts: never reported.
@@ -266,6 +269,62 @@ TEST_F(LeftoversWatcherTest, TheDesktopLayoutWatchesTheHomeTrashsItems)
     EXPECT_EQ(searches[1].name, "Notes");
     EXPECT_EQ(searches[1].identifier, "org.example.Notes");
     EXPECT_EQ(searches[1].path, entry);
+    EXPECT_EQ(searches[1].program, "/x/notes");
+}
+
+// On the desktop the watcher's own search (the related-file finder) knows a
+// trashed application by its program too: an autostart entry that starts
+// the AppImage where it was, or the program of a trashed entry, is among its
+// leftovers whatever its name. A Flatpak's entry starts Flatpak itself, so
+// it claims no other Flatpak's autostart entry.
+TEST_F(LeftoversWatcherTest, TheDesktopsSearchFindsTheAutostartEntriesThatStartTheTrashedApplication)
+{
+    const DesktopHome desktop(home());
+    const QString autostart = desktop.config() + "/autostart/";
+    const QString appImage = home() + "/My Apps/PhotoTool-2.1-x86_64.AppImage";  // recorded percent-encoded
+    Fixture::writeFile(appImage, QByteArray("elf"));
+    const QString notes = desktop.data() + "/applications/notes-script.desktop";
+    Fixture::writeFile(notes, "[Desktop Entry]\nType=Application\nName=Notes Script\nExec=" + home().toUtf8() +
+                                  "/bin/notes %U\n");
+    const QString sky = desktop.data() + "/applications/org.example.SkyMap.desktop";
+    Fixture::writeFile(sky, QByteArray("[Desktop Entry]\nType=Application\nName=Sky Map\nExec=/usr/bin/flatpak run "
+                                       "org.example.SkyMap\nX-Flatpak=org.example.SkyMap\n"));
+    const QString skyData = home() + "/.var/app/org.example.SkyMap";
+    Fixture::writeFile(skyData + "/config/sky.conf", QByteArray("a"));
+    const auto entry = [](const QString& exec) {
+        return "[Desktop Entry]\nType=Application\nName=Start\nExec=" + exec.toUtf8() + "\n";
+    };
+    Fixture::writeFile(autostart + "launcher-42.desktop", entry("\"" + appImage + "\" --minimized"));
+    Fixture::writeFile(autostart + "tray-7.desktop", entry(home() + "/bin/notes --tray"));
+    Fixture::writeFile(autostart + "other.desktop", entry("/usr/bin/other"));
+    Fixture::writeFile(autostart + "weather-9.desktop", entry("/usr/bin/flatpak run org.example.Weather"));
+    Fixture::makeDir(desktop.trash() + "/files");
+    Fixture::makeDir(desktop.trash() + "/info");
+    for (const QString& folder : {desktop.trash(), desktop.trash() + "/files", desktop.trash() + "/info"})
+        ::chmod(Paths::encode(folder).constData(), 0700);
+
+    watcher = std::make_unique<LeftoversWatcherService>(home(), LeftoversWatcherService::Options{});
+    watcher->onAlert = [this](const LeftoverAlert& alert) { alerts.append(alert); };
+    watcher->start();
+    const struct {
+        QString trashed;
+        QStringList leftovers;
+    } cases[] = {
+        {appImage, {autostart + "launcher-42.desktop"}},
+        {notes, {autostart + "tray-7.desktop"}},
+        {sky, {skyData}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trashed.toStdString());
+        ASSERT_TRUE(Trash(home()).moveToTrash(c.trashed).ok());
+        const qsizetype before = alerts.size();
+        watcher->poll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() > before; }, 10000));
+        QStringList items;
+        for (const LeftoverItem& item : alerts.back().items)
+            items.append(item.path);
+        EXPECT_EQ(items, c.leftovers);
+    }
 }
 
 }  // namespace

@@ -498,4 +498,61 @@ TEST(AppsDesktopViewTest, RowsShowTheKindAndTheEmptyListWhereItLooked)
     EXPECT_EQ(empty->descriptionLabel()->text(), "No applications were found in the desktop's application folders.");
 }
 
+// The question before a removal says what happens: a user Flatpak is
+// uninstalled by Flatpak and only its other files go to the Trash; an
+// AppImage and its files all go to the Trash, as on the macOS layout.
+TEST(AppsDesktopViewTest, TheRemovalQuestionSaysWhatFlatpakRemovesAndWhatGoesToTheTrash)
+{
+    const DesktopAppsFixture fixture(Home::path());
+    AppsSheet sheet(QStringLiteral("desktop-question"));
+    sheet.resize(1200, 800);
+    sheet.show();
+    const QList<InstalledApp> apps = AppInfoFetcher::shared().fetchInstalledApps();
+    sheet.list(apps);
+    const auto app = [&](const char* name) {
+        return *std::find_if(apps.begin(), apps.end(), [&](const InstalledApp& a) { return a.appName == name; });
+    };
+    const QString toTrash = "Sorvane will move the selected app and related files to the Trash. Items requiring "
+                            "administrator authorization may be permanently deleted. Review the selection before "
+                            "continuing.";
+    const struct {
+        const char* app;
+        QStringList found;
+        QStringList selected;
+        QString message;
+    } cases[] = {
+        {"Sky Map",
+         {fixture.userFlatpakFolder(), fixture.userFlatpakData()},
+         {fixture.userFlatpakFolder(), fixture.userFlatpakData()},
+         "Flatpak will uninstall Sky Map for your user. Sorvane will move the other selected files to the Trash. "
+         "Items requiring administrator authorization may be permanently deleted. Review the selection before "
+         "continuing."},
+        {"Sky Map",
+         {fixture.userFlatpakFolder(), fixture.userFlatpakData()},
+         {fixture.userFlatpakFolder()},
+         "Flatpak will uninstall Sky Map for your user. Nothing is moved to the Trash. Review the selection before "
+         "continuing."},
+        // Its data alone: all of it goes to the Trash.
+        {"Sky Map", {fixture.userFlatpakFolder(), fixture.userFlatpakData()}, {fixture.userFlatpakData()}, toTrash},
+        {"Photo Tool",
+         {fixture.appImage(), fixture.appImageEntry(), fixture.appImageConfig()},
+         {fixture.appImage(), fixture.appImageEntry(), fixture.appImageConfig()},
+         toTrash},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.app + (" " + c.selected.join(", ")).toStdString());
+        sheet.choose(app(c.app), c.found);
+        ASSERT_NE(sheet.page().filesView(), nullptr);
+        sheet.state().setSelectedFiles(QSet<QString>(c.selected.begin(), c.selected.end()));
+        flushEvents();
+        sheet.confirmer.questions.clear();
+        QTest::mouseClick(sheet.page().filesView()->removeButton(), Qt::LeftButton);
+        ASSERT_EQ(sheet.confirmer.questions.size(), 1);
+        EXPECT_EQ(sheet.confirmer.questions[0].title, "Remove selected app files?");
+        EXPECT_EQ(sheet.confirmer.questions[0].message, c.message);
+        sheet.confirmer.answer(false);
+    }
+    EXPECT_TRUE(sheet.bundle().appFiles.batches.empty());
+}
+
 }  // namespace
