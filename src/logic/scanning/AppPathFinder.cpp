@@ -1,5 +1,6 @@
 #include "logic/scanning/AppPathFinder.h"
 
+#include "logic/scanning/DesktopApplications.h"
 #include "logic/scanning/LaunchJobFile.h"
 #include "logic/scanning/NameNormalization.h"
 #include "logic/utilities/DirectoryWalker.h"
@@ -260,7 +261,9 @@ struct AppPathFinder::Search {
             if (!name.endsWith(QLatin1String(".desktop")))
                 continue;
             const QString path = *folder + QLatin1Char('/') + name;
-            if (LaunchJobFile::read(path, name).program == appInfo.program)
+            const LaunchJobFile job = LaunchJobFile::read(path, name);
+            if (job.program && DesktopApplications::launchedProgram(QStringList{*job.program} + job.arguments) ==
+                                   appInfo.program)
                 found.append(path);
         }
         return found;

@@ -159,7 +159,45 @@ QString entryProgram(const DesktopEntryFile& file, const QString& entryPath)
              .isEmpty())
         return {};
     const std::optional<QStringList> arguments = file.execArguments(entryPath, DesktopEntryFile::localeNames());
-    return arguments ? arguments->constFirst() : QString();
+    return arguments ? launchedProgram(*arguments) : QString();
+}
+
+QString launchedProgram(const QStringList& commandLine)
+{
+    static const QStringList launchers = {
+        QStringLiteral("sh"),       QStringLiteral("bash"),       QStringLiteral("dash"),
+        QStringLiteral("zsh"),      QStringLiteral("fish"),       QStringLiteral("env"),
+        QStringLiteral("flatpak"),  QStringLiteral("snap"),       QStringLiteral("gtk-launch"),
+        QStringLiteral("gio"),      QStringLiteral("xdg-open"),   QStringLiteral("dbus-launch"),
+        QStringLiteral("systemd-run"),
+    };
+    qsizetype at = 0;
+    const auto baseName = [](const QString& program) { return program.mid(program.lastIndexOf(QLatin1Char('/')) + 1); };
+    if (at < commandLine.size() && baseName(commandLine.at(at)) == QLatin1String("env")) {
+        ++at;
+        for (; at < commandLine.size(); ++at) {
+            const QString& argument = commandLine.at(at);
+            // Options that take the next argument as their value.
+            if (argument == QLatin1String("-u") || argument == QLatin1String("--unset") ||
+                argument == QLatin1String("-C") || argument == QLatin1String("--chdir")) {
+                ++at;
+                continue;
+            }
+            // A split string is a command line of its own: no one program.
+            if (argument.startsWith(QLatin1String("-S")) || argument.startsWith(QLatin1String("--split-string")))
+                return {};
+            if (argument == QLatin1String("--")) {
+                ++at;
+                break;
+            }
+            if (!argument.startsWith(QLatin1Char('-')) && !argument.contains(QLatin1Char('=')))
+                break;
+        }
+    }
+    if (at >= commandLine.size() || commandLine.at(at).isEmpty())
+        return {};
+    const QString program = commandLine.at(at);
+    return launchers.contains(baseName(program)) ? QString() : program;
 }
 
 std::optional<InstalledApp> readEntry(const QString& entryPath, const QString& desktopFileId, bool usersOwn,

@@ -46,6 +46,14 @@ QString iconFile(const QString& icon, const QString& home);
 // an entry whose Exec cannot be split.
 QString entryProgram(const DesktopEntryFile& file, const QString& entryPath);
 
+// The one program a split command line starts, for matching an application
+// with the autostart entries that start it: `env`'s options and variable
+// settings are passed over to the program it runs; empty for an empty line
+// and for a shell or a launcher that starts whatever its arguments say
+// (`sh`, `bash`, `flatpak`, `snap`, `gtk-launch`, ...), which would
+// otherwise tie every entry started the same way to one application.
+QString launchedProgram(const QStringList& commandLine);
+
 // The application of one desktop entry, or none when the menu does not show
 // it. `desktopFileId` ends in ".desktop"; `usersOwn` says that the entry lies
 // in the data home's "applications" folder. Not measured.

@@ -103,4 +103,27 @@ TEST_F(DesktopApplicationsTest, TheUsersEntryHidesTheSystemsAndNamesFollowTheLoc
     EXPECT_EQ(named(apps, "Meins A")->kind, AppKind::userEntry);
 }
 
+TEST(DesktopApplications, TheProgramALineStartsIsEnvsProgramAndNoShellsOrLaunchers)
+{
+    const struct {
+        QStringList line;
+        QString program;
+    } cases[] = {
+        {{"/opt/clock/clock", "--tray"}, "/opt/clock/clock"},
+        {{"env", "GDK_BACKEND=x11", "/snap/bin/tool", "%U"}, "/snap/bin/tool"},
+        {{"/usr/bin/env", "-u", "DISPLAY", "LANG=C", "tool"}, "tool"},
+        {{"env", "LANG=C"}, ""},
+        {{"sh", "-c", "tool --start"}, ""},
+        {{"/bin/bash", "tool.sh"}, ""},
+        {{"/usr/bin/flatpak", "run", "org.example.App"}, ""},
+        {{"env", "X=1", "flatpak", "run", "org.example.App"}, ""},
+        {{"gtk-launch", "org.example.App"}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(DesktopApplications::launchedProgram(c.line), c.program);
+    }
+}
+
 }  // namespace

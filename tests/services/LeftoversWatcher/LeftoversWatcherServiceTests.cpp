@@ -298,6 +298,16 @@ TEST_F(LeftoversWatcherTest, TheDesktopsSearchFindsTheAutostartEntriesThatStartT
     Fixture::writeFile(autostart + "tray-7.desktop", entry(home() + "/bin/notes --tray"));
     Fixture::writeFile(autostart + "other.desktop", entry("/usr/bin/other"));
     Fixture::writeFile(autostart + "weather-9.desktop", entry("/usr/bin/flatpak run org.example.Weather"));
+    // Started through env or a shell: env's program is the one that counts,
+    // and a shell ties no entry to any application.
+    const QString clock = desktop.data() + "/applications/clock.desktop";
+    Fixture::writeFile(clock, entry("env GDK_BACKEND=x11 /opt/clock/clock %U").replace("Start", "Clock"));
+    const QString script = desktop.data() + "/applications/script.desktop";
+    Fixture::writeFile(script, entry("sh -c \"echo hi\"").replace("Start", "Script"));
+    Fixture::writeFile(desktop.config() + "/script/settings", QByteArray("a"));
+    Fixture::writeFile(autostart + "clock-tray.desktop", entry("/usr/bin/env -u DISPLAY LANG=C /opt/clock/clock --tray"));
+    Fixture::writeFile(autostart + "other-env.desktop", entry("env GDK_BACKEND=x11 /usr/bin/other"));
+    Fixture::writeFile(autostart + "other-sh.desktop", entry("sh -c \"other --start\""));
     Fixture::makeDir(desktop.trash() + "/files");
     Fixture::makeDir(desktop.trash() + "/info");
     for (const QString& folder : {desktop.trash(), desktop.trash() + "/files", desktop.trash() + "/info"})
@@ -313,6 +323,8 @@ TEST_F(LeftoversWatcherTest, TheDesktopsSearchFindsTheAutostartEntriesThatStartT
         {appImage, {autostart + "launcher-42.desktop"}},
         {notes, {autostart + "tray-7.desktop"}},
         {sky, {skyData}},
+        {clock, {autostart + "clock-tray.desktop"}},
+        {script, {desktop.config() + "/script"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trashed.toStdString());
