@@ -77,6 +77,8 @@ TEST(StandardConfirmer, ADestructiveQuestionIsNeverConfirmedByReturn)
         {"return", true, false}, {"enter", true, false}, {"space", true, false},
         {"press", true, true},   {"return", false, true},
     };
+    // The program watches where focus comes from from its start.
+    Design::installFocusRings();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.how) + (c.destructive ? ", destructive" : ", not destructive"));
         QWidget window;
