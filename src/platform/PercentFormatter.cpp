@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -19,6 +20,13 @@ QString string(double fraction)
         percent = -limit;
     const QLocale locale;
     return locale.toString(qint64(percent)) + locale.percent();
+}
+
+QString tenths(double fraction)
+{
+    const double percent = std::isnan(fraction) ? 0 : std::clamp(fraction * 100, -1e15, 1e15);
+    const QLocale locale;
+    return locale.toString(percent, 'f', 1) + locale.percent();
 }
 
 }  // namespace PercentFormatter

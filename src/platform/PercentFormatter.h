@@ -9,4 +9,8 @@ namespace PercentFormatter {
 
 QString string(double fraction);
 
+// The same with one fraction digit ("42.5%"), for a figure that should move
+// visibly in steps smaller than a whole percent.
+QString tenths(double fraction);
+
 }  // namespace PercentFormatter

@@ -184,9 +184,10 @@ void MenuBarActionsModel::setRemovalShare(quint64 run, double fraction)
 {
     if (run != cleanRun_ || !progress_ || progress_->step != QuickCleanProgress::Step::removing)
         return;
-    // Whole percents: a report after every one of thousands of items would
-    // redraw the panel for nothing.
-    const double shown = std::floor(std::clamp(fraction, 0.0, 1.0) * 100) / 100;
+    // Tenths of a percent: fine enough that a long removal moves the text at
+    // least every half second, while a report after every one of thousands
+    // of items would redraw the panel for nothing.
+    const double shown = std::floor(std::clamp(fraction, 0.0, 1.0) * 1000) / 1000;
     if (shown == progress_->fraction)
         return;
     progress_->fraction = shown;

@@ -68,7 +68,7 @@ QString quickCleanProgressText(const MenuBarActionsModel::QuickCleanProgress& pr
     }
     return Localizable::filled(progress.itemCount == 1 ? Localizable::tr("Removing %lld item… %@")
                                                        : Localizable::tr("Removing %lld items… %@"),
-                               {QString::number(progress.itemCount), PercentFormatter::string(progress.fraction)});
+                               {QString::number(progress.itemCount), PercentFormatter::tenths(progress.fraction)});
 }
 
 Confirmer::Question quickCleanQuestion(const QList<CleanableItem>& items)

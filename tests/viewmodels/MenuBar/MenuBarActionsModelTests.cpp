@@ -196,8 +196,8 @@ TEST_F(MenuBarActionsModelTest, RemovalProgressIsTheShareOfTheScannedBytes)
 {
     // One large cache among small items: the engine's share counts items
     // alike, and moves inside the large one as its files go; shown is the
-    // share of the bytes, in whole percents, so the bar moves while the large
-    // one goes rather than standing still for most of the run.
+    // share of the bytes, in tenths of a percent, so the text moves while the
+    // large one goes rather than standing still for most of the run.
     preferences->setBool(MenuBarActionsModel::confirmBeforeDeleteKey, false);
     std::shared_ptr<MenuBarActionsModel> model = make();
     const CleanableItem junk = makeItem(QStringLiteral("/fixture/junk"), 1500, CleaningCategory::systemJunk);
@@ -213,11 +213,11 @@ TEST_F(MenuBarActionsModelTest, RemovalProgressIsTheShareOfTheScannedBytes)
         double engine;
         double shown;
     } steps[] = {
-        {1.0 / 3, 0.01},             // the small first item
-        {1.0 / 3 + 0.25 / 3, 0.26},  // a quarter of the cache's bytes
-        {1.0 / 3 + 0.6 / 3, 0.60},
-        {1.0 / 3 + 0.99 / 3, 0.98},
-        {2.0 / 3, 0.99},
+        {1.0 / 3, 0.015},             // the small first item
+        {1.0 / 3 + 0.25 / 3, 0.26},   // a quarter of the cache's bytes
+        {1.0 / 3 + 0.6 / 3, 0.603},
+        {1.0 / 3 + 0.99 / 3, 0.985},
+        {2.0 / 3, 0.995},
         {1.0, 1.0},
     };
     for (const auto& step : steps) {

@@ -311,11 +311,11 @@ TEST_F(MenuBarTest, QuickCleanSaysWhereItIs)
         flushEvents();
     }
     ASSERT_EQ(cleaner->cleanCalls.size(), 1u);
-    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Removing 2 items… 0%"));
+    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Removing 2 items… 0.0%"));
     // The first of the two items done: a third of the scanned bytes.
     cleaner->cleanCalls[0].progress(0.5);
     flushEvents();
-    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Removing 2 items… 33%"));
+    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Removing 2 items… 33.3%"));
     CleaningResult result;
     result.freedSpace = 3000;
     result.itemsCleaned = 2;
