@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <mutex>
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -287,7 +289,9 @@ void DuplicateFinderModel::finishMove(const std::shared_ptr<MoveRun>& run)
             for (const DuplicateFile& file : run->moved)
                 bytes += file.size;
             message.title = Localizable::tr("Moved to Trash");
-            message.detail = Localizable::tr("%1 files totaling %2 were moved. Every protected copy remains in place.")
+            message.detail = Localizable::tr("%1 file totaling %2 was moved. Every protected copy remains in place.",
+                                             "%1 files totaling %2 were moved. Every protected copy remains in place.",
+                                             int(std::min<qsizetype>(run->moved.size(), INT_MAX)))
                                  .arg(grouped(run->moved.size()), ByteCountFormatter::string(bytes));
         } else {
             message.title = run->moved.isEmpty() ? Localizable::tr("Nothing was moved")

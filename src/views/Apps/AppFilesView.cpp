@@ -32,6 +32,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTreeView>
+#include <climits>
 
 namespace {
 
@@ -235,7 +236,7 @@ qint64 AppFilesView::totalSelectedSize() const
 
 QString AppFilesView::removeFilesLabel(qsizetype count, qint64 bytes)
 {
-    return Localizable::tr("Remove %lld files (%@)")
+    return Localizable::tr("Remove %lld file (%@)", "Remove %lld files (%@)", int(std::min<qsizetype>(count, INT_MAX)))
         .replace(QStringLiteral("%lld"), QString::number(qint64(count)))
         .replace(QStringLiteral("%@"), ByteCountFormatter::string(bytes));
 }

@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -388,7 +390,9 @@ void DuplicateFinderView::confirmMove()
     Confirmer::Question question;
     question.title = Localizable::tr("Move selected duplicates to Trash?");
     question.message =
-        Localizable::tr("%1 files totaling %2 will be moved to Trash. The protected copy in every group stays in place.")
+        Localizable::tr("%1 file totaling %2 will be moved to Trash. The protected copy in every group stays in place.",
+                        "%1 files totaling %2 will be moved to Trash. The protected copy in every group stays in place.",
+                        int(std::min<qsizetype>(model_->selectedIDs().size(), INT_MAX)))
             .arg(grouped(model_->selectedIDs().size()), ByteCountFormatter::string(model_->selectedSize()));
     question.confirm = Localizable::tr("Move to Trash");
     question.cancel = Localizable::tr("Cancel");
@@ -458,7 +462,8 @@ void DuplicateFinderView::refresh()
         setWrappedText(failureText_, model_->failureText());
         content_->setCurrentWidget(failed_);
     } else if (state == State::finished && result && result->groups.isEmpty()) {
-        setWrappedText(emptyText_, Localizable::tr("Inspected %1 files in %2. %3")
+        setWrappedText(emptyText_, Localizable::tr("Inspected %1 file in %2. %3", "Inspected %1 files in %2. %3",
+                                                int(std::min<qint64>(result->filesInspected, INT_MAX)))
                                 .arg(grouped(result->filesInspected), Paths::lastComponent(result->folder),
                                      DuplicateFinderModel::skippedSummary(result->skippedFiles)));
         content_->setCurrentWidget(empty_);

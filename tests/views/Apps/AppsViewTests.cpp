@@ -4,6 +4,7 @@
 #include "support/DesktopAppsFixture.h"
 
 #include "views/Apps/AppFileRow.h"
+#include "views/Components/RemovalQuestion.h"
 #include "views/Apps/LeftoverGroup.h"
 #include "views/design/Components.h"
 #include "views/design/Alert.h"
@@ -425,6 +426,14 @@ TEST_F(AppsViewTest, SizesAreReplacedWholeAndAnOvertakenMeasurementIsDropped)
     state().setSelectedFiles({});
     flushEvents();
     EXPECT_EQ(sheet->sizes.measuredCount(), measured);
+}
+
+TEST(AppsRemovalWords, ACountOfOneReadsSingular)
+{
+    EXPECT_EQ(AppFilesView::removeFilesLabel(1, 4096), QStringLiteral("Remove 1 file (4 KB)"));
+    EXPECT_EQ(AppFilesView::removeFilesLabel(2, 4096), QStringLiteral("Remove 2 files (4 KB)"));
+    EXPECT_EQ(RemovalQuestion::appFiles(1, QString()).confirm, QStringLiteral("Remove 1 file"));
+    EXPECT_EQ(RemovalQuestion::appFiles(3, QString()).confirm, QStringLiteral("Remove 3 files"));
 }
 
 TEST(LeftoverGroups, Categorize)
