@@ -79,6 +79,15 @@ protected:
         waitUntil([&] { return view.model().loadState() == PerformanceInspectionModel::LoadState::loaded; });
     }
 
+    // The startup rows of a page shown, loaded and with its startup card open.
+    static QList<StartupItemRow*> startupRows(PerformanceView& view)
+    {
+        view.show();
+        waitLoaded(view);
+        view.setStartupExpanded(true);
+        return view.inspectionContent()->findChildren<StartupItemRow*>();
+    }
+
     FakeWorkspace workspace;
     FakeConfirmer confirmer;
 };
@@ -254,10 +263,7 @@ TEST_F(PerformancePageTest, OnTheDesktopStartupRowsAreTaggedAsEntries)
     Fixture::writeFile(desktop.config() + QStringLiteral("/autostart/sync.desktop"),
                        "[Desktop Entry]\nType=Application\nName=Sync\nExec=/usr/bin/sync-tool\n");
     auto view = page();
-    view->show();
-    waitLoaded(*view);
-    view->setStartupExpanded(true);
-    const QList<StartupItemRow*> rows = view->inspectionContent()->findChildren<StartupItemRow*>();
+    const QList<StartupItemRow*> rows = startupRows(*view);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first()->chips(), (QStringList{QStringLiteral("Your entry"), QStringLiteral("At login")}));
 }
@@ -272,10 +278,7 @@ TEST_F(PerformancePageTest, StartupRowsAndReveal)
     job.insert(QStringLiteral("StartInterval"), 60);
     Fixture::writeFile(plist, BundleFixture::propertyList(job, BundleFixture::PlistFormat::xml));
     auto view = page();
-    view->show();
-    waitLoaded(*view);
-    view->setStartupExpanded(true);
-    const QList<StartupItemRow*> rows = view->inspectionContent()->findChildren<StartupItemRow*>();
+    const QList<StartupItemRow*> rows = startupRows(*view);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first()->chips(), (QStringList{QStringLiteral("User agent"), QStringLiteral("At login"),
                                                   QStringLiteral("Keep alive")}));
