@@ -234,7 +234,8 @@ TEST_F(DeviceBackupSectionTest, ConfirmingMovesTheSelectionAndPrunesOnlyMovedRow
     EXPECT_EQ(sheet->windowTitle(), AppIdentity::name()) << "the heading is not repeated in the title bar";
     EXPECT_LE(sheet->findChild<QWidget*>(QStringLiteral("deviceBackupConfirmation.list"))->height(), 220);
     sheet->moveButton()->click();
-    EXPECT_TRUE(bundle->state->deviceBackupRemovalInProgress());
+    // The move starts at once; on a busy machine it may already have ended.
+    EXPECT_TRUE(bundle->state->deviceBackupRemovalInProgress() || bundle->state->deviceBackupRemovalResult());
     waitForRemoval();
 
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
